@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Talvo set-up: installs the Debian packages that are missing, configures and
+# builds, then either starts the program ("run") or runs every test ("test").
+# Safe to run again: it installs only what is missing and builds incrementally.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+mode="${1:-run}"
+shift || true
+build="${TALVO_BUILD_DIR:-$here/build}"
+
+# The packages the build, the program and the tests need.
+packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-multimedia-dev qt6-speech-dev
+  qt6-speech-flite-plugin qt6-serialport-dev qt6-qpa-plugins libxkbcommon-dev
+  libcurl4-openssl-dev libgif-dev libopenjp2-7-dev libliquid-dev libsodium-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
+  fonts-liberation2
+)
+test_packages=(
+  python3-pyftpdlib apache2 pulseaudio pulseaudio-utils ffmpeg xvfb xauth
+)
+[ "$mode" = test ] && packages+=("${test_packages[@]}")
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+case "$mode" in
+  run)
+    exec "$build/src/app/talvo" "$@"
+    ;;
+  test)
+    export QT_QPA_PLATFORM=offscreen
+    "$here/scripts/test-env.sh" start
+    trap '"$here/scripts/test-env.sh" stop' EXIT
+    ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
+    ;;
+  *)
+    echo "usage: $0 run|test [arguments]" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,67 @@
+#pragma once
+// The one owner of the program-wide values. main() creates one and hands it to
+// the windows; tests create their own. No other globals hold program state.
+
+#include "settingsrecord.h"
+
+#include <QByteArray>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+class AppState {
+public:
+    AppState();
+
+    // Folders. DataFolder is writable per-user data; ProgramFolder holds the
+    // installed, read-only assets (languages, help, maps, sounds, skins).
+    QString DataFolder;
+    QString ProgramFolder;
+    QString ProgramVersion;
+    // Display date format of trailers and captions ("MM/dd/yyyy  h:nn am/pm").
+    QString DateTimeFormat = QStringLiteral("MM/dd/yyyy  h:mm ap");
+
+    // Path of an asset: the user's copy in the data folder wins over the
+    // installed one. relPath uses "/" separators ("Sounds/ok.wav").
+    QString assetPath(const QString &relPath) const;
+    // Join a name onto the data folder.
+    QString dataPath(const QString &relPath) const;
+
+    // Shared server (from Server.txt; empty when that file is missing).
+    QString ServerFtpHost;
+    QString ServerFtpUser;
+    QString ServerFtpPassword;
+    QString ServerUrl;
+
+    SettingsRecord settings;
+
+    // Flags shared by uploads, transmit buttons and the receive path.
+    bool UploadFailed = false;
+    bool RxBusy = false;
+
+    // Language texts: LangText[1..178] (index 0 unused), the popup menus'
+    // item arrays (MenuItems[1..17]) and the three small text lists.
+    QStringList LangText;
+    QVector<QStringList> MenuItems;
+    QStringList MainTexts;
+    QStringList LogTexts;
+    QStringList TextPageTexts;
+
+    int CurrentTab = 1;
+    QString SelectedFile;   // picture handed to the viewer
+    QString ViewerTitle;
+    int VideoWidth = 0;
+    int VideoHeight = 0;
+    QByteArray DownloadData;
+
+    // Monitors known to the window helpers (pixels, virtual desktop).
+    QVector<QRect> Monitors;
+    int MonitorCount() const { return int(Monitors.size()); }
+
+    // Where the program's information box is shown. The main window points this
+    // at its timed box; until then (and in tests) messages go to the log.
+    std::function<void(const QString &prompt)> showInfoBox;
+    void info(const QString &prompt) const;
+};

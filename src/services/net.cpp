@@ -1,0 +1,614 @@
+#include "net.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include <curl/curl.h>
+#include <mutex>
+
+namespace net {
+
+namespace {
+
+void ensureCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Runs one transfer on a multi handle, pumping events between polls.
+CURLcode runOn(CURLM *multi, CURL *easy)
+{
+    curl_multi_add_handle(multi, easy);
+    int running = 1;
+    CURLcode result = CURLE_OK;
+    for (;;) {
+        curl_multi_perform(multi, &running);
+        if (!running)
+            break;
+        curl_multi_poll(multi, nullptr, 0, 20, nullptr);
+        pumpEvents();
+    }
+    int queued = 0;
+    while (CURLMsg *msg = curl_multi_info_read(multi, &queued)) {
+        if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy)
+            result = msg->data.result;
+    }
+    curl_multi_remove_handle(multi, easy);
+    return result;
+}
+
+struct Sink {
+    QByteArray *buffer = nullptr;
+    QSaveFile *file = nullptr;
+    qint64 written = 0;
+    qint64 maxBytes = 0;
+    bool truncated = false;
+};
+
+size_t writeSink(char *ptr, size_t size, size_t nmemb, void *userdata)
+{
+    auto *s = static_cast<Sink *>(userdata);
+    const qint64 n = qint64(size * nmemb);
+    if (s->maxBytes > 0 && s->written + n > s->maxBytes) {
+        s->truncated = true;
+        return 0; // aborts the transfer
+    }
+    if (s->buffer)
+        s->buffer->append(ptr, n);
+    if (s->file && s->file->write(ptr, n) != n)
+        return 0;
+    s->written += n;
+    return size_t(n);
+}
+
+struct Source {
+    const QByteArray *data = nullptr;
+    qint64 pos = 0;
+};
+
+size_t readSource(char *buffer, size_t size, size_t nitems, void *userdata)
+{
+    auto *s = static_cast<Source *>(userdata);
+    const qint64 left = s->data->size() - s->pos;
+    const qint64 n = qMin<qint64>(left, qint64(size * nitems));
+    if (n > 0) {
+        memcpy(buffer, s->data->constData() + s->pos, size_t(n));
+        s->pos += n;
+    }
+    return size_t(n);
+}
+
+struct Progress {
+    std::function<void(qint64, qint64)> fn;
+    qint64 total = 0;
+};
+
+int uploadProgress(void *clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow)
+{
+    auto *p = static_cast<Progress *>(clientp);
+    if (p->fn)
+        p->fn(qint64(ulnow), p->total);
+    return 0;
+}
+
+void applyLimits(CURL *e, const Limits &l)
+{
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, l.connectTimeoutSec);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, l.lowSpeedBytes);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, l.lowSpeedTimeSec);
+    if (l.totalTimeoutSec > 0)
+        curl_easy_setopt(e, CURLOPT_TIMEOUT, l.totalTimeoutSec);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+}
+
+QString encodePath(const QString &absPath)
+{
+    // "/a/b c" -> "%2Fa/b%20c": %2F makes the path absolute for libcurl.
+    QStringList parts = absPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList enc;
+    for (const QString &p : parts)
+        enc << QString::fromLatin1(QUrl::toPercentEncoding(p));
+    return QStringLiteral("%2F") + enc.join(QLatin1Char('/'));
+}
+
+bool hasControlChar(const QString &s)
+{
+    for (QChar c : s)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void pumpEvents()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+bool splitHostPort(const QString &hostField, QString *host, int *port)
+{
+    QString f = hostField.trimmed();
+    int p = 21;
+    QString h = f;
+    const int colon = f.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0 && f.count(QLatin1Char(':')) == 1) {
+        h = f.left(colon);
+        bool ok = false;
+        p = f.mid(colon + 1).toInt(&ok);
+        if (!ok || p < 1 || p > 65535)
+            return false;
+    }
+    if (h.isEmpty() || hasControlChar(h) || h.contains(QLatin1Char('/')) || h.contains(QLatin1Char('@')))
+        return false;
+    if (host)
+        *host = h;
+    if (port)
+        *port = p;
+    return true;
+}
+
+// ---------------------------------------------------------------- FTP
+
+FtpSession::FtpSession(const FtpLogin &login, const QString &agent, Limits limits)
+    : m_login(login), m_agent(agent), m_limits(limits)
+{
+    ensureCurl();
+}
+
+FtpSession::~FtpSession()
+{
+    close();
+}
+
+void FtpSession::close()
+{
+    if (m_easy) {
+        curl_easy_cleanup(static_cast<CURL *>(m_easy));
+        m_easy = nullptr;
+    }
+    if (m_multi) {
+        curl_multi_cleanup(static_cast<CURLM *>(m_multi));
+        m_multi = nullptr;
+    }
+    m_connected = false;
+}
+
+QString FtpSession::urlFor(const QString &absPath, bool dir) const
+{
+    QString host = m_host.contains(QLatin1Char(':')) ? QLatin1Char('[') + m_host + QLatin1Char(']') : m_host;
+    QString url = QStringLiteral("ftp://%1:%2/").arg(host).arg(m_port);
+    if (absPath != QLatin1String("/") && !absPath.isEmpty())
+        url += encodePath(absPath);
+    if (dir && !url.endsWith(QLatin1Char('/')))
+        url += QLatin1Char('/');
+    return url;
+}
+
+QString FtpSession::absPath(const QString &name) const
+{
+    if (name.startsWith(QLatin1Char('/')))
+        return name;
+    QString base = m_cwd.endsWith(QLatin1Char('/')) ? m_cwd : m_cwd + QLatin1Char('/');
+    return base + name;
+}
+
+bool FtpSession::prepare()
+{
+    if (m_busy) {
+        m_error = QStringLiteral("another transfer is running on this connection");
+        return false;
+    }
+    if (!m_easy) {
+        m_easy = curl_easy_init();
+        m_multi = curl_multi_init();
+    }
+    CURL *e = static_cast<CURL *>(m_easy);
+    curl_easy_reset(e);
+    const QByteArray user = m_login.user.toUtf8();
+    const QByteArray pass = m_login.password.toUtf8();
+    curl_easy_setopt(e, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(e, CURLOPT_PASSWORD, pass.constData());
+    curl_easy_setopt(e, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    curl_easy_setopt(e, CURLOPT_FTP_USE_EPSV, 1L);
+    curl_easy_setopt(e, CURLOPT_TRANSFERTEXT, 0L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "ftp");
+    applyLimits(e, m_limits);
+    return true;
+}
+
+bool FtpSession::perform(void *)
+{
+    m_busy = true;
+    CURLcode rc = runOn(static_cast<CURLM *>(m_multi), static_cast<CURL *>(m_easy));
+    m_busy = false;
+    if (rc != CURLE_OK) {
+        m_error = QString::fromUtf8(curl_easy_strerror(rc));
+        return false;
+    }
+    m_error.clear();
+    return true;
+}
+
+bool FtpSession::connect()
+{
+    if (!splitHostPort(m_login.host, &m_host, &m_port)) {
+        m_error = QStringLiteral("bad FTP host");
+        return false;
+    }
+    if (!prepare())
+        return false;
+    CURL *e = static_cast<CURL *>(m_easy);
+    const QByteArray url = urlFor(QStringLiteral("/"), true).toUtf8();
+    curl_easy_setopt(e, CURLOPT_URL, url.constData());
+    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    m_connected = perform(e);
+    m_cwd = QStringLiteral("/");
+    return m_connected;
+}
+
+bool FtpSession::quote(const QStringList &commands)
+{
+    if (!m_connected) {
+        m_error = QStringLiteral("not connected");
+        return false;
+    }
+    for (const QString &c : commands) {
+        if (hasControlChar(c)) {
+            m_error = QStringLiteral("refused: control character in an FTP command");
+            return false;
+        }
+    }
+    if (!prepare())
+        return false;
+    CURL *e = static_cast<CURL *>(m_easy);
+    const QByteArray url = urlFor(QStringLiteral("/"), true).toUtf8();
+    curl_easy_setopt(e, CURLOPT_URL, url.constData());
+    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    curl_slist *list = nullptr;
+    QList<QByteArray> keep;
+    for (const QString &c : commands) {
+        keep << c.toUtf8();
+        list = curl_slist_append(list, keep.last().constData());
+    }
+    curl_easy_setopt(e, CURLOPT_QUOTE, list);
+    bool ok = perform(e);
+    curl_easy_setopt(e, CURLOPT_QUOTE, nullptr);
+    curl_slist_free_all(list);
+    return ok;
+}
+
+bool FtpSession::changeDir(const QString &path)
+{
+    if (!m_connected) {
+        m_error = QStringLiteral("not connected");
+        return false;
+    }
+    QString target = absPath(path);
+    if (hasControlChar(target)) {
+        m_error = QStringLiteral("bad folder name");
+        return false;
+    }
+    if (!prepare())
+        return false;
+    CURL *e = static_cast<CURL *>(m_easy);
+    const QByteArray url = urlFor(target, true).toUtf8();
+    curl_easy_setopt(e, CURLOPT_URL, url.constData());
+    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    if (!perform(e))
+        return false;
+    while (target.size() > 1 && target.endsWith(QLatin1Char('/')))
+        target.chop(1);
+    m_cwd = target;
+    return true;
+}
+
+bool FtpSession::makeDir(const QString &name)
+{
+    return quote({QStringLiteral("MKD ") + absPath(name)});
+}
+
+bool FtpSession::remove(const QString &name)
+{
+    return quote({QStringLiteral("DELE ") + absPath(name)});
+}
+
+bool FtpSession::rename(const QString &from, const QString &to)
+{
+    return quote({QStringLiteral("RNFR ") + absPath(from), QStringLiteral("RNTO ") + absPath(to)});
+}
+
+bool FtpSession::setModTime(const QString &name, const QString &stamp)
+{
+    return quote({QStringLiteral("MFMT ") + stamp + QLatin1Char(' ') + absPath(name)});
+}
+
+bool FtpSession::put(const QString &name, const QByteArray &data,
+                     const std::function<void(qint64, qint64)> &progress)
+{
+    if (!m_connected) {
+        m_error = QStringLiteral("not connected");
+        return false;
+    }
+    const QString target = absPath(name);
+    if (hasControlChar(target)) {
+        m_error = QStringLiteral("bad file name");
+        return false;
+    }
+    if (!prepare())
+        return false;
+    CURL *e = static_cast<CURL *>(m_easy);
+    const QByteArray url = urlFor(target, false).toUtf8();
+    Source src{&data, 0};
+    Progress prog{progress, data.size()};
+    curl_easy_setopt(e, CURLOPT_URL, url.constData());
+    curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(e, CURLOPT_READFUNCTION, readSource);
+    curl_easy_setopt(e, CURLOPT_READDATA, &src);
+    curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, curl_off_t(data.size()));
+    if (progress) {
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, uploadProgress);
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &prog);
+    }
+    return perform(e);
+}
+
+bool FtpSession::putFile(const QString &name, const QString &localPath,
+                         const std::function<void(qint64, qint64)> &progress)
+{
+    QFile f(localPath);
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_error = QStringLiteral("cannot read ") + localPath;
+        return false;
+    }
+    const QByteArray data = f.readAll();
+    return put(name, data, progress);
+}
+
+bool FtpSession::list(QStringList *names)
+{
+    if (!m_connected) {
+        m_error = QStringLiteral("not connected");
+        return false;
+    }
+    if (!prepare())
+        return false;
+    CURL *e = static_cast<CURL *>(m_easy);
+    const QByteArray url = urlFor(m_cwd, true).toUtf8();
+    QByteArray body;
+    Sink sink;
+    sink.buffer = &body;
+    sink.maxBytes = m_limits.maxBytes;
+    curl_easy_setopt(e, CURLOPT_URL, url.constData());
+    curl_easy_setopt(e, CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeSink);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
+    if (!perform(e))
+        return false;
+    if (names) {
+        names->clear();
+        for (const QByteArray &line : body.split('\n')) {
+            QString n = QString::fromUtf8(line).trimmed();
+            if (!n.isEmpty())
+                *names << n;
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- HTTP
+
+bool isWebAddress(const QString &url)
+{
+    const QUrl u(url, QUrl::StrictMode);
+    if (!u.isValid())
+        return false;
+    const QString scheme = u.scheme().toLower();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !u.host().isEmpty();
+}
+
+namespace {
+
+CURL *makeHttpEasy(const QByteArray &url, const QByteArray &agent, const Limits &limits,
+                   Sink *sink, curl_slist **headers)
+{
+    CURL *e = curl_easy_init();
+    curl_easy_setopt(e, CURLOPT_URL, url.constData());
+    curl_easy_setopt(e, CURLOPT_USERAGENT, agent.constData());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    *headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
+    *headers = curl_slist_append(*headers, "Pragma: no-cache");
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, *headers);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeSink);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, sink);
+    applyLimits(e, limits);
+    return e;
+}
+
+void finishHttp(CURL *e, CURLcode rc, const Sink &sink, HttpResult *r)
+{
+    curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &r->status);
+    r->truncated = sink.truncated;
+    if (rc != CURLE_OK) {
+        r->error = sink.truncated ? QStringLiteral("too large")
+                                  : QString::fromUtf8(curl_easy_strerror(rc));
+        r->ok = false;
+    } else {
+        r->ok = r->status >= 200 && r->status < 300;
+        if (!r->ok)
+            r->error = QStringLiteral("HTTP status %1").arg(r->status);
+    }
+}
+
+} // namespace
+
+HttpResult httpGet(const QString &url, const QString &agent, Limits limits)
+{
+    ensureCurl();
+    HttpResult r;
+    if (!isWebAddress(url)) {
+        r.error = QStringLiteral("not an http or https address");
+        return r;
+    }
+    Sink sink;
+    sink.buffer = &r.body;
+    sink.maxBytes = limits.maxBytes;
+    curl_slist *headers = nullptr;
+    const QByteArray u = url.toUtf8();
+    const QByteArray a = agent.toUtf8();
+    CURL *e = makeHttpEasy(u, a, limits, &sink, &headers);
+    CURLM *m = curl_multi_init();
+    CURLcode rc = runOn(m, e);
+    finishHttp(e, rc, sink, &r);
+    curl_multi_cleanup(m);
+    curl_easy_cleanup(e);
+    curl_slist_free_all(headers);
+    return r;
+}
+
+HttpResult httpGetToFile(const QString &url, const QString &path, const QString &agent,
+                         Limits limits)
+{
+    ensureCurl();
+    HttpResult r;
+    if (!isWebAddress(url)) {
+        r.error = QStringLiteral("not an http or https address");
+        return r;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        r.error = QStringLiteral("cannot write ") + path;
+        return r;
+    }
+    Sink sink;
+    sink.file = &file;
+    sink.maxBytes = limits.maxBytes;
+    curl_slist *headers = nullptr;
+    const QByteArray u = url.toUtf8();
+    const QByteArray a = agent.toUtf8();
+    CURL *e = makeHttpEasy(u, a, limits, &sink, &headers);
+    CURLM *m = curl_multi_init();
+    CURLcode rc = runOn(m, e);
+    finishHttp(e, rc, sink, &r);
+    curl_multi_cleanup(m);
+    curl_easy_cleanup(e);
+    curl_slist_free_all(headers);
+    if (r.ok) {
+        if (!file.commit()) {
+            r.ok = false;
+            r.error = QStringLiteral("cannot write ") + path;
+        }
+    } else {
+        file.cancelWriting();
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------- async HTTP
+
+struct HttpRequest::Impl {
+    QByteArray url, agent;
+    Limits limits;
+    std::function<void(const HttpResult &)> done;
+    HttpResult result;
+    Sink sink;
+    curl_slist *headers = nullptr;
+    CURL *easy = nullptr;
+    CURLM *multi = nullptr;
+    QTimer timer;
+    bool finished = false;
+
+    void cleanup()
+    {
+        timer.stop();
+        if (multi && easy)
+            curl_multi_remove_handle(multi, easy);
+        if (easy)
+            curl_easy_cleanup(easy);
+        if (multi)
+            curl_multi_cleanup(multi);
+        if (headers)
+            curl_slist_free_all(headers);
+        easy = nullptr;
+        multi = nullptr;
+        headers = nullptr;
+    }
+};
+
+HttpRequest::HttpRequest(const QString &url, const QString &agent, Limits limits,
+                         std::function<void(const HttpResult &)> done)
+    : d(new Impl)
+{
+    ensureCurl();
+    d->url = url.toUtf8();
+    d->agent = agent.toUtf8();
+    d->limits = limits;
+    d->done = std::move(done);
+    d->sink.buffer = &d->result.body;
+    d->sink.maxBytes = limits.maxBytes;
+    Impl *impl = d.get();
+    if (!isWebAddress(url)) {
+        d->result.error = QStringLiteral("not an http or https address");
+        d->finished = true;
+        // Completion is always reported from the event loop, never inside the
+        // constructor, so callers see one order of events.
+        QTimer::singleShot(0, &d->timer, [impl] {
+            if (impl->done)
+                impl->done(impl->result);
+        });
+        return;
+    }
+    d->easy = makeHttpEasy(d->url, d->agent, limits, &d->sink, &d->headers);
+    d->multi = curl_multi_init();
+    curl_multi_add_handle(d->multi, d->easy);
+    d->timer.setInterval(10);
+    QObject::connect(&d->timer, &QTimer::timeout, [impl] {
+        int running = 0;
+        curl_multi_perform(impl->multi, &running);
+        if (running)
+            return;
+        CURLcode rc = CURLE_OK;
+        int queued = 0;
+        while (CURLMsg *msg = curl_multi_info_read(impl->multi, &queued))
+            if (msg->msg == CURLMSG_DONE)
+                rc = msg->data.result;
+        finishHttp(impl->easy, rc, impl->sink, &impl->result);
+        impl->finished = true;
+        impl->cleanup();
+        auto done = impl->done;
+        HttpResult r = impl->result;
+        if (done)
+            done(r); // may destroy this request
+    });
+    d->timer.start();
+}
+
+HttpRequest::~HttpRequest()
+{
+    d->done = nullptr;
+    d->cleanup();
+}
+
+void HttpRequest::cancel()
+{
+    d->done = nullptr;
+    d->cleanup();
+    d->finished = true;
+}
+
+bool HttpRequest::finished() const
+{
+    return d->finished;
+}
+
+} // namespace net

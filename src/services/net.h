@@ -1,0 +1,125 @@
+#pragma once
+// The program's network layer over libcurl. Every call is synchronous for its
+// caller but lets pending window events run while it waits (the multi interface
+// is polled with short time-outs and QCoreApplication::processEvents() runs
+// between polls), so timers, modem events and clicks are served meanwhile.
+//
+// FTP: passive, binary, TLS tried first, credentials passed as options (never
+// in an address, never logged). Commands use absolute paths.
+// HTTP: http and https only (also for redirects), cache-defeating headers,
+// connect and low-speed time-outs and a size cap per call.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace net {
+
+// Pump pending window events once (no-op without an application object).
+void pumpEvents();
+
+struct Limits {
+    long connectTimeoutSec = 10;
+    long lowSpeedBytes = 1;      // below this many bytes per second ...
+    long lowSpeedTimeSec = 20;   // ... for this long, the transfer is dropped
+    long totalTimeoutSec = 0;    // 0: no overall limit
+    qint64 maxBytes = 64ll * 1024 * 1024;
+};
+
+struct FtpLogin {
+    QString host;   // "host" or "host:port"
+    QString user;
+    QString password;
+};
+
+// "host" or "host:port" (21 when absent). Returns false for an empty host or a
+// port that is not a number from 1 to 65535.
+bool splitHostPort(const QString &hostField, QString *host, int *port);
+
+// One FTP connection kept open across operations. The working folder is kept
+// here as an absolute path; every command names absolute paths.
+class FtpSession {
+public:
+    FtpSession(const FtpLogin &login, const QString &agent, Limits limits = {});
+    ~FtpSession();
+    FtpSession(const FtpSession &) = delete;
+    FtpSession &operator=(const FtpSession &) = delete;
+
+    // Logs in (and checks the login by listing the root folder's state).
+    bool connect();
+    bool isConnected() const { return m_connected; }
+    // Changes the working folder; fails when the folder does not exist.
+    bool changeDir(const QString &path);
+    QString currentDir() const { return m_cwd; }
+    bool makeDir(const QString &name);
+    bool remove(const QString &name);
+    bool rename(const QString &from, const QString &to);
+    // Uploads bytes as `name` in the working folder. progress(sentSoFar, total)
+    // runs on the calling thread between polls.
+    bool put(const QString &name, const QByteArray &data,
+             const std::function<void(qint64, qint64)> &progress = {});
+    bool putFile(const QString &name, const QString &localPath,
+                 const std::function<void(qint64, qint64)> &progress = {});
+    // Names in the working folder (NLST).
+    bool list(QStringList *names);
+    // Sets a file's modification time (MFMT), for servers that support it.
+    bool setModTime(const QString &name, const QString &yyyymmddhhmmss);
+    void close();
+
+    QString lastError() const { return m_error; }
+    // Absolute server path of a name in the working folder (or absolute name).
+    QString absPath(const QString &name) const;
+
+private:
+    bool quote(const QStringList &commands);
+    bool prepare();
+    bool perform(void *easy);
+    QString urlFor(const QString &absPath, bool dir) const;
+
+    FtpLogin m_login;
+    QString m_host;
+    int m_port = 21;
+    QString m_agent;
+    Limits m_limits;
+    void *m_easy = nullptr;
+    void *m_multi = nullptr;
+    bool m_busy = false;
+    bool m_connected = false;
+    QString m_cwd = QStringLiteral("/");
+    QString m_error;
+};
+
+struct HttpResult {
+    bool ok = false;          // transfer completed with a 2xx status
+    long status = 0;          // HTTP status, 0 when no answer
+    QByteArray body;
+    QString error;
+    bool truncated = false;   // size cap reached
+};
+
+// True for an http or https address with a host.
+bool isWebAddress(const QString &url);
+
+// GET into memory. The address must be http or https.
+HttpResult httpGet(const QString &url, const QString &agent, Limits limits = {});
+// GET into a file (written to a temporary name and renamed on success).
+HttpResult httpGetToFile(const QString &url, const QString &path, const QString &agent,
+                         Limits limits = {});
+
+// An asynchronous GET that completes on the caller's thread while the event
+// loop runs (used by the keyed downloader). Destroying it cancels it.
+class HttpRequest {
+public:
+    HttpRequest(const QString &url, const QString &agent, Limits limits,
+                std::function<void(const HttpResult &)> done);
+    ~HttpRequest();
+    void cancel();
+    bool finished() const;
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace net

@@ -1,0 +1,56 @@
+#pragma once
+// Real servers for tests: an FTP server (pyftpdlib) and Apache with directory
+// listings, both on free loopback ports over one fresh root folder, stopped by
+// their process ids when the object goes away. A server that cannot start makes
+// start() return false with a clear reason; tests then QFAIL, never pass.
+
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+class TestServers {
+public:
+    TestServers();
+    ~TestServers();
+
+    // Starts both servers. On failure, error() says why.
+    bool start();
+    void stop();
+    QString error() const { return m_error; }
+
+    QString root() const;                  // the shared root folder
+    QString ftpHost() const;               // "127.0.0.1:PORT"
+    QString ftpUser() const { return QStringLiteral("talvo"); }
+    QString ftpPassword() const { return QStringLiteral("secret-pass"); }
+    QString webBase() const;               // "http://127.0.0.1:PORT/"
+    int webPort() const { return m_webPort; }
+    QString accessLog() const;             // Apache's access log path
+
+    // Helpers on the root folder (created 0755, files 0644).
+    QString makeDir(const QString &rel);
+    QString writeFile(const QString &rel, const QByteArray &bytes);
+    QByteArray readFile(const QString &rel) const;
+    bool exists(const QString &rel) const;
+    // Sets a file's modification time, as the listing will show it.
+    bool setModTime(const QString &rel, const QDateTime &local);
+
+private:
+    bool startFtp();
+    bool startApache();
+    static bool waitForPort(int port, int ms);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    qint64 m_ftpPid = 0;
+    qint64 m_webPid = 0;
+    int m_ftpPort = 0;
+    int m_webPort = 0;
+    QString m_error;
+};
+
+// Use in a test slot: starts the servers or fails the test with the reason.
+#define TALVO_START_SERVERS(servers)                                                  \
+    do {                                                                               \
+        if (!(servers).start())                                                        \
+            QFAIL(qPrintable(QStringLiteral("test servers: ") + (servers).error()));  \
+    } while (0)
