@@ -218,13 +218,7 @@ QDateTime ListingEntryTime(const QString &line)
     if (at < 0)
         return {};
     const QString text = line.mid(at + 4, 17).trimmed();
-    const QLocale c = QLocale::c();
-    for (const char *format : {"yyyy-MM-dd HH:mm", "dd-MMM-yyyy HH:mm", "yyyy-MM-dd HH:mm:ss"}) {
-        QDateTime t = c.toDateTime(text, QLatin1String(format));
-        if (t.isValid())
-            return t;
-    }
-    return {};
+    return QLocale::c().toDateTime(text, QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 bool IsDeletableServerName(const QString &name)
@@ -329,7 +323,11 @@ void DeleteOwnRxOkReports(AppState &app)
 
 void PurgeRxOkReports(AppState &app)
 {
-    purge(app, kRxOk, [](const QDateTime &listed, const QDateTime &now) { return listed.secsTo(now) > 60; });
+    // The listing shows whole minutes: a report listed at 10:00 may have been
+    // posted at 10:00:59, so its age counts from the end of that minute.
+    purge(app, kRxOk, [](const QDateTime &listed, const QDateTime &now) {
+        return listed.addSecs(59).secsTo(now) > 60;
+    });
 }
 
 void PurgeOnAirList(AppState &app)
