@@ -144,9 +144,9 @@ private Q_SLOTS:
         AppState app;
         configure(app);
         // A field that could never be a local file name still posts.
-        app.settings.OperatorName = QStringLiteral("Jo*?\"<>|");
+        app.settings.OperatorName = QStringLiteral("Jo*?\"<>& Zo\u00eb");
         PostRxOkReport(app, QStringLiteral("QA9XYZ"));
-        const QString mine = QStringLiteral("QA1ABC_QA9XYZ_52--11_-4--125_Jo*?\"<>|_.txt");
+        const QString mine = QStringLiteral("QA1ABC_QA9XYZ_52--11_-4--125_Jo*?\"<>&--5Zo\u00eb_.txt");
         QCOMPARE(files(QStringLiteral("TalvoRxOk")), QStringList{mine});
         QVERIFY(QDir(data.path()).entryList({QStringLiteral("*_.txt")}, QDir::Files).isEmpty());
 
