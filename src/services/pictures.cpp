@@ -329,7 +329,7 @@ QImage LoadPictureBytes(const QByteArray &bytes)
 QImage LoadPictureAnyFormat(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly) || f.size() > qint64(kPictureAllocationLimitMB) * 1024 * 1024)
         return {};
     return LoadPictureBytes(f.readAll());
 }
