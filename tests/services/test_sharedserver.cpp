@@ -165,6 +165,10 @@ private Q_SLOTS:
         clear(QStringLiteral("TalvoOnAir"));
         AppState app;
         configure(app);
+        // Keep the whole purge inside one minute of the clock.
+        const int second = QTime::currentTime().second();
+        if (second >= 45)
+            QTest::qWait((61 - second) * 1000);
         const QDateTime now = QDateTime::currentDateTime();
         const QString oldReport = QStringLiteral("TalvoRxOk/QA1AA_QA2BB_1_2_A_.txt");
         const QString newReport = QStringLiteral("TalvoRxOk/QA3CC_QA2BB_1_2_A_.txt");
