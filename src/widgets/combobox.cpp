@@ -4,6 +4,7 @@
 
 frmComboBox::frmComboBox(QWidget *parent) : QWidget(parent)
 {
+    setWindowFlag(Qt::FramelessWindowHint); // borderless also when it stands alone
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
