@@ -1,5 +1,6 @@
 #include "services/appstate.h"
 #include "services/datafolder.h"
+#include "widgets/mediabackend.h"
 
 #include <QApplication>
 #include <QDir>
@@ -7,6 +8,7 @@
 
 int main(int argc, char *argv[])
 {
+    selectMediaBackend();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Talvo"));
     QApplication::setOrganizationName(QStringLiteral("Talvo"));
