@@ -455,6 +455,26 @@ void finishHttp(CURL *e, CURLcode rc, const Sink &sink, HttpResult *r)
 
 } // namespace
 
+namespace {
+
+// One synchronous GET into the given sink.
+void runHttpSync(const QString &url, const QString &agent, const Limits &limits, Sink *sink,
+                 HttpResult *r)
+{
+    curl_slist *headers = nullptr;
+    const QByteArray u = url.toUtf8();
+    const QByteArray a = agent.toUtf8();
+    CURL *e = makeHttpEasy(u, a, limits, sink, &headers);
+    CURLM *m = curl_multi_init();
+    CURLcode rc = runOn(m, e);
+    finishHttp(e, rc, *sink, r);
+    curl_multi_cleanup(m);
+    curl_easy_cleanup(e);
+    curl_slist_free_all(headers);
+}
+
+} // namespace
+
 HttpResult httpGet(const QString &url, const QString &agent, Limits limits)
 {
     ensureCurl();
@@ -466,16 +486,7 @@ HttpResult httpGet(const QString &url, const QString &agent, Limits limits)
     Sink sink;
     sink.buffer = &r.body;
     sink.maxBytes = limits.maxBytes;
-    curl_slist *headers = nullptr;
-    const QByteArray u = url.toUtf8();
-    const QByteArray a = agent.toUtf8();
-    CURL *e = makeHttpEasy(u, a, limits, &sink, &headers);
-    CURLM *m = curl_multi_init();
-    CURLcode rc = runOn(m, e);
-    finishHttp(e, rc, sink, &r);
-    curl_multi_cleanup(m);
-    curl_easy_cleanup(e);
-    curl_slist_free_all(headers);
+    runHttpSync(url, agent, limits, &sink, &r);
     return r;
 }
 
@@ -496,16 +507,7 @@ HttpResult httpGetToFile(const QString &url, const QString &path, const QString 
     Sink sink;
     sink.file = &file;
     sink.maxBytes = limits.maxBytes;
-    curl_slist *headers = nullptr;
-    const QByteArray u = url.toUtf8();
-    const QByteArray a = agent.toUtf8();
-    CURL *e = makeHttpEasy(u, a, limits, &sink, &headers);
-    CURLM *m = curl_multi_init();
-    CURLcode rc = runOn(m, e);
-    finishHttp(e, rc, sink, &r);
-    curl_multi_cleanup(m);
-    curl_easy_cleanup(e);
-    curl_slist_free_all(headers);
+    runHttpSync(url, agent, limits, &sink, &r);
     if (r.ok) {
         if (!file.commit()) {
             r.ok = false;
