@@ -1,5 +1,8 @@
 #include "digisitespublish.h"
 
+#include "services/appstate.h"
+#include "services/waitcursor.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -70,6 +73,96 @@ bool PutChangeMarker(net::FtpSession &ftp, const QString &folder, const QByteArr
     if (!ftp.changeDir(dir))
         return false;
     return ftp.put(QStringLiteral("checknew.jpg"), markerJpeg);
+}
+
+namespace {
+
+net::FtpLogin digiSitesLogin(const AppState &app)
+{
+    return {app.settings.DigiSitesAddress.trimmed(), app.settings.DigiSitesUser, app.settings.DigiSitesPassword};
+}
+
+// Holds the program's one upload slot for the time of an upload.
+class UploadTurn {
+public:
+    explicit UploadTurn(AppState &app) : m_app(app), m_taken(!app.UploadRunning)
+    {
+        if (m_taken)
+            m_app.UploadRunning = true;
+    }
+    ~UploadTurn()
+    {
+        if (m_taken)
+            m_app.UploadRunning = false;
+    }
+    bool taken() const { return m_taken; }
+
+private:
+    AppState &m_app;
+    bool m_taken;
+};
+
+QByteArray writeMarker(AppState &app, bool running)
+{
+    const QByteArray jpeg = ChangeMarkerJpeg(running, RandomMarkerHeight());
+    QFile f(app.dataPath(QStringLiteral("ckNew.jpg")));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(jpeg);
+    return jpeg;
+}
+
+} // namespace
+
+bool DigiSitesPublishingOn(const AppState &app)
+{
+    return !app.settings.DigiSitesAddress.trimmed().isEmpty() && app.settings.DigiSitesUploadOn != 0;
+}
+
+void UploadToDigiSites(AppState &app, const QString &fn, const std::function<void(qint64, qint64)> &progress)
+{
+    if (!DigiSitesPublishingOn(app))
+        return;
+    UploadTurn turn(app);
+    if (!turn.taken()) {
+        qWarning("Digi-Sites upload refused: another upload is still running");
+        app.UploadFailed = true;
+        return;
+    }
+    WaitCursor wait;
+    net::FtpSession ftp(digiSitesLogin(app), QStringLiteral("Talvo"));
+    if (!ftp.connect()) {
+        app.UploadFailed = true;
+        return;
+    }
+    if (!PublishPicture(ftp, app.settings.DigiSitesFolder, fn, writeMarker(app, true), net::pumpEvents, progress))
+        app.UploadFailed = true;
+    ftp.close();
+}
+
+void UploadChangeMarker(AppState &app, bool running)
+{
+    if (!DigiSitesPublishingOn(app))
+        return;
+    UploadTurn turn(app);
+    if (!turn.taken())
+        return;
+    WaitCursor wait;
+    const QByteArray jpeg = writeMarker(app, running);
+    net::pumpEvents();
+    net::FtpSession ftp(digiSitesLogin(app), QStringLiteral("Talvo"));
+    if (ftp.connect())
+        PutChangeMarker(ftp, app.settings.DigiSitesFolder, jpeg);
+    ftp.close();
+}
+
+bool PublishReceivedPicture(AppState &app, const QString &fn, const std::function<void(qint64, qint64)> &progress)
+{
+    const bool before = app.UploadFailed;
+    app.UploadFailed = false;
+    UploadToDigiSites(app, fn, progress);
+    const bool failed = app.UploadFailed;
+    app.UploadFailed = before;
+    return !failed;
 }
 
 } // namespace stationlink

@@ -5,6 +5,8 @@
 
 #include "services/net.h"
 
+class AppState;
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -35,18 +37,25 @@ bool PublishPicture(net::FtpSession &ftp, const QString &folder, const QString &
 // Replaces only the change marker.
 bool PutChangeMarker(net::FtpSession &ftp, const QString &folder, const QByteArray &markerJpeg);
 
-// One upload at a time over the program's FTP handles: a second upload that
-// starts while events are pumped inside the first is refused.
-class UploadSlot {
-public:
-    explicit UploadSlot(bool &busyFlag) : m_flag(busyFlag), m_taken(!busyFlag) { if (m_taken) m_flag = true; }
-    ~UploadSlot() { if (m_taken) m_flag = false; }
-    UploadSlot(const UploadSlot &) = delete;
-    UploadSlot &operator=(const UploadSlot &) = delete;
-    bool taken() const { return m_taken; }
-private:
-    bool &m_flag;
-    bool m_taken;
-};
+// ---- the operations over the program-wide values
+
+// Publishing is on when a Digi-Sites address is set and DigiSitesUploadOn is not 0.
+bool DigiSitesPublishingOn(const AppState &app);
+
+// Publishes `fn` as the new image1 of the station's Digi-Site. Sets
+// UploadFailed on any failure and never clears it. Another upload running
+// (events are pumped inside uploads) refuses this one, with UploadFailed set.
+void UploadToDigiSites(AppState &app, const QString &fn,
+                       const std::function<void(qint64, qint64)> &progress = {});
+
+// Replaces the change marker: at start-up with running = true, at shut-down
+// with false. Writes ckNew.jpg in the data folder; reports nothing.
+void UploadChangeMarker(AppState &app, bool running);
+
+// The reception's publication of a new picture: UploadFailed is left as it
+// was (it belongs to the current item and the CQ/73 button); the result says
+// whether publishing failed, for the status panel.
+bool PublishReceivedPicture(AppState &app, const QString &fn,
+                            const std::function<void(qint64, qint64)> &progress = {});
 
 } // namespace stationlink

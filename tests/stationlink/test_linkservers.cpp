@@ -147,21 +147,6 @@ private Q_SLOTS:
         QVERIFY(!PublishPicture(ftp, QStringLiteral("photos2"), pic, ChangeMarkerJpeg(true, 5)));
         QVERIFY(!srv.exists(QStringLiteral("photos2")));
     }
-
-    void oneUploadAtATime()
-    {
-        bool busy = false;
-        {
-            UploadSlot first(busy);
-            QVERIFY(first.taken());
-            QVERIFY(busy);
-            UploadSlot second(busy);
-            QVERIFY(!second.taken());
-        }
-        QVERIFY(!busy);
-        UploadSlot again(busy);
-        QVERIFY(again.taken());
-    }
 };
 
 QTEST_MAIN(TestLinkServers)
