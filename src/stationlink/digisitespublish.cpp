@@ -1,9 +1,9 @@
 #include "digisitespublish.h"
 
 #include "services/appstate.h"
+#include "services/pictures.h"
 #include "services/waitcursor.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -34,9 +34,7 @@ int RandomMarkerHeight()
 QByteArray ChangeMarkerJpeg(bool running, int height)
 {
     QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    ChangeMarkerImage(running, height).save(&buf, "JPEG", 100);
+    EncodePicture(ChangeMarkerImage(running, height), PicSave::Jpeg, 100, &bytes);
     return bytes;
 }
 
