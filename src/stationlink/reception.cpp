@@ -80,7 +80,8 @@ QSize MeasurePicture(const QString &path)
 
 QString ArchiveReceivedItem(AppState &app, const ReceptionInfo &info, const QString &kind,
                             const std::function<bool(const QString &)> &remove,
-                            const std::function<void()> &pump, int *pruned)
+                            const std::function<void()> &pump, int *pruned,
+                            const std::function<void()> &pruning)
 {
     if (pruned)
         *pruned = 0;
@@ -98,7 +99,7 @@ QString ArchiveReceivedItem(AppState &app, const ReceptionInfo &info, const QStr
     QFile::remove(target);
     if (!QFile::copy(HistoryFile(ReceivedHistoryFolder(app), 1), target))
         return {};
-    const int n = PruneArchive(s.RxArchiveFolder, ArchiveLimitBytes(s.RxArchiveLimit), remove, pump);
+    const int n = PruneArchive(s.RxArchiveFolder, ArchiveLimitBytes(s.RxArchiveLimit), remove, pump, pruning);
     if (pruned)
         *pruned = n;
     return target;

@@ -63,7 +63,8 @@ QSize MeasurePicture(const QString &path);
 // copy's path, empty when nothing was archived.
 QString ArchiveReceivedItem(AppState &app, const ReceptionInfo &info, const QString &kind,
                             const std::function<bool(const QString &)> &remove,
-                            const std::function<void()> &pump = {}, int *pruned = nullptr);
+                            const std::function<void()> &pump = {}, int *pruned = nullptr,
+                            const std::function<void()> &pruning = {});
 
 // Publishes image1 to Digi-Sites when its size differs from image2's (the
 // same item received again is not published twice); the first item of an

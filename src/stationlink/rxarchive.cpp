@@ -46,11 +46,13 @@ qint64 FolderSize(const QString &folder)
 
 int PruneArchive(const QString &folder, qint64 limitBytes,
                  const std::function<bool(const QString &path)> &remove,
-                 const std::function<void()> &pump)
+                 const std::function<void()> &pump, const std::function<void()> &beforeFirst)
 {
     qint64 size = FolderSize(folder);
     if (size <= limitBytes)
         return 0;
+    if (beforeFirst)
+        beforeFirst();
     QDir dir(folder);
     QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {

@@ -38,6 +38,7 @@ qint64 FolderSize(const QString &folder);
 // and says whether it went; `pump` runs after each. Returns the number removed.
 int PruneArchive(const QString &folder, qint64 limitBytes,
                  const std::function<bool(const QString &path)> &remove,
-                 const std::function<void()> &pump = {});
+                 const std::function<void()> &pump = {},
+                 const std::function<void()> &beforeFirst = {});
 
 } // namespace stationlink
