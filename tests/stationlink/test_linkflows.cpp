@@ -6,24 +6,13 @@
 #include "stationlink/onairlist.h"
 #include "stationlink/rxoklist.h"
 #include "stationlink/textitem.h"
-#include "testservers.h"
+#include "linktest.h"
 
 #include <QtTest>
 
 using namespace stationlink;
 
 namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-void writeAll(const QString &path, const QByteArray &b)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(b);
-}
 // A listing text as the page-to-text step gives it: six header lines, then
 // one line per entry with its time.
 QString listing(const QString &folder, const QStringList &names)
@@ -47,18 +36,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         TALVO_START_SERVERS(srv);
-        app.DataFolder = data.path();
-        app.ServerUrl = srv.webBase();
-        app.ServerFtpHost = srv.ftpHost();
-        app.ServerFtpUser = srv.ftpUser();
-        app.ServerFtpPassword = srv.ftpPassword();
-        app.LangText[110] = QStringLiteral("Server not reachable.");
-        app.LangText[111] = QStringLiteral("Try again later.");
-        app.showInfoBox = [this](const QString &p) { messages << p; };
+        useTestServers(app, srv, data.path(), &messages);
         app.settings.OwnCallsign = QStringLiteral("QQ9QQ");
-        app.settings.TxServerAddress = srv.ftpHost();
-        app.settings.TxServerUser = srv.ftpUser();
-        app.settings.TxServerPassword = srv.ftpPassword();
         srv.makeDir(QStringLiteral("TalvoOnAir"));
         srv.makeDir(QStringLiteral("TalvoRxOk"));
     }
@@ -96,8 +75,8 @@ private Q_SLOTS:
              "QF6FF_abc_Fi_http--3--4--4g_.txt", "QG7GG_7--1100_Gu_http--3--4--4h_.txt",
              "QA1ABCDE_1296--120000_Hal_http--3--4--4i_.txt", "QA1AB_14--1230_Al_http--3--4--4a_.txt"});
         const QString users = app.dataPath(QStringLiteral("users-order.lst"));
-        writeAll(users, "QB2BB                    http://ds/b/image1\r\n\r\n"
-                        "QB2BB                    http://ds/b/image1\r\nZZ1ZZ  x\r\n");
+        QVERIFY(writeBytes(users, "QB2BB                    http://ds/b/image1\r\n\r\n"
+                        "QB2BB                    http://ds/b/image1\r\nZZ1ZZ  x\r\n"));
         OnAirList::Inputs in;
         in.ownFrequency = QStringLiteral("145,500");
         in.onAirOrder = 1;
@@ -120,7 +99,7 @@ private Q_SLOTS:
         // QB2BB already had one; alphabetical without regard to case.
         QCOMPARE(list.users().rows(), (QStringList{"qa1ab                    http://ds/a/image1",
                                                    "QB2BB                    http://ds/b/image1", "ZZ1ZZ  x"}));
-        QCOMPARE(readAll(users), QByteArray("qa1ab                    http://ds/a/image1\r\n"
+        QCOMPARE(readBytes(users), QByteArray("qa1ab                    http://ds/a/image1\r\n"
                                             "QB2BB                    http://ds/b/image1\r\nZZ1ZZ  x\r\n"));
 
         // Block marks: prefix, without regard to case, only the first row of a station.
@@ -265,14 +244,12 @@ private Q_SLOTS:
     void digiSitesOperations()
     {
         AppState a;
-        a.DataFolder = data.path();
-        a.settings.DigiSitesAddress = srv.ftpHost();
-        a.settings.DigiSitesUser = srv.ftpUser();
-        a.settings.DigiSitesPassword = srv.ftpPassword();
+        QStringList infos;
+        useTestServers(a, srv, data.path(), &infos);
         a.settings.DigiSitesFolder = QStringLiteral("ds/");
         a.settings.DigiSitesUploadOn = 1;
         const QString pic = data.filePath(QStringLiteral("pic.jpg"));
-        writeAll(pic, QByteArray(2500, 'p'));
+        QVERIFY(writeBytes(pic, QByteArray(2500, 'p')));
 
         UploadToDigiSites(a, pic);
         QVERIFY(!a.UploadFailed);
@@ -322,7 +299,7 @@ private Q_SLOTS:
     {
         ServerItem server;
         const QString tx = data.filePath(QStringLiteral("sunset.jpg"));
-        writeAll(tx, QByteArray(3000, 's'));
+        QVERIFY(writeBytes(tx, QByteArray(3000, 's')));
         QVERIFY(server.upload(app, tx));
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), QByteArray(3000, 's'));
         QVERIFY(server.holds(app, tx));
@@ -333,7 +310,7 @@ private Q_SLOTS:
                  TextSend::Ready);
         const QByteArray item = BuildTextItem(QStringLiteral("Arial_20_True_True"), QStringLiteral("Hello"));
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), item);
-        QCOMPARE(readAll(app.dataPath(QStringLiteral("Last30Rx/image31"))), item);
+        QCOMPARE(readBytes(app.dataPath(QStringLiteral("Last30Rx/image31"))), item);
         // Tx after a text message: the server gets the TX pane's item back.
         QVERIFY(!server.holds(app, tx));
         QVERIFY(server.ensure(app, tx));

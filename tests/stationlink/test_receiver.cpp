@@ -7,7 +7,7 @@
 #include "stationlink/onairlist.h"
 #include "stationlink/receiver.h"
 #include "stationlink/textitem.h"
-#include "testservers.h"
+#include "linktest.h"
 
 #include <QtTest>
 
@@ -24,12 +24,6 @@ QByteArray jpeg(int w, int h)
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, "JPEG", 90);
     return b;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The main window's side, recorded.
@@ -124,7 +118,7 @@ class TestReceiver : public QObject {
     }
     int requestsFor(const QString &path) const
     {
-        return int(readAll(srv.accessLog()).count(path.toUtf8()));
+        return int(readBytes(srv.accessLog()).count(path.toUtf8()));
     }
     QString image1() const { return HistoryFile(ReceivedHistoryFolder(app), 1); }
 
@@ -132,27 +126,14 @@ private Q_SLOTS:
     void initTestCase()
     {
         TALVO_START_SERVERS(srv);
-        app.DataFolder = data.path();
-        app.ServerUrl = srv.webBase();
-        app.ServerFtpHost = srv.ftpHost();
-        app.ServerFtpUser = srv.ftpUser();
-        app.ServerFtpPassword = srv.ftpPassword();
-        for (int k : {87, 110, 111, 132, 153})
-            app.LangText[k] = QStringLiteral("text%1").arg(k);
-        app.showInfoBox = [this](const QString &p) { infos << p; };
+        useTestServers(app, srv, data.path(), &infos);
         SettingsRecord &s = app.settings;
         s.OwnCallsign = QStringLiteral("QB2BB");
         s.OperatorName = QStringLiteral("Bob");
         s.Latitude = QStringLiteral("52.5");
         s.Longitude = QStringLiteral("4.3");
         s.CurrentFrequency = QStringLiteral("145.500");
-        s.TxServerAddress = srv.ftpHost();
-        s.TxServerUser = srv.ftpUser();
-        s.TxServerPassword = srv.ftpPassword();
         s.TxServerUrl = srv.webBase() + QStringLiteral("qb/");
-        s.DigiSitesAddress = srv.ftpHost();
-        s.DigiSitesUser = srv.ftpUser();
-        s.DigiSitesPassword = srv.ftpPassword();
         s.DigiSitesFolder = QStringLiteral("dsb");
         s.DigiSitesUploadOn = 1;
         s.RxArchiveOn = 1;
@@ -192,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(view.calls.contains("resetModem"));
         QCOMPARE(requestsFor(QStringLiteral("/qa/Talvo/image1?d=")), 1);  // one fetch for twelve calls
 
-        const QByteArray stored = readAll(image1());
+        const QByteArray stored = readBytes(image1());
         QVERIFY(stored.startsWith(pic));
         const QByteArray trailer = stored.mid(pic.size());
         QVERIFY2(QRegularExpression(QStringLiteral("^\\*\\*\\*QA1ABC-TALVO-\\*S/N=12dB\\*\\d\\d/\\d\\d/\\d{4}  "
@@ -228,7 +209,7 @@ private Q_SLOTS:
         announce(QStringLiteral("QA1ABC"));
         QCOMPARE(requestsFor(QStringLiteral("/qa/Talvo/image1")), before);
         QVERIFY(view.callBlocked);
-        QCOMPARE(view.callLabel, QStringLiteral("QA1ABC text132"));
+        QCOMPARE(view.callLabel, QStringLiteral("QA1ABC L132"));
         QVERIFY(!view.calls.contains("sound DownloadOk.wav"));
         QVERIFY(!rx->decoder().fetchRunning());
         blocks.removeAt(0);
@@ -251,7 +232,7 @@ private Q_SLOTS:
         QCOMPARE(msgs.size(), 1);
         QVERIFY(msgs[0].endsWith(QStringLiteral(" de QA1ABC.txt")));
         QVERIFY(srv.exists(report));
-        QVERIFY(!readAll(image1()).startsWith(item));  // the history is not touched
+        QVERIFY(!readBytes(image1()).startsWith(item));  // the history is not touched
     }
 
     void errorPageTakesTheFailurePath()
@@ -260,10 +241,10 @@ private Q_SLOTS:
         const QString report = QStringLiteral("TalvoRxOk/QB2BB_QA1ABC_52--15_4--13_Bob_.txt");
         QFile::remove(srv.root() + u'/' + report);
         announce(QStringLiteral("QA1ABC"));
-        QVERIFY(readAll(image1()).startsWith("<html>"));  // stored with its trailer
-        QVERIFY(readAll(image1()).contains("***QA1ABC-TALVO-*"));
+        QVERIFY(readBytes(image1()).startsWith("<html>"));  // stored with its trailer
+        QVERIFY(readBytes(image1()).contains("***QA1ABC-TALVO-*"));
         QVERIFY(view.statusShown && view.statusRed);
-        QCOMPARE(view.status, QStringLiteral("  text111  "));
+        QCOMPARE(view.status, QStringLiteral("  L111  "));
         QVERIFY(view.calls.contains("timer2"));
         QVERIFY(view.calls.contains("sound DownloadFailed.wav"));
         QVERIFY(!srv.exists(report));
@@ -274,10 +255,10 @@ private Q_SLOTS:
     void failedDownloadAndForeignAddress()
     {
         QFile::remove(srv.root() + QStringLiteral("/qa/Talvo/image1"));
-        const QByteArray before = readAll(image1());
+        const QByteArray before = readBytes(image1());
         announce(QStringLiteral("QA1ABC"));
-        QCOMPARE(infos, QStringList{"text110\r\ntext111"});
-        QCOMPARE(readAll(image1()), before);
+        QCOMPARE(infos, QStringList{"L110\r\nL111"});
+        QCOMPARE(readBytes(image1()), before);
         QVERIFY(!view.statusShown);
 
         // An entry whose address is no http/https address is never requested.

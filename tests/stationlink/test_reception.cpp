@@ -4,25 +4,13 @@
 #include "stationlink/reception.h"
 #include "stationlink/rxarchive.h"
 #include "stationlink/textitem.h"
-#include "testservers.h"
+#include "linktest.h"
 
 #include <QtTest>
 
 using namespace stationlink;
 
 namespace {
-void writeAll(const QString &path, const QByteArray &b)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(b);
-}
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 QByteArray jpeg(int w, int h)
 {
     QImage img(w, h, QImage::Format_RGB32);
@@ -85,11 +73,11 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString a = dir.path();
-        writeAll(a + "/20240101000000_A_x_1_S_.jpg", QByteArray(100, 'a'));
-        writeAll(a + "/20240102000000_B_x_1_S_.jpg", QByteArray(100, 'b'));
-        writeAll(a + "/20240103000000_C_x_1_S_.jpg", QByteArray(100, 'c'));
-        writeAll(a + "/notes.txt", QByteArray(100, 'n'));
-        writeAll(a + "/sub/20230101000000_Z_.jpg", QByteArray(100, 'z'));  // counts, never removed
+        QVERIFY(writeBytes(a + "/20240101000000_A_x_1_S_.jpg", QByteArray(100, 'a')));
+        QVERIFY(writeBytes(a + "/20240102000000_B_x_1_S_.jpg", QByteArray(100, 'b')));
+        QVERIFY(writeBytes(a + "/20240103000000_C_x_1_S_.jpg", QByteArray(100, 'c')));
+        QVERIFY(writeBytes(a + "/notes.txt", QByteArray(100, 'n')));
+        QVERIFY(writeBytes(a + "/sub/20230101000000_Z_.jpg", QByteArray(100, 'z')));  // counts, never removed
         QStringList removed;
         auto remove = [&](const QString &p) {
             removed << QFileInfo(p).fileName();
@@ -118,19 +106,19 @@ private Q_SLOTS:
         app.settings.RxArchiveLimit = QStringLiteral("");
         app.settings.CurrentFrequency = QStringLiteral("14.230");
         const QByteArray pic = jpeg(640, 480);
-        writeAll(HistoryFile(ReceivedHistoryFolder(app), 1), "older");
-        writeAll(ArrivalSlot(app), pic);
+        QVERIFY(writeBytes(HistoryFile(ReceivedHistoryFolder(app), 1), "older"));
+        QVERIFY(writeBytes(ArrivalSlot(app), pic));
         QVERIFY(StoreArrival(app, info()));
         const QString image1 = HistoryFile(ReceivedHistoryFolder(app), 1);
-        QCOMPARE(readAll(image1), pic + "***QQ9QQ-TALVO-*S/N=12dB*06/15/2024  3:45 pm\r\n");
-        QCOMPARE(readAll(HistoryFile(ReceivedHistoryFolder(app), 2)), QByteArray("older"));
+        QCOMPARE(readBytes(image1), pic + "***QQ9QQ-TALVO-*S/N=12dB*06/15/2024  3:45 pm\r\n");
+        QCOMPARE(readBytes(HistoryFile(ReceivedHistoryFolder(app), 2)), QByteArray("older"));
         QVERIFY(!QFile::exists(ArrivalSlot(app)));
         QCOMPARE(PlanItemDisplay(image1), ItemDisplay::Still);
         QCOMPARE(MeasurePicture(image1), QSize(640, 480));
 
         const QString copy = ArchiveReceivedItem(app, info(), QStringLiteral("jpg"), removeFile);
         QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("20240615154530_QQ9QQ_Jan--5Doe_14--1230_S--4N--612dB_.jpg"));
-        QCOMPARE(readAll(copy), readAll(image1));
+        QCOMPARE(readBytes(copy), readBytes(image1));
 
         const QLocale saved;
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -151,7 +139,7 @@ private Q_SLOTS:
         QVERIFY(ArchiveReceivedItem(app, info(), QStringLiteral("jpg"), removeFile).isEmpty());
 
         // An error page is stored and measures as no picture.
-        writeAll(ArrivalSlot(app), "<html><title>404 Not Found</title></html>");
+        QVERIFY(writeBytes(ArrivalSlot(app), "<html><title>404 Not Found</title></html>"));
         QVERIFY(StoreArrival(app, info()));
         QCOMPARE(MeasurePicture(image1), QSize());
         QVERIFY(!StoreArrival(app, info()));  // no arrival: failure path
@@ -173,7 +161,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(int, plan);
         QTemporaryDir dir;
-        writeAll(dir.filePath("item"), bytes);
+        QVERIFY(writeBytes(dir.filePath("item"), bytes));
         QCOMPARE(int(PlanItemDisplay(dir.filePath("item"))), plan);
     }
 
@@ -183,15 +171,15 @@ private Q_SLOTS:
         AppState app;
         app.DataFolder = data.path();
         const QByteArray item = BuildTextItem(QStringLiteral("Arial_20_True_True"), QStringLiteral("Hello\r\nthere"));
-        writeAll(ArrivalSlot(app), item);
+        QVERIFY(writeBytes(ArrivalSlot(app), item));
         const TextReception r = StoreTextMessage(app, info());
         QVERIFY(r.stored);
         QCOMPARE(QFileInfo(r.historyFile).fileName(), QStringLiteral("20240615154530 de QQ9QQ.txt"));
-        QCOMPARE(readAll(r.historyFile), item);
+        QCOMPARE(readBytes(r.historyFile), item);
         QCOMPARE(r.fontSpec, QStringLiteral("Arial_20_True_True"));
         QCOMPARE(app.settings.RxTextFont, QStringLiteral("Arial_20_True_True"));
         QCOMPARE(r.message, QStringLiteral("Hello\r\nthere"));
-        QCOMPARE(readAll(ArrivalSlot(app)), item);
+        QCOMPARE(readBytes(ArrivalSlot(app)), item);
     }
 
     void publishOnlyNewPictures()
@@ -200,24 +188,22 @@ private Q_SLOTS:
         TALVO_START_SERVERS(srv);
         QTemporaryDir data;
         AppState app;
-        app.DataFolder = data.path();
-        app.settings.DigiSitesAddress = srv.ftpHost();
-        app.settings.DigiSitesUser = srv.ftpUser();
-        app.settings.DigiSitesPassword = srv.ftpPassword();
+        QStringList infos;
+        useTestServers(app, srv, data.path(), &infos);
         app.settings.DigiSitesFolder = QStringLiteral("site");
         app.settings.DigiSitesUploadOn = 1;
         const QString h = ReceivedHistoryFolder(app);
         bool published = false;
-        writeAll(HistoryFile(h, 1), QByteArray(500, 'a'));  // first ever: new
+        QVERIFY(writeBytes(HistoryFile(h, 1), QByteArray(500, 'a')));  // first ever: new
         QVERIFY(PublishIfNew(app, &published));
         QVERIFY(published);
         QCOMPARE(srv.readFile("site/image1"), QByteArray(500, 'a'));
-        writeAll(HistoryFile(h, 2), QByteArray(500, 'a'));
-        writeAll(HistoryFile(h, 1), QByteArray(500, 'b'));  // received again, same size
+        QVERIFY(writeBytes(HistoryFile(h, 2), QByteArray(500, 'a')));
+        QVERIFY(writeBytes(HistoryFile(h, 1), QByteArray(500, 'b')));  // received again, same size
         QVERIFY(PublishIfNew(app, &published));
         QVERIFY(!published);
         QVERIFY(!srv.exists("site/image2"));
-        writeAll(HistoryFile(h, 1), QByteArray(600, 'c'));
+        QVERIFY(writeBytes(HistoryFile(h, 1), QByteArray(600, 'c')));
         app.settings.DigiSitesPassword = QStringLiteral("wrong");
         QVERIFY(!PublishIfNew(app, &published));
         QVERIFY(published);

@@ -9,7 +9,7 @@
 #include "stationlink/rxdecoder.h"
 #include "stationlink/rxoklist.h"
 #include "stationlink/transmitter.h"
-#include "testservers.h"
+#include "linktest.h"
 
 #include <QtTest>
 
@@ -86,19 +86,6 @@ struct View : TransmitView {
     void waitBlocking(int ms) override { log << QStringLiteral("waitBlocking %1").arg(ms); }
 };
 
-void writeAll(const QString &path, const QByteArray &b)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(b);
-}
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestTransmitter : public QObject {
@@ -122,21 +109,11 @@ private Q_SLOTS:
     void initTestCase()
     {
         TALVO_START_SERVERS(srv);
-        app.DataFolder = data.path();
-        app.ServerUrl = srv.webBase();
-        app.ServerFtpHost = srv.ftpHost();
-        app.ServerFtpUser = srv.ftpUser();
-        app.ServerFtpPassword = srv.ftpPassword();
-        for (int k = 1; k <= 178; ++k)
-            app.LangText[k] = QStringLiteral("L%1").arg(k);
-        app.showInfoBox = [this](const QString &p) { infos << p; };
+        useTestServers(app, srv, data.path(), &infos);
         SettingsRecord &s = app.settings;
         s.OwnCallsign = QStringLiteral("QQ9QQ");
         s.OperatorName = QStringLiteral("Jan");
         s.CurrentFrequency = QStringLiteral("14.230");
-        s.TxServerAddress = srv.ftpHost();
-        s.TxServerUser = srv.ftpUser();
-        s.TxServerPassword = srv.ftpPassword();
         s.TxServerUrl = srv.webBase() + QStringLiteral("qq/");
         srv.makeDir(QStringLiteral("TalvoOnAir"));
         tx = std::make_unique<Transmitter>(app, port, view, onAir, rxOk, server, decoder);
@@ -203,9 +180,9 @@ private Q_SLOTS:
     void txAnnouncesTheLoadedItem()
     {
         const QString pic = data.filePath(QStringLiteral("sunset.jpg"));
-        writeAll(pic, QByteArray(4000, 'j'));
+        QVERIFY(writeBytes(pic, QByteArray(4000, 'j')));
         QVERIFY(server.upload(app, pic));
-        writeAll(HistoryFile(app.dataPath("Last30Tx"), 1), "older");
+        QVERIFY(writeBytes(HistoryFile(app.dataPath("Last30Tx"), 1), "older"));
         rxOk.addReports(QStringLiteral("x\r\nx\r\nx\r\nx\r\nx\r\nx\r\nQB2BB_QQ9QQ_1_2_Bob_.txt"), QStringLiteral("QQ9QQ"));
         tx->txPress(pic);
         const QString a = QStringLiteral("<><><><><>**") + QStringLiteral("QQ9QQ**").repeated(12);
@@ -215,8 +192,8 @@ private Q_SLOTS:
         QCOMPARE(view.captions[TransmitView::Tx], QStringLiteral("L11"));
         QCOMPARE(view.rxOkLabel, QStringLiteral("Rx Ok"));
         QCOMPARE(view.notice, QStringLiteral("L93"));
-        QCOMPARE(readAll(HistoryFile(app.dataPath("Last30Tx"), 1)), QByteArray(4000, 'j'));
-        QCOMPARE(readAll(HistoryFile(app.dataPath("Last30Tx"), 2)), QByteArray("older"));
+        QCOMPARE(readBytes(HistoryFile(app.dataPath("Last30Tx"), 1)), QByteArray(4000, 'j'));
+        QCOMPARE(readBytes(HistoryFile(app.dataPath("Last30Tx"), 2)), QByteArray("older"));
 
         // The modem's events: state 1, the echoes, notice 3, state 0, notice 0.
         tx->txState(1);
@@ -247,7 +224,7 @@ private Q_SLOTS:
     void sixCharacterCallAndRepeaterTone()
     {
         const QString pic = data.filePath(QStringLiteral("p.jpg"));
-        writeAll(pic, "picture");
+        QVERIFY(writeBytes(pic, "picture"));
         app.settings.OwnCallsign = QStringLiteral("QA1ABC");
         app.settings.RepeaterToneOn = true;
         tx->txPress(pic);
@@ -293,7 +270,7 @@ private Q_SLOTS:
 
     void cqButton()
     {
-        writeAll(app.dataPath(QStringLiteral("73images/733.jpg")), "seventy-three");
+        QVERIFY(writeBytes(app.dataPath(QStringLiteral("73images/733.jpg")), "seventy-three"));
         app.settings.Selected73Slot = 3;
         app.CurrentTab = 1;
         tx->cqPress(60, 120);  // the middle belongs to 73
