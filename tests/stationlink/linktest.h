@@ -3,7 +3,9 @@
 #include "services/appstate.h"
 #include "testservers.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
@@ -20,6 +22,18 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A plain picture of the given size, encoded in `format` ("JPEG", "PNG", "BMP").
+inline QByteArray pictureBytes(int w, int h, const char *format = "JPEG")
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, format, 90);
+    return b;
 }
 
 // A station whose data folder is `dataFolder` and whose shared server, TX

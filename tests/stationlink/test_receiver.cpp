@@ -15,17 +15,6 @@ using namespace stationlink;
 
 namespace {
 
-QByteArray jpeg(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(Qt::darkGreen);
-    QByteArray b;
-    QBuffer buf(&b);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "JPEG", 90);
-    return b;
-}
-
 // The main window's side, recorded.
 struct View : ReceptionView {
     QStringList calls;
@@ -160,7 +149,7 @@ private Q_SLOTS:
 
     void pictureFromAnnouncementToReport()
     {
-        const QByteArray pic = jpeg(640, 480);
+        const QByteArray pic = pictureBytes(640, 480);
         srv.writeFile(QStringLiteral("qa/Talvo/image1"), pic);
         announce(QStringLiteral("QA1ABC"));
         QVERIFY2(infos.isEmpty(), qPrintable(infos.join(u'|')));

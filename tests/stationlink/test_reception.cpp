@@ -11,26 +11,6 @@
 using namespace stationlink;
 
 namespace {
-QByteArray jpeg(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(Qt::darkCyan);
-    QByteArray b;
-    QBuffer buf(&b);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, "JPEG", 90);
-    return b;
-}
-QByteArray encoded(const char *format)
-{
-    QImage img(40, 30, QImage::Format_RGB32);
-    img.fill(Qt::red);
-    QByteArray b;
-    QBuffer buf(&b);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, format);
-    return b;
-}
 bool removeFile(const QString &p) { return QFile::remove(p); }
 ReceptionInfo info()
 {
@@ -105,7 +85,7 @@ private Q_SLOTS:
         app.settings.RxArchiveFolder = archive.path() + "/";
         app.settings.RxArchiveLimit = QStringLiteral("");
         app.settings.CurrentFrequency = QStringLiteral("14.230");
-        const QByteArray pic = jpeg(640, 480);
+        const QByteArray pic = pictureBytes(640, 480);
         QVERIFY(writeBytes(HistoryFile(ReceivedHistoryFolder(app), 1), "older"));
         QVERIFY(writeBytes(ArrivalSlot(app), pic));
         QVERIFY(StoreArrival(app, info()));
@@ -149,10 +129,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("plan");
-        QTest::newRow("png") << encoded("PNG") << int(ItemDisplay::Convert);
+        QTest::newRow("png") << pictureBytes(40, 30, "PNG") << int(ItemDisplay::Convert);
         QTest::newRow("gif") << QByteArray("GIF89a") + QByteArray(40, '\0') << int(ItemDisplay::Animated);
-        QTest::newRow("jpeg (a converted Temp.jpg)") << jpeg(8, 8) << int(ItemDisplay::Still);
-        QTest::newRow("bmp (a video still)") << encoded("BMP") << int(ItemDisplay::Still);
+        QTest::newRow("jpeg (a converted Temp.jpg)") << pictureBytes(8, 8) << int(ItemDisplay::Still);
+        QTest::newRow("bmp (a video still)") << pictureBytes(40, 30, "BMP") << int(ItemDisplay::Still);
         QTest::newRow("mp4") << QByteArray("\0\0\0\x18" "ftypmp42", 12) + QByteArray(40, '\0')
                              << int(ItemDisplay::Video);
     }
