@@ -91,4 +91,28 @@ private:
     bool m_again = false;
 };
 
+// Timer4 ticks every 60 s; every tenth tick refreshes the list.
+class OnAirTimer {
+public:
+    // True when this tick is to run ListOnAir.
+    bool tick()
+    {
+        if (++m_ticks < 10)
+            return false;
+        m_ticks = 0;
+        return true;
+    }
+    int ticks() const { return m_ticks; }
+
+private:
+    int m_ticks = 0;
+};
+
+// Popup menu 8 (the list's order): row 2 means listing order like row 0;
+// any other row is stored as it is.
+inline int OnAirOrderFromMenu(int index)
+{
+    return index == 2 ? 0 : index;
+}
+
 } // namespace stationlink

@@ -1,4 +1,5 @@
 // Pane geometry, sizes and captions.
+#include "panes/panelayout.h"
 #include "panes/panetext.h"
 
 #include <QtTest>
@@ -78,6 +79,34 @@ private Q_SLOTS:
                  QStringLiteral("sunset.jpg  640 x 480  120.56 KB"));
         QCOMPARE(TxItemNameOf(QStringLiteral("/home/op/Pictures/sunset.jpg")), QStringLiteral("sunset.jpg"));
         QCOMPARE(TxItemNameOf(QStringLiteral("sunset.jpg")), QStringLiteral("sunset.jpg"));
+    }
+
+    void layouts()
+    {
+        QSize client;
+        QCOMPARE(SmallRxWindowSize(1.0, 23, &client), QSize(267, 200 + 23));
+        QCOMPARE(client, QSize(267, 200));
+        QCOMPARE(SmallRxWindowSize(2.0, 23).width(), 534);
+        // A 400 x 300 picture fills the small window's width, 300 x 400 its height.
+        QCOMPARE(FitPicture(400, 300, client.width(), client.height()).width(), 267.0);
+        const QRectF portrait = FitPicture(300, 400, client.width(), client.height());
+        QCOMPARE(portrait.height(), 200.0);
+        QCOMPARE(portrait.left(), (267 - 150) / 2.0);
+
+        QCOMPARE(StatusPanelRect(120, 10, 685, 23), QRect(293, 23, 120, 40));
+
+        const BlockPanelLayout one = LayoutBlockPanel(1.0);
+        QCOMPARE(one.title, QRect(30, 8, 100, 25));
+        QCOMPARE(one.textBox, QRect(140, 30, 100, 25));
+        QCOMPARE(one.list, QRect(30, 30, 100, 130));
+        QCOMPARE(one.add.top(), 65);
+        QCOMPARE(one.remove.top(), 100);
+        QCOMPARE(one.close.top(), 135);
+        const BlockPanelLayout two = LayoutBlockPanel(2.0);
+        QCOMPARE(two.title.top(), 8);  // the title's top does not grow
+        QCOMPARE(two.textBox, QRect(280, 60, 200, 50));
+        QCOMPARE(two.fontSize, 20);
+        QCOMPARE(BlockPanelRect(QRect(700, 100, 280, 300), QRect(900, 40, 80, 30)), QRect(700, 70, 280, 400));
     }
 };
 

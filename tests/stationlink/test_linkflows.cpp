@@ -125,11 +125,19 @@ private Q_SLOTS:
         QVERIFY(!list.applyListing(QStringLiteral("404 Not Found"), in));
     }
 
-    void onAirColumn()
+    void onAirSmallRules()
     {
         QCOMPARE(OnAirColumn(QStringLiteral("QA1ABC"), QStringLiteral("145.500")), QStringLiteral("QA1ABC   145.500"));
         QCOMPARE(OnAirColumn(QStringLiteral("QA1ABCDE"), QStringLiteral("1296.20000")),
                  QStringLiteral("QA1ABCDE1296.20000"));
+        OnAirTimer timer;
+        for (int i = 1; i < 10; ++i)
+            QVERIFY(!timer.tick());
+        QVERIFY(timer.tick());  // the tenth tick refreshes, then the count starts over
+        QCOMPARE(timer.ticks(), 0);
+        QCOMPARE(OnAirOrderFromMenu(0), 0);
+        QCOMPARE(OnAirOrderFromMenu(1), 1);
+        QCOMPARE(OnAirOrderFromMenu(2), 0);
         // Field 4 shorter than five characters: no time, no row.
         QVERIFY(OnAirRowOfLine(QStringLiteral("QA1ABC_145--1500_Ann_http--3--4--4q_.tx")).isEmpty());
     }
