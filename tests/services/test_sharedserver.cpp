@@ -144,9 +144,9 @@ private Q_SLOTS:
         AppState app;
         configure(app);
         // A field that could never be a local file name still posts.
-        app.settings.OperatorName = QStringLiteral("Jo*?\"<>|");
+        app.settings.OperatorName = QStringLiteral("Jo*?\"<>& Zo\u00eb");
         PostRxOkReport(app, QStringLiteral("QA9XYZ"));
-        const QString mine = QStringLiteral("QA1ABC_QA9XYZ_52--11_-4--125_Jo*?\"<>|_.txt");
+        const QString mine = QStringLiteral("QA1ABC_QA9XYZ_52--11_-4--125_Jo*?\"<>&--5Zo\u00eb_.txt");
         QCOMPARE(files(QStringLiteral("TalvoRxOk")), QStringList{mine});
         QVERIFY(QDir(data.path()).entryList({QStringLiteral("*_.txt")}, QDir::Files).isEmpty());
 
@@ -165,12 +165,21 @@ private Q_SLOTS:
         clear(QStringLiteral("TalvoOnAir"));
         AppState app;
         configure(app);
+        // Keep the whole purge inside one minute of the clock.
+        const int second = QTime::currentTime().second();
+        if (second >= 45)
+            QTest::qWait((61 - second) * 1000);
         const QDateTime now = QDateTime::currentDateTime();
         const QString oldReport = QStringLiteral("TalvoRxOk/QA1AA_QA2BB_1_2_A_.txt");
         const QString newReport = QStringLiteral("TalvoRxOk/QA3CC_QA2BB_1_2_A_.txt");
         srv.writeFile(oldReport, "x\r\n");
+        const QString minuteOld = QStringLiteral("TalvoRxOk/QA4DD_QA2BB_1_2_A_.txt");
         srv.writeFile(newReport, "x\r\n");
+        srv.writeFile(minuteOld, "x\r\n");
         QVERIFY(srv.setModTime(oldReport, now.addSecs(-300)));
+        // Listed a minute back, but perhaps posted a second ago: it stays.
+        const QDateTime lastMinute = now.addSecs(-60);
+        QVERIFY(srv.setModTime(minuteOld, QDateTime(lastMinute.date(), QTime(lastMinute.time().hour(), lastMinute.time().minute(), 59))));
         const QString days11 = QStringLiteral("TalvoOnAir/QA1AA_7--1_A_http--3--4--4a--4_.txt");
         const QString days10 = QStringLiteral("TalvoOnAir/QA2BB_7--1_B_http--3--4--4b--4_.txt");
         srv.writeFile(days11, "x\r\n");
@@ -182,6 +191,7 @@ private Q_SLOTS:
         PurgeOnAirList(app);
         QVERIFY(!srv.exists(oldReport));
         QVERIFY(srv.exists(newReport));
+        QVERIFY(srv.exists(minuteOld));
         QVERIFY(!srv.exists(days11));
         QVERIFY(srv.exists(days10));
     }
