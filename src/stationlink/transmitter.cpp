@@ -175,7 +175,8 @@ void Transmitter::txPress(const QString &txItemPath)
     if (m_onAir.find(m_app.settings.OwnCallsign) < 0)
         PublishOnAirEntry(m_app);
     m_rxOk.clear();
-    m_view.rxOkListChanged(m_rxOk.label());
+    m_view.rxOkListChanged();
+    m_view.setRxOkLabel(m_rxOk.label());
     m_view.setTransmitBusy(true);
     clearProgress();
     m_view.setUploadNotice(lang(93), false);
@@ -204,8 +205,8 @@ void Transmitter::cqPress(int x, int width)
     m_view.waitPumping(1000);
     if (m_app.UploadFailed)
         return;
-    m_rxOk.clear();
-    m_view.rxOkListChanged(m_rxOk.label());
+    m_rxOk.clear();  // the label keeps its text
+    m_view.rxOkListChanged();
     clearProgress();
     const SettingsRecord &s = m_app.settings;
     int slot = cq ? s.SelectedCQSlot : s.Selected73Slot;

@@ -34,7 +34,8 @@ public:
     // The spectrum view's dial: RfFrequency in Hz (0: audio-tone scale).
     virtual void setDialScale(bool lowerSideband, qint32 rfFrequencyHz) = 0;
     virtual void setSignalLabel(const QString &text) = 0;
-    virtual void rxOkListChanged(const QString &label) = 0;
+    virtual void rxOkListChanged() = 0;                // lstRxOk redrawn
+    virtual void setRxOkLabel(const QString &text) = 0;
     virtual void startRxOkPoll() = 0;                 // enables Timer5
     virtual void listOnAir() = 0;                     // ListOnAir
     virtual void showPage(int page) = 0;              // lblTab_Click

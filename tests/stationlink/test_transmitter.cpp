@@ -76,7 +76,8 @@ struct View : TransmitView {
         rf = hz;
     }
     void setSignalLabel(const QString &t) override { signal = t; }
-    void rxOkListChanged(const QString &l) override { rxOkLabel = l; }
+    void rxOkListChanged() override { log << "rxOkRows"; }
+    void setRxOkLabel(const QString &l) override { rxOkLabel = l; }
     void startRxOkPoll() override { log << "timer5"; }
     void listOnAir() override { log << "listOnAir"; }
     void showPage(int p) override { log << QStringLiteral("page %1").arg(p); }
@@ -273,8 +274,11 @@ private Q_SLOTS:
         QVERIFY(writeBytes(app.dataPath(QStringLiteral("73images/733.jpg")), "seventy-three"));
         app.settings.Selected73Slot = 3;
         app.CurrentTab = 1;
+        view.rxOkLabel = QStringLiteral("Rx Ok (2)");
         tx->cqPress(60, 120);  // the middle belongs to 73
         QVERIFY(view.log.contains("73's"));
+        QVERIFY(view.log.contains("rxOkRows"));
+        QCOMPARE(view.rxOkLabel, QStringLiteral("Rx Ok (2)"));  // CQ/73 leaves the label alone
         QVERIFY(view.log.contains("page 3"));
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), QByteArray("seventy-three"));
         QVERIFY(sent().last().startsWith(QStringLiteral("SendText")));
