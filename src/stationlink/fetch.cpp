@@ -29,7 +29,7 @@ QString ItemAddress(const QString &webFolder)
     if (!a.endsWith(u'/'))
         a += u'/';
     a += QStringLiteral("Talvo/image1");
-    return net::isWebAddress(a) && !a.contains(u'?') && !a.contains(u'#') ? a : QString();
+    return net::isWebAddress(a) ? a : QString();
 }
 
 QString WithCacheStamp(const QString &address, const QString &compactStamp)

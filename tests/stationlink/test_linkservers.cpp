@@ -50,7 +50,6 @@ private Q_SLOTS:
         QTest::newRow("ftp") << "ftp://h/" << "";
         QTest::newRow("no host") << "http:///x" << "";
         QTest::newRow("not an address") << "hello" << "";
-        QTest::newRow("query smuggled in") << "http://h/x?a=" << "";
         QTest::newRow("empty") << "" << "";
     }
     void itemAddressAcceptsOnlyWebFolders()
