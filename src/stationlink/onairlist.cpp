@@ -4,6 +4,7 @@
 #include "services/appstate.h"
 #include "services/net.h"
 #include "services/sharedserver.h"
+#include "services/waitcursor.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -186,6 +187,7 @@ void OnAirList::refresh(AppState &app, const std::function<Inputs()> &inputs)
             ShowServerUnreachable(app);
             break;
         }
+        WaitCursor wait;
         applyListing(text, inputs(), net::pumpEvents);
     } while (m_again);
     m_running = false;
