@@ -1,0 +1,33 @@
+#pragma once
+// The received-picture pane's refresh without the window: what to show for
+// the newest received item, where, and with which captions.
+
+#include <QImage>
+#include <QLocale>
+#include <QRectF>
+#include <QString>
+#include <functional>
+
+class AppState;
+
+namespace panes {
+
+struct LastRxPane {
+    QString kind;          // file kind of Last30Rx/image1
+    QString itemPath;      // the file shown: image1, Temp.jpg or the video still
+    bool animated = false; // a GIF: played by the animated-picture control
+    bool video = false;
+    QImage picture;        // the still (first frame of a GIF)
+    int width = 0;
+    int height = 0;
+    QRectF fit;            // in the pane's 685 x 514 units; empty when no picture
+    QString caption;       // "  S/N=..dB    date   W x H pixels    size"
+    QString senderLine;    // "de " + callsign from the trailer
+};
+
+// `playVideo` plays a video item and returns the still it leaves
+// (VideoCapture.bmp); without it a video shows no still.
+LastRxPane LoadLastRx(const AppState &app, const std::function<QString(const QString &)> &playVideo = {},
+                      const QLocale &locale = QLocale());
+
+} // namespace panes

@@ -1,0 +1,65 @@
+#include "sendtotx.h"
+
+#include "panetext.h"
+#include "services/appstate.h"
+#include "services/pictures.h"
+#include "stationlink/currentitem.h"
+
+#include <QFileInfo>
+
+namespace panes {
+
+QString KindByExtension(const QString &path)
+{
+    return path.right(3).toLower();
+}
+
+bool IsVideoKind(const QString &kind)
+{
+    return kind == QLatin1String("mp4") || kind == QLatin1String("avi") || kind == QLatin1String("mpg");
+}
+
+QString UploadFailureText()
+{
+    return QStringLiteral("Image upload failed!\r\nCheck TX image server settings.\r\n\r\nClosing in  15 seconds");
+}
+
+TxItem PrepareTxItem(const AppState &app, const QString &path, const QString &kind, const QLocale &locale)
+{
+    TxItem t;
+    t.path = path;
+    t.itemName = TxItemNameOf(path);
+    t.kind = kind;
+    t.displayPath = path;
+    t.senderLine = SenderLine(app.settings.OwnCallsign);
+    if (!IsVideoKind(kind)) {
+        if (kind == QLatin1String("png") || kind == QLatin1String("jp2")) {
+            if (ConvertToTempJpg(app, path))
+                t.displayPath = app.dataPath(QStringLiteral("Temp.jpg"));
+            else
+                t.displayPath.clear();
+        }
+        if (!t.displayPath.isEmpty())
+            t.picture = LoadPictureAnyFormat(t.displayPath);
+        if (t.picture.isNull()) {
+            t.pictureFailed = true;
+        } else {
+            t.width = t.picture.width();
+            t.height = t.picture.height();
+            t.fit = FitPicture(t.width, t.height);
+        }
+    }
+    const QFileInfo fi(path);
+    t.caption = TxCaption(t.itemName, t.width, t.height, fi.exists() ? fileSize(fi.size(), locale) : QString());
+    return t;
+}
+
+bool UploadTxItem(AppState &app, stationlink::ServerItem &server, const QString &path)
+{
+    app.UploadFailed = false;
+    const bool ok = server.upload(app, path);
+    app.UploadFailed = false;
+    return ok;
+}
+
+} // namespace panes

@@ -1,0 +1,50 @@
+#pragma once
+// The window-free side of "send to TX", the hand-over that makes a file the
+// current item: its kind, the picture's size, fit and caption, the upload and
+// the failure message.
+
+#include <QImage>
+#include <QLocale>
+#include <QRectF>
+#include <QString>
+
+class AppState;
+namespace stationlink { class ServerItem; }
+
+namespace panes {
+
+// The load button decides by the file name's last three characters,
+// lower-cased; the drop and the received picture by the file's content.
+QString KindByExtension(const QString &path);
+bool IsVideoKind(const QString &kind);   // "mp4", "avi", "mpg"
+
+// The failure message of a hand-over, closing itself after 15 s.
+QString UploadFailureText();
+constexpr int kUploadFailureMs = 15000;
+
+struct TxItem {
+    QString path;           // the file that is uploaded (never its conversion)
+    QString itemName;       // TxItemName
+    QString kind;
+    QString displayPath;    // the file shown: path, or Temp.jpg for PNG / JPEG 2000
+    QImage picture;         // the still shown (empty for a video)
+    int width = 0;          // 0 for a video
+    int height = 0;
+    QRectF fit;             // in the pane's 685 x 514 units
+    QString caption;        // "name  W x H  size"
+    QString senderLine;     // "de " + own callsign
+    bool pictureFailed = false;   // no picture could be loaded (not a video)
+};
+
+// Steps 2 to 10 without the window: records the item, loads (converting a
+// PNG or JPEG 2000 into Temp.jpg for the display), measures, fits and words
+// the captions.
+TxItem PrepareTxItem(const AppState &app, const QString &path, const QString &kind,
+                     const QLocale &locale = QLocale());
+
+// The upload (step 11): UploadFailed is cleared first; returns false when the
+// upload failed, and leaves UploadFailed cleared after it (the caller shows
+// the failure message).
+bool UploadTxItem(AppState &app, stationlink::ServerItem &server, const QString &path);
+
+} // namespace panes

@@ -1,0 +1,124 @@
+#include "blocklist.h"
+
+#include "services/ansi.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace stationlink {
+
+void BlockList::add(const QString &entry)
+{
+    // A blank entry would mask the first on-air row; it is not taken.
+    if (entry.trimmed().isEmpty())
+        return;
+    int i = 0;
+    while (i < m_entries.size() && QString::compare(m_entries[i], entry, Qt::CaseInsensitive) <= 0)
+        ++i;
+    m_entries.insert(i, entry);
+}
+
+bool BlockList::removeAt(int index)
+{
+    if (index < 0 || index >= m_entries.size())
+        return false;
+    m_entries.removeAt(index);
+    return true;
+}
+
+bool BlockList::blocks(const QString &callsign) const
+{
+    for (const QString &e : m_entries)
+        if (QString::compare(e, callsign, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QByteArray BlockList::serialize(const QStringList &entries)
+{
+    QByteArray out;
+    for (const QString &e : entries) {
+        QString line = e;
+        if (line.contains(u',') || line.contains(u'"')) {
+            line.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+            line = u'"' + line + u'"';
+        }
+        out += ToAnsi(line) + "\r\n";
+    }
+    return out;
+}
+
+QStringList BlockList::parse(const QByteArray &bytes)
+{
+    const QString text = FromAnsi(bytes);
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    bool sawQuote = false;
+    auto finish = [&] {
+        QString f = sawQuote ? field : field.trimmed();
+        fields << f;
+        field.clear();
+        sawQuote = false;
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"') {
+                if (i + 1 < text.size() && text[i + 1] == u'"') {
+                    field += u'"';
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += c;
+            }
+        } else if (c == u'"' && field.trimmed().isEmpty()) {
+            quoted = true;
+            sawQuote = true;
+            field.clear();
+        } else if (c == u',' || c == u'\n') {
+            finish();
+        } else if (c == u'\r') {
+            // part of a line end
+        } else if (!(sawQuote && (c == u' ' || c == u'\t'))) {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || sawQuote)
+        finish();
+    // Empty fields come from the line end of the last line or blank lines.
+    QStringList entries;
+    for (const QString &f : fields)
+        if (!f.isEmpty())
+            entries << f;
+    return entries;
+}
+
+bool BlockList::load(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    m_entries.clear();
+    for (const QString &e : parse(f.readAll()))
+        add(e);
+    return true;
+}
+
+bool BlockList::save(const QString &path) const
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(serialize(m_entries));
+    return f.commit();
+}
+
+QChar BlockKeyPress(QChar typed)
+{
+    return typed.toUpper();
+}
+
+} // namespace stationlink

@@ -1,0 +1,61 @@
+#pragma once
+// Publishing to the station's Digi-Sites folder: the last 30 pictures as
+// image1 (newest) to image30 beside the change marker checknew.jpg, whose
+// width tells readers whether the program runs (1) or has stopped (2).
+
+#include "services/net.h"
+
+class AppState;
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <functional>
+
+namespace stationlink {
+
+// The folder with exactly one "/" at its end, absolute from the login folder.
+QString DigiSitesFolderPath(const QString &folder);
+
+// The change marker: a plain box 1 pixel wide while running, 2 after shut-down,
+// `height` (1..80) pixels high.
+QImage ChangeMarkerImage(bool running, int height);
+int RandomMarkerHeight();
+// JPEG of quality 100.
+QByteArray ChangeMarkerJpeg(bool running, int height);
+
+// Publishes `file` as the new image1 over an open session: creates the folder
+// (an existing one is fine), shifts image1..image29 one number up (image30 goes),
+// replaces checknew.jpg with `markerJpeg` and writes the file. `pump` runs after
+// each rename; `progress` gets the bytes written and the total. True when
+// image1 was written whole; the steps before it are not looked at.
+bool PublishPicture(net::FtpSession &ftp, const QString &folder, const QString &file,
+                    const QByteArray &markerJpeg,
+                    const std::function<void()> &pump = {},
+                    const std::function<void(qint64, qint64)> &progress = {});
+
+// Replaces only the change marker.
+bool PutChangeMarker(net::FtpSession &ftp, const QString &folder, const QByteArray &markerJpeg);
+
+// ---- the operations over the program-wide values
+
+// Publishing is on when a Digi-Sites address is set and DigiSitesUploadOn is not 0.
+bool DigiSitesPublishingOn(const AppState &app);
+
+// Publishes `fn` as the new image1 of the station's Digi-Site. Sets
+// UploadFailed on any failure and never clears it. Another upload running
+// (events are pumped inside uploads) refuses this one, with UploadFailed set.
+void UploadToDigiSites(AppState &app, const QString &fn,
+                       const std::function<void(qint64, qint64)> &progress = {});
+
+// Replaces the change marker: at start-up with running = true, at shut-down
+// with false. Writes ckNew.jpg in the data folder; reports nothing.
+void UploadChangeMarker(AppState &app, bool running);
+
+// The reception's publication of a new picture: UploadFailed is left as it
+// was (it belongs to the current item and the CQ/73 button); the result says
+// whether publishing failed, for the status panel.
+bool PublishReceivedPicture(AppState &app, const QString &fn,
+                            const std::function<void(qint64, qint64)> &progress = {});
+
+} // namespace stationlink

@@ -1,0 +1,56 @@
+#include "fetch.h"
+
+#include "blocklist.h"
+
+#include <QStringList>
+
+namespace stationlink {
+
+FetchPlan PlanFetch(const QString &row, const QString &callsign, const BlockList &blocks)
+{
+    FetchPlan p;
+    const QStringList f = row.split(u'\t');
+    const QString field0 = f.value(0);
+    p.operatorName = f.value(1);
+    const int blank = int(field0.indexOf(u' '));
+    p.callLabel = (blank >= 0 ? field0.left(blank) : field0) + QStringLiteral("  ") + p.operatorName;
+    p.webFolder = f.value(2).trimmed();
+    p.blocked = blocks.blocks(callsign);
+    if (!p.blocked)
+        p.address = ItemAddress(p.webFolder);
+    return p;
+}
+
+QString ItemAddress(const QString &webFolder)
+{
+    QString a = webFolder.trimmed();
+    if (a.isEmpty())
+        return {};
+    if (!a.endsWith(u'/'))
+        a += u'/';
+    a += QStringLiteral("Talvo/image1");
+    return net::isWebAddress(a) ? a : QString();
+}
+
+QString WithCacheStamp(const QString &address, const QString &compactStamp)
+{
+    return address + QStringLiteral("?d=") + compactStamp;
+}
+
+net::Limits ItemDownloadLimits()
+{
+    net::Limits l;
+    l.connectTimeoutSec = 10;
+    l.lowSpeedBytes = 100;
+    l.lowSpeedTimeSec = 20;
+    l.totalTimeoutSec = 300;
+    l.maxBytes = 100ll * 1024 * 1024;  // short video clips fit
+    return l;
+}
+
+net::HttpResult DownloadItem(const QString &address, const QString &slotPath, const QString &agent)
+{
+    return net::httpGetToFile(address, slotPath, agent, ItemDownloadLimits());
+}
+
+} // namespace stationlink

@@ -1,0 +1,83 @@
+#include "itemhistory.h"
+
+#include "services/ansi.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+namespace stationlink {
+
+QString HistoryFile(const QString &folder, int index)
+{
+    return QDir(folder).filePath(QStringLiteral("image%1").arg(index));
+}
+
+void ShiftHistory(const QString &folder, const std::function<void()> &pump)
+{
+    QFile::remove(HistoryFile(folder, kHistorySize));
+    for (int i = kHistorySize - 1; i >= 1; --i) {
+        const QString from = HistoryFile(folder, i);
+        if (QFile::exists(from))
+            QFile::rename(from, HistoryFile(folder, i + 1));
+        if (pump)
+            pump();
+    }
+}
+
+bool AddSentItem(const QString &folder, const QString &item, const QDateTime &now,
+                 const std::function<void()> &pump)
+{
+    QDir().mkpath(folder);
+    ShiftHistory(folder, pump);
+    const QString first = HistoryFile(folder, 1);
+    QFile::remove(first);
+    if (!QFile::copy(item, first))
+        return false;
+    QFile f(first);
+    if (f.open(QIODevice::ReadWrite)) {
+        f.setFileTime(now, QFileDevice::FileModificationTime);
+        f.close();
+    }
+    return true;
+}
+
+bool AcceptArrival(const QString &folder, const std::function<void()> &pump)
+{
+    const QString slot = HistoryFile(folder, kHistorySize + 1);
+    if (!QFile::exists(slot))
+        return false;
+    ShiftHistory(folder, pump);
+    const QString first = HistoryFile(folder, 1);
+    // image1 has moved up. When it is still there (its rename failed) the
+    // arrival stays in the slot: the trailer must never go onto an older item.
+    if (QFile::exists(first))
+        return false;
+    return QFile::rename(slot, first);
+}
+
+QByteArray TrailerLine(const QString &callsign, const QString &signalReport, const QString &date)
+{
+    return ToAnsi(QStringLiteral("***") + callsign + QStringLiteral("-TALVO-*") + signalReport +
+                  u'*' + date) +
+           "\r\n";
+}
+
+QString TrailerDate(const QDateTime &when)
+{
+    // English am/pm and "/" whatever the locale: files and trailers are read
+    // back by other stations.
+    return QLocale::c().toString(when, QStringLiteral("MM/dd/yyyy  h:mm ap"));
+}
+
+bool AppendTrailer(const QString &path, const QByteArray &line)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const bool ok = f.write(line) == line.size();
+    f.close();
+    return ok;
+}
+
+} // namespace stationlink

@@ -1,0 +1,186 @@
+#include "receiver.h"
+
+#include "blocklist.h"
+#include "fetch.h"
+#include "itemhistory.h"
+#include "onairlist.h"
+#include "panes/panetext.h"
+#include "services/appstate.h"
+#include "services/filekind.h"
+#include "services/net.h"
+#include "services/sharedserver.h"
+#include "services/waitcursor.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <optional>
+
+namespace stationlink {
+
+namespace {
+QString lang(const AppState &app, int k)
+{
+    return app.LangText.value(k);
+}
+} // namespace
+
+Receiver::Receiver(AppState &app, OnAirList &onAir, const BlockList &blocks, ReceptionView &view)
+    : m_app(app), m_onAir(onAir), m_blocks(blocks), m_view(view)
+{
+}
+
+void Receiver::rxChar(const QString &character, bool transmitting)
+{
+    if (character.isEmpty())
+        return;
+    apply(m_decoder.rxChar(character[0], transmitting, [this](const QString &p) { return m_onAir.find(p); }));
+}
+
+void Receiver::apply(const DecoderActions &a)
+{
+    if (a.advanceTxProgress)
+        m_view.advanceTxProgress();
+    if (a.idleTxProgress)
+        m_view.idleTxProgress();
+    if (a.startLookupTimer)
+        m_view.startLookupTimer();
+    if (a.startBusyTimer)
+        m_view.startBusyTimer();
+    if (a.fetchRow >= 0)
+        startFetch(a.fetchRow);
+    if (a.resetCarrier)
+        m_view.resetCarrier();
+}
+
+void Receiver::timer1Tick()
+{
+    m_decoder.busyTimerTick();
+}
+
+void Receiver::timer2Tick()
+{
+    m_view.hideStatus();
+}
+
+void Receiver::timer3Tick()
+{
+    apply(m_decoder.lookupTimerTick([this](const QString &p) { return m_onAir.find(p); },
+                                    [this] { m_view.listOnAir(); }));
+}
+
+void Receiver::startFetch(int row)
+{
+    if (m_decoder.fetchRunning() || row < 0 || row >= m_onAir.rows().size())
+        return;
+    m_decoder.fetchStarted();
+    m_view.startBusyTimer();
+    m_signalReport = m_view.signalReportText();
+    net::pumpEvents();
+    const QString callsign = m_decoder.receivedCallsign();
+    const FetchPlan plan = PlanFetch(m_onAir.rows().value(row), callsign, m_blocks);
+    m_operatorName = plan.operatorName;
+    m_view.setCallLabel(plan.callLabel, false);
+    if (plan.blocked) {
+        m_view.setCallLabel(callsign + u' ' + lang(m_app, 132), true);
+        m_decoder.fetchEnded();
+        return;
+    }
+    m_decoder.clearBuffer();
+    net::pumpEvents();
+    if (plan.address.isEmpty()) {
+        // Not an http/https address: nothing is requested from it.
+        qWarning().noquote() << "Not fetched: the on-air entry of" << callsign << "holds no web address";
+        m_app.info(lang(m_app, 110) + QStringLiteral("\r\n") + lang(m_app, 111));
+    } else {
+        m_view.showStatus(u' ' + lang(m_app, 87) + u' ', false);
+        if (m_app.settings.SoundOkOn == 1)
+            m_view.playSound(QStringLiteral("DownloadOk.wav"));
+        receiveItem(WithCacheStamp(plan.address, CompactTimeStamp()), callsign);
+    }
+    m_view.resetModem();
+    m_decoder.fetchEnded();
+}
+
+void Receiver::receiveItem(const QString &address, const QString &callsign)
+{
+    std::optional<WaitCursor> wait(std::in_place);
+    const QString slot = ArrivalSlot(m_app);
+    QDir().mkpath(ReceivedHistoryFolder(m_app));
+    const net::HttpResult r = DownloadItem(address, slot, QStringLiteral("Talvo"));
+    if (!r.ok) {
+        wait.reset();
+        m_view.hideStatus();
+        m_app.info(lang(m_app, 110) + QStringLiteral("\r\n") + lang(m_app, 111));
+        return;
+    }
+    const QString kind = GetFileKind(slot);
+    net::pumpEvents();
+    if (kind != QLatin1String("txt")) {
+        wait.reset();
+        pictureBranch(callsign, kind);
+        return;
+    }
+    ReceptionInfo info{callsign, m_operatorName, m_signalReport, QDateTime::currentDateTime()};
+    const TextReception text = StoreTextMessage(m_app, info);
+    wait.reset();
+    m_view.hideStatus();
+    m_view.showTextMessage(callsign, text);
+    net::pumpEvents();
+    if (m_app.settings.SpeechOn == 1)
+        m_view.speak(text.message);
+    PostRxOkReport(m_app, callsign);
+}
+
+void Receiver::pictureBranch(const QString &callsign, const QString &kind)
+{
+    m_view.hideStatus();
+    const ReceptionInfo info{callsign, m_operatorName, m_signalReport, QDateTime::currentDateTime()};
+    if (!StoreArrival(m_app, info, net::pumpEvents)) {
+        failure();
+        return;
+    }
+    net::pumpEvents();
+    const QString image1 = HistoryFile(ReceivedHistoryFolder(m_app), 1);
+    QString itemPath = image1;
+    const QSize size = m_view.showItem(&itemPath, kind);
+
+    int pruned = 0;
+    const QString archived = ArchiveReceivedItem(
+        m_app, info, kind, [this](const QString &p) { return m_view.moveToTrash(p); }, net::pumpEvents, &pruned,
+        [this] { m_view.showStatus(QStringLiteral("  ") + lang(m_app, 153) + QStringLiteral("  "), false); });
+    if (pruned > 0)
+        m_view.hideStatus();
+    if (!archived.isEmpty())
+        m_view.archiveChanged();
+
+    if (!size.isValid() || size.width() <= 0) {
+        failure();
+        return;
+    }
+    PostRxOkReport(m_app, callsign);
+    m_view.clearTxProgress();
+    net::pumpEvents();
+    const bool published = PublishIfNew(m_app);
+    m_view.showReceivedCaptions(panes::SenderLine(callsign), ReceptionCaption(m_app, info, size));
+    m_view.hideStatus();
+    if (!published) {
+        m_view.showStatus(QStringLiteral("  Digi-Sites upload failed  "), true);
+        m_view.startStatusTimer();
+    }
+    if (m_onAir.find(m_app.settings.OwnCallsign) < 0) {
+        PublishOnAirEntry(m_app);
+        m_view.listOnAir();
+    }
+}
+
+void Receiver::failure()
+{
+    if (m_app.settings.SoundFailedOn == 1)
+        m_view.playSound(QStringLiteral("DownloadFailed.wav"));
+    m_decoder.clearBuffer();
+    m_view.showStatus(QStringLiteral("  ") + lang(m_app, 111) + QStringLiteral("  "), true);
+    m_view.startStatusTimer();
+}
+
+} // namespace stationlink

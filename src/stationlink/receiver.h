@@ -1,0 +1,90 @@
+#pragma once
+// The receiving side of the station link without its window: the decoder fed
+// with the modem's characters and the timer ticks, the fetch of a recognised
+// station (StartFetch) and the handling of what arrived (ReceiveItem). The
+// main window implements ReceptionView and forwards RxChar and Timer1..3.
+
+#include "rxdecoder.h"
+#include "reception.h"
+
+#include <QSize>
+#include <QString>
+
+class AppState;
+
+namespace stationlink {
+
+class BlockList;
+class OnAirList;
+struct TextReception;
+
+class ReceptionView {
+public:
+    virtual ~ReceptionView() = default;
+    // Timers of the main window (one-shot): Timer1 10 s, Timer2 3 s, Timer3 6 s.
+    virtual void startBusyTimer() = 0;
+    virtual void startStatusTimer() = 0;
+    virtual void startLookupTimer() = 0;
+    // Transmit progress bar: one unit per echo; scale back to 110.
+    virtual void advanceTxProgress() = 0;
+    virtual void idleTxProgress() = 0;
+    virtual void clearTxProgress() = 0;
+    // The signal label's text ("S/N=12dB") at the start of a fetch.
+    virtual QString signalReportText() = 0;
+    virtual void setCallLabel(const QString &text, bool blocked) = 0;
+    // Status panel over the picture area; red for a failure. Hidden by hideStatus,
+    // which also turns it green again.
+    virtual void showStatus(const QString &text, bool red) = 0;
+    virtual void hideStatus() = 0;
+    virtual void playSound(const QString &fileName) = 0;   // from the program folder, no wait
+    virtual void resetModem() = 0;                          // ResetModem
+    virtual void resetCarrier() = 0;                        // Carrier 1500, TxCarrier "1500"
+    virtual void listOnAir() = 0;                           // ListOnAir
+    // Text branch: RX label, "de " + callsign, page 4, the message in the
+    // sender's font; then speech when it is on (returns when spoken).
+    virtual void showTextMessage(const QString &callsign, const TextReception &text) = 0;
+    virtual void speak(const QString &message) = 0;
+    // Picture branch: shows the item (page 1, or the small window while the Text
+    // page is open) and returns its size in pixels, empty when it is no picture.
+    // The view decides conversion and playing from the path it ends up with
+    // (PlanItemDisplay); `itemPath` may be replaced by a still or a conversion.
+    virtual QSize showItem(QString *itemPath, const QString &kind) = 0;
+    virtual void showReceivedCaptions(const QString &senderLine, const QString &caption) = 0;
+    virtual bool moveToTrash(const QString &path) = 0;      // MoveToRecycleBin
+    virtual void archiveChanged() = 0;                      // the log window's list, when open
+};
+
+class Receiver {
+public:
+    Receiver(AppState &app, OnAirList &onAir, const BlockList &blocks, ReceptionView &view);
+
+    // Modem_RxChar; `transmitting` is ModemTxState == 1.
+    void rxChar(const QString &character, bool transmitting);
+    void timer1Tick();   // end of the busy state
+    void timer2Tick();   // hides the status panel
+    void timer3Tick();   // second look-up of a callsign heard twice
+
+    // StartFetch and ReceiveItem.
+    void startFetch(int row);
+    void receiveItem(const QString &address, const QString &callsign);
+
+    AnnouncementDecoder &decoder() { return m_decoder; }
+    QString receivedCallsign() const { return m_decoder.receivedCallsign(); }
+    QString rxSignalReport() const { return m_signalReport; }
+    QString rxOperatorName() const { return m_operatorName; }
+
+private:
+    void apply(const DecoderActions &a);
+    void pictureBranch(const QString &callsign, const QString &kind);
+    void failure();
+
+    AppState &m_app;
+    OnAirList &m_onAir;
+    const BlockList &m_blocks;
+    ReceptionView &m_view;
+    AnnouncementDecoder m_decoder;
+    QString m_signalReport;
+    QString m_operatorName;
+};
+
+} // namespace stationlink

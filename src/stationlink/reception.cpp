@@ -1,0 +1,131 @@
+#include "reception.h"
+
+#include "digisitespublish.h"
+#include "itemhistory.h"
+#include "rxarchive.h"
+#include "textitem.h"
+#include "panes/panetext.h"
+#include "services/appstate.h"
+#include "services/filekind.h"
+#include "services/pictures.h"
+#include "services/sharedserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace stationlink {
+
+QString ReceivedHistoryFolder(const AppState &app)
+{
+    return app.dataPath(QStringLiteral("Last30Rx"));
+}
+
+QString ArrivalSlot(const AppState &app)
+{
+    return HistoryFile(ReceivedHistoryFolder(app), kHistorySize + 1);
+}
+
+TextReception StoreTextMessage(AppState &app, const ReceptionInfo &info)
+{
+    TextReception r;
+    QFile slot(ArrivalSlot(app));
+    if (!slot.open(QIODevice::ReadOnly))
+        return r;
+    const QByteArray bytes = slot.readAll();
+    slot.close();
+    const QString folder = app.dataPath(QStringLiteral("Last30Msg"));
+    QDir().mkpath(folder);
+    r.historyFile = QDir(folder).filePath(MessageHistoryName(CompactTimeStamp(info.when), info.callsign));
+    QFile::remove(r.historyFile);
+    r.stored = QFile::copy(ArrivalSlot(app), r.historyFile);
+    const TextItem item = ParseTextItem(bytes);
+    r.fontSpec = item.fontSpec;
+    r.message = item.message;
+    app.settings.RxTextFont = item.fontSpec;
+    return r;
+}
+
+bool StoreArrival(AppState &app, const ReceptionInfo &info, const std::function<void()> &pump)
+{
+    const QString folder = ReceivedHistoryFolder(app);
+    if (!AcceptArrival(folder, pump))
+        return false;
+    return AppendTrailer(HistoryFile(folder, 1),
+                         TrailerLine(info.callsign, info.signalReport, TrailerDate(info.when)));
+}
+
+ItemDisplay PlanItemDisplay(const QString &itemPath)
+{
+    const QString kind = GetFileKind(itemPath);
+    if (kind == QLatin1String("avi") || kind == QLatin1String("mp4") || kind == QLatin1String("mpg"))
+        return ItemDisplay::Video;
+    if (kind == QLatin1String("jp2") || kind == QLatin1String("png"))
+        return ItemDisplay::Convert;
+    if (kind == QLatin1String("gif"))
+        return ItemDisplay::Animated;
+    return ItemDisplay::Still;
+}
+
+QSize MeasurePicture(const QString &path)
+{
+    QImageReader reader(path);
+    QSize s = reader.size();
+    if (s.isValid() && s.width() > 0 && s.height() > 0 && reader.canRead())
+        return s;
+    const QImage img = LoadPictureAnyFormat(path);
+    return img.isNull() ? QSize() : img.size();
+}
+
+QString ArchiveReceivedItem(AppState &app, const ReceptionInfo &info, const QString &kind,
+                            const std::function<bool(const QString &)> &remove,
+                            const std::function<void()> &pump, int *pruned,
+                            const std::function<void()> &pruning)
+{
+    if (pruned)
+        *pruned = 0;
+    const SettingsRecord &s = app.settings;
+    if (s.RxArchiveOn == 0 || s.RxArchiveFolder.trimmed().isEmpty() || !QFileInfo(s.RxArchiveFolder).isDir())
+        return {};
+    ArchiveNameFields f;
+    f.stamp = CompactTimeStamp(info.when);
+    f.callsign = info.callsign;
+    f.operatorName = info.operatorName;
+    f.frequency = s.CurrentFrequency;
+    f.signalReport = info.signalReport;
+    f.kind = kind;
+    const QString target = QDir(s.RxArchiveFolder).filePath(ArchiveFileName(f));
+    QFile::remove(target);
+    if (!QFile::copy(HistoryFile(ReceivedHistoryFolder(app), 1), target))
+        return {};
+    const int n = PruneArchive(s.RxArchiveFolder, ArchiveLimitBytes(s.RxArchiveLimit), remove, pump, pruning);
+    if (pruned)
+        *pruned = n;
+    return target;
+}
+
+bool PublishIfNew(AppState &app, bool *published)
+{
+    if (published)
+        *published = false;
+    const QString folder = ReceivedHistoryFolder(app);
+    const QFileInfo first(HistoryFile(folder, 1));
+    const QFileInfo second(HistoryFile(folder, 2));
+    if (second.exists() && second.size() == first.size())
+        return true;
+    if (!DigiSitesPublishingOn(app))
+        return true;
+    if (published)
+        *published = true;
+    return PublishReceivedPicture(app, first.filePath());
+}
+
+QString ReceptionCaption(const AppState &app, const ReceptionInfo &info, QSize size)
+{
+    const QFileInfo first(HistoryFile(ReceivedHistoryFolder(app), 1));
+    return panes::RxCaption(info.signalReport, TrailerDate(info.when), size.width(), size.height(),
+                            first.exists() ? panes::fileSize(first.size()) : QString(), 4);
+}
+
+} // namespace stationlink

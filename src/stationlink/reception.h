@@ -1,0 +1,78 @@
+#pragma once
+// Storing, archiving and confirming a received item, in the order the
+// reception runs them. The window shows the item between the steps; these
+// functions do the file and server work and say what to show.
+//
+// Order of a picture or video arrival (any kind but "txt"):
+//   StoreArrival -> (show: PlanItemDisplay on the item path, MeasurePicture)
+//   -> ArchiveReceivedItem -> success (size not 0): PostRxOkReport,
+//   PublishIfNew, ReceptionCaption; failure: the failure text.
+// A text message: StoreTextMessage, show it, speak it, PostRxOkReport.
+
+#include <QDateTime>
+#include <QSize>
+#include <QString>
+#include <functional>
+
+class AppState;
+
+namespace stationlink {
+
+struct ReceptionInfo {
+    QString callsign;       // ReceivedCallsign
+    QString operatorName;   // RxOperatorName (field 1 of the on-air row)
+    QString signalReport;   // RxSignalReport ("S/N=12dB")
+    QDateTime when;         // the reception's local time
+};
+
+QString ReceivedHistoryFolder(const AppState &app);   // DataFolder/Last30Rx
+QString ArrivalSlot(const AppState &app);             // DataFolder/Last30Rx/image31
+
+// ---- text branch
+
+struct TextReception {
+    bool stored = false;     // the copy in the message history was written
+    QString historyFile;     // Last30Msg/<stamp> de <call>.txt
+    QString fontSpec;        // also set as the settings' RxTextFont
+    QString message;
+};
+// Copies the arrival slot into the message history, reads the sender's font
+// specification and the message. The slot keeps the message.
+TextReception StoreTextMessage(AppState &app, const ReceptionInfo &info);
+
+// ---- picture branch
+
+// Moves the arrival into the received history as image1 and appends the
+// trailer. False when the arrival could not take image1: the caller takes the
+// failure path (nothing was appended anywhere).
+bool StoreArrival(AppState &app, const ReceptionInfo &info, const std::function<void()> &pump = {});
+
+// How an item path is shown. The decision is made on the file the path names
+// now (the small received-picture window may already have replaced the path
+// by a still or a conversion), so a converted file is never converted again
+// and a video still never starts the player.
+enum class ItemDisplay { Video, Convert, Animated, Still };
+ItemDisplay PlanItemDisplay(const QString &itemPath);
+
+// The picture's size in pixels; an empty size when it cannot be loaded.
+QSize MeasurePicture(const QString &path);
+
+// Copies image1 (with its trailer) into the archive folder when archiving is
+// on and the folder exists, then prunes the folder to its limit. `remove`
+// moves a pruned file away (the trash in the program). Returns the archive
+// copy's path, empty when nothing was archived.
+QString ArchiveReceivedItem(AppState &app, const ReceptionInfo &info, const QString &kind,
+                            const std::function<bool(const QString &)> &remove,
+                            const std::function<void()> &pump = {}, int *pruned = nullptr,
+                            const std::function<void()> &pruning = {});
+
+// Publishes image1 to Digi-Sites when its size differs from image2's (the
+// same item received again is not published twice); the first item of an
+// empty history counts as new. UploadFailed is left as it was. Returns false
+// when publishing was tried and failed (for the status panel).
+bool PublishIfNew(AppState &app, bool *published = nullptr);
+
+// The RX caption written by the reception (four blanks before the size).
+QString ReceptionCaption(const AppState &app, const ReceptionInfo &info, QSize size);
+
+} // namespace stationlink

@@ -1,0 +1,95 @@
+#include "rxoklist.h"
+
+#include "onairlist.h"
+#include "services/appstate.h"
+#include "services/net.h"
+#include "services/sharedserver.h"
+
+namespace stationlink {
+
+namespace {
+const QString kFolder = QStringLiteral("TalvoRxOk");
+}
+
+int RxOkList::addReports(const QString &listingText, const QString &ownCallsign)
+{
+    int added = 0;
+    for (const QString &line : ListingEntryLines(listingText)) {
+        const QStringList f = UnescapedName(line).split(u'_');
+        if (f.size() < 5)
+            continue;
+        if (f[1] != ownCallsign || FindRowByPrefix(m_rows, f[0]) >= 0)
+            continue;
+        m_rows << f[0] + QStringLiteral("\t\t") + f[2] + u'\t' + f[3] + u'\t' + f[4];
+        ++added;
+    }
+    return added;
+}
+
+QString RxOkList::label() const
+{
+    return m_rows.isEmpty() ? QStringLiteral("Rx Ok") : QStringLiteral("Rx Ok (%1)").arg(m_rows.size());
+}
+
+QString RxOkList::tipOf(const QString &row)
+{
+    const QStringList f = row.split(u'\t');
+    const QString call = f.value(0);
+    const QString name = f.value(4);
+    if (call.isEmpty() || name.isEmpty())
+        return {};
+    return call + u' ' + name;
+}
+
+bool RxOkPoll::pass(RxOkList &list, const QString &ownCallsign, const Host &host)
+{
+    if (m_inPass)
+        return false;
+    m_inPass = true;
+    if (m_counter == 3 && host.stopTimer)
+        host.stopTimer();
+    if (m_counter == 0) {
+        if (host.refreshOnAir)
+            host.refreshOnAir();
+        list.clear();
+        if (host.rowsChanged)
+            host.rowsChanged();
+    }
+    if (host.showLabel)
+        host.showLabel(QStringLiteral("Downloading"));
+    net::pumpEvents();
+    const QString text = host.readListing ? host.readListing() : QString();
+    if (!ListingIsValid(text, kFolder) && host.serverUnreachable)
+        host.serverUnreachable();
+    if (list.addReports(text, ownCallsign) > 0 && host.rowsChanged)
+        host.rowsChanged();
+    if (host.wait)
+        host.wait(1000);
+    if (host.showLabel)
+        host.showLabel(list.label());
+    ++m_counter;
+    net::pumpEvents();
+    if (m_counter >= 4) {
+        m_counter = 0;
+        if (host.stopTimer)
+            host.stopTimer();
+        net::pumpEvents();
+        if (host.showLabel)
+            host.showLabel(list.label());
+        if (host.deleteOwnReports)
+            host.deleteOwnReports();
+    }
+    m_inPass = false;
+    return true;
+}
+
+RxOkPoll::Host RxOkPoll::serverHost(AppState &app, Host windowSide)
+{
+    AppState *a = &app;
+    windowSide.readListing = [a] { return ReadFolderListing(*a, kFolder); };
+    windowSide.serverUnreachable = [a] { ShowServerUnreachable(*a); };
+    windowSide.deleteOwnReports = [a] { DeleteOwnRxOkReports(*a); };
+    return windowSide;
+}
+
+} // namespace stationlink

@@ -1,0 +1,48 @@
+#include "textitem.h"
+
+namespace stationlink {
+
+QString MessageFontSpec(const QString &face, double pointSize, bool bold, bool italic,
+                        const QLocale &locale)
+{
+    QLocale l = locale;
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    auto word = [](bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
+    return face + u'_' + l.toString(pointSize, 'g', QLocale::FloatingPointShortest) + u'_' + word(bold) +
+           u'_' + word(italic);
+}
+
+QByteArray BuildTextItem(const QString &fontSpec, const QString &message)
+{
+    const QString text = QStringLiteral("txt_") + fontSpec + QStringLiteral("\r\n") + message;
+    QByteArray out("\xFF\xFE", 2);
+    for (QChar c : text) {
+        out.append(char(c.unicode() & 0xFF));
+        out.append(char(c.unicode() >> 8));
+    }
+    return out;
+}
+
+TextItem ParseTextItem(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve(bytes.size() / 2);
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        text.append(QChar(char16_t(uchar(bytes[i]) | (uchar(bytes[i + 1]) << 8))));
+    TextItem item;
+    const qsizetype eol = text.indexOf(QStringLiteral("\r\n"));
+    QString first = eol >= 0 ? text.left(eol) : text;
+    const QString head = first.left(5);
+    if (!head.isEmpty())
+        first.remove(head);
+    item.fontSpec = first;
+    item.message = eol >= 0 ? text.mid(eol + 2) : QString();
+    return item;
+}
+
+QString MessageHistoryName(const QString &compactStamp, const QString &callsign)
+{
+    return compactStamp + QStringLiteral(" de ") + callsign + QStringLiteral(".txt");
+}
+
+} // namespace stationlink

@@ -1,0 +1,282 @@
+#include "transmitter.h"
+
+#include "currentitem.h"
+#include "itemhistory.h"
+#include "modemlink.h"
+#include "modemport.h"
+#include "onairlist.h"
+#include "rxdecoder.h"
+#include "rxoklist.h"
+#include "services/appstate.h"
+#include "services/net.h"
+#include "services/sharedserver.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+namespace stationlink {
+
+Transmitter::Transmitter(AppState &app, ModemPort &modem, TransmitView &view, OnAirList &onAir, RxOkList &rxOk,
+                         ServerItem &server, AnnouncementDecoder &decoder)
+    : m_app(app), m_modem(modem), m_view(view), m_onAir(onAir), m_rxOk(rxOk), m_server(server), m_decoder(decoder)
+{
+}
+
+QString Transmitter::lang(int k) const
+{
+    return m_app.LangText.value(k);
+}
+
+void Transmitter::setCaption(TransmitView::Button b, int langText)
+{
+    const bool stop = langText == 11;
+    switch (b) {
+    case TransmitView::Tune: m_tuneOn = stop; break;
+    case TransmitView::Tx: m_txOn = stop; break;
+    case TransmitView::CQ: m_cqOn = stop; break;
+    }
+    m_view.setButtonCaption(b, lang(langText));
+}
+
+void Transmitter::clearProgress()
+{
+    m_progress.clear();
+    m_view.setTxProgress(m_progress.scale(), 0);
+}
+
+void Transmitter::resetModem()
+{
+    m_modem.setFontCharset(fontCharset);
+    m_modem.setModemSetting(21, 0);
+    m_modem.setModemSetting(8, 1);
+    m_modem.setModemSetting(5, 1);
+    m_modem.setChannelSetting89(0);
+    m_modem.setModemSetting(29, 50);
+    m_modem.setModemSetting(4, 1);
+    m_modem.setModemSetting(37, 0);
+    m_modem.setMode(m_mode);
+    m_modem.setCarrier(1500);
+    m_modem.setTxCarrier(QStringLiteral("1500"));
+    m_modem.setChannelSetting82(250.0);
+}
+
+void Transmitter::chooseFrequency(const QString &entry)
+{
+    m_mode = ModeFromFrequency(entry);
+    m_modem.setMode(m_mode);
+    m_view.setModeLabel(QStringLiteral("Mode ") + m_mode);
+    SettingsRecord &s = m_app.settings;
+    if (!OwnStationSettingsComplete(s))
+        return;
+    WithdrawOnAirEntry(m_app, s.OwnCallsign);
+    net::pumpEvents();
+    s.CurrentFrequency = entry.trimmed();
+    if (s.CurrentFrequency.isEmpty())
+        return;
+    PublishOnAirEntry(m_app);
+    net::pumpEvents();
+    m_view.listOnAir();
+    if (s.ShowFrequency) {
+        const auto dial = DialScaleFor(s.CurrentFrequency);
+        m_view.setDialScale(dial ? dial->lowerSideband : false, dial ? dial->rfFrequencyHz : 0);
+        m_view.setScaleLabel(QStringLiteral("Frequency"));
+    } else {
+        m_view.setDialScale(false, 0);
+        m_view.setScaleLabel(QStringLiteral("Tone"));
+    }
+}
+
+void Transmitter::scaleLabelClick()
+{
+    SettingsRecord &s = m_app.settings;
+    if (s.ShowFrequency) {
+        m_view.setDialScale(false, 0);
+        m_view.setScaleLabel(QStringLiteral("Tone"));
+        s.ShowFrequency = false;
+    } else {
+        const auto dial = DialScaleFor(s.CurrentFrequency);
+        m_view.setDialScale(dial ? dial->lowerSideband : false, dial ? dial->rfFrequencyHz : 0);
+        m_view.setScaleLabel(QStringLiteral("Frequency"));
+        s.ShowFrequency = true;
+    }
+}
+
+void Transmitter::sendCwId()
+{
+    m_modem.setCwSpeed(20);
+    m_modem.setModemSetting(35, 0);
+    m_modem.SendCwId(CwIdText(m_app.settings.OwnCallsign));
+    m_modem.SetTxState(2);
+    m_modem.SetTxState(3);
+}
+
+void Transmitter::tunePress()
+{
+    if (m_tuneOn) {
+        m_modem.SetTxState(0);
+        setCaption(TransmitView::Tune, 12);
+        clearProgress();
+        m_tuneActive = true;
+        if (m_app.settings.CwIdOn)
+            sendCwId();
+        return;
+    }
+    resetModem();
+    setCaption(TransmitView::Tune, 11);
+    m_modem.SetTxState(4);
+}
+
+void Transmitter::startAnnouncement(bool repeaterBurst)
+{
+    m_modem.setCarrier(1500);
+    m_modem.setTxCarrier(QStringLiteral("1500"));
+    m_modem.setModemSetting(35, 0);
+    if (repeaterBurst && m_app.settings.RepeaterToneOn) {
+        for (const ModemStep &st : RepeaterToneBurst(m_modem.TxLevel())) {
+            switch (st.kind) {
+            case ModemStep::SetTxCarrier: m_modem.setTxCarrier(st.text); break;
+            case ModemStep::SetTxState: m_modem.SetTxState(st.value); break;
+            case ModemStep::SetTxLevel: m_modem.setTxLevel(st.value); break;
+            case ModemStep::WaitPumping: m_view.waitPumping(st.value); break;
+            case ModemStep::WaitBlocking: m_view.waitBlocking(st.value); break;
+            }
+        }
+    }
+    m_modem.SetTxState(1);
+    m_modem.SendText(BuildAnnouncement(m_app.settings.OwnCallsign));
+    m_modem.setModemSetting(14, 1);
+    m_modem.setModemSetting(20, 1);
+}
+
+void Transmitter::txPress(const QString &txItemPath)
+{
+    if (m_txOn) {
+        m_modem.SetTxState(0);
+        setCaption(TransmitView::Tx, 3);
+        clearProgress();
+        return;
+    }
+    if (txItemPath.isEmpty()) {
+        m_app.info(lang(97));
+        m_app.UploadFailed = false;
+        m_view.enableLoad();
+        return;
+    }
+    // The web space may hold a text message or a CQ picture sent since: it
+    // must hold what the operator sees before anyone is told to fetch it.
+    if (!m_server.ensure(m_app, txItemPath)) {
+        m_view.showUploadFailure();
+        m_app.UploadFailed = false;
+        return;
+    }
+    resetModem();
+    setCaption(TransmitView::Tx, 11);
+    if (m_onAir.find(m_app.settings.OwnCallsign) < 0)
+        PublishOnAirEntry(m_app);
+    m_rxOk.clear();
+    m_view.rxOkListChanged();
+    m_view.setRxOkLabel(m_rxOk.label());
+    m_view.setTransmitBusy(true);
+    clearProgress();
+    m_view.setUploadNotice(lang(93), false);
+    AddSentItem(m_app.dataPath(QStringLiteral("Last30Tx")), m_app.dataPath(QStringLiteral("imgTxTemp")),
+                QDateTime::currentDateTime(), net::pumpEvents);
+    m_progress.start(int(BuildAnnouncement(m_app.settings.OwnCallsign).size()));
+    m_view.setTxProgress(m_progress.scale(), 0);
+    m_decoder.clearBuffer();
+    startAnnouncement(true);
+}
+
+void Transmitter::cqPress(int x, int width)
+{
+    if (m_cqOn) {
+        m_modem.SetTxState(0);
+        setCaption(TransmitView::CQ, 4);
+        clearProgress();
+        return;
+    }
+    setCaption(TransmitView::CQ, 11);
+    const bool cq = x < width / 2.0;
+    m_view.setCqMode(cq);
+    resetModem();
+    if (m_app.CurrentTab != 3)
+        m_view.showPage(3);
+    m_view.waitPumping(1000);
+    if (m_app.UploadFailed)
+        return;
+    m_rxOk.clear();  // the label keeps its text
+    m_view.rxOkListChanged();
+    clearProgress();
+    const SettingsRecord &s = m_app.settings;
+    int slot = cq ? s.SelectedCQSlot : s.Selected73Slot;
+    if (slot < 1 || slot > 16)
+        slot = 1;
+    const QString picture = cq ? m_app.dataPath(QStringLiteral("CQimages/CQ%1.jpg").arg(slot))
+                               : m_app.dataPath(QStringLiteral("73images/73%1.jpg").arg(slot));
+    if (!QFile::exists(picture)) {
+        m_app.info(lang(97));
+        m_app.UploadFailed = false;
+        m_view.enableLoad();
+        return;
+    }
+    m_server.upload(m_app, picture);
+    m_view.setUploadNotice(lang(93), false);
+    m_progress.start(int(BuildAnnouncement(s.OwnCallsign).size()));
+    m_view.setTxProgress(m_progress.scale(), 0);
+    m_decoder.clearBuffer();
+    startAnnouncement(true);
+}
+
+void Transmitter::textPress(const QString &fontSpec, const QString &message)
+{
+    switch (SendTextItem(m_app, m_server, fontSpec, message)) {
+    case TextSend::Empty:
+        return;
+    case TextSend::Failed:
+        m_view.showUploadFailure();
+        m_app.UploadFailed = false;
+        return;
+    case TextSend::Ready:
+        startAnnouncement(false);
+        return;
+    }
+}
+
+void Transmitter::txState(int state)
+{
+    m_txState = state;
+    m_view.setTransmitBusy(state == 1);
+}
+
+void Transmitter::txNotify(int code)
+{
+    if (code == 0) {
+        setCaption(TransmitView::Tx, 3);
+        setCaption(TransmitView::CQ, 4);
+        clearProgress();
+        m_view.setUploadNotice(lang(108), true);
+        m_view.startRxOkPoll();
+    } else if (code == 3) {
+        if (CwIdOnDataSent(&m_tuneActive, m_app.settings.CwIdOn))
+            sendCwId();
+    }
+}
+
+void Transmitter::levelUpdate()
+{
+    m_view.setSignalLabel(SignalReportText(m_modem.SignalToNoise()));
+}
+
+void Transmitter::echo()
+{
+    m_progress.echo();
+    m_view.setTxProgress(m_progress.scale(), m_progress.width());
+}
+
+void Transmitter::idleProgress()
+{
+    m_progress.idle();
+}
+
+} // namespace stationlink

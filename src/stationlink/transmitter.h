@@ -1,0 +1,107 @@
+#pragma once
+// The transmitting side of the station link without its window: the modem
+// settings put back before every use, the frequency choice, the scale label,
+// the tune tone with the CW identification, the three transmit buttons, the
+// announcement with its repeater-tone burst and the modem's transmit events.
+// The main window implements TransmitView and forwards clicks and events.
+
+#include "announcement.h"
+
+#include <QString>
+
+class AppState;
+
+namespace stationlink {
+
+class AnnouncementDecoder;
+class ModemPort;
+class OnAirList;
+class RxOkList;
+class ServerItem;
+
+class TransmitView {
+public:
+    virtual ~TransmitView() = default;
+    enum Button { Tune, Tx, CQ };
+    virtual void setButtonCaption(Button b, const QString &caption) = 0;
+    // Load disabled while transmitting; Load, Tx and Tune enabled otherwise.
+    virtual void setTransmitBusy(bool busy) = 0;
+    virtual void enableLoad() = 0;
+    virtual void setTxProgress(int scale, int width) = 0;
+    virtual void setUploadNotice(const QString &text, bool green) = 0;
+    virtual void setModeLabel(const QString &text) = 0;
+    virtual void setScaleLabel(const QString &text) = 0;
+    // The spectrum view's dial: RfFrequency in Hz (0: audio-tone scale).
+    virtual void setDialScale(bool lowerSideband, qint32 rfFrequencyHz) = 0;
+    virtual void setSignalLabel(const QString &text) = 0;
+    virtual void rxOkListChanged() = 0;                // lstRxOk redrawn
+    virtual void setRxOkLabel(const QString &text) = 0;
+    virtual void startRxOkPoll() = 0;                 // enables Timer5
+    virtual void listOnAir() = 0;                     // ListOnAir
+    virtual void showPage(int page) = 0;              // lblTab_Click
+    virtual void setCqMode(bool cq) = 0;              // CQMode, CQCaption "CQ Talvo" / "73's"
+    virtual void showUploadFailure() = 0;             // the 15-second upload-failure box
+    virtual void waitPumping(int ms) = 0;             // pending events handled meanwhile
+    virtual void waitBlocking(int ms) = 0;            // no events handled
+};
+
+class Transmitter {
+public:
+    Transmitter(AppState &app, ModemPort &modem, TransmitView &view, OnAirList &onAir, RxOkList &rxOk,
+                ServerItem &server, AnnouncementDecoder &decoder);
+
+    // ResetModem.
+    void resetModem();
+    // cboFreq_Click with the chosen entry's text.
+    void chooseFrequency(const QString &entry);
+    // lblFreq_Click.
+    void scaleLabelClick();
+    // cmdTune_Click.
+    void tunePress();
+    // cmdTx_Click: `txItemPath` is the TX pane's item (empty when none is loaded).
+    void txPress(const QString &txItemPath);
+    // cmdCQ_MouseDown: `x` is the pointer's position in the button, `width` the button's.
+    void cqPress(int x, int width);
+    // cmdTxText_Click.
+    void textPress(const QString &fontSpec, const QString &message);
+
+    // The modem's events.
+    void txState(int state);
+    void txNotify(int code);
+    void levelUpdate();
+    // An echo of the own announcement (the decoder saw ModemTxState 1).
+    void echo();
+    void idleProgress();
+
+    int modemTxState() const { return m_txState; }
+    bool transmitting() const { return m_txState == 1; }
+    QString modemMode() const { return m_mode; }
+    void setModemMode(const QString &mode) { m_mode = mode; }
+    bool tuneActive() const { return m_tuneActive; }
+    const TxProgress &progress() const { return m_progress; }
+    int fontCharset = 0;   // the main window's font character set
+
+private:
+    void sendCwId();
+    void startAnnouncement(bool repeaterBurst);
+    void setCaption(TransmitView::Button b, int langText);
+    void clearProgress();
+    QString lang(int k) const;
+
+    AppState &m_app;
+    ModemPort &m_modem;
+    TransmitView &m_view;
+    OnAirList &m_onAir;
+    RxOkList &m_rxOk;
+    ServerItem &m_server;
+    AnnouncementDecoder &m_decoder;
+    TxProgress m_progress;
+    QString m_mode = QStringLiteral("GMSK");
+    int m_txState = 0;
+    bool m_tuneOn = false;     // the Tune button shows the stop caption
+    bool m_txOn = false;       // the Tx button shows the stop caption
+    bool m_cqOn = false;       // the CQ/73 button shows the stop caption
+    bool m_tuneActive = false; // TuneActive
+};
+
+} // namespace stationlink

@@ -1,0 +1,91 @@
+// The received-picture pane's refresh from the history file alone.
+#include "panes/lastrx.h"
+#include "panes/panetext.h"
+#include "services/appstate.h"
+
+#include <QtTest>
+
+using namespace panes;
+
+namespace {
+void writeItem(const AppState &app, const QByteArray &bytes)
+{
+    QDir().mkpath(app.dataPath(QStringLiteral("Last30Rx")));
+    QFile f(app.dataPath(QStringLiteral("Last30Rx/image1")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+QByteArray picture(int w, int h, const char *format)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, format);
+    return b;
+}
+} // namespace
+
+class TestLastRx : public QObject {
+    Q_OBJECT
+    QTemporaryDir data;
+    AppState app;
+    const QLocale en{QLocale::English, QLocale::UnitedStates};
+    const QByteArray trailer = "***QQ9QQ-TALVO-*S/N=12dB*06/15/2024  3:45 pm\r\n";
+
+private Q_SLOTS:
+    void initTestCase() { app.DataFolder = data.path(); }
+
+    void jpegWithTrailer()
+    {
+        const QByteArray bytes = picture(640, 480, "JPEG") + trailer;
+        writeItem(app, bytes);
+        const LastRxPane p = LoadLastRx(app, {}, en);
+        QCOMPARE(p.kind, QStringLiteral("jpg"));
+        QCOMPARE(p.itemPath, app.dataPath(QStringLiteral("Last30Rx/image1")));
+        QCOMPARE(p.fit, QRectF(0, 0.125, 685, 513.75));
+        QCOMPARE(p.caption, QStringLiteral("  S/N=12dB    06/15/2024  3:45 pm   640 x 480 pixels    ") +
+                                fileSize(bytes.size(), en));
+        QCOMPARE(p.senderLine, QStringLiteral("de QQ9QQ"));
+        QVERIFY(!p.animated && !p.video);
+    }
+
+    void pngShowsTheConversion()
+    {
+        writeItem(app, picture(480, 640, "PNG") + trailer);
+        const LastRxPane p = LoadLastRx(app, {}, en);
+        QCOMPARE(p.itemPath, app.dataPath(QStringLiteral("Temp.jpg")));
+        QCOMPARE(p.fit, QRectF(149.75, 0, 385.5, 514));
+        QCOMPARE(p.senderLine, QStringLiteral("de QQ9QQ"));
+    }
+
+    void videoShowsThePlayersStill()
+    {
+        writeItem(app, QByteArray("\0\0\0\x18" "ftypmp42", 12) + QByteArray(100, '\0') + trailer);
+        const QString still = data.filePath(QStringLiteral("VideoCapture.bmp"));
+        QImage(320, 240, QImage::Format_RGB32).save(still, "BMP");
+        QString played;
+        const LastRxPane p = LoadLastRx(app, [&](const QString &f) {
+            played = f;
+            return still;
+        }, en);
+        QVERIFY(p.video);
+        QCOMPARE(played, app.dataPath(QStringLiteral("Last30Rx/image1")));
+        QCOMPARE(p.itemPath, still);
+        QVERIFY(p.caption.contains(QStringLiteral("   320 x 240 pixels    ")));
+    }
+
+    void noPictureNoTrailer()
+    {
+        writeItem(app, "<html>404 Not Found</html>");
+        const LastRxPane p = LoadLastRx(app, {}, en);
+        QCOMPARE(p.kind, QStringLiteral("404"));
+        QVERIFY(p.fit.isEmpty());
+        QCOMPARE(p.caption, QString(9, u' ') + QStringLiteral("0 x 0 pixels    26 Bytes"));
+        QCOMPARE(p.senderLine, QStringLiteral("de "));
+    }
+};
+
+QTEST_MAIN(TestLastRx)
+#include "test_lastrx.moc"

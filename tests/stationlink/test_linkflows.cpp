@@ -1,0 +1,340 @@
+// Station-link operations over the program-wide values, against real servers:
+// the on-air list, the RX-OK poll, Digi-Sites publishing and the current item.
+#include "services/appstate.h"
+#include "stationlink/currentitem.h"
+#include "stationlink/digisitespublish.h"
+#include "stationlink/onairlist.h"
+#include "stationlink/rxoklist.h"
+#include "stationlink/textitem.h"
+#include "linktest.h"
+
+#include <QtTest>
+
+using namespace stationlink;
+
+namespace {
+// A listing text as the page-to-text step gives it: six header lines, then
+// one line per entry with its time.
+QString listing(const QString &folder, const QStringList &names)
+{
+    QStringList lines = {"", "Index of /" + folder, "", "Name\tLast modified\tSize\tDescription", "",
+                         "Parent Directory\t\t-"};
+    for (const QString &n : names)
+        lines << n + "\t2024-06-15 15:45\t12";
+    return lines.join("\r\n");
+}
+} // namespace
+
+class TestLinkFlows : public QObject {
+    Q_OBJECT
+    TestServers srv;
+    QTemporaryDir data;
+    AppState app;
+    QStringList messages;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TALVO_START_SERVERS(srv);
+        useTestServers(app, srv, data.path(), &messages);
+        app.settings.OwnCallsign = QStringLiteral("QQ9QQ");
+        srv.makeDir(QStringLiteral("TalvoOnAir"));
+        srv.makeDir(QStringLiteral("TalvoRxOk"));
+    }
+    void init() { messages.clear(); }
+
+    void onAirRowFromRealListing()
+    {
+        srv.writeFile(QStringLiteral("TalvoOnAir/QA1ABC_145--1500_Ann_http--3--4--4127--10--10--11--4qa_.txt"),
+                      "06/15/2024\r\n");
+        srv.setModTime(QStringLiteral("TalvoOnAir/QA1ABC_145--1500_Ann_http--3--4--4127--10--10--11--4qa_.txt"),
+                       QDateTime(QDate(2024, 6, 15), QTime(15, 45)));
+        OnAirList list;
+        int asked = 0;
+        list.refresh(app, [&] {
+            ++asked;
+            OnAirList::Inputs in;
+            in.usersFile = app.dataPath(QStringLiteral("TalvoUsers.lst"));
+            return in;
+        });
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('|')));
+        QCOMPARE(asked, 1);
+        QCOMPARE(list.rows(),
+                 QStringList{"QA1ABC   145.500\tAnn\thttp://127.0.0.1/qa\t202406151545"});
+        QCOMPARE(list.countLabel(QStringLiteral("On air")), QStringLiteral("On air (1)"));
+        QVERIFY(QFile::exists(app.dataPath(QStringLiteral("TalvoUsers.lst"))));
+    }
+
+    void onAirOrderUsersAndBlocks()
+    {
+        const QString text = listing(
+            "TalvoOnAir",
+            {"QA1AB_7--1100_Al_http--3--4--4a_.txt", "QA1ABC_145--1500_Ann_http--3--4--4b_.txt",
+             "QB2BB_145--2500_Bob_http--3--4--4c_.txt", "QC3CC_145--15_Cy_http--3--4--4d_.txt",
+             "QD4DD_7--1100_Da#n_http--3--4--4e_.txt", "QE5EE_7--1100_Ed_ftp--3--4--4f_.txt",
+             "QF6FF_abc_Fi_http--3--4--4g_.txt", "QG7GG_7--1100_Gu_http--3--4--4h_.txt",
+             "QA1ABCDE_1296--120000_Hal_http--3--4--4i_.txt", "QA1AB_14--1230_Al_http--3--4--4a_.txt"});
+        const QString users = app.dataPath(QStringLiteral("users-order.lst"));
+        QVERIFY(writeBytes(users, "QB2BB                    http://ds/b/image1\r\n\r\n"
+                        "QB2BB                    http://ds/b/image1\r\nZZ1ZZ  x\r\n"));
+        OnAirList::Inputs in;
+        in.ownFrequency = QStringLiteral("145,500");
+        in.onAirOrder = 1;
+        in.usersFile = users;
+        in.digiSitesRows = {"qa1ab                    http://ds/a/image1",
+                            "QB2BB                    http://ds/b2/image1"};
+        OnAirList list;
+        QVERIFY(list.applyListing(text, in));
+        const QStringList calls = [&] {
+            QStringList c;
+            for (const QString &r : list.rows())
+                c << r.section(u' ', 0, 0).section(u'\t', 0, 0);
+            return c;
+        }();
+        // Own frequency first (145.500 and 145,500, not 145.5), then listing order;
+        // "#", a non-http address and a non-number frequency are skipped.
+        QCOMPARE(calls, (QStringList{"QA1ABC", "QB2BB", "QA1AB", "QC3CC", "QG7GG", "QA1ABCDE1296.20000", "QA1AB"}));
+        QCOMPARE(list.rows()[2], QStringLiteral("QA1AB      7.100\tAl\thttp://a\t202406151545"));
+        // Users: the file's duplicate is dropped, QA1AB's Digi-Sites row is added,
+        // QB2BB already had one; alphabetical without regard to case.
+        QCOMPARE(list.users().rows(), (QStringList{"qa1ab                    http://ds/a/image1",
+                                                   "QB2BB                    http://ds/b/image1", "ZZ1ZZ  x"}));
+        QCOMPARE(readBytes(users), QByteArray("qa1ab                    http://ds/a/image1\r\n"
+                                            "QB2BB                    http://ds/b/image1\r\nZZ1ZZ  x\r\n"));
+
+        // Block marks: prefix, without regard to case, only the first row of a station.
+        list.markBlocked({"qa1ab", "QQ9QQ"});
+        QCOMPARE(list.rows()[0], QStringLiteral("qa1ab   ********\tAnn\thttp://b\t202406151545"));
+        QVERIFY(list.rows()[2].startsWith(QStringLiteral("QA1AB      7.100")));
+        QCOMPARE(BlockedRow(QStringLiteral("QA1ABCDEF"), QStringLiteral("x\ta\tb\tc")),
+                 QStringLiteral("QA1ABCDEF********\ta\tb\tc"));
+        QCOMPARE(list.find(QStringLiteral("qg7gg")), 4);
+        QCOMPARE(list.find(QStringLiteral("QX")), -1);
+
+        // Listing order when OnAirOrder is 0; a short listing gives no rows
+        // but still rewrites the users file.
+        in.onAirOrder = 0;
+        QVERIFY(list.applyListing(text, in));
+        QVERIFY(list.rows()[0].startsWith(QStringLiteral("QA1AB ")));
+        QFile::remove(users);
+        QVERIFY(list.applyListing(QStringLiteral("\r\nIndex of /TalvoOnAir\r\n"), in));
+        QVERIFY(list.rows().isEmpty());
+        QVERIFY(QFile::exists(users));
+        QCOMPARE(list.countLabel(QStringLiteral("On air")), QStringLiteral("On air (0)"));
+        // An answer without the folder name changes nothing.
+        QVERIFY(!list.applyListing(QStringLiteral("404 Not Found"), in));
+    }
+
+    void onAirSmallRules()
+    {
+        QCOMPARE(OnAirColumn(QStringLiteral("QA1ABC"), QStringLiteral("145.500")), QStringLiteral("QA1ABC   145.500"));
+        QCOMPARE(OnAirColumn(QStringLiteral("QA1ABCDE"), QStringLiteral("1296.20000")),
+                 QStringLiteral("QA1ABCDE1296.20000"));
+        OnAirTimer timer;
+        for (int i = 1; i < 10; ++i)
+            QVERIFY(!timer.tick());
+        QVERIFY(timer.tick());  // the tenth tick refreshes, then the count starts over
+        QCOMPARE(timer.ticks(), 0);
+        QCOMPARE(OnAirOrderFromMenu(0), 0);
+        QCOMPARE(OnAirOrderFromMenu(1), 1);
+        QCOMPARE(OnAirOrderFromMenu(2), 0);
+        // Field 4 shorter than five characters: no time, no row.
+        QVERIFY(OnAirRowOfLine(QStringLiteral("QA1ABC_145--1500_Ann_http--3--4--4q_.tx")).isEmpty());
+    }
+
+    void refreshInsideRefreshWaits()
+    {
+        OnAirList list;
+        int runs = 0;
+        bool nestedTouched = false;
+        std::function<OnAirList::Inputs()> inputs = [&] {
+            ++runs;
+            if (runs == 1) {
+                // A timer tick or click while the first refresh pumps events.
+                QTimer::singleShot(0, [&] {
+                    const QStringList before = list.rows();
+                    list.refresh(app, inputs);
+                    nestedTouched = list.rows() != before;
+                });
+            }
+            OnAirList::Inputs in;
+            in.usersFile = app.dataPath(QStringLiteral("TalvoUsers.lst"));
+            return in;
+        };
+        list.refresh(app, inputs);
+        QVERIFY(!nestedTouched);
+        QCOMPARE(runs, 2);  // the request ran once more after the first
+        QVERIFY(!list.refreshing());
+        QCOMPARE(list.rows().size(), 1);
+    }
+
+    void unreachableServerKeepsList()
+    {
+        OnAirList list;
+        OnAirList::Inputs in;
+        in.usersFile = app.dataPath(QStringLiteral("TalvoUsers.lst"));
+        QVERIFY(list.applyListing(listing("TalvoOnAir", {"QA1AB_7--1100_Al_http--3--4--4a_.txt"}), in));
+        AppState down;
+        down.DataFolder = data.path();
+        down.ServerUrl = QStringLiteral("http://127.0.0.1:9/");
+        QStringList shown;
+        down.showInfoBox = [&](const QString &p) { shown << p; };
+        list.refresh(down, [&] { return in; });
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(list.rows().size(), 1);
+    }
+
+    void rxOkPollFourPasses()
+    {
+        const QStringList names = {"QB2BB_QQ9QQ_52--15_4--13_Bob_.txt",   // a confirmation
+                                   "QB2BB_QQ9QQ_52--15_4--13_Bobby_.txt",  // same station again
+                                   "QC3CC_qq9qq_1_2_Cy_.txt",             // lower case: not counted
+                                   "QD4DD_QA1ABC_1_2_Di_.txt",            // for another station
+                                   "QQ9QQ_QA1ABC_3_4_Jan_.txt"};          // posted by this station
+        for (const QString &n : names)
+            srv.writeFile(QStringLiteral("TalvoRxOk/") + n, "06/15/2024\r\n");
+        RxOkList list;
+        list.addReports(listing("TalvoRxOk", {"QZ9ZZ_QQ9QQ_0_0_Old_.txt"}), QStringLiteral("QQ9QQ"));
+        RxOkPoll poll;
+        int stops = 0, refreshes = 0, waits = 0;
+        QStringList labels;
+        RxOkPoll::Host side;
+        side.stopTimer = [&] { ++stops; };
+        side.refreshOnAir = [&] { ++refreshes; };
+        side.showLabel = [&](const QString &l) { labels << l; };
+        side.wait = [&](int ms) { waits += ms; };
+        const RxOkPoll::Host host = RxOkPoll::serverHost(app, side);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(poll.pass(list, QStringLiteral("QQ9QQ"), host));
+            QCOMPARE(stops, 0);
+        }
+        QCOMPARE(refreshes, 1);
+        QCOMPARE(list.rows(), QStringList{"QB2BB\t\t52.5\t4.3\tBob"});
+        QCOMPARE(list.label(), QStringLiteral("Rx Ok (1)"));
+        QCOMPARE(labels.mid(0, 2), (QStringList{"Downloading", "Rx Ok (1)"}));
+        QVERIFY(srv.exists(QStringLiteral("TalvoRxOk/QQ9QQ_QA1ABC_3_4_Jan_.txt")));
+        QVERIFY(poll.pass(list, QStringLiteral("QQ9QQ"), host));
+        QCOMPARE(stops, 2);  // before the fourth pass and at its end
+        QCOMPARE(poll.counter(), 0);
+        QCOMPARE(waits, 4000);
+        QCOMPARE(labels.last(), QStringLiteral("Rx Ok (1)"));
+        // Every report naming the own callsign is gone; the others stay.
+        QVERIFY(!srv.exists(QStringLiteral("TalvoRxOk/QB2BB_QQ9QQ_52--15_4--13_Bob_.txt")));
+        QVERIFY(!srv.exists(QStringLiteral("TalvoRxOk/QQ9QQ_QA1ABC_3_4_Jan_.txt")));
+        QVERIFY(srv.exists(QStringLiteral("TalvoRxOk/QD4DD_QA1ABC_1_2_Di_.txt")));
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(RxOkList::tipOf(list.rows()[0]), QStringLiteral("QB2BB Bob"));
+        QVERIFY(RxOkList::tipOf(QStringLiteral("QB2BB\t\t1\t2\t")).isEmpty());
+        QVERIFY(RxOkList::tipOf(QStringLiteral("\t\t\t")).isEmpty());
+        list.clear();
+        QCOMPARE(list.label(), QStringLiteral("Rx Ok"));
+    }
+
+    void rxOkPassesNeverOverlap()
+    {
+        RxOkList list;
+        RxOkPoll poll;
+        bool nested = true;
+        RxOkPoll::Host host;
+        host.readListing = [&] {
+            nested = poll.pass(list, QStringLiteral("QQ9QQ"), host);  // a tick inside the pass
+            return listing("TalvoRxOk", {"QB2BB_QQ9QQ_1_2_Bob_.txt", "QA1ABC_QQ9QQ_1_2_Ann_.txt",
+                                         "QA1AB_QQ9QQ_1_2_Al_.txt"});
+        };
+        QVERIFY(poll.pass(list, QStringLiteral("QQ9QQ"), host));
+        QVERIFY(!nested);
+        QCOMPARE(poll.counter(), 1);
+        // QA1AB is not added: the row of QA1ABC begins with its callsign.
+        QCOMPARE(list.rows().size(), 2);
+        QCOMPARE(list.label(), QStringLiteral("Rx Ok (2)"));
+    }
+
+    void digiSitesOperations()
+    {
+        AppState a;
+        QStringList infos;
+        useTestServers(a, srv, data.path(), &infos);
+        a.settings.DigiSitesFolder = QStringLiteral("ds/");
+        a.settings.DigiSitesUploadOn = 1;
+        const QString pic = data.filePath(QStringLiteral("pic.jpg"));
+        QVERIFY(writeBytes(pic, QByteArray(2500, 'p')));
+
+        UploadToDigiSites(a, pic);
+        QVERIFY(!a.UploadFailed);
+        QCOMPARE(srv.readFile(QStringLiteral("ds/image1")), QByteArray(2500, 'p'));
+        QImage m;
+        QVERIFY(m.loadFromData(srv.readFile(QStringLiteral("ds/checknew.jpg"))));
+        QCOMPARE(m.width(), 1);
+        QVERIFY(m.height() >= 1 && m.height() <= 80);
+        QVERIFY(QFile::exists(a.dataPath(QStringLiteral("ckNew.jpg"))));
+
+        UploadChangeMarker(a, false);
+        QVERIFY(m.loadFromData(srv.readFile(QStringLiteral("ds/checknew.jpg"))));
+        QCOMPARE(m.width(), 2);
+
+        // A second upload while one runs is refused and touches nothing.
+        a.UploadRunning = true;
+        UploadToDigiSites(a, pic);
+        QVERIFY(a.UploadFailed);
+        QVERIFY(!srv.exists(QStringLiteral("ds/image2")));
+        a.UploadRunning = false;
+        a.UploadFailed = false;
+
+        // Reception: a failure is reported to the caller, the flag stays as it was.
+        a.settings.DigiSitesPassword = QStringLiteral("wrong");
+        QVERIFY(!PublishReceivedPicture(a, pic));
+        QVERIFY(!a.UploadFailed);
+        a.UploadFailed = true;
+        QVERIFY(!PublishReceivedPicture(a, pic));
+        QVERIFY(a.UploadFailed);
+        a.UploadFailed = false;
+        UploadToDigiSites(a, pic);
+        QVERIFY(a.UploadFailed);
+
+        // Publishing off: nothing happens, the flag is not touched.
+        a.UploadFailed = false;
+        a.settings.DigiSitesPassword = srv.ftpPassword();
+        a.settings.DigiSitesUploadOn = 0;
+        UploadToDigiSites(a, pic);
+        a.settings.DigiSitesUploadOn = 1;
+        a.settings.DigiSitesAddress.clear();
+        UploadToDigiSites(a, pic);
+        QVERIFY(!a.UploadFailed);
+        QVERIFY(!srv.exists(QStringLiteral("ds/image2")));
+    }
+
+    void textItemAndServerItem()
+    {
+        ServerItem server;
+        const QString tx = data.filePath(QStringLiteral("sunset.jpg"));
+        QVERIFY(writeBytes(tx, QByteArray(3000, 's')));
+        QVERIFY(server.upload(app, tx));
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), QByteArray(3000, 's'));
+        QVERIFY(server.holds(app, tx));
+        QVERIFY(server.ensure(app, tx));
+
+        QCOMPARE(SendTextItem(app, server, QStringLiteral("Arial_20_True_True"), QString()), TextSend::Empty);
+        QCOMPARE(SendTextItem(app, server, QStringLiteral("Arial_20_True_True"), QStringLiteral("Hello")),
+                 TextSend::Ready);
+        const QByteArray item = BuildTextItem(QStringLiteral("Arial_20_True_True"), QStringLiteral("Hello"));
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), item);
+        QCOMPARE(readBytes(app.dataPath(QStringLiteral("Last30Rx/image31"))), item);
+        // Tx after a text message: the server gets the TX pane's item back.
+        QVERIFY(!server.holds(app, tx));
+        QVERIFY(server.ensure(app, tx));
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), QByteArray(3000, 's'));
+
+        // A failed text upload is reported, so no announcement goes out.
+        app.settings.TxServerPassword = QStringLiteral("wrong");
+        QCOMPARE(SendTextItem(app, server, QStringLiteral("Arial_20_True_True"), QStringLiteral("again")),
+                 TextSend::Failed);
+        QVERIFY(app.UploadFailed);
+        QVERIFY(!server.holds(app, tx));
+        QVERIFY(!server.ensure(app, tx));
+        app.settings.TxServerPassword = srv.ftpPassword();
+        app.UploadFailed = false;
+    }
+};
+
+QTEST_MAIN(TestLinkFlows)
+#include "test_linkflows.moc"

@@ -1,0 +1,152 @@
+// The fetch and Digi-Sites publishing against real FTP and web servers.
+#include "stationlink/blocklist.h"
+#include "stationlink/digisitespublish.h"
+#include "stationlink/fetch.h"
+#include "testservers.h"
+
+#include <QtTest>
+
+using namespace stationlink;
+
+class TestLinkServers : public QObject {
+    Q_OBJECT
+    TestServers srv;
+
+    net::FtpLogin login(const QString &pass = {}) const
+    {
+        return {srv.ftpHost(), srv.ftpUser(), pass.isEmpty() ? srv.ftpPassword() : pass};
+    }
+
+private Q_SLOTS:
+    void initTestCase() { TALVO_START_SERVERS(srv); }
+
+    void planFetch()
+    {
+        BlockList blocks;
+        blocks.add(QStringLiteral("QB2BB"));
+        const QString row = QStringLiteral("QQ9QQ     14.230\tJan Doe\t http://st.example/qq \t202406151545");
+        FetchPlan p = PlanFetch(row, QStringLiteral("QQ9QQ"), blocks);
+        QVERIFY(!p.blocked);
+        QCOMPARE(p.callLabel, QStringLiteral("QQ9QQ  Jan Doe"));
+        QCOMPARE(p.operatorName, QStringLiteral("Jan Doe"));
+        QCOMPARE(p.address, QStringLiteral("http://st.example/qq/Talvo/image1"));
+        p = PlanFetch(QStringLiteral("QB2BB      7.100\tBob\thttp://b/\t1"), QStringLiteral("qb2bb"), blocks);
+        QVERIFY(p.blocked);
+        QVERIFY(p.address.isEmpty());
+        // Field 0 without a blank (callsign and frequency of 16 characters or more).
+        p = PlanFetch(QStringLiteral("QA1ABCDE1296.20000\tAl\thttps://a/x/\t1"), QStringLiteral("QA1ABCDE"), blocks);
+        QCOMPARE(p.callLabel, QStringLiteral("QA1ABCDE1296.20000  Al"));
+        QCOMPARE(p.address, QStringLiteral("https://a/x/Talvo/image1"));
+    }
+
+    void itemAddressAcceptsOnlyWebFolders_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("slash added") << "http://h/st" << "http://h/st/Talvo/image1";
+        QTest::newRow("no second slash") << "http://h/st/" << "http://h/st/Talvo/image1";
+        QTest::newRow("https") << "https://h:8443/" << "https://h:8443/Talvo/image1";
+        QTest::newRow("file") << "file:///etc/" << "";
+        QTest::newRow("ftp") << "ftp://h/" << "";
+        QTest::newRow("no host") << "http:///x" << "";
+        QTest::newRow("not an address") << "hello" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void itemAddressAcceptsOnlyWebFolders()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, address);
+        QCOMPARE(ItemAddress(folder), address);
+    }
+
+    void downloadIntoArrivalSlot()
+    {
+        QByteArray jpeg(70000, '\0');
+        for (int i = 0; i < jpeg.size(); ++i)
+            jpeg[i] = char(i * 7);
+        srv.writeFile(QStringLiteral("qq/Talvo/image1"), jpeg);
+        QTemporaryDir dir;
+        const QString slot = dir.filePath(QStringLiteral("image31"));
+        const QString url = WithCacheStamp(ItemAddress(srv.webBase() + QStringLiteral("qq")),
+                                           QStringLiteral("20240615154530"));
+        QVERIFY(url.endsWith(QStringLiteral("/qq/Talvo/image1?d=20240615154530")));
+        net::HttpResult r = DownloadItem(url, slot, QStringLiteral("Talvo"));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QFile f(slot);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), jpeg);
+        f.close();
+
+        // A station without an item: the slot keeps what it held.
+        r = DownloadItem(ItemAddress(srv.webBase() + QStringLiteral("nobody")), slot, QStringLiteral("Talvo"));
+        QVERIFY(!r.ok);
+        QCOMPARE(QFileInfo(slot).size(), qint64(jpeg.size()));
+
+        const net::Limits l = ItemDownloadLimits();
+        QVERIFY(l.connectTimeoutSec > 0 && l.lowSpeedTimeSec > 0 && l.maxBytes > 0 && l.totalTimeoutSec > 0);
+    }
+
+    void publishToDigiSites()
+    {
+        QTemporaryDir dir;
+        const QString pic = dir.filePath(QStringLiteral("image1"));
+        auto write = [&](const QByteArray &b) {
+            QFile f(pic);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(b);
+        };
+        net::FtpSession ftp(login(), QStringLiteral("Talvo"));
+        QVERIFY(ftp.connect());
+        // 2,500 bytes, then 3,000, then an empty file; "photos" and "photos/"
+        // name the same folder.
+        const QList<QByteArray> items = {QByteArray(2500, 'a'), QByteArray(3000, 'b'), QByteArray()};
+        const QStringList folders = {"photos", "photos/", "/photos"};
+        for (int i = 0; i < items.size(); ++i) {
+            write(items[i]);
+            int pumps = 0;
+            QVERIFY(PublishPicture(ftp, folders[i], pic, ChangeMarkerJpeg(true, 17), [&] { ++pumps; }));
+            QVERIFY(pumps >= 29);
+        }
+        QCOMPARE(srv.readFile(QStringLiteral("photos/image1")), QByteArray());
+        QCOMPARE(srv.readFile(QStringLiteral("photos/image2")), items[1]);
+        QCOMPARE(srv.readFile(QStringLiteral("photos/image3")), items[0]);
+        QVERIFY(!srv.exists(QStringLiteral("photos/image4")));
+        QImage marker;
+        QVERIFY(marker.loadFromData(srv.readFile(QStringLiteral("photos/checknew.jpg")), "JPEG"));
+        QCOMPARE(marker.size(), QSize(1, 17));
+
+        // A full folder drops its oldest picture.
+        for (int i = 4; i <= 30; ++i)
+            srv.writeFile(QStringLiteral("photos/image%1").arg(i), QByteArray::number(i));
+        write("newest");
+        QVERIFY(PublishPicture(ftp, QStringLiteral("photos"), pic, ChangeMarkerJpeg(true, 3)));
+        QCOMPARE(srv.readFile(QStringLiteral("photos/image1")), QByteArray("newest"));
+        QCOMPARE(srv.readFile(QStringLiteral("photos/image30")), QByteArray("29"));
+
+        // Shut-down marker: 2 pixels wide.
+        QVERIFY(PutChangeMarker(ftp, QStringLiteral("photos/"), ChangeMarkerJpeg(false, 80)));
+        QVERIFY(marker.loadFromData(srv.readFile(QStringLiteral("photos/checknew.jpg")), "JPEG"));
+        QCOMPARE(marker.size(), QSize(2, 80));
+        for (int i = 0; i < 200; ++i) {
+            const int hgt = RandomMarkerHeight();
+            QVERIFY(hgt >= 1 && hgt <= 80);
+        }
+    }
+
+    void publishFailsWithoutLogin()
+    {
+        QTemporaryDir dir;
+        const QString pic = dir.filePath(QStringLiteral("p"));
+        QFile f(pic);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        net::FtpSession ftp(login(QStringLiteral("wrong")), QStringLiteral("Talvo"));
+        QVERIFY(!ftp.connect());
+        QVERIFY(!PublishPicture(ftp, QStringLiteral("photos2"), pic, ChangeMarkerJpeg(true, 5)));
+        QVERIFY(!srv.exists(QStringLiteral("photos2")));
+    }
+};
+
+QTEST_MAIN(TestLinkServers)
+#include "test_linkservers.moc"

@@ -1,0 +1,147 @@
+// Files the station link keeps: block list, histories, trailer, text items.
+#include "stationlink/blocklist.h"
+#include "stationlink/itemhistory.h"
+#include "stationlink/textitem.h"
+
+#include <QtTest>
+
+using namespace stationlink;
+
+namespace {
+void put(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+QByteArray get(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+} // namespace
+
+class TestStationFiles : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void blockListSortedAndCaseBlind()
+    {
+        BlockList b;
+        b.add(QStringLiteral("QB2BB"));
+        b.add(QStringLiteral("qa1abc"));
+        b.add(QStringLiteral("QB2BB"));
+        b.add(QStringLiteral("   "));  // a blank entry would mask the first on-air row
+        QCOMPARE(b.entries(), (QStringList{"qa1abc", "QB2BB", "QB2BB"}));
+        QVERIFY(b.blocks(QStringLiteral("QA1ABC")));
+        QVERIFY(!b.blocks(QStringLiteral("QA1AB")));  // whole entries only
+        QVERIFY(b.removeAt(0));
+        QVERIFY(!b.removeAt(5));
+        QCOMPARE(BlockKeyPress(u'q'), QChar(u'Q'));
+    }
+
+    void blockFileRoundTrip()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Block.txt"));
+        BlockList b;
+        for (const char *e : {"QA1ABC", "QQ9QQ, portable", "SAY \"HI\""})
+            b.add(QString::fromLatin1(e));
+        QVERIFY(b.save(path));
+        QCOMPARE(get(path), QByteArray("QA1ABC\r\n\"QQ9QQ, portable\"\r\n\"SAY \"\"HI\"\"\"\r\n"));
+        BlockList back;
+        QVERIFY(back.load(path));
+        QCOMPARE(back.entries(), b.entries());
+        // Files written by hand: commas and line ends both separate entries.
+        QCOMPARE(BlockList::parse(" QA1ABC , QB2BB\r\n\r\n\"QC3CC\"\nQD4DD"),
+                 (QStringList{"QA1ABC", "QB2BB", "QC3CC", "QD4DD"}));
+        QVERIFY(!BlockList().load(dir.filePath(QStringLiteral("missing"))));
+    }
+
+    void sentHistoryShiftsWithGap()
+    {
+        QTemporaryDir dir;
+        const QString h = dir.filePath(QStringLiteral("Last30Tx"));
+        QDir().mkpath(h);
+        for (int i = 1; i <= 30; ++i)
+            if (i != 5)
+                put(HistoryFile(h, i), QByteArray::number(i));
+        const QString item = dir.filePath(QStringLiteral("imgTxTemp"));
+        put(item, "new item");
+        const QDateTime when(QDate(2024, 6, 15), QTime(15, 45, 30));
+        QVERIFY(AddSentItem(h, item, when));
+        QCOMPARE(get(HistoryFile(h, 1)), QByteArray("new item"));
+        QCOMPARE(QFileInfo(HistoryFile(h, 1)).lastModified(), when);
+        for (int i = 2; i <= 5; ++i)
+            QCOMPARE(get(HistoryFile(h, i)), QByteArray::number(i - 1));
+        QVERIFY(!QFile::exists(HistoryFile(h, 6)));  // the gap moved up
+        for (int i = 7; i <= 30; ++i)
+            QCOMPARE(get(HistoryFile(h, i)), QByteArray::number(i - 1));
+        QVERIFY(QFile::exists(item));
+        QVERIFY(!QFile::exists(HistoryFile(h, 31)));
+    }
+
+    void arrivalTakesImage1()
+    {
+        QTemporaryDir dir;
+        const QString h = dir.path();
+        put(HistoryFile(h, 31), "arrival");
+        QVERIFY(AcceptArrival(h));  // empty history
+        QCOMPARE(get(HistoryFile(h, 1)), QByteArray("arrival"));
+        QVERIFY(!AcceptArrival(h));  // no arrival
+        QCOMPARE(get(HistoryFile(h, 1)), QByteArray("arrival"));
+    }
+
+    void failedRenameKeepsTrailerOffOlderItem()
+    {
+        // image1 cannot move up (image2 to image30 are folders that cannot be
+        // removed or replaced): the arrival stays in the slot and the caller
+        // takes the failure path.
+        QTemporaryDir dir;
+        const QString h = dir.path();
+        put(HistoryFile(h, 1), "older");
+        for (int i = 2; i <= 30; ++i)
+            QVERIFY(QDir(h).mkpath(QStringLiteral("image%1/x").arg(i)));
+        put(HistoryFile(h, 31), "arrival");
+        QVERIFY(!AcceptArrival(h));
+        QCOMPARE(get(HistoryFile(h, 1)), QByteArray("older"));
+        QCOMPARE(get(HistoryFile(h, 31)), QByteArray("arrival"));
+    }
+
+    void trailer()
+    {
+        const QDateTime t(QDate(2024, 6, 15), QTime(15, 45, 30));
+        QCOMPARE(TrailerDate(t), QStringLiteral("06/15/2024  3:45 pm"));
+        QCOMPARE(TrailerDate(QDateTime(QDate(2024, 1, 2), QTime(0, 5))), QStringLiteral("01/02/2024  12:05 am"));
+        QCOMPARE(TrailerLine(QStringLiteral("QQ9QQ"), QStringLiteral("S/N=12dB"), TrailerDate(t)),
+                 QByteArray("***QQ9QQ-TALVO-*S/N=12dB*06/15/2024  3:45 pm\r\n"));
+        QTemporaryDir dir;
+        const QString p = dir.filePath(QStringLiteral("image1"));
+        put(p, "JPEGDATA");
+        QVERIFY(AppendTrailer(p, "***X-TALVO-*S/N=1dB*d\r\n"));
+        QCOMPARE(get(p), QByteArray("JPEGDATA***X-TALVO-*S/N=1dB*d\r\n"));
+    }
+
+    void textItem()
+    {
+        const QString spec = MessageFontSpec(QStringLiteral("Arial"), 20, true, true, QLocale::c());
+        QCOMPARE(spec, QStringLiteral("Arial_20_True_True"));
+        QCOMPARE(MessageFontSpec(QStringLiteral("DejaVu Sans"), 10.5, false, true, QLocale(QLocale::German)),
+                 QStringLiteral("DejaVu Sans_10,5_False_True"));
+
+        const QString msg = QString::fromUtf8("Hello\r\nGrüße 日本");
+        const QByteArray item = BuildTextItem(spec, msg);
+        QVERIFY(item.startsWith(QByteArray("\xFF\xFEt\0x\0t\0_\0", 10)));
+        // The file kind rule: an "_" within the first 15 bytes.
+        QVERIFY(item.left(15).contains('_'));
+        const TextItem back = ParseTextItem(item);
+        QCOMPARE(back.fontSpec, spec);
+        QCOMPARE(back.message, msg);
+        // One line of message: two lines in the item.
+        QCOMPARE(ParseTextItem(BuildTextItem(spec, QStringLiteral("hi"))).message, QStringLiteral("hi"));
+        QCOMPARE(MessageHistoryName(QStringLiteral("20240615154530"), QStringLiteral("QQ9QQ")),
+                 QStringLiteral("20240615154530 de QQ9QQ.txt"));
+    }
+};
+
+QTEST_MAIN(TestStationFiles)
+#include "test_stationfiles.moc"

@@ -1,0 +1,348 @@
+// The transmitting side: modem settings, frequency choice, tune, the three
+// transmit buttons and the modem's events, against real servers.
+#include "services/appstate.h"
+#include "services/sharedserver.h"
+#include "stationlink/currentitem.h"
+#include "stationlink/itemhistory.h"
+#include "stationlink/modemport.h"
+#include "stationlink/onairlist.h"
+#include "stationlink/rxdecoder.h"
+#include "stationlink/rxoklist.h"
+#include "stationlink/transmitter.h"
+#include "linktest.h"
+
+#include <QtTest>
+
+using namespace stationlink;
+
+namespace {
+
+// Records what the program's modem would be told, under the modem's own
+// member names (driven through the same adapter as the real one).
+struct RecModem {
+    QStringList log;
+    int level = 25000;
+    double snr = 12.5;
+    void setMode(const QString &m) { log << "Mode " + m; }
+    void setCarrier(int hz) { log << QStringLiteral("Carrier %1").arg(hz); }
+    void setTxCarrier(const QString &hz) { log << "TxCarrier " + hz; }
+    int TxLevel() const { return level; }
+    void setTxLevel(int l) { log << QStringLiteral("TxLevel %1").arg(l); }
+    void setCwSpeed(int w) { log << QStringLiteral("CwSpeed %1").arg(w); }
+    void setFontCharset(int) {}
+    double SignalToNoise() const { return snr; }
+    void setModemSetting4(bool) {}
+    void setModemSetting5(bool) {}
+    void setModemSetting8(bool) {}
+    void setModemSetting14(bool v) { log << QStringLiteral("ModemSetting14 %1").arg(v); }
+    void setModemSetting20(bool) {}
+    void setModemSetting37(bool) {}
+    void setModemSetting21(int) {}
+    void setModemSetting29(int) {}
+    void setModemSetting35(int) {}
+    void setChannelSetting82(double r) { log << QStringLiteral("ChannelSetting82 %1").arg(r); }
+    void setChannelSetting89(int) {}
+    void SetTxState(int s) { log << QStringLiteral("SetTxState %1").arg(s); }
+    void SendText(const QString &t) { log << "SendText " + t; }
+    void SendCwId(const QString &t) { log << "SendCwId " + t; }
+};
+
+struct View : TransmitView {
+    QStringList log;
+    QMap<int, QString> captions;
+    int scale = 110, width = 0;
+    QString notice, mode, scaleLabel, signal, rxOkLabel;
+    bool noticeGreen = false;
+    bool lsb = false;
+    qint32 rf = -1;
+    void setButtonCaption(Button b, const QString &c) override { captions[b] = c; }
+    void setTransmitBusy(bool busy) override { log << QStringLiteral("busy %1").arg(busy); }
+    void enableLoad() override { log << "enableLoad"; }
+    void setTxProgress(int s, int w) override
+    {
+        scale = s;
+        width = w;
+    }
+    void setUploadNotice(const QString &t, bool green) override
+    {
+        notice = t;
+        noticeGreen = green;
+    }
+    void setModeLabel(const QString &t) override { mode = t; }
+    void setScaleLabel(const QString &t) override { scaleLabel = t; }
+    void setDialScale(bool l, qint32 hz) override
+    {
+        lsb = l;
+        rf = hz;
+    }
+    void setSignalLabel(const QString &t) override { signal = t; }
+    void rxOkListChanged() override { log << "rxOkRows"; }
+    void setRxOkLabel(const QString &l) override { rxOkLabel = l; }
+    void startRxOkPoll() override { log << "timer5"; }
+    void listOnAir() override { log << "listOnAir"; }
+    void showPage(int p) override { log << QStringLiteral("page %1").arg(p); }
+    void setCqMode(bool cq) override { log << (cq ? "CQ Talvo" : "73's"); }
+    void showUploadFailure() override { log << "uploadFailure"; }
+    void waitPumping(int ms) override { log << QStringLiteral("waitPumping %1").arg(ms); }
+    void waitBlocking(int ms) override { log << QStringLiteral("waitBlocking %1").arg(ms); }
+};
+
+} // namespace
+
+class TestTransmitter : public QObject {
+    Q_OBJECT
+    TestServers srv;
+    QTemporaryDir data;
+    AppState app;
+    RecModem modem;
+    ModemAdapter<RecModem> port{modem};
+    View view;
+    OnAirList onAir;
+    RxOkList rxOk;
+    ServerItem server;
+    AnnouncementDecoder decoder;
+    std::unique_ptr<Transmitter> tx;
+    QStringList infos;
+
+    QStringList sent() const { return modem.log.filter(QRegularExpression("^(SendText|SetTxState|TxCarrier|TxLevel)")); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TALVO_START_SERVERS(srv);
+        useTestServers(app, srv, data.path(), &infos);
+        SettingsRecord &s = app.settings;
+        s.OwnCallsign = QStringLiteral("QQ9QQ");
+        s.OperatorName = QStringLiteral("Jan");
+        s.CurrentFrequency = QStringLiteral("14.230");
+        s.TxServerUrl = srv.webBase() + QStringLiteral("qq/");
+        srv.makeDir(QStringLiteral("TalvoOnAir"));
+        tx = std::make_unique<Transmitter>(app, port, view, onAir, rxOk, server, decoder);
+    }
+    void init()
+    {
+        modem.log.clear();
+        view.log.clear();
+        infos.clear();
+    }
+
+    void frequencyChoice()
+    {
+        // Incomplete settings: only the mode changes.
+        SettingsRecord &s = app.settings;
+        const QString name = s.OperatorName;
+        s.OperatorName.clear();
+        tx->chooseFrequency(QStringLiteral("144.000"));
+        QCOMPARE(view.mode, QStringLiteral("Mode FSK-W"));
+        QCOMPARE(s.CurrentFrequency, QStringLiteral("14.230"));
+        QVERIFY(view.log.isEmpty());
+        QCOMPARE(view.rf, -1);
+        s.OperatorName = name;
+
+        PublishOnAirEntry(app);
+        const QString oldEntry = QStringLiteral("TalvoOnAir/") + OnAirEntryName(s);
+        QVERIFY(srv.exists(oldEntry));
+        s.ShowFrequency = true;
+        tx->chooseFrequency(QStringLiteral(" 7.171 "));
+        QCOMPARE(view.mode, QStringLiteral("Mode GMSK"));
+        QVERIFY(modem.log.contains("Mode GMSK"));
+        QCOMPARE(s.CurrentFrequency, QStringLiteral("7.171"));
+        QVERIFY(view.lsb);
+        QCOMPARE(view.rf, 7171000);
+        QCOMPARE(view.scaleLabel, QStringLiteral("Frequency"));
+        QVERIFY(view.log.contains("listOnAir"));
+        QVERIFY(!srv.exists(oldEntry));  // the entry of the frequency left is withdrawn
+        QVERIFY(srv.exists(QStringLiteral("TalvoOnAir/") + OnAirEntryName(s)));
+
+        tx->scaleLabelClick();
+        QCOMPARE(view.rf, 0);
+        QCOMPARE(view.scaleLabel, QStringLiteral("Tone"));
+        QVERIFY(!s.ShowFrequency);
+        tx->scaleLabelClick();
+        QCOMPARE(view.rf, 7171000);
+    }
+
+    void resetModemSettings()
+    {
+        tx->setModemMode(QStringLiteral("FSK-W"));
+        tx->resetModem();
+        QCOMPARE(modem.log, (QStringList{"Mode FSK-W", "Carrier 1500", "TxCarrier 1500", "ChannelSetting82 250"}));
+    }
+
+    void txWithNothingLoaded()
+    {
+        tx->txPress(QString());
+        QCOMPARE(infos, QStringList{"L97"});
+        QVERIFY(view.log.contains("enableLoad"));
+        QVERIFY(!view.captions.contains(TransmitView::Tx));
+        QVERIFY(sent().isEmpty());
+    }
+
+    void txAnnouncesTheLoadedItem()
+    {
+        const QString pic = data.filePath(QStringLiteral("sunset.jpg"));
+        QVERIFY(writeBytes(pic, QByteArray(4000, 'j')));
+        QVERIFY(server.upload(app, pic));
+        QVERIFY(writeBytes(HistoryFile(app.dataPath("Last30Tx"), 1), "older"));
+        rxOk.addReports(QStringLiteral("x\r\nx\r\nx\r\nx\r\nx\r\nx\r\nQB2BB_QQ9QQ_1_2_Bob_.txt"), QStringLiteral("QQ9QQ"));
+        tx->txPress(pic);
+        const QString a = QStringLiteral("<><><><><>**") + QStringLiteral("QQ9QQ**").repeated(12);
+        QCOMPARE(sent(), (QStringList{"TxCarrier 1500", "TxCarrier 1500", "SetTxState 1", "SendText " + a}));
+        QCOMPARE(a.size(), 96);
+        QCOMPARE(view.scale, 96);
+        QCOMPARE(view.captions[TransmitView::Tx], QStringLiteral("L11"));
+        QCOMPARE(view.rxOkLabel, QStringLiteral("Rx Ok"));
+        QCOMPARE(view.notice, QStringLiteral("L93"));
+        QCOMPARE(readBytes(HistoryFile(app.dataPath("Last30Tx"), 1)), QByteArray(4000, 'j'));
+        QCOMPARE(readBytes(HistoryFile(app.dataPath("Last30Tx"), 2)), QByteArray("older"));
+
+        // The modem's events: state 1, the echoes, notice 3, state 0, notice 0.
+        tx->txState(1);
+        QVERIFY(view.log.contains("busy 1"));
+        for (int i = 0; i < 96; ++i)
+            tx->echo();
+        QCOMPARE(view.width, 96);
+        QCOMPARE(tx->progress().fraction(), 1.0);
+        tx->txNotify(3);
+        QVERIFY(modem.log.filter("SendCwId").isEmpty());  // CW id off
+        tx->txState(0);
+        tx->txNotify(0);
+        QCOMPARE(view.captions[TransmitView::Tx], QStringLiteral("L3"));
+        QCOMPARE(view.captions[TransmitView::CQ], QStringLiteral("L4"));
+        QCOMPARE(view.width, 0);
+        QCOMPARE(view.notice, QStringLiteral("L108"));
+        QVERIFY(view.noticeGreen);
+        QVERIFY(view.log.contains("timer5"));
+
+        // A press while transmitting stops the modem.
+        tx->txPress(pic);
+        modem.log.clear();
+        tx->txPress(pic);
+        QCOMPARE(sent(), QStringList{"SetTxState 0"});
+        QCOMPARE(view.captions[TransmitView::Tx], QStringLiteral("L3"));
+    }
+
+    void sixCharacterCallAndRepeaterTone()
+    {
+        const QString pic = data.filePath(QStringLiteral("p.jpg"));
+        QVERIFY(writeBytes(pic, "picture"));
+        app.settings.OwnCallsign = QStringLiteral("QA1ABC");
+        app.settings.RepeaterToneOn = true;
+        tx->txPress(pic);
+        QCOMPARE(view.scale, 108);
+        // ResetModem, the carrier, then 1 s of 1750 Hz, 10 s of silence keyed,
+        // and the data at the former level.
+        const QStringList burst = {"TxCarrier 1500", "TxCarrier 1500", "TxCarrier 1750", "SetTxState 4", "TxLevel 0",
+                                   "TxCarrier 1500", "TxLevel 25000", "SetTxState 1"};
+        QCOMPARE(sent().mid(0, 8), burst);
+        QVERIFY(view.log.indexOf("waitPumping 1000") < view.log.indexOf("waitBlocking 10000"));
+        QCOMPARE(sent().last().size(), int(QStringLiteral("SendText ").size()) + 108);
+        tx->txNotify(0);
+        app.settings.OwnCallsign = QStringLiteral("QQ9QQ");
+        app.settings.RepeaterToneOn = false;
+    }
+
+    void textSendAndTxGetsItsItemBack()
+    {
+        const QString pic = data.filePath(QStringLiteral("sunset.jpg"));
+        tx->textPress(QStringLiteral("Arial_20_True_True"), QStringLiteral("Hi"));
+        QVERIFY(sent().last().startsWith(QStringLiteral("SendText <>")));
+        QVERIFY(!sent().contains("SetTxState 4"));  // no repeater burst for text
+        QVERIFY(srv.readFile(QStringLiteral("Talvo/image1")).startsWith("\xFF\xFE"));
+        tx->txNotify(0);
+        tx->txPress(pic);
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), QByteArray(4000, 'j'));
+        tx->txNotify(0);
+
+        // A failed text upload shows the failure box and announces nothing.
+        modem.log.clear();
+        app.settings.TxServerPassword = QStringLiteral("wrong");
+        tx->textPress(QStringLiteral("Arial_20_True_True"), QStringLiteral("Hi again"));
+        QVERIFY(view.log.contains("uploadFailure"));
+        QVERIFY(sent().filter("SendText").isEmpty());
+        QVERIFY(!app.UploadFailed);
+        // And Tx that cannot put its item back on the server does not announce.
+        tx->txPress(pic);
+        QVERIFY(sent().filter("SendText").isEmpty());
+        app.settings.TxServerPassword = srv.ftpPassword();
+        tx->textPress(QStringLiteral("Arial_20_True_True"), QString());  // nothing typed
+        QVERIFY(sent().filter("SendText").isEmpty());
+    }
+
+    void cqButton()
+    {
+        QVERIFY(writeBytes(app.dataPath(QStringLiteral("73images/733.jpg")), "seventy-three"));
+        app.settings.Selected73Slot = 3;
+        app.CurrentTab = 1;
+        view.rxOkLabel = QStringLiteral("Rx Ok (2)");
+        tx->cqPress(60, 120);  // the middle belongs to 73
+        QVERIFY(view.log.contains("73's"));
+        QVERIFY(view.log.contains("rxOkRows"));
+        QCOMPARE(view.rxOkLabel, QStringLiteral("Rx Ok (2)"));  // CQ/73 leaves the label alone
+        QVERIFY(view.log.contains("page 3"));
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), QByteArray("seventy-three"));
+        QVERIFY(sent().last().startsWith(QStringLiteral("SendText")));
+        tx->txNotify(0);
+
+        // The chosen CQ slot picture is missing.
+        app.settings.SelectedCQSlot = 99;  // out of range: slot 1
+        tx->cqPress(10, 120);
+        QVERIFY(view.log.contains("CQ Talvo"));
+        QCOMPARE(infos, QStringList{"L97"});
+        QCOMPARE(view.captions[TransmitView::CQ], QStringLiteral("L11"));
+        modem.log.clear();
+        tx->cqPress(10, 120);  // takes the caption back, sends nothing
+        QCOMPARE(sent(), QStringList{"SetTxState 0"});
+
+        // A failed upload left set: waits and sends nothing.
+        app.UploadFailed = true;
+        modem.log.clear();
+        tx->cqPress(100, 120);
+        QVERIFY(sent().filter("SendText").isEmpty());
+        QCOMPARE(view.captions[TransmitView::CQ], QStringLiteral("L11"));
+        app.UploadFailed = false;
+        tx->cqPress(100, 120);
+    }
+
+    void tuneAndCwId()
+    {
+        app.settings.CwIdOn = false;
+        tx->tunePress();
+        QCOMPARE(sent().last(), QStringLiteral("SetTxState 4"));
+        tx->tunePress();
+        QVERIFY(tx->tuneActive());
+        QCOMPARE(view.captions[TransmitView::Tune], QStringLiteral("L12"));
+        tx->txNotify(3);  // clears the mark, no identification
+        QVERIFY(!tx->tuneActive());
+        QVERIFY(modem.log.filter("SendCwId").isEmpty());
+
+        app.settings.CwIdOn = true;
+        tx->tunePress();
+        modem.log.clear();
+        tx->tunePress();  // the identification goes out at once
+        QCOMPARE(modem.log.filter("SendCwId"), QStringList{"SendCwId de QQ9QQ"});
+        QVERIFY(modem.log.contains("CwSpeed 20"));
+        QCOMPARE(modem.log.mid(modem.log.size() - 2), (QStringList{"SetTxState 2", "SetTxState 3"}));
+        tx->txNotify(3);  // the first notice after that sends nothing
+        QCOMPARE(modem.log.filter("SendCwId").size(), 1);
+        tx->txNotify(3);
+        QCOMPARE(modem.log.filter("SendCwId").size(), 2);
+        tx->txNotify(1);
+        tx->txNotify(2);
+        QCOMPARE(modem.log.filter("SendCwId").size(), 2);
+        app.settings.CwIdOn = false;
+    }
+
+    void signalLabel()
+    {
+        modem.snr = 12.5;
+        tx->levelUpdate();
+        QCOMPARE(view.signal, QStringLiteral("S/N=12dB"));
+        modem.snr = 13.5;
+        tx->levelUpdate();
+        QCOMPARE(view.signal, QStringLiteral("S/N=14dB"));
+    }
+};
+
+QTEST_MAIN(TestTransmitter)
+#include "test_transmitter.moc"

@@ -1,0 +1,200 @@
+// Two stations exchange a picture through the real servers: A's transmitter
+// announces, its modem's text reaches B's receiver character by character,
+// B fetches, keeps, archives and confirms, and A's RX-OK poll lists B.
+#include "services/sharedserver.h"
+#include "stationlink/blocklist.h"
+#include "stationlink/currentitem.h"
+#include "stationlink/itemhistory.h"
+#include "stationlink/modemport.h"
+#include "stationlink/onairlist.h"
+#include "stationlink/receiver.h"
+#include "stationlink/rxoklist.h"
+#include "stationlink/transmitter.h"
+#include "linktest.h"
+
+#include <QtTest>
+
+using namespace stationlink;
+
+namespace {
+
+// The air between the stations: what A's modem sends, B's modem decodes.
+struct Air {
+    QString text;
+};
+
+struct AirModem : ModemPort {
+    Air &air;
+    explicit AirModem(Air &a) : air(a) {}
+    void setMode(const QString &) override {}
+    void setCarrier(int) override {}
+    void setTxCarrier(const QString &) override {}
+    int TxLevel() const override { return 0; }
+    void setTxLevel(int) override {}
+    void setCwSpeed(int) override {}
+    void setFontCharset(int) override {}
+    double SignalToNoise() const override { return 11.5; }
+    void setModemSetting(int, int) override {}
+    void setChannelSetting82(double) override {}
+    void setChannelSetting89(int) override {}
+    void SetTxState(int) override {}
+    void SendText(const QString &t) override { air.text += t; }
+    void SendCwId(const QString &) override {}
+};
+
+struct QuietTransmitView : TransmitView {
+    bool pollStarted = false;
+    QString rxOkLabel;
+    void setButtonCaption(Button, const QString &) override {}
+    void setTransmitBusy(bool) override {}
+    void enableLoad() override {}
+    void setTxProgress(int, int) override {}
+    void setUploadNotice(const QString &, bool) override {}
+    void setModeLabel(const QString &) override {}
+    void setScaleLabel(const QString &) override {}
+    void setDialScale(bool, qint32) override {}
+    void setSignalLabel(const QString &) override {}
+    void rxOkListChanged() override {}
+    void setRxOkLabel(const QString &l) override { rxOkLabel = l; }
+    void startRxOkPoll() override { pollStarted = true; }
+    void listOnAir() override {}
+    void showPage(int) override {}
+    void setCqMode(bool) override {}
+    void showUploadFailure() override {}
+    void waitPumping(int) override {}
+    void waitBlocking(int) override {}
+};
+
+struct QuietReceptionView : ReceptionView {
+    QString sender, caption;
+    std::function<void()> refresh;
+    void startBusyTimer() override {}
+    void startStatusTimer() override {}
+    void startLookupTimer() override {}
+    void advanceTxProgress() override {}
+    void idleTxProgress() override {}
+    void clearTxProgress() override {}
+    QString signalReportText() override { return QStringLiteral("S/N=12dB"); }
+    void setCallLabel(const QString &, bool) override {}
+    void showStatus(const QString &, bool) override {}
+    void hideStatus() override {}
+    void playSound(const QString &) override {}
+    void resetModem() override {}
+    void resetCarrier() override {}
+    void listOnAir() override { refresh(); }
+    void showTextMessage(const QString &, const TextReception &) override {}
+    void speak(const QString &) override {}
+    QSize showItem(QString *p, const QString &) override { return MeasurePicture(*p); }
+    void showReceivedCaptions(const QString &s, const QString &c) override
+    {
+        sender = s;
+        caption = c;
+    }
+    bool moveToTrash(const QString &p) override { return QFile::remove(p); }
+    void archiveChanged() override {}
+};
+
+OnAirList::Inputs inputsOf(const AppState &app)
+{
+    OnAirList::Inputs in;
+    in.ownFrequency = app.settings.CurrentFrequency;
+    in.usersFile = app.dataPath(QStringLiteral("TalvoUsers.lst"));
+    return in;
+}
+
+} // namespace
+
+class TestTwoStations : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pictureFromAToB()
+    {
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        srv.makeDir(QStringLiteral("TalvoOnAir"));
+        srv.makeDir(QStringLiteral("TalvoRxOk"));
+        QTemporaryDir dirA, dirB, archiveB;
+        QStringList infos;
+        Air air;
+
+        // Station A: QQ9QQ, its web space is the server's root.
+        AppState a;
+        useTestServers(a, srv, dirA.path(), &infos);
+        a.settings.OwnCallsign = QStringLiteral("QQ9QQ");
+        a.settings.OperatorName = QStringLiteral("Jan Doe");
+        a.settings.CurrentFrequency = QStringLiteral("14.230");
+        a.settings.TxServerUrl = srv.webBase();
+        // Station B: QB2BB with an archive and a Digi-Site.
+        AppState b;
+        useTestServers(b, srv, dirB.path(), &infos);
+        b.settings.OwnCallsign = QStringLiteral("QB2BB");
+        b.settings.OperatorName = QStringLiteral("Bob");
+        b.settings.Latitude = QStringLiteral("52.5");
+        b.settings.Longitude = QStringLiteral("4.25");
+        b.settings.CurrentFrequency = QStringLiteral("14.230");
+        b.settings.TxServerUrl = srv.webBase() + QStringLiteral("qb/");
+        b.settings.RxArchiveOn = 1;
+        b.settings.RxArchiveFolder = archiveB.path() + QStringLiteral("/");
+        b.settings.DigiSitesFolder = QStringLiteral("bob");
+        b.settings.DigiSitesUploadOn = 1;
+        PublishOnAirEntry(a);
+        PublishOnAirEntry(b);
+
+        OnAirList onAirA, onAirB;
+        onAirA.refresh(a, [&] { return inputsOf(a); });
+        onAirB.refresh(b, [&] { return inputsOf(b); });
+        QCOMPARE(onAirB.rows().size(), 2);
+
+        RxOkList rxOkA;
+        ServerItem serverA;
+        AnnouncementDecoder decoderA;
+        AirModem modemA(air);
+        QuietTransmitView txViewA;
+        Transmitter txA(a, modemA, txViewA, onAirA, rxOkA, serverA, decoderA);
+
+        BlockList blocksB;
+        QuietReceptionView rxViewB;
+        rxViewB.refresh = [&] { onAirB.refresh(b, [&] { return inputsOf(b); }); };
+        Receiver rxB(b, onAirB, blocksB, rxViewB);
+
+        // A loads a 640 x 480 JPEG and presses Tx.
+        const QByteArray pic = pictureBytes(640, 480);
+        const QString loaded = dirA.filePath(QStringLiteral("sunset.jpg"));
+        QVERIFY(writeBytes(loaded, pic));
+        QVERIFY(serverA.upload(a, loaded));
+        txA.txPress(loaded);
+        QCOMPARE(air.text.size(), 96);
+        QCOMPARE(readBytes(HistoryFile(a.dataPath(QStringLiteral("Last30Tx")), 1)), pic);
+
+        // The announcement on the air, with some noise in front.
+        for (QChar c : QStringLiteral("e5 t**") + air.text)
+            rxB.rxChar(QString(c), false);
+        txA.txNotify(0);
+        QVERIFY(txViewA.pollStarted);
+
+        const QByteArray got = readBytes(HistoryFile(b.dataPath(QStringLiteral("Last30Rx")), 1));
+        QVERIFY(got.startsWith(pic));
+        QVERIFY(got.mid(pic.size()).startsWith("***QQ9QQ-TALVO-*S/N=12dB*"));
+        QVERIFY(got.endsWith("\r\n"));
+        QCOMPARE(rxViewB.sender, QStringLiteral("de QQ9QQ"));
+        QVERIFY(rxViewB.caption.contains(QStringLiteral("640 x 480 pixels")));
+        QCOMPARE(QDir(archiveB.path()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(srv.readFile(QStringLiteral("bob/image1")), got);
+        QVERIFY(srv.exists(QStringLiteral("bob/checknew.jpg")));
+
+        // A's poll: four passes list B, then the reports are gone.
+        RxOkPoll poll;
+        RxOkPoll::Host side;
+        side.showLabel = [&](const QString &l) { txViewA.rxOkLabel = l; };
+        const RxOkPoll::Host host = RxOkPoll::serverHost(a, side);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(poll.pass(rxOkA, a.settings.OwnCallsign, host));
+        QCOMPARE(rxOkA.rows(), QStringList{"QB2BB\t\t52.5\t4.25\tBob"});
+        QCOMPARE(txViewA.rxOkLabel, QStringLiteral("Rx Ok (1)"));
+        QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoRxOk")).entryList(QDir::Files).isEmpty());
+        QVERIFY2(infos.isEmpty(), qPrintable(infos.join(u'|')));
+    }
+};
+
+QTEST_MAIN(TestTwoStations)
+#include "test_twostations.moc"
