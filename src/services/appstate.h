@@ -11,6 +11,9 @@
 #include <QVector>
 #include <functional>
 
+class UploadProgressView;
+class LanguageView;
+
 class AppState {
 public:
     AppState();
@@ -64,4 +67,13 @@ public:
     // at its timed box; until then (and in tests) messages go to the log.
     std::function<void(const QString &prompt)> showInfoBox;
     void info(const QString &prompt) const;
+
+    // The main window's transmit progress bar and Tx button, reported to by
+    // UploadCurrentItem; null until the main window sets it.
+    UploadProgressView *TxProgress = nullptr;
+    // True while UploadCurrentItem runs: one upload at a time.
+    bool UploadRunning = false;
+    // The main window's captions and tab strip, refreshed by LoadLanguage;
+    // null until the main window sets it.
+    LanguageView *LanguageCaptions = nullptr;
 };

@@ -1,0 +1,60 @@
+#include "filekind.h"
+
+#include "ansi.h"
+#include "net.h"
+
+#include <QFile>
+
+QString FileKindOfBytes(const QByteArray &head)
+{
+    // Byte for byte through the ANSI code page, then lower-cased. A NUL stays
+    // a NUL, so the letters of a UTF-16 text never form a signature word.
+    const QString text = FromAnsi(head.left(100)).toLower();
+    static const struct { const char *needle; const char *kind; } tests[] = {
+        {"gif", "gif"}, {"jfif", "jpg"}, {"jfxx", "jpg"}, {"exif", "jpg"},
+        {"jp2", "jp2"}, {"png", "png"}, {"bm", "bmp"},   {"mp4", "mp4"},
+        {"mpeg", "mpg"}, {"avi", "avi"}, {"404", "404"}, {"locked", "locked"},
+    };
+    for (const auto &t : tests)
+        if (text.contains(QLatin1String(t.needle)))
+            return QLatin1String(t.kind);
+    if (text.left(15).contains(QLatin1Char('_')))
+        return QStringLiteral("txt");
+    return QStringLiteral("no");
+}
+
+QString GetFileKind(const QString &path)
+{
+    QByteArray head;
+    {
+        QFile f(path);
+        // QFile::open(ReadOnly) never creates a file.
+        if (f.open(QIODevice::ReadOnly))
+            head = f.read(100);
+    }
+    net::pumpEvents();
+    if (head.isEmpty())
+        return QStringLiteral("no");
+    return FileKindOfBytes(head);
+}
+
+QString ImageTrailerOfBytes(const QByteArray &bytes)
+{
+    QString window = FromAnsi(bytes.right(100));
+    window.remove(QStringLiteral("\r\n"));
+    const int mark = window.lastIndexOf(QStringLiteral("***"));
+    if (mark < 0)
+        return QString();
+    return window.mid(mark + 3);
+}
+
+QString ReadImageTrailer(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const qint64 size = f.size();
+    if (size > 100)
+        f.seek(size - 100);
+    return ImageTrailerOfBytes(f.read(100));
+}

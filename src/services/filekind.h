@@ -1,0 +1,17 @@
+#pragma once
+// What an item file is, judged from its first bytes, and the image trailer
+// that the receiving station appends after a received picture or video.
+#include <QByteArray>
+#include <QString>
+
+// One of "gif", "jpg", "jp2", "png", "bmp", "mp4", "mpg", "avi", "404",
+// "locked", "txt" or "no". Callers test the result against run-together
+// lists such as "avimp4mpg", so no kind text may occur inside another list.
+QString GetFileKind(const QString &path);
+// The same judgement over a file's first bytes (only the first 100 count).
+QString FileKindOfBytes(const QByteArray &head);
+
+// The text after the last "***" in the last 100 characters of the file, with
+// CR LF pairs removed; "" when there is none or the file cannot be read.
+QString ReadImageTrailer(const QString &path);
+QString ImageTrailerOfBytes(const QByteArray &tail);

@@ -1,0 +1,18 @@
+#pragma once
+// A web page as plain text, the way the folder listings are read: each table
+// row is one line with its non-blank cells joined by a TAB, each heading and
+// paragraph is a line of its own with an empty line before and after it, and
+// icons, scripts, styles and the page head are dropped. Lines are separated
+// by CR LF; entities are decoded.
+#include <QString>
+
+QString HtmlToText(const QString &html);
+
+// Decodes character references (&amp; &lt; &#233; &#xE9; ...). &nbsp; becomes
+// an ordinary blank.
+QString DecodeHtmlEntities(const QString &text);
+
+// Fetches an http/https address (agent "QZ0QZ", fresh copy, time-outs, size
+// cap) and returns HtmlToText of the answer; "" when nothing was answered.
+// An error page the server sends is returned as its text.
+QString HttpGetText(const QString &address);

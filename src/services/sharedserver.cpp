@@ -1,0 +1,350 @@
+#include "sharedserver.h"
+
+#include "appstate.h"
+#include "htmltext.h"
+#include "net.h"
+#include "waitcursor.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QLocale>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kOnAir = QStringLiteral("TalvoOnAir");
+const QString kRxOk = QStringLiteral("TalvoRxOk");
+
+struct EscapePair { const char *plain; const char *escaped; };
+const EscapePair kEscapes[] = {
+    {".", "--1"}, {",", "--2"}, {":", "--3"}, {"/", "--4"}, {" ", "--5"}, {"=", "--6"}, {"\r\n", "--7"},
+};
+
+QDateTime nowOr(const QDateTime &when)
+{
+    return when.isValid() ? when : QDateTime::currentDateTime();
+}
+
+// One FTP connection to the shared server, in the given folder. Null when the
+// login or the change of folder fails: nothing is then written anywhere else.
+std::unique_ptr<net::FtpSession> openServerFolder(const AppState &app, const QString &folder)
+{
+    net::Limits limits;
+    limits.totalTimeoutSec = 120;
+    auto s = std::make_unique<net::FtpSession>(
+        net::FtpLogin{app.ServerFtpHost, app.ServerFtpUser, app.ServerFtpPassword}, QStringLiteral("Talvo"),
+        limits);
+    if (!s->connect()) {
+        qWarning().noquote() << "Shared server: cannot log in:" << s->lastError();
+        return nullptr;
+    }
+    if (!s->changeDir(QLatin1Char('/') + folder)) {
+        qWarning().noquote() << "Shared server: no folder" << folder << ":" << s->lastError();
+        return nullptr;
+    }
+    return s;
+}
+
+bool deleteListed(net::FtpSession &s, const QString &name)
+{
+    if (!IsDeletableServerName(name)) {
+        qWarning().noquote() << "Shared server: not deleting odd listing name" << name.toHtmlEscaped();
+        return false;
+    }
+    const bool ok = s.remove(name);
+    if (!ok)
+        qWarning().noquote() << "Shared server: cannot delete" << name << ":" << s.lastError();
+    return ok;
+}
+
+// Reads and checks a folder listing; shows the message and returns false when
+// it is not valid.
+bool readValidListing(AppState &app, const QString &folder, QStringList *entries)
+{
+    const QString text = ReadFolderListing(app, folder);
+    if (!ListingIsValid(text, folder)) {
+        ShowServerUnreachable(app);
+        return false;
+    }
+    *entries = ListingEntryLines(text);
+    return true;
+}
+
+void purge(AppState &app, const QString &folder, const std::function<bool(const QDateTime &, const QDateTime &)> &tooOld)
+{
+    WaitCursor wait;
+    QStringList entries;
+    if (!readValidListing(app, folder, &entries))
+        return;
+    auto s = openServerFolder(app, folder);
+    net::pumpEvents();
+    if (!s)
+        return;
+    for (const QString &line : entries) {
+        const QString name = ListingEntryName(line);
+        const QDateTime listed = ListingEntryTime(line);
+        // The entries stand before the page's footer rows: the first line that
+        // is no entry ends the purge.
+        if (name.isEmpty() || !listed.isValid())
+            break;
+        if (tooOld(listed, QDateTime::currentDateTime())) {
+            net::pumpEvents();
+            deleteListed(*s, name);
+            net::pumpEvents();
+        }
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- names
+
+QString EscapedName(const QString &text)
+{
+    QString t = text;
+    for (const auto &e : kEscapes)
+        t.replace(QLatin1String(e.plain), QLatin1String(e.escaped));
+    return t;
+}
+
+QString UnescapedName(const QString &text)
+{
+    QString t = text;
+    for (const auto &e : kEscapes)
+        t.replace(QLatin1String(e.escaped), QLatin1String(e.plain));
+    return t;
+}
+
+QString EscapeNameField(QString &text)
+{
+    text = EscapedName(text);
+    return text;
+}
+
+QString UnescapeNameField(QString &text)
+{
+    text = UnescapedName(text);
+    return text;
+}
+
+QString CompactTimeStamp(const QDateTime &when)
+{
+    return nowOr(when).toString(QStringLiteral("yyyyMMddHHmmss"));
+}
+
+QString CacheBustingStamp(const QDateTime &when)
+{
+    return QStringLiteral("?d=") + CompactTimeStamp(when);
+}
+
+bool OwnStationSettingsComplete(const SettingsRecord &s)
+{
+    const QString call = s.OwnCallsign.trimmed();
+    bool digit = false;
+    for (QChar c : call)
+        digit = digit || c.isDigit();
+    if (!digit)
+        return false;
+    return call.size() >= 4 && call.size() <= 8 && !s.OperatorName.trimmed().isEmpty()
+        && !s.TxServerUrl.trimmed().isEmpty() && !s.TxServerPassword.trimmed().isEmpty()
+        && !s.TxServerUser.trimmed().isEmpty() && !s.TxServerAddress.trimmed().isEmpty();
+}
+
+QByteArray ServerEntryContent(const QDate &date)
+{
+    return date.toString(QStringLiteral("MM/dd/yyyy")).toLatin1() + "\r\n";
+}
+
+QString OnAirEntryName(const SettingsRecord &s)
+{
+    return EscapedName(s.OwnCallsign + QLatin1Char('_') + s.CurrentFrequency + QLatin1Char('_') + s.OperatorName
+                       + QLatin1Char('_') + s.TxServerUrl)
+        + QStringLiteral("_.txt");
+}
+
+QString RxOkReportName(const SettingsRecord &s, const QString &receivedCallsign)
+{
+    return EscapedName(s.OwnCallsign + QLatin1Char('_') + receivedCallsign + QLatin1Char('_') + s.Latitude
+                       + QLatin1Char('_') + s.Longitude + QLatin1Char('_') + s.OperatorName)
+        + QStringLiteral("_.txt");
+}
+
+QString FieldsHoldingUnderscore(const QStringList &namedFields)
+{
+    QStringList bad;
+    for (int i = 0; i + 1 < namedFields.size(); i += 2)
+        if (namedFields.at(i + 1).contains(QLatin1Char('_')))
+            bad << namedFields.at(i);
+    return bad.join(QStringLiteral(", "));
+}
+
+// ---------------------------------------------------------------- listings
+
+QString ReadFolderListing(const AppState &app, const QString &folder, const QDateTime &now)
+{
+    return HttpGetText(app.ServerUrl + folder + QLatin1Char('/') + CacheBustingStamp(now));
+}
+
+bool ListingIsValid(const QString &text, const QString &folder)
+{
+    return !folder.isEmpty() && text.contains(folder, Qt::CaseSensitive);
+}
+
+QStringList ListingEntryLines(const QString &text)
+{
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    return lines.size() > 6 ? lines.mid(6) : QStringList();
+}
+
+QString ListingEntryName(const QString &line)
+{
+    const int at = line.indexOf(QStringLiteral(".txt"));
+    return at < 0 ? QString() : line.left(at + 4);
+}
+
+QDateTime ListingEntryTime(const QString &line)
+{
+    const int at = line.indexOf(QStringLiteral(".txt"));
+    if (at < 0)
+        return {};
+    const QString text = line.mid(at + 4, 17).trimmed();
+    const QLocale c = QLocale::c();
+    for (const char *format : {"yyyy-MM-dd HH:mm", "dd-MMM-yyyy HH:mm", "yyyy-MM-dd HH:mm:ss"}) {
+        QDateTime t = c.toDateTime(text, QLatin1String(format));
+        if (t.isValid())
+            return t;
+    }
+    return {};
+}
+
+bool IsDeletableServerName(const QString &name)
+{
+    if (!name.endsWith(QStringLiteral("_.txt")) || name.contains(QLatin1Char('/')))
+        return false;
+    for (QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return true;
+}
+
+void ShowServerUnreachable(const AppState &app)
+{
+    app.info(app.LangText.value(110) + QStringLiteral("\r\n") + app.LangText.value(111));
+}
+
+// ---------------------------------------------------------------- operations
+
+void PublishOnAirEntry(AppState &app)
+{
+    const SettingsRecord &s = app.settings;
+    if (!OwnStationSettingsComplete(s) || !s.TxServerUrl.contains(QStringLiteral("http")))
+        return;
+    // A "_" inside a field would shift every reader's fields: refuse, and say so.
+    const QString bad = FieldsHoldingUnderscore({QStringLiteral("callsign"), s.OwnCallsign,
+                                                 QStringLiteral("frequency"), s.CurrentFrequency,
+                                                 QStringLiteral("operator name"), s.OperatorName,
+                                                 QStringLiteral("web folder address"), s.TxServerUrl});
+    if (!bad.isEmpty()) {
+        app.info(QStringLiteral("Your on-air entry was not published: the %1 must not contain \"_\".").arg(bad));
+        return;
+    }
+    WaitCursor wait;
+    const QByteArray content = ServerEntryContent(QDate::currentDate());
+    QFile local(app.dataPath(QStringLiteral("CallFreq.txt")));
+    if (local.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        local.write(content);
+        local.close();
+    }
+    const QString name = OnAirEntryName(s);
+    auto ftp = openServerFolder(app, kOnAir);
+    if (ftp && !ftp->put(name, content))
+        qWarning().noquote() << "Shared server: on-air entry not uploaded:" << ftp->lastError();
+}
+
+void WithdrawOnAirEntry(AppState &app, const QString &callsign)
+{
+    WaitCursor wait;
+    QStringList entries;
+    if (!readValidListing(app, kOnAir, &entries))
+        return;
+    auto ftp = openServerFolder(app, kOnAir);
+    if (!ftp)
+        return;
+    for (const QString &line : entries) {
+        const QString name = ListingEntryName(line);
+        if (name.isEmpty())
+            continue;
+        const QStringList fields = name.split(QLatin1Char('_'));
+        const QString call = UnescapedName(fields.value(0)).toUpper();
+        const QString freq = UnescapedName(fields.value(1));
+        net::pumpEvents();
+        // The frequency is read again for each line: a handler that ran
+        // meanwhile may have changed it.
+        if (fields.size() > 1 && call == callsign && freq == app.settings.CurrentFrequency) {
+            deleteListed(*ftp, name);
+            net::pumpEvents();
+        }
+    }
+}
+
+void PostRxOkReport(AppState &app, const QString &receivedCallsign)
+{
+    const SettingsRecord &s = app.settings;
+    const QString bad = FieldsHoldingUnderscore({QStringLiteral("callsign"), s.OwnCallsign,
+                                                 QStringLiteral("received callsign"), receivedCallsign,
+                                                 QStringLiteral("latitude"), s.Latitude,
+                                                 QStringLiteral("longitude"), s.Longitude,
+                                                 QStringLiteral("operator name"), s.OperatorName});
+    if (!bad.isEmpty()) {
+        app.info(QStringLiteral("No RX-OK report was posted: the %1 must not contain \"_\".").arg(bad));
+        return;
+    }
+    WaitCursor wait;
+    // Uploaded from memory under its remote name: a field that could not be a
+    // local file name loses nothing.
+    const QString name = RxOkReportName(s, receivedCallsign);
+    const QByteArray content = ServerEntryContent(QDate::currentDate());
+    net::pumpEvents();
+    auto ftp = openServerFolder(app, kRxOk);
+    if (ftp && !ftp->put(name, content))
+        qWarning().noquote() << "Shared server: RX-OK report not uploaded:" << ftp->lastError();
+}
+
+void DeleteOwnRxOkReports(AppState &app)
+{
+    WaitCursor wait;
+    QStringList entries;
+    if (!readValidListing(app, kRxOk, &entries))
+        return;
+    auto ftp = openServerFolder(app, kRxOk);
+    net::pumpEvents();
+    if (!ftp)
+        return;
+    for (const QString &line : entries) {
+        const QString name = ListingEntryName(line);
+        const QString own = app.settings.OwnCallsign;
+        if (name.isEmpty() || own.isEmpty())
+            continue;
+        // Field 0 is the receiving station, field 1 the received one; a longer
+        // callsign that merely contains ours is someone else's.
+        const QStringList fields = UnescapedName(name.chopped(4)).split(QLatin1Char('_'));
+        if (fields.value(0) == own || (fields.size() > 1 && fields.at(1) == own)) {
+            deleteListed(*ftp, name);
+            net::pumpEvents();
+        }
+    }
+}
+
+void PurgeRxOkReports(AppState &app)
+{
+    purge(app, kRxOk, [](const QDateTime &listed, const QDateTime &now) { return listed.secsTo(now) > 60; });
+}
+
+void PurgeOnAirList(AppState &app)
+{
+    purge(app, kOnAir, [](const QDateTime &listed, const QDateTime &now) {
+        return listed.date().daysTo(now.date()) > 10;
+    });
+    net::pumpEvents();
+}

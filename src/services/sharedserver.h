@@ -1,0 +1,68 @@
+#pragma once
+// The exchange with the shared server: on-air entries in TalvoOnAir, RX-OK
+// reports in TalvoRxOk, their file names and contents, and the folder listings
+// read back over HTTP. None of the operations reports a failure to its caller;
+// the listing-based ones show the server-unreachable message.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+class AppState;
+struct SettingsRecord;
+
+// ---- names, stamps and contents (pure)
+
+// "." "," ":" "/" blank "=" CR LF become "--1" .. "--7"; "_" stays (it joins
+// the fields). Both convert the text in place and return it.
+QString EscapeNameField(QString &text);
+QString UnescapeNameField(QString &text);
+QString EscapedName(const QString &text);
+QString UnescapedName(const QString &text);
+
+// "yyyymmddhhnnss" of the given local time (now when invalid).
+QString CompactTimeStamp(const QDateTime &when = QDateTime());
+// "?d=" + the compact time stamp.
+QString CacheBustingStamp(const QDateTime &when = QDateTime());
+
+// Callsign of 4 to 8 characters with a digit, and name, web address and TX
+// server login all filled in.
+bool OwnStationSettingsComplete(const SettingsRecord &s);
+
+// The one line that entries and reports hold: "MM/dd/yyyy" CR LF.
+QByteArray ServerEntryContent(const QDate &date);
+QString OnAirEntryName(const SettingsRecord &s);
+QString RxOkReportName(const SettingsRecord &s, const QString &receivedCallsign);
+// The fields that a "_" would shift, named for the message; "" when none holds
+// one.
+QString FieldsHoldingUnderscore(const QStringList &namedFields);
+
+// ---- folder listings
+
+// The listing as text, or "" when nothing was answered.
+QString ReadFolderListing(const AppState &app, const QString &folder, const QDateTime &now = QDateTime());
+// A listing is valid when it names its folder (exact case).
+bool ListingIsValid(const QString &text, const QString &folder);
+// Entry lines (from line 6 on) of a listing text split at CR LF.
+QStringList ListingEntryLines(const QString &text);
+// The entry's file name: the line up to and including its first ".txt";
+// "" when the line has none.
+QString ListingEntryName(const QString &line);
+// The modification time in the 17 characters after ".txt"; invalid when they
+// do not read as a date and time.
+QDateTime ListingEntryTime(const QString &line);
+// True for a name the program may delete: an entry or report name ending in
+// "_.txt" with no control character and no "/".
+bool IsDeletableServerName(const QString &name);
+
+// ---- operations
+
+void PublishOnAirEntry(AppState &app);
+void WithdrawOnAirEntry(AppState &app, const QString &callsign);
+void PostRxOkReport(AppState &app, const QString &receivedCallsign);
+void DeleteOwnRxOkReports(AppState &app);
+void PurgeRxOkReports(AppState &app);
+void PurgeOnAirList(AppState &app);
+
+// LangText 110 and 111 in the information box.
+void ShowServerUnreachable(const AppState &app);

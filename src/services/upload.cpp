@@ -1,0 +1,103 @@
+#include "upload.h"
+
+#include "appstate.h"
+#include "net.h"
+#include "waitcursor.h"
+
+#include <QDebug>
+#include <QFile>
+
+namespace {
+
+class UploadGuard {
+public:
+    explicit UploadGuard(AppState &app) : m_app(app) { m_app.UploadRunning = true; }
+    ~UploadGuard()
+    {
+        m_app.UploadRunning = false;
+        // Whatever happened, the bar ends empty and Tx enabled.
+        if (UploadProgressView *v = m_app.TxProgress) {
+            v->setUploadFilled(0);
+            v->enableTx();
+        }
+    }
+
+private:
+    AppState &m_app;
+};
+
+void fail(AppState &app, const QString &why)
+{
+    app.UploadFailed = true;
+    qWarning().noquote() << "Upload of the current item failed:" << why;
+}
+
+} // namespace
+
+void UploadCurrentItem(AppState &app, const QString &path)
+{
+    if (app.UploadRunning) {
+        fail(app, QStringLiteral("another upload is still running"));
+        return;
+    }
+    UploadGuard guard(app);
+    const QString temp = app.dataPath(QStringLiteral("imgTxTemp"));
+    if (QFile::exists(temp))
+        QFile::remove(temp);
+    net::pumpEvents();
+
+    WaitCursor wait;
+    QByteArray data;
+    {
+        QFile src(path);
+        if (!src.open(QIODevice::ReadOnly)) {
+            fail(app, QStringLiteral("cannot read ") + path);
+            return;
+        }
+        data = src.readAll();
+        if (src.error() != QFileDevice::NoError) {
+            fail(app, QStringLiteral("cannot read ") + path);
+            return;
+        }
+    }
+    {
+        QFile copy(temp);
+        if (!copy.open(QIODevice::WriteOnly) || copy.write(data) != data.size() || !copy.flush()) {
+            fail(app, QStringLiteral("cannot write ") + temp);
+            return;
+        }
+    }
+    net::pumpEvents();
+
+    const SettingsRecord &s = app.settings;
+    net::Limits limits;
+    limits.totalTimeoutSec = 600;
+    net::FtpSession ftp({s.TxServerAddress, s.TxServerUser, s.TxServerPassword}, QStringLiteral("Talvo"), limits);
+    if (!ftp.connect()) {
+        fail(app, QStringLiteral("cannot log in to the TX image server: ") + ftp.lastError());
+        return;
+    }
+    ftp.makeDir(QStringLiteral("Talvo"));   // fails harmlessly when it exists
+    // Never upload into any other folder than Talvo.
+    if (!ftp.changeDir(QStringLiteral("/Talvo"))) {
+        fail(app, QStringLiteral("no folder Talvo on the TX image server: ") + ftp.lastError());
+        return;
+    }
+    ftp.remove(QStringLiteral("image1"));
+    net::pumpEvents();
+
+    UploadProgressView *view = app.TxProgress;
+    const qint64 total = data.size();
+    if (view)
+        view->setUploadScale(total);
+    const bool ok = ftp.put(QStringLiteral("image1"), data, [&app, total](qint64 sent, qint64) {
+        // The main window may have gone or changed its view meanwhile.
+        if (UploadProgressView *v = app.TxProgress) {
+            v->setUploadScale(total);
+            v->setUploadFilled(qMin(sent, total));
+        }
+    });
+    if (!ok)
+        fail(app, QStringLiteral("cannot write Talvo/image1: ") + ftp.lastError());
+    ftp.close();
+}

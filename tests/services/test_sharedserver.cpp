@@ -1,0 +1,227 @@
+// The shared-server exchange against real FTP and web servers.
+#include "services/appstate.h"
+#include "services/sharedserver.h"
+#include "testservers.h"
+
+#include <QtTest>
+
+class TestSharedServer : public QObject {
+    Q_OBJECT
+    TestServers srv;
+    QTemporaryDir data;
+
+    void configure(AppState &app, const QString &password = {})
+    {
+        app.DataFolder = data.path();
+        app.ServerFtpHost = srv.ftpHost();
+        app.ServerFtpUser = srv.ftpUser();
+        app.ServerFtpPassword = password.isEmpty() ? srv.ftpPassword() : password;
+        app.ServerUrl = srv.webBase();
+        app.LangText[110] = QStringLiteral("Server unreachable.");
+        app.LangText[111] = QStringLiteral("Try later.");
+        SettingsRecord &s = app.settings;
+        s.OwnCallsign = QStringLiteral("QA1ABC");
+        s.CurrentFrequency = QStringLiteral("14.230");
+        s.OperatorName = QStringLiteral("John Smith");
+        s.TxServerUrl = QStringLiteral("http://example.com/qa1abc/");
+        s.TxServerAddress = QStringLiteral("ftp.example.com");
+        s.TxServerUser = QStringLiteral("u");
+        s.TxServerPassword = QStringLiteral("p");
+        s.Latitude = QStringLiteral("52.1");
+        s.Longitude = QStringLiteral("-4.25");
+    }
+    QStringList files(const QString &folder) const
+    {
+        return QDir(srv.root() + QLatin1Char('/') + folder).entryList(QDir::Files, QDir::Name);
+    }
+    void clear(const QString &folder)
+    {
+        for (const QString &f : files(folder))
+            QFile::remove(srv.root() + QLatin1Char('/') + folder + QLatin1Char('/') + f);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TALVO_START_SERVERS(srv);
+        srv.makeDir(QStringLiteral("TalvoOnAir"));
+        srv.makeDir(QStringLiteral("TalvoRxOk"));
+    }
+
+    void escapeRoundTrip()
+    {
+        QString t = QStringLiteral("14.230_http://a.b/c d=e,f\r\n");
+        const QString escaped = EscapeNameField(t);
+        QCOMPARE(escaped, QStringLiteral("14--1230_http--3--4--4a--1b--4c--5d--6e--2f--7"));
+        QCOMPARE(t, escaped);
+        QCOMPARE(UnescapeNameField(t), QStringLiteral("14.230_http://a.b/c d=e,f\r\n"));
+        QCOMPARE(CompactTimeStamp(QDateTime(QDate(2024, 3, 5), QTime(17, 4, 9))), QStringLiteral("20240305170409"));
+        QCOMPARE(CacheBustingStamp(QDateTime(QDate(2024, 3, 5), QTime(7, 4, 9))), QStringLiteral("?d=20240305070409"));
+    }
+
+    void settingsComplete_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("good") << "QA1ABC" << "John" << true;
+        QTest::newRow("padded") << "  QA1A  " << "John" << true;
+        QTest::newRow("3 chars") << "QA1" << "John" << false;
+        QTest::newRow("9 chars") << "QA1ABCDEF" << "John" << false;
+        QTest::newRow("8 chars") << "QA1ABCDE" << "John" << true;
+        QTest::newRow("no digit") << "QAABC" << "John" << false;
+        QTest::newRow("blank name") << "QA1ABC" << "   " << false;
+    }
+    void settingsComplete()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, name);
+        QFETCH(bool, complete);
+        AppState app;
+        configure(app);
+        app.settings.OwnCallsign = call;
+        app.settings.OperatorName = name;
+        QCOMPARE(OwnStationSettingsComplete(app.settings), complete);
+        app.settings.OperatorName = QStringLiteral("John");
+        app.settings.TxServerPassword.clear();
+        QVERIFY(!OwnStationSettingsComplete(app.settings));
+    }
+
+    void publishAndWithdraw()
+    {
+        clear(QStringLiteral("TalvoOnAir"));
+        AppState app;
+        configure(app);
+        PublishOnAirEntry(app);
+        const QString name = QStringLiteral("QA1ABC_14--1230_John--5Smith_http--3--4--4example--1com--4qa1abc--4_.txt");
+        QCOMPARE(files(QStringLiteral("TalvoOnAir")), QStringList{name});
+        const QByteArray line = QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy")).toLatin1() + "\r\n";
+        QCOMPARE(srv.readFile(QStringLiteral("TalvoOnAir/") + name), line);
+        QFile local(data.filePath(QStringLiteral("CallFreq.txt")));
+        QVERIFY(local.open(QIODevice::ReadOnly));
+        QCOMPARE(local.readAll(), line);
+
+        // A second entry on another frequency, and a portable callsign.
+        app.settings.CurrentFrequency = QStringLiteral("7.171");
+        PublishOnAirEntry(app);
+        app.settings.OwnCallsign = QStringLiteral("QA1AB/P");
+        app.settings.CurrentFrequency = QStringLiteral("14.230");
+        PublishOnAirEntry(app);
+        QCOMPARE(files(QStringLiteral("TalvoOnAir")).size(), 3);
+
+        app.settings.OwnCallsign = QStringLiteral("QA1ABC");
+        WithdrawOnAirEntry(app, QStringLiteral("QA1ABC"));
+        QStringList left = files(QStringLiteral("TalvoOnAir"));
+        QCOMPARE(left.size(), 2);
+        QVERIFY(!left.contains(name));
+        QVERIFY(left.contains(QStringLiteral("QA1ABC_7--1171_John--5Smith_http--3--4--4example--1com--4qa1abc--4_.txt")));
+        WithdrawOnAirEntry(app, QStringLiteral("QA1AB/P"));
+        QCOMPARE(files(QStringLiteral("TalvoOnAir")).size(), 1);
+    }
+
+    void refusedEntries()
+    {
+        clear(QStringLiteral("TalvoOnAir"));
+        AppState app;
+        configure(app);
+        QStringList shown;
+        app.showInfoBox = [&](const QString &p) { shown << p; };
+        app.settings.TxServerUrl = QStringLiteral("HTTP://EXAMPLE.COM/");
+        PublishOnAirEntry(app);
+        QVERIFY(files(QStringLiteral("TalvoOnAir")).isEmpty());
+        QVERIFY(shown.isEmpty());
+        configure(app);
+        app.settings.OperatorName = QStringLiteral("John_Smith");
+        PublishOnAirEntry(app);
+        QVERIFY(files(QStringLiteral("TalvoOnAir")).isEmpty());
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.at(0).contains(QStringLiteral("operator name")));
+    }
+
+    void rxOkReports()
+    {
+        clear(QStringLiteral("TalvoRxOk"));
+        AppState app;
+        configure(app);
+        // A field that could never be a local file name still posts.
+        app.settings.OperatorName = QStringLiteral("Jo*?\"<>|");
+        PostRxOkReport(app, QStringLiteral("QA9XYZ"));
+        const QString mine = QStringLiteral("QA1ABC_QA9XYZ_52--11_-4--125_Jo*?\"<>|_.txt");
+        QCOMPARE(files(QStringLiteral("TalvoRxOk")), QStringList{mine});
+        QVERIFY(QDir(data.path()).entryList({QStringLiteral("*_.txt")}, QDir::Files).isEmpty());
+
+        // Reports of others, one naming a longer callsign holding ours.
+        srv.writeFile(QStringLiteral("TalvoRxOk/QA9XYZ_QA1ABC_1_2_Al_.txt"), "x\r\n");
+        srv.writeFile(QStringLiteral("TalvoRxOk/QA1ABCD_QA9XYZ_1_2_Al_.txt"), "x\r\n");
+        srv.writeFile(QStringLiteral("TalvoRxOk/QA7QQ_QA9XYZ_1_2_Al_.txt"), "x\r\n");
+        DeleteOwnRxOkReports(app);
+        QCOMPARE(files(QStringLiteral("TalvoRxOk")),
+                 (QStringList{QStringLiteral("QA1ABCD_QA9XYZ_1_2_Al_.txt"), QStringLiteral("QA7QQ_QA9XYZ_1_2_Al_.txt")}));
+    }
+
+    void purges()
+    {
+        clear(QStringLiteral("TalvoRxOk"));
+        clear(QStringLiteral("TalvoOnAir"));
+        AppState app;
+        configure(app);
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString oldReport = QStringLiteral("TalvoRxOk/QA1AA_QA2BB_1_2_A_.txt");
+        const QString newReport = QStringLiteral("TalvoRxOk/QA3CC_QA2BB_1_2_A_.txt");
+        srv.writeFile(oldReport, "x\r\n");
+        srv.writeFile(newReport, "x\r\n");
+        QVERIFY(srv.setModTime(oldReport, now.addSecs(-300)));
+        const QString days11 = QStringLiteral("TalvoOnAir/QA1AA_7--1_A_http--3--4--4a--4_.txt");
+        const QString days10 = QStringLiteral("TalvoOnAir/QA2BB_7--1_B_http--3--4--4b--4_.txt");
+        srv.writeFile(days11, "x\r\n");
+        srv.writeFile(days10, "x\r\n");
+        // Calendar days count, whatever the hours.
+        QVERIFY(srv.setModTime(days11, QDateTime(now.date().addDays(-11), QTime(23, 59))));
+        QVERIFY(srv.setModTime(days10, QDateTime(now.date().addDays(-10), QTime(0, 1))));
+        PurgeRxOkReports(app);
+        PurgeOnAirList(app);
+        QVERIFY(!srv.exists(oldReport));
+        QVERIFY(srv.exists(newReport));
+        QVERIFY(!srv.exists(days11));
+        QVERIFY(srv.exists(days10));
+    }
+
+    void listingRules()
+    {
+        QCOMPARE(ListingEntryTime(QStringLiteral("a_.txt\t2024-03-05 17:04  \t1")),
+                 QDateTime(QDate(2024, 3, 5), QTime(17, 4)));
+        QVERIFY(!ListingEntryTime(QStringLiteral("a_.txt\tnot a date")).isValid());
+        QVERIFY(ListingEntryLines(QStringLiteral("0\r\n1\r\n2\r\n3\r\n4\r\n5")).isEmpty());
+        QVERIFY(IsDeletableServerName(QStringLiteral("QA1_x_.txt")));
+        QVERIFY(!IsDeletableServerName(QStringLiteral("index.txt")));
+        QVERIFY(!IsDeletableServerName(QStringLiteral("../x_.txt")));
+        QVERIFY(!IsDeletableServerName(QStringLiteral("a\r\nDELE b_.txt")));
+    }
+
+    // An error page, or no server at all: the message once, nothing changed.
+    void unreachable()
+    {
+        clear(QStringLiteral("TalvoOnAir"));
+        srv.writeFile(QStringLiteral("TalvoOnAir/QA1ABC_14--1230_J_http--3--4--4a--4_.txt"), "x\r\n");
+        AppState app;
+        configure(app);
+        app.ServerUrl = srv.webBase() + QStringLiteral("nothere/");
+        int shown = 0;
+        QString prompt;
+        app.showInfoBox = [&](const QString &p) { ++shown; prompt = p; };
+        WithdrawOnAirEntry(app, QStringLiteral("QA1ABC"));
+        QCOMPARE(shown, 1);
+        QCOMPARE(prompt, QStringLiteral("Server unreachable.\r\nTry later."));
+        PurgeOnAirList(app);
+        PurgeRxOkReports(app);
+        DeleteOwnRxOkReports(app);
+        QCOMPARE(shown, 4);
+        app.ServerUrl = QStringLiteral("http://127.0.0.1:1/");
+        PurgeOnAirList(app);
+        QCOMPARE(shown, 5);
+        QCOMPARE(files(QStringLiteral("TalvoOnAir")).size(), 1);
+    }
+};
+
+QTEST_MAIN(TestSharedServer)
+#include "test_sharedserver.moc"
