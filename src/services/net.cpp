@@ -520,6 +520,7 @@ struct HttpRequest::Impl {
     QByteArray url, agent;
     Limits limits;
     std::function<void(const HttpResult &)> done;
+    std::function<void(qint64, qint64)> progress;
     HttpResult result;
     Sink sink;
     curl_slist *headers = nullptr;
@@ -545,8 +546,19 @@ struct HttpRequest::Impl {
     }
 };
 
+namespace {
+int downloadProgress(void *clientp, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
+{
+    auto *fn = static_cast<std::function<void(qint64, qint64)> *>(clientp);
+    if (*fn)
+        (*fn)(qint64(dltotal), qint64(dlnow));
+    return 0;
+}
+} // namespace
+
 HttpRequest::HttpRequest(const QString &url, const QString &agent, Limits limits,
-                         std::function<void(const HttpResult &)> done)
+                         std::function<void(const HttpResult &)> done,
+                         std::function<void(qint64, qint64)> progress)
     : d(new Impl)
 {
     ensureCurl();
@@ -569,6 +581,12 @@ HttpRequest::HttpRequest(const QString &url, const QString &agent, Limits limits
         return;
     }
     d->easy = makeHttpEasy(d->url, d->agent, limits, &d->sink, &d->headers);
+    if (progress) {
+        d->progress = std::move(progress);
+        curl_easy_setopt(d->easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(d->easy, CURLOPT_XFERINFOFUNCTION, downloadProgress);
+        curl_easy_setopt(d->easy, CURLOPT_XFERINFODATA, &d->progress);
+    }
     d->multi = curl_multi_init();
     curl_multi_add_handle(d->multi, d->easy);
     d->timer.setInterval(10);

@@ -112,8 +112,11 @@ HttpResult httpGetToFile(const QString &url, const QString &path, const QString 
 // loop runs (used by the keyed downloader). Destroying it cancels it.
 class HttpRequest {
 public:
+    // progress(bytesExpected, bytesSoFar) runs on the caller's thread while the
+    // transfer runs (bytesExpected is 0 while unknown).
     HttpRequest(const QString &url, const QString &agent, Limits limits,
-                std::function<void(const HttpResult &)> done);
+                std::function<void(const HttpResult &)> done,
+                std::function<void(qint64, qint64)> progress = {});
     ~HttpRequest();
     void cancel();
     bool finished() const;

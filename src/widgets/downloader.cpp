@@ -1,0 +1,110 @@
+#include "downloader.h"
+
+#include "services/appstate.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+net::Limits pictureLimits()
+{
+    net::Limits l;
+    l.connectTimeoutSec = 10;
+    l.lowSpeedBytes = 1;
+    l.lowSpeedTimeSec = 20;
+    l.totalTimeoutSec = 120;
+    l.maxBytes = 25ll * 1024 * 1024;
+    return l;
+}
+
+} // namespace
+
+KeyedDownloader::KeyedDownloader(AppState &state, QObject *parent)
+    : QObject(parent), m_state(state), m_limits(pictureLimits())
+{
+}
+
+KeyedDownloader::~KeyedDownloader() = default;
+
+bool KeyedDownloader::AddPendingKey(const QString &key)
+{
+    if (m_pending.contains(key))
+        return false;
+    m_pending << key;
+    return true;
+}
+
+void KeyedDownloader::RemovePendingKey(const QString &key)
+{
+    m_pending.removeAll(key);
+}
+
+void KeyedDownloader::retire(const QString &key)
+{
+    auto it = m_reads.find(key);
+    if (it == m_reads.end())
+        return;
+    // The request may be the one whose callback is running: destroy it later.
+    m_retired.push_back(std::move(it->second.request));
+    m_reads.erase(it);
+    QPointer<KeyedDownloader> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->m_retired.clear();
+    });
+}
+
+void KeyedDownloader::DownloadFile(const QString &picture_url, int CacheMode, const QString &Key)
+{
+    Q_UNUSED(CacheMode);
+    if (!AddPendingKey(Key))
+        retire(Key); // cancels the running read under this key
+    m_state.DownloadData.clear();
+
+    if (!net::isWebAddress(picture_url)) {
+        RemovePendingKey(Key);
+        emit noImage(Key);
+        return;
+    }
+    const quint64 serial = ++m_serial;
+    QPointer<KeyedDownloader> self(this);
+    auto done = [self, Key, serial](const net::HttpResult &r) {
+        if (self)
+            self->complete(Key, serial, r);
+    };
+    auto progress = [self, Key](qint64 total, qint64 now) {
+        if (!self)
+            return;
+        // Delivered from the event loop, never from inside the transfer.
+        QMetaObject::invokeMethod(
+            self, [self, Key, total, now] {
+                if (self && self->isPending(Key))
+                    emit self->Progress(Key, total, now);
+            },
+            Qt::QueuedConnection);
+    };
+    Read read;
+    read.serial = serial;
+    read.request = std::make_unique<net::HttpRequest>(picture_url, QStringLiteral("Talvo"), m_limits,
+                                                      done, progress);
+    m_reads[Key] = std::move(read);
+}
+
+void KeyedDownloader::complete(const QString &key, quint64 serial, const net::HttpResult &result)
+{
+    auto it = m_reads.find(key);
+    if (it == m_reads.end() || it->second.serial != serial)
+        return; // a read that was replaced or cancelled
+    retire(key);
+    if (!result.ok || result.body.size() < MinimumBytes) {
+        RemovePendingKey(key);
+        emit noImage(key);
+        return;
+    }
+    m_state.DownloadData = result.body;
+    emit PictureReady(key);
+    // A handler that started a new read under the same key keeps it pending.
+    if (m_reads.find(key) == m_reads.end())
+        RemovePendingKey(key);
+}

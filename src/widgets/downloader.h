@@ -1,0 +1,62 @@
+#pragma once
+// The keyed downloader: many HTTP reads at once, each under a key its host
+// chooses, reported back by key on the user-interface thread. The bytes of a
+// finished read are in AppState::DownloadData while PictureReady runs; a read
+// that fails or brings fewer than 1200 bytes is reported by noImage.
+// Only http and https addresses are read, with time-outs and a size cap.
+
+#include "services/net.h"
+
+#include <QObject>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <vector>
+
+class AppState;
+
+class KeyedDownloader : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int MinimumBytes = 1200;
+    // Read option that asks for a fresh copy (every read is fresh here).
+    static constexpr int FreshCopy = 16;
+
+    explicit KeyedDownloader(AppState &state, QObject *parent = nullptr);
+    ~KeyedDownloader() override;
+
+    // Starts reading picture_url under Key and returns at once. A read already
+    // running under Key is cancelled first. An address that cannot be read is
+    // reported by noImage before this returns. CacheMode is accepted as the
+    // read options; every read bypasses caches.
+    void DownloadFile(const QString &picture_url, int CacheMode, const QString &Key);
+
+    // Keys whose reads are running, in the order they were started.
+    QStringList PendingKeys() const { return m_pending; }
+    bool isPending(const QString &key) const { return m_pending.contains(key); }
+
+    void setLimits(const net::Limits &limits) { m_limits = limits; }
+    net::Limits limits() const { return m_limits; }
+
+signals:
+    void PictureReady(const QString &id);
+    void noImage(const QString &id);
+    void Progress(const QString &id, qint64 BytesMax, qint64 BytesDone);
+
+private:
+    bool AddPendingKey(const QString &key);
+    void RemovePendingKey(const QString &key);
+    void complete(const QString &key, quint64 serial, const net::HttpResult &result);
+    void retire(const QString &key);
+
+    AppState &m_state;
+    net::Limits m_limits;
+    QStringList m_pending;
+    struct Read {
+        quint64 serial = 0;
+        std::unique_ptr<net::HttpRequest> request;
+    };
+    std::map<QString, Read> m_reads;
+    std::vector<std::unique_ptr<net::HttpRequest>> m_retired;
+    quint64 m_serial = 0;
+};

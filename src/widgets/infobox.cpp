@@ -1,0 +1,297 @@
+#include "infobox.h"
+
+#include "rounding.h"
+#include "unicontrols.h"
+
+#include "services/appstate.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+
+#include <algorithm>
+
+int promptLines(const QString &prompt)
+{
+    return int(prompt.count(QStringLiteral("\r\n"))) + 1;
+}
+
+InfoBoxLayout infoBoxLayout(int textWidth, int lines, int lineHeight, bool cjk, double pointSize,
+                            int buttons, int stripWidth)
+{
+    InfoBoxLayout l;
+    const int width = int(roundEven(textWidth * (cjk ? 2.5 : 1.9)));
+    const int height = std::max(21 * lines, lineHeight * lines);
+    l.prompt = QRect(85, 20, width, height);
+    l.timeOut = QRect(85, height + 40, width, 25);
+    l.outer = QSize(width + 145, 25 + height + 160);
+
+    const int style = buttons % 16;
+    l.iconKind = buttons - style;
+    switch (l.iconKind) {
+    case 16: l.icon = QRect(24, 56, 56, 56); break;
+    case 32: l.icon = QRect(20, 20, 50, 50); break;
+    case 48: l.icon = QRect(10, 10, 50, 50); break;
+    case 64: l.icon = QRect(30, 30, 40, 40); break;
+    default: l.iconKind = 0; break;
+    }
+
+    int right, top, w, h;
+    if (pointSize < 9) {
+        right = stripWidth - 80; top = 30; w = 70; h = 30;
+    } else if (pointSize < 12) {
+        right = stripWidth - 95; top = 25; w = 85; h = 32;
+    } else {
+        right = stripWidth - 110; top = 20; w = 100; h = 35;
+    }
+    if (style == 0) {
+        l.buttons[0] = QRect(right, top, w, h);
+    } else if (style == 1 || style == 4 || style == 5) {
+        l.buttons[0] = QRect(right - w - 10, top, w, h);
+        l.buttons[1] = QRect(right, top, w, h);
+    } else if (style == 2 || style == 3) {
+        l.buttons[2] = QRect(right - 2 * w - 20, top, w, h);
+        l.buttons[0] = QRect(right - w - 10, top, w, h);
+        l.buttons[1] = QRect(right, top, w, h);
+    }
+    return l;
+}
+
+int infoBoxClientWidth(const InfoBoxLayout &l, int frameExtraWidth)
+{
+    return l.outer.width() - frameExtraWidth;
+}
+
+QPoint centerOn(QSize child, const QRect &parent, QSize virt)
+{
+    int left = int(roundEven((parent.width() - child.width()) / 2.0 + parent.left()));
+    if (left < 0)
+        left = 0;
+    if (child.width() + left > virt.width())
+        left = virt.width() - child.width();
+    int top = int(roundEven((parent.height() - child.height()) / 2.0 + parent.top()));
+    if (top < 0)
+        top = 0;
+    if (child.height() + top > virt.height())
+        top = virt.height() - child.height();
+    return {left, top};
+}
+
+QString countDownText(const QString &langText96, int ticks)
+{
+    if (ticks <= 0)
+        return QStringLiteral("Closing in 15 seconds");
+    QString t = langText96.contains(QStringLiteral("***")) ? langText96
+                                                             : QStringLiteral("Closing in *** seconds");
+    return t.replace(QStringLiteral("***"), QString::number(15 - ticks));
+}
+
+UniMsgBox::UniMsgBox(AppState &state)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                           | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_state(state)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+
+    QFont bold(QStringLiteral("Arial"));
+    bold.setBold(true);
+    m_prompt = new UniLabel(this);
+    m_prompt->setFont(bold);
+    m_prompt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_timeOut = new UniLabel(this);
+    m_timeOut->setFont(bold);
+    m_strip = new QWidget(this);
+    m_strip->setAutoFillBackground(true);
+    QPalette sp = m_strip->palette();
+    sp.setColor(QPalette::Window, QColor(240, 240, 240));
+    m_strip->setPalette(sp);
+    for (int i = 0; i < 3; ++i) {
+        m_cmd[i] = new UniButton(m_strip);
+        m_cmd[i]->hide();
+    }
+    connect(m_cmd[0], &QPushButton::clicked, this, [this] { press(7); });
+    connect(m_cmd[1], &QPushButton::clicked, this, [this] { press(6); });
+    connect(m_cmd[2], &QPushButton::clicked, this, [this] { press(2); });
+    m_icon = new QLabel(this);
+    m_icon->setScaledContents(true);
+    m_icon->hide();
+    m_timer = new QTimer(this);
+    connect(m_timer, &QTimer::timeout, this, &UniMsgBox::Timer1_Timer);
+}
+
+QPoint UniMsgBox::standardCorner()
+{
+    QScreen *s = QGuiApplication::primaryScreen();
+    const QRect g = s ? s->geometry() : QRect(0, 0, 1024, 768);
+    return {int(roundEven(g.width() / 2.0 - 250)), int(roundEven(g.height() / 2.0 - 100))};
+}
+
+void UniMsgBox::info(const QString &prompt, QWidget *frm)
+{
+    const QPoint c = standardCorner();
+    ShowUniMsgBox(frm, prompt, 64, QStringLiteral("Talvo"), QStringLiteral("Ok"), QString(), QString(),
+                  QString(), c.x(), c.y());
+}
+
+void UniMsgBox::Form_Load()
+{
+    m_loaded = true;
+    m_ticks = 0;
+    m_timeOut->setText(countDownText(QString(), 0));
+    if (m_interval > 0)
+        m_timer->start(m_interval);
+}
+
+void UniMsgBox::Unload()
+{
+    m_timer->stop();
+    m_loaded = false;
+    hide();
+    for (UniButton *b : m_cmd)
+        b->hide();
+    m_icon->hide();
+}
+
+int UniMsgBox::ShowUniMsgBox(QWidget *frm, const QString &Prompt, int Buttons, const QString &Title,
+                             const QString &Button1Cap, const QString &Button2Cap,
+                             const QString &Button3Cap, const QString &, int X, int Y)
+{
+    QApplication::restoreOverrideCursor();
+    if (!m_loaded) {
+        Form_Load();
+    } else {
+        // A new message in the open box gets its own full 15 seconds.
+        m_ticks = 0;
+        m_timeOut->setText(countDownText(QString(), 0));
+        if (m_interval > 0)
+            m_timer->start(m_interval);
+    }
+
+    const QFont menuFont = QApplication::font("QMenu");
+    const double pt = menuFont.pointSizeF() > 0 ? menuFont.pointSizeF() : 9.0;
+    QFont own(menuFont.family());
+    own.setPointSizeF(pt);
+    setFont(own);
+    QFont bold = own;
+    bold.setBold(true);
+    m_prompt->setFont(bold);
+    m_timeOut->setFont(bold);
+
+    const QFontMetrics fm(own);
+    int widest = 0;
+    for (const QString &line : Prompt.split(QStringLiteral("\r\n")))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    const QString lang = m_state.settings.LanguageName;
+    const bool cjk = lang == QLatin1String("Chinese") || lang == QLatin1String("Japanese");
+    const int lines = promptLines(Prompt);
+    const QFontMetrics bfm(bold);
+
+    // The frame the window system adds around the client area.
+    const QSize frameExtra = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
+    InfoBoxLayout l = infoBoxLayout(widest, lines, bfm.lineSpacing(), cjk, pt, Buttons, 0);
+    const int clientW = infoBoxClientWidth(l, frameExtra.width());
+    l = infoBoxLayout(widest, lines, bfm.lineSpacing(), cjk, pt, Buttons, clientW);
+    m_layout = l;
+
+    switch (l.iconKind) {
+    case 16:
+        m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(64, 64));
+        QApplication::beep();
+        break;
+    case 32:
+        m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(64, 64));
+        break;
+    case 48:
+        m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(64, 64));
+        QApplication::beep();
+        break;
+    case 64:
+        m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(64, 64));
+        QApplication::beep();
+        break;
+    }
+    if (l.iconKind) {
+        m_icon->setGeometry(l.icon);
+        m_icon->show();
+    }
+
+    m_prompt->setText(QString(Prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    m_prompt->setGeometry(l.prompt);
+    m_timeOut->setGeometry(l.timeOut);
+
+    const QSize client(clientW, l.outer.height() - frameExtra.height());
+    setFixedSize(client);
+    m_strip->setGeometry(0, client.height() - l.stripHeight, client.width(), l.stripHeight);
+    setWindowTitle(Title);
+
+    const QString caps[3] = {Button1Cap, Button2Cap, Button3Cap};
+    for (int i = 0; i < 3; ++i) {
+        m_cmd[i]->setFont(own);
+        m_cmd[i]->setText(caps[i]);
+        if (!l.buttons[i].isNull()) {
+            m_cmd[i]->setGeometry(l.buttons[i]);
+            m_cmd[i]->show();
+        }
+    }
+
+    if (X != 0 && Y != 0) {
+        move(X, Y);
+    } else {
+        QScreen *s = QGuiApplication::primaryScreen();
+        const QSize virt = s ? s->virtualSize() : QSize(1024, 768);
+        const QRect parent = frm ? frm->frameGeometry() : (s ? s->geometry() : QRect(0, 0, 1024, 768));
+        move(centerOn(l.outer, parent, virt));
+    }
+    show();
+    raise();
+    return m_answer;
+}
+
+QString UniMsgBox::promptText() const { return m_prompt->text(); }
+
+QString UniMsgBox::timeOutText() const { return m_timeOut->text(); }
+
+UniButton *UniMsgBox::button(int i) const
+{
+    return (i >= 1 && i <= 3) ? m_cmd[i - 1] : nullptr;
+}
+
+void UniMsgBox::Timer1_Timer()
+{
+    if (!m_loaded)
+        return;
+    ++m_ticks;
+    m_timeOut->setText(countDownText(m_state.LangText.value(96), m_ticks));
+    if (m_ticks >= 15)
+        Unload();
+}
+
+void UniMsgBox::setTickInterval(int ms)
+{
+    m_interval = ms;
+    if (ms <= 0)
+        m_timer->stop();
+    else if (m_loaded)
+        m_timer->start(ms);
+}
+
+void UniMsgBox::press(int code)
+{
+    m_answer = code;
+    Unload();
+}
+
+void UniMsgBox::closeEvent(QCloseEvent *e)
+{
+    Unload();
+    e->accept();
+}

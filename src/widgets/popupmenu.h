@@ -1,0 +1,123 @@
+#pragma once
+// The program's popup menus: frmMenu shows one of the 17 menus, frmSubMenu the
+// rotate submenu beside row 2 of menus 2 and 3. Both are frameless windows that
+// stay on top and close only when code closes them (a click elsewhere does not).
+// PopupMenus holds the one open menu and submenu; openers go through it.
+
+#include "menulayout.h"
+#include "menuowners.h"
+
+#include <QPointer>
+#include <QVector>
+#include <QWidget>
+
+class AppState;
+class QLabel;
+#include "tooltip.h"
+class UniLabel;
+class PopupMenus;
+
+// The highlight picture behind the hovered row (154 x 26, stretched).
+QPixmap menuHighlightPixmap();
+
+class PopupMenu : public QWidget {
+    Q_OBJECT
+public:
+    PopupMenu(AppState &state, PopupMenus &menus);
+
+    // Builds menu mnu (1..17) and shows it; opt is the opener's value.
+    void MakeMenu(int mnu, int opt);
+
+    int MenuId() const { return m_menuId; }
+    int MenuOption() const { return m_option; }
+    const MenuLayout &layout() const { return m_layout; }
+    UniLabel *row(int i) const { return m_rows.value(i); }
+    QLabel *arrow(int i) const { return m_arrows.value(i); }
+    QLabel *highlight() const { return m_highlight; }
+    QFont menuFont() const { return m_font; }
+
+    void lblMenu_MouseEnter(int index);
+    void lblMenu_MouseDown(int index);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void BuildMenu(const QStringList &items);
+
+    AppState &m_state;
+    PopupMenus &m_menus;
+    int m_menuId = 0;
+    int m_option = 0;
+    QFont m_font;
+    MenuLayout m_layout;
+    QVector<UniLabel *> m_rows;
+    QVector<QLabel *> m_arrows;
+    QLabel *m_highlight;
+};
+
+class RotateSubMenu : public QWidget {
+    Q_OBJECT
+public:
+    RotateSubMenu(AppState &state, PopupMenus &menus);
+
+    void MakeMenu(const QStringList &items);
+    const MenuLayout &layout() const { return m_layout; }
+    UniLabel *row(int i) const { return m_rows.value(i); }
+    QLabel *highlight() const { return m_highlight; }
+
+    void lblMenu_MouseEnter(int index);
+    void lblMenu_MouseDown(int index);
+
+    // Distance between rows: the system's menu-bar height.
+    static int menuBarHeight();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    AppState &m_state;
+    PopupMenus &m_menus;
+    QFont m_rowFont;
+    QFont m_measureFont;
+    MenuLayout m_layout;
+    QVector<UniLabel *> m_rows;
+    QLabel *m_highlight;
+};
+
+class PopupMenus : public QObject {
+    Q_OBJECT
+public:
+    PopupMenus(AppState &state, MenuOwners &owners);
+    ~PopupMenus() override;
+
+    // Closes any open menu and submenu, then opens menu mnu with its top-left
+    // corner at the screen point pos. A menu that would reach past the edge
+    // of the available screen area is moved inside it.
+    PopupMenu *open(QPoint pos, int mnu, int opt = 0);
+    void closeMenu();
+    void closeSubMenu();
+    void closeAll();
+
+    PopupMenu *menu() const { return m_menu; }
+    RotateSubMenu *subMenu() const { return m_sub; }
+    MenuOwners &owners() { return m_owners; }
+
+    // The balloon tip closed when a row is hovered (optional).
+    void setTooltip(Tooltip *tip);
+    Tooltip *tooltip() const { return m_tooltip; }
+    // The pause after a menu is shown (ms); tests shorten it.
+    void setOpenPause(int ms) { m_openPauseMs = ms; }
+    int openPause() const { return m_openPauseMs; }
+
+private:
+    friend class PopupMenu;
+    void openSubMenu(QPoint pos);
+
+    AppState &m_state;
+    MenuOwners &m_owners;
+    QPointer<PopupMenu> m_menu;
+    QPointer<RotateSubMenu> m_sub;
+    QPointer<Tooltip> m_tooltip;
+    int m_openPauseMs = 500;
+};

@@ -1,0 +1,157 @@
+#include "services/appstate.h"
+#include "widgets/infobox.h"
+#include "widgets/unicontrols.h"
+
+#include <QLabel>
+#include <QTest>
+
+class TestInfoBox : public QObject {
+    Q_OBJECT
+private slots:
+    void layoutTables_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("cjk");
+        QTest::addColumn<double>("pt");
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<QRect>("prompt");
+        QTest::addColumn<QSize>("outer");
+        QTest::addColumn<QRect>("cmd1");
+        QTest::addColumn<QRect>("cmd2");
+        QTest::addColumn<QRect>("cmd3");
+        QTest::addColumn<int>("icon");
+        // text 100 px wide, strip 300 px wide
+        QTest::newRow("one line, info, 9pt") << 1 << false << 9.0 << 64 << QRect(85, 20, 190, 21)
+            << QSize(335, 206) << QRect(205, 25, 85, 32) << QRect() << QRect() << 64;
+        QTest::newRow("three lines, cjk, 8pt") << 3 << true << 8.0 << 64 << QRect(85, 20, 250, 63)
+            << QSize(395, 248) << QRect(220, 30, 70, 30) << QRect() << QRect() << 64;
+        QTest::newRow("two buttons, 12pt") << 1 << false << 12.0 << 4 + 48 << QRect(85, 20, 190, 21)
+            << QSize(335, 206) << QRect(80, 20, 100, 35) << QRect(190, 20, 100, 35) << QRect() << 48;
+        QTest::newRow("three buttons, 10pt") << 1 << false << 10.0 << 2 + 16 << QRect(85, 20, 190, 21)
+            << QSize(335, 206) << QRect(110, 25, 85, 32) << QRect(205, 25, 85, 32)
+            << QRect(15, 25, 85, 32) << 16;
+        QTest::newRow("no buttons, unknown icon") << 1 << false << 9.0 << 6 + 256 << QRect(85, 20, 190, 21)
+            << QSize(335, 206) << QRect() << QRect() << QRect() << 0;
+    }
+    void layoutTables()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, cjk);
+        QFETCH(double, pt);
+        QFETCH(int, buttons);
+        const InfoBoxLayout l = infoBoxLayout(100, lines, 15, cjk, pt, buttons, 300);
+        QTEST(l.prompt, "prompt");
+        QCOMPARE(l.timeOut, QRect(85, l.prompt.height() + 40, l.prompt.width(), 25));
+        QTEST(l.outer, "outer");
+        QTEST(l.buttons[0], "cmd1");
+        QTEST(l.buttons[1], "cmd2");
+        QTEST(l.buttons[2], "cmd3");
+        QTEST(l.iconKind, "icon");
+        if (l.iconKind == 64)
+            QCOMPARE(l.icon, QRect(30, 30, 40, 40));
+    }
+
+    void promptLineCount()
+    {
+        QCOMPARE(promptLines(QStringLiteral("one")), 1);
+        QCOMPARE(promptLines(QStringLiteral("404 error\r\nImage not found\r\n")), 3);
+        QCOMPARE(promptLines(QStringLiteral("a\nb")), 1); // only CR LF separates lines
+    }
+
+    void centring_data()
+    {
+        QTest::addColumn<QRect>("parent");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("centred") << QRect(100, 100, 600, 400) << QPoint(250, 200);
+        QTest::newRow("left of 0") << QRect(-500, -300, 300, 200) << QPoint(0, 0);
+        QTest::newRow("past right and bottom") << QRect(1800, 1000, 400, 300) << QPoint(1620, 880);
+    }
+    void centring()
+    {
+        QFETCH(QRect, parent);
+        QFETCH(QPoint, expected);
+        QCOMPARE(centerOn(QSize(300, 200), parent, QSize(1920, 1080)), expected);
+    }
+
+    void languageFactorIsExact()
+    {
+        AppState st;
+        UniMsgBox box(st);
+        box.setTickInterval(0);
+        st.settings.LanguageName = QStringLiteral("Chinese");
+        box.ShowUniMsgBox(nullptr, QStringLiteral("Hello"), 64, QStringLiteral("Talvo"), QStringLiteral("Ok"),
+                          {}, {}, {}, 10, 10);
+        const int wide = box.lastLayout().prompt.width();
+        st.settings.LanguageName = QStringLiteral("chinese");
+        box.ShowUniMsgBox(nullptr, QStringLiteral("Hello"), 64, QStringLiteral("Talvo"), QStringLiteral("Ok"),
+                          {}, {}, {}, 10, 10);
+        const int narrow = box.lastLayout().prompt.width();
+        QVERIFY(qAbs(wide / 2.5 - narrow / 1.9) <= 1.0);
+    }
+
+    void countDownAndReplace()
+    {
+        AppState st;
+        st.LangText[96] = QStringLiteral("This box closes in *** s");
+        UniMsgBox box(st);
+        box.setTickInterval(0);
+        QCOMPARE(box.ShowUniMsgBox(nullptr, QStringLiteral("First"), 64, QStringLiteral("Talvo"),
+                                   QStringLiteral("Ok"), {}, {}, {}, 0, 0), 0);
+        QVERIFY(box.isVisible());
+        QVERIFY(box.windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(box.iconLabel()->isVisible());
+        QVERIFY(box.button(1)->isVisible() && !box.button(2)->isVisible());
+        QCOMPARE(box.button(1)->text(), QStringLiteral("Ok"));
+        QCOMPARE(box.windowTitle(), QStringLiteral("Talvo"));
+        QCOMPARE(box.timeOutText(), QStringLiteral("Closing in 15 seconds"));
+        box.Timer1_Timer();
+        QCOMPARE(box.timeOutText(), QStringLiteral("This box closes in 14 s"));
+        for (int i = 0; i < 9; ++i)
+            box.Timer1_Timer();
+        QCOMPARE(box.timeOutText(), QStringLiteral("This box closes in 5 s"));
+
+        // A second message gets its own 15 seconds instead of vanishing at once.
+        box.ShowUniMsgBox(nullptr, QStringLiteral("Second\r\nline"), 64, QStringLiteral("Talvo"),
+                          QStringLiteral("Ok"), {}, {}, {}, 0, 0);
+        QCOMPARE(box.promptText(), QStringLiteral("Second\nline"));
+        QCOMPARE(box.TimerTicks(), 0);
+        QCOMPARE(box.timeOutText(), QStringLiteral("Closing in 15 seconds"));
+        for (int i = 0; i < 14; ++i)
+            box.Timer1_Timer();
+        QVERIFY(box.isVisible());
+        QCOMPARE(box.timeOutText(), QStringLiteral("This box closes in 1 s"));
+        box.Timer1_Timer();
+        QVERIFY(!box.isVisible());
+        QVERIFY(!box.isLoaded());
+    }
+
+    void realTimerClosesTheBox()
+    {
+        AppState st;
+        UniMsgBox box(st);
+        box.setTickInterval(5);
+        box.info(QStringLiteral("<b>N0CALL</b>"));
+        QCOMPARE(box.promptText(), QStringLiteral("<b>N0CALL</b>"));
+        QTRY_VERIFY_WITH_TIMEOUT(!box.isVisible(), 2000);
+    }
+
+    void answerIsTheLastButton()
+    {
+        AppState st;
+        UniMsgBox box(st);
+        box.setTickInterval(0);
+        QCOMPARE(box.ShowUniMsgBox(nullptr, QStringLiteral("a"), 2 + 64, QStringLiteral("Talvo"), QStringLiteral("Ok"),
+                                   QStringLiteral("No"), QStringLiteral("Cancel"), {}, 5, 5), 0);
+        QTest::mouseClick(box.button(2), Qt::LeftButton);
+        QVERIFY(!box.isVisible());
+        // The next box starts with every button hidden again and returns 6.
+        QCOMPARE(box.ShowUniMsgBox(nullptr, QStringLiteral("b"), 64, QStringLiteral("Talvo"), QStringLiteral("Ok"),
+                                   {}, {}, {}, 5, 5), 6);
+        QVERIFY(!box.button(2)->isVisible() && !box.button(3)->isVisible());
+        QTest::mouseClick(box.button(1), Qt::LeftButton);
+        QCOMPARE(box.Answer(), 7);
+    }
+};
+
+QTEST_MAIN(TestInfoBox)
+#include "test_infobox.moc"
