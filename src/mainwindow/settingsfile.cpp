@@ -2,6 +2,7 @@
 
 #include "secretstore.h"
 #include "services/ansi.h"
+#include "services/sharedserver.h"
 
 #include <QFile>
 #include <QLocale>
@@ -14,15 +15,6 @@
 namespace settingsfile {
 
 namespace {
-
-// Names in on-air entries are escaped; latitude and longitude are stored so.
-QString unescapeField(QString s)
-{
-    static const char *const repl[] = {".", ",", ":", "/", " ", "=", "\r\n"};
-    for (int i = 0; i < 7; ++i)
-        s.replace(QStringLiteral("--%1").arg(i + 1), QLatin1String(repl[i]));
-    return s;
-}
 
 template <typename T>
 T roundTo(double v)
@@ -212,8 +204,8 @@ void readLines(const QStringList &input, SettingsRecord &r, SecretStore *secrets
         }
         case 38: readInteger(l, r.CQShadowColor); break;
         case 39: readInteger(l, r.TextColor); break;
-        case 40: r.Latitude = unescapeField(l); break;
-        case 41: r.Longitude = unescapeField(l); break;
+        case 40: r.Latitude = UnescapedName(l); break;
+        case 41: r.Longitude = UnescapedName(l); break;
         case 42: readInteger(l, r.SoundInDevice); break;
         case 43: readInteger(l, r.SoundOutDevice); break;
         case 44: readSingle(l, r.OverlayShadowFactor); break;

@@ -1,0 +1,925 @@
+#include "mainwindow.h"
+
+#include "filehelpers.h"
+#include "secretstore.h"
+#include "serverfile.h"
+#include "skins.h"
+#include "tabstrip.h"
+#include "services/appstate.h"
+#include "widgets/infobox.h"
+#include "widgets/popupmenu.h"
+#include "widgets/tooltip.h"
+#include "widgets/unicontrols.h"
+
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QStyledItemDelegate>
+#include <QTextOption>
+#include <QTimer>
+#include <QUrl>
+#include <cmath>
+
+namespace {
+
+QFont arial(double points, bool bold = false)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(points > 0 ? points : 8);
+    f.setBold(bold);
+    return f;
+}
+
+QFont courier(double points)
+{
+    QFont f(QStringLiteral("Courier New"));
+    f.setStyleHint(QFont::Monospace);
+    f.setPointSizeF(points > 0 ? points : 8);
+    f.setBold(true);
+    return f;
+}
+
+void setBackground(QWidget *w, const QColor &c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, c);
+    p.setColor(QPalette::Base, c);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+void setTextColour(QWidget *w, const QColor &c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    p.setColor(QPalette::ButtonText, c);
+    w->setPalette(p);
+}
+
+void setPoints(QWidget *w, double points)
+{
+    QFont f = w->font();
+    f.setPointSizeF(points > 0 ? points : 8);
+    w->setFont(f);
+}
+
+// A holder with edges drawn around its inside (the information strip, the
+// progress bar's track, the spectrum view's holder).
+class EdgeBox : public QWidget {
+public:
+    enum Kind { Info, Progress, View };
+    EdgeBox(Kind k, QWidget *parent) : QWidget(parent), m_kind(k) { setAutoFillBackground(true); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const int w = width(), h = height();
+        auto box = [&](int x1, int y1, int x2, int y2, QColor c) {
+            p.setPen(c);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(x1, y1, x2 - x1, y2 - y1);
+        };
+        auto line = [&](int x1, int y1, int x2, int y2, QColor c) {
+            p.setPen(c);
+            p.drawLine(x1, y1, x2, y2);
+        };
+        const QColor dark(100, 100, 100), mid(160, 160, 160);
+        switch (m_kind) {
+        case Info:
+            box(0, 0, w - 1, h - 1, dark);
+            box(1, 1, w - 2, h - 2, QColor(240, 240, 240));
+            line(1, 1, w - 1, 1, mid);
+            line(1, 1, 1, h - 1, mid);
+            break;
+        case Progress:
+            box(0, 0, w - 1, h - 1, dark);
+            box(1, 1, w - 2, h - 2, QColor(255, 255, 255));
+            line(1, 1, w - 1, 1, mid);
+            line(1, 1, 1, h - 2, mid);
+            break;
+        case View:
+            box(0, 0, w - 1, h - 1, QColor(255, 255, 255));
+            line(0, 0, w, 0, mid);
+            line(0, 0, 0, h, mid);
+            break;
+        }
+    }
+
+private:
+    Kind m_kind;
+};
+
+// Draws list rows with tab stops given in dialog units (a quarter of the
+// list font's average character width).
+class TabStopDelegate : public QStyledItemDelegate {
+public:
+    TabStopDelegate(QVector<int> stops, QObject *parent) : QStyledItemDelegate(parent), m_stops(std::move(stops)) {}
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
+        const double unit = QFontMetricsF(opt.font).averageCharWidth() / 4.0;
+        QList<qreal> tabs;
+        for (int s : m_stops)
+            tabs << s * unit;
+        QTextOption to(Qt::AlignLeft | Qt::AlignVCenter);
+        to.setTabArray(tabs);
+        to.setWrapMode(QTextOption::NoWrap);
+        p->save();
+        p->setFont(opt.font);
+        p->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        p->drawText(QRectF(opt.rect.adjusted(2, 0, -2, 0)), text, to);
+        p->restore();
+    }
+
+private:
+    QVector<int> m_stops;
+};
+
+QListWidget *hiddenList(QWidget *parent, const char *name)
+{
+    auto *l = new QListWidget(parent);
+    l->setObjectName(QLatin1String(name));
+    l->hide();
+    return l;
+}
+
+SkinButton makeSkinButton(QWidget *parent, const QString &name, const QString &caption, bool large)
+{
+    SkinButton b;
+    b.holder = new QWidget(parent);
+    b.holder->setObjectName(QStringLiteral("pic") + name);
+    b.img = new QLabel(b.holder);
+    b.img->setObjectName(QStringLiteral("img") + name);
+    b.img->setScaledContents(true);
+    b.img->setPixmap(large ? largeButtonSkin() : smallButtonSkin());
+    b.cmd = new UniButton(caption, b.holder);
+    b.cmd->setObjectName(QStringLiteral("cmd") + name);
+    b.cmd->setTransparent(true);
+    b.cmd->setStyleSheet(QStringLiteral(
+        "QPushButton{background:transparent;border:1px solid rgb(110,140,180);border-radius:2px;}"
+        "QPushButton:hover{background:rgba(255,255,255,90);}"
+        "QPushButton:pressed{background:rgba(40,90,160,60);}"
+        "QPushButton:disabled{color:rgb(130,130,130);}"));
+    b.cmd->setCursor(Qt::PointingHandCursor);
+    b.cmd->setFont(arial(10, true));
+    return b;
+}
+
+} // namespace
+
+void SkinButton::fill()
+{
+    if (!holder)
+        return;
+    img->setGeometry(0, 0, holder->width(), holder->height());
+    cmd->setGeometry(0, 0, holder->width(), holder->height());
+}
+
+void SkinButton::setGeometry(const QRect &r)
+{
+    if (!holder)
+        return;
+    holder->setGeometry(r);
+    fill();
+}
+
+MainWindow::MainWindow(AppState &state, MainWindowSeams *seams, QWidget *parent)
+    : QWidget(parent), m_state(state)
+{
+    if (!seams) {
+        m_ownSeams = std::make_unique<MainWindowSeams>();
+        seams = m_ownSeams.get();
+    }
+    m_seams = seams;
+    m_seams->window = this;
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Talvo"));
+    setMouseTracking(true);
+    openDocument = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    buildControls();
+    m_layout = mainlayout::compute(1.0f, QString());
+
+    menuOwners.main = this;
+    m_menus = std::make_unique<PopupMenus>(m_state, menuOwners);
+    m_tooltip = new Tooltip(1.0);
+    m_menus->setTooltip(m_tooltip);
+    m_infoBox = new UniMsgBox(m_state);
+    m_state.showInfoBox = [this](const QString &prompt) {
+        if (m_infoBox)
+            m_infoBox->info(prompt, this);
+    };
+    m_state.TxProgress = this;
+}
+
+MainWindow::~MainWindow()
+{
+    if (m_state.TxProgress == this)
+        m_state.TxProgress = nullptr;
+    m_state.showInfoBox = nullptr;
+    m_menus.reset();
+    delete m_tooltip.data();
+    delete m_infoBox.data();
+    m_seams->window = nullptr;
+}
+
+void MainWindow::buildControls()
+{
+    setBackground(this, QColor(192, 192, 192));
+
+    // ---- control column
+    cmdLeft = new UniButton(QStringLiteral("<<"), this);
+    cmdLeft->setObjectName(QStringLiteral("cmdLeft"));
+    cmdRight = new UniButton(QStringLiteral(">>"), this);
+    cmdRight->setObjectName(QStringLiteral("cmdRight"));
+    for (UniButton *b : {cmdLeft, cmdRight}) {
+        b->setFont(arial(8.25, true));
+        b->setStyleSheet(QStringLiteral("QPushButton{background:rgb(192,255,255);border:1px solid rgb(60,60,60);}"
+                                        "QPushButton:hover{background:rgb(220,255,255);}"));
+        b->setCursor(Qt::PointingHandCursor);
+    }
+    connect(cmdLeft, &QPushButton::clicked, this, &MainWindow::cmdLeft_Click);
+    connect(cmdRight, &QPushButton::clicked, this, &MainWindow::cmdRight_Click);
+
+    settingsButton = makeSkinButton(this, QStringLiteral("Settings"), QStringLiteral("Settings"), true);
+    setBackground(settingsButton.holder, Qt::white);
+    connect(settingsButton.cmd, &QPushButton::clicked, this, &MainWindow::cmdSettings_Click);
+
+    frRx = new QGroupBox(QStringLiteral("Rx"), this);
+    frRx->setObjectName(QStringLiteral("frRx"));
+    frTx = new QGroupBox(QStringLiteral("Tx"), this);
+    frTx->setObjectName(QStringLiteral("frTx"));
+    frOnAir = new QGroupBox(QString(), this);
+    frOnAir->setObjectName(QStringLiteral("frOnAir"));
+    for (QGroupBox *g : {frRx, frTx, frOnAir}) {
+        g->setMouseTracking(true);
+        g->installEventFilter(this);
+        g->setFont(arial(10, true));
+    }
+
+    lblFrom = new UniLabel(QStringLiteral("Image from"), frRx);
+    lblFrom->setObjectName(QStringLiteral("lblFrom"));
+    lblFrom->installEventFilter(this);
+    lblFrom->setMouseTracking(true);
+    picCall = new QWidget(frRx);
+    lblCall = new UniLabel(picCall);
+    lblCall->setObjectName(QStringLiteral("lblCall"));
+    lblCall->setFrameShape(QFrame::Box);
+    lblCall->setAlignment(Qt::AlignCenter);
+    setBackground(lblCall, QColor(208, 208, 208));
+    picInfo = new EdgeBox(EdgeBox::Info, frRx);
+    setBackground(picInfo, Qt::black);
+    picFreq = new QWidget(picInfo);
+    picMode = new QWidget(picInfo);
+    picSNR = new QWidget(picInfo);
+    lblFreq = new QLabel(QStringLiteral("Frequency"), picFreq);
+    lblMode = new QLabel(QStringLiteral("Mode FSK-W"), picMode);
+    lblSNR = new QLabel(QStringLiteral("snr"), picSNR);
+    for (QWidget *w : {picFreq, picMode, picSNR})
+        setBackground(w, Qt::black);
+    for (QLabel *l : {lblFreq, lblMode, lblSNR}) {
+        l->setAlignment(Qt::AlignCenter);
+        l->setTextFormat(Qt::PlainText);
+        setTextColour(l, Qt::white);
+    }
+    picView = new EdgeBox(EdgeBox::View, frRx);
+    setBackground(picView, Qt::black);
+    ModemView = m_seams->createModemView(picView);
+    if (!ModemView) {
+        ModemView = new QWidget(picView);
+        setBackground(ModemView, QColor(0, 0, 24));
+    }
+    ModemView->setObjectName(QStringLiteral("ModemView"));
+
+    loadPicButton = makeSkinButton(frTx, QStringLiteral("LoadPic"), QStringLiteral("Load image"), true);
+    picUploading = new QWidget(frTx);
+    lblUploading = new UniLabel(QStringLiteral("No image selected"), picUploading);
+    lblUploading->setObjectName(QStringLiteral("lblUploading"));
+    lblUploading->setFrameShape(QFrame::Box);
+    lblUploading->setAlignment(Qt::AlignCenter);
+    setBackground(lblUploading, QColor(208, 208, 208));
+    transmitButton = makeSkinButton(frTx, QStringLiteral("Transmit"), QStringLiteral("Transmit"), true);
+    transmitButton.cmd->setObjectName(QStringLiteral("cmdTx"));
+    cqButton = makeSkinButton(frTx, QStringLiteral("CQ"), QStringLiteral("Send CQ"), true);
+    cqButton.holder->setObjectName(QStringLiteral("piccmdCQ"));
+    lblIDon = new UniLabel(frTx);
+    lblIDon->setObjectName(QStringLiteral("lblIDon"));
+    lblRPTRon = new UniLabel(frTx);
+    lblRPTRon->setObjectName(QStringLiteral("lblRPTRon"));
+    for (UniLabel *l : {lblIDon, lblRPTRon}) {
+        l->setFrameShape(QFrame::Box);
+        setBackground(l, QColor(0, 255, 0));
+        l->hide();
+    }
+    lblRPTRon->setToolTip(QStringLiteral("Repeatertone enabled."));
+    connect(lblIDon, &UniLabel::MouseEnter, this, [this] {
+        const QRect r = lblIDon->geometry();
+        if (m_tooltip)
+            m_tooltip->Tip(this, QStringLiteral("CW ID enabled"), frTx->x() + r.x() + r.width() / 2,
+                           frTx->y() + r.y() + 5, true);
+    });
+    connect(lblRPTRon, &UniLabel::MouseEnter, this, [this] {
+        const QRect r = lblRPTRon->geometry();
+        if (m_tooltip)
+            m_tooltip->Tip(this, QStringLiteral("Repeater tone enabled"), frTx->x() + r.x() + r.width() / 2,
+                           frTx->y() + r.y() + 5, true);
+    });
+    for (UniLabel *l : {lblIDon, lblRPTRon})
+        connect(l, &UniLabel::MouseLeave, this, [this] {
+            if (m_tooltip)
+                m_tooltip->Unload();
+        });
+    picTxProg = new EdgeBox(EdgeBox::Progress, frTx);
+    setBackground(picTxProg, QColor(0, 64, 0));
+    lblTxProg = new QLabel(picTxProg);
+    lblTxProg->setObjectName(QStringLiteral("lblTxProg"));
+    lblTxProg->setFrameShape(QFrame::Box);
+    setBackground(lblTxProg, QColor(0, 255, 0));
+    cboFreq = new QComboBox(frTx);
+    cboFreq->setObjectName(QStringLiteral("cboFreq"));
+    cboFreq->setEditable(true);
+    cboFreq->setFont(courier(12));
+    cboFreq->setEditText(QStringLiteral("Freq"));
+    tuneButton = makeSkinButton(frTx, QStringLiteral("Tune"), QStringLiteral("Tune"), true);
+
+    lblOnAir = new UniLabel(QStringLiteral("On air now"), frOnAir);
+    lblOnAir->setObjectName(QStringLiteral("lblOnAir"));
+    lstOnAir = new QListWidget(frOnAir);
+    lstOnAir->setObjectName(QStringLiteral("lstOnAir"));
+    lstOnAir->setFont(courier(12));
+    lblRxOk = new QLabel(QStringLiteral("Rx Ok"), frOnAir);
+    lblRxOk->setObjectName(QStringLiteral("lblRxOk"));
+    lblRxOk->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lstRxOk = new QListWidget(frOnAir);
+    lstRxOk->setObjectName(QStringLiteral("lstRxOk"));
+    lstRxOk->setFont(courier(8.25));
+    for (QWidget *w : {static_cast<QWidget *>(lblOnAir), static_cast<QWidget *>(lblRxOk)}) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+
+    picBlock = new QWidget(this);
+    picBlock->setObjectName(QStringLiteral("picBlock"));
+    setBackground(picBlock, QColor(64, 64, 64));
+    lblBlock = new UniLabel(QStringLiteral("Block images"), picBlock);
+    lblCallsign = new UniLabel(QStringLiteral("Callsign"), picBlock);
+    txtBlock = new QLineEdit(picBlock);
+    lstBlock = new QListWidget(picBlock);
+    lstBlock->setObjectName(QStringLiteral("lstBlock"));
+    addButton = makeSkinButton(picBlock, QStringLiteral("Add"), QStringLiteral("Add"), false);
+    removeButton = makeSkinButton(picBlock, QStringLiteral("Remove"), QStringLiteral("Remove"), false);
+    closeButton = makeSkinButton(picBlock, QStringLiteral("Close"), QStringLiteral("Close"), false);
+    lblBorder = new UniLabel(picBlock);
+    lblBorder->setFrameShape(QFrame::Box);
+    picBlock->hide();
+
+    // ---- picture area
+    picPics = new QWidget(this);
+    picPics->setObjectName(QStringLiteral("picPics"));
+    picTabstrip = new TabStrip(picPics);
+    picTabstrip->setObjectName(QStringLiteral("picTabstrip"));
+    connect(picTabstrip, &TabStrip::tabClicked, this, &MainWindow::lblTab_Click);
+    connect(picTabstrip, &TabStrip::mouseMoved, this, [this] {
+        if (m_tooltip)
+            m_tooltip->Unload();
+    });
+    auto pane = [this](const char *name) {
+        auto *w = new QWidget(picPics);
+        w->setObjectName(QLatin1String(name));
+        setBackground(w, QColor(32, 32, 32));
+        return w;
+    };
+    picRx = pane("picRx");
+    picTx = pane("picTx");
+    picCQ = pane("picCQ");
+    picLastRx = pane("picLastRx");
+    picLastTx = pane("picLastTx");
+    picDS = pane("picDS");
+    picTxText = pane("picTxText");
+    picTxText->hide();
+    imgRx = new QLabel(picRx);
+    imgRx->setObjectName(QStringLiteral("imgRx"));
+    imgRx->setScaledContents(true);
+    imgRx->hide();
+    AniGifRX = new QLabel(picRx);
+    AniGifRX->setObjectName(QStringLiteral("AniGifRX"));
+    AniGifRX->hide();
+    imgTX = new QLabel(picTx);
+    imgTX->setObjectName(QStringLiteral("imgTX"));
+    imgTX->setScaledContents(true);
+    AniGifTX = new QLabel(picTx);
+    AniGifTX->setObjectName(QStringLiteral("AniGifTX"));
+    AniGifTX->hide();
+
+    picCQ73 = new QWidget(picCQ);
+    picCQ73->setObjectName(QStringLiteral("picCQ73"));
+    picCQ73->hide();
+    cqsButtons[0] = makeSkinButton(picCQ73, QStringLiteral("CQs0"), QStringLiteral("CQ"), true);
+    cqsButtons[1] = makeSkinButton(picCQ73, QStringLiteral("CQs1"), QStringLiteral("73's"), true);
+    for (int i = 0; i < 2; ++i) {
+        cqsButtons[i].cmd->setFont(arial(14.25, true));
+        connect(cqsButtons[i].cmd, &QPushButton::clicked, this, [this, i] { m_seams->cmdCQs_Click(i); });
+    }
+    imgCQ73.resize(2);
+    shpCQ73.resize(2);
+    shpCQ73[1] = new QFrame(picCQ73);
+    setBackground(shpCQ73[1], QColor(128, 128, 128));
+    imgCQ73[1] = new QLabel(picCQ73);
+    imgCQ73[1]->setScaledContents(true);
+    picOptions = new QWidget(picCQ);
+    picOptions->hide();
+    picText = new QWidget(picCQ);
+    setBackground(picText, QColor(128, 128, 128));
+    picText->hide();
+    buildTextPage();
+
+    lblRxDe = new QLabel(QStringLiteral("de"), picPics);
+    lblRxDe->setObjectName(QStringLiteral("lblRxDe"));
+    lblRxDe->hide();
+    lblRxName = new QLabel(picPics);
+    lblRxName->setObjectName(QStringLiteral("lblRxName"));
+    lblTxDe = new QLabel(QStringLiteral("de"), picPics);
+    lblTxDe->setObjectName(QStringLiteral("lblTxDe"));
+    lblTxName = new QLabel(picPics);
+    lblTxName->setObjectName(QStringLiteral("lblTxName"));
+    for (QLabel *l : {lblRxDe, lblRxName, lblTxDe, lblTxName}) {
+        l->setTextFormat(Qt::PlainText);
+        setTextColour(l, QColor(224, 224, 224));
+        l->setFont(arial(10, true));
+    }
+
+    // ---- status panel
+    picMsg = new QWidget(this);
+    picMsg->setObjectName(QStringLiteral("picMsg"));
+    setBackground(picMsg, QColor(0, 255, 0));
+    lblMsg = new UniLabel(picMsg);
+    lblMsg->setObjectName(QStringLiteral("lblMsg"));
+    lblMsg->setAlignment(Qt::AlignCenter);
+    setBackground(lblMsg, QColor(0, 255, 0));
+    lblMsg->setFont(arial(14, true));
+    lblUpProg = new QLabel(picMsg);
+    setBackground(lblUpProg, QColor(0, 128, 0));
+    lblUpProg->hide();
+    picMsg->hide();
+
+    // ---- hidden lists and work labels
+    lstDigiSites = hiddenList(this, "lstDigiSites");
+    lstDSBoxes = hiddenList(this, "lstDSBoxes");
+    lstUsers = hiddenList(this, "lstUsers");
+    lstOldRx = hiddenList(this, "lstOldRx");
+    lstUpdate = hiddenList(this, "lstUpdate");
+    lstTemp = hiddenList(this, "lstTemp");
+    lstViewList = hiddenList(this, "lstViewList");
+    lstViewList->setFont(courier(12));
+    auto work = [this](const char *name, const char *text) {
+        auto *l = new QLabel(QLatin1String(text), this);
+        l->setObjectName(QLatin1String(name));
+        l->setTextFormat(Qt::PlainText);
+        l->hide();
+        return l;
+    };
+    lblUrl = work("lblUrl", "");
+    lblUrl->setFont(arial(12, true));
+    lblDragImage = work("lblDragImage", "");
+    lblLastCall = work("lblLastCall", "Last call");
+    lblLastTime = work("lblLastTime", "Last time");
+    lblLastSNR = work("lblLastSNR", "Last SNR");
+
+    // ---- timers: only the 60-second one runs from the start
+    auto timer = [this](int ms) {
+        auto *t = new QTimer(this);
+        t->setInterval(ms);
+        return t;
+    };
+    Timer1 = timer(10000);
+    Timer2 = timer(3000);
+    Timer3 = timer(6000);
+    Timer4 = timer(60000);
+    Timer5 = timer(4000);
+    connect(Timer1, &QTimer::timeout, this, [this] { m_seams->Timer1_Timer(); });
+    connect(Timer2, &QTimer::timeout, this, [this] {
+        Timer2->stop();
+        picMsg->hide();
+        setBackground(lblMsg, QColor(0, 255, 0));
+    });
+    connect(Timer3, &QTimer::timeout, this, [this] { m_seams->Timer3_Timer(); });
+    connect(Timer4, &QTimer::timeout, this, &MainWindow::Timer4_Timer);
+    connect(Timer5, &QTimer::timeout, this, [this] { m_seams->Timer5_Timer(); });
+    Timer4->start();
+}
+
+void MainWindow::buildTextPage()
+{
+    txtRxText = new QPlainTextEdit(picTxText);
+    txtRxText->setObjectName(QStringLiteral("txtRxText"));
+    txtRxText->setFont(arial(14.25, true));
+    txtTxText = new QPlainTextEdit(picTxText);
+    txtTxText->setObjectName(QStringLiteral("txtTxText"));
+    QFont narrow(QStringLiteral("Arial Narrow"));
+    narrow.setPointSize(24);
+    narrow.setBold(true);
+    txtTxText->setFont(narrow);
+    lblRxText = new QLabel(QStringLiteral("RX"), picTxText);
+    lblTxText = new QLabel(QStringLiteral("TX"), picTxText);
+    lblDe = new QLabel(picTxText);
+    lblDe->setTextFormat(Qt::PlainText);
+    for (QLabel *l : {lblRxText, lblTxText, lblDe}) {
+        setTextColour(l, QColor(224, 224, 224));
+        l->setFont(arial(10, true));
+    }
+    optFont[0] = new QRadioButton(QStringLiteral("Senders font"), picTxText);
+    optFont[1] = new QRadioButton(QStringLiteral("My font"), picTxText);
+    for (QRadioButton *o : optFont) {
+        setTextColour(o, QColor(224, 224, 224));
+        o->setFont(arial(10, true));
+    }
+    rxClearButton = makeSkinButton(picTxText, QStringLiteral("RxClear"), QStringLiteral("Clear"), false);
+    txClearButton = makeSkinButton(picTxText, QStringLiteral("TxClear"), QStringLiteral("Clear"), false);
+    speakButton = makeSkinButton(picTxText, QStringLiteral("Speak"), QStringLiteral("Speak"), false);
+    txSpeakButton = makeSkinButton(picTxText, QStringLiteral("TxSpeak"), QStringLiteral("Speak"), false);
+    txFontButton = makeSkinButton(picTxText, QStringLiteral("TxFont"), QStringLiteral("My font"), false);
+    txFontButton.cmd->setObjectName(QStringLiteral("cmdTxtFont"));
+    txTextButton = makeSkinButton(picTxText, QStringLiteral("TxTxt"), QStringLiteral("Transmit"), false);
+    txTextButton.cmd->setObjectName(QStringLiteral("cmdTxText"));
+    saveMsgButton = makeSkinButton(picTxText, QStringLiteral("SaveMsg"), QStringLiteral("Save message"), false);
+    lblMsg30 = new UniLabel(QStringLiteral("Last 10 messages"), picTxText);
+    lblSavedMsg = new UniLabel(QStringLiteral("Saved messages"), picTxText);
+    for (UniLabel *l : {lblMsg30, lblSavedMsg}) {
+        setBackground(l, Qt::white);
+        l->setFrameShape(QFrame::Box);
+        l->setIndent(4);
+    }
+    lblArrow = new UniLabel(picTxText);
+    lblCboArrow = new UniLabel(picTxText);
+    for (UniLabel *l : {lblArrow, lblCboArrow}) {
+        // a drawn down arrow in place of a symbol font's glyph
+        l->setAlignment(Qt::AlignCenter);
+        l->setText(QStringLiteral("\u25BC"));
+        setBackground(l, QColor(230, 230, 230));
+        l->setFrameShape(QFrame::Box);
+    }
+    picMenu = new QWidget(picTxText);
+    picMenu->hide();
+    lblMenu.append(new UniLabel(picMenu));
+    connect(lblMenu[0], &UniLabel::MouseEnter, this, [this] { lblMenu_MouseEnter(0); });
+    frSelMsg = new QWidget(picTxText);
+    frSelMsg->hide();
+    lblSelMsg = new UniLabel(QStringLiteral("Select msg"), frSelMsg);
+}
+
+void MainWindow::Timer4_Timer()
+{
+    if (++timer4Ticks >= 10) {
+        timer4Ticks = 0;
+        m_seams->ListOnAir();
+    }
+}
+
+QString MainWindow::Decrypt(const QString &name, qint32 key)
+{
+    return serverfile::Decrypt(name, key).value_or(QString());
+}
+
+bool MainWindow::SetLBTabStops(QListWidget *lb, const QVector<int> &tabStops)
+{
+    if (!lb)
+        return false;
+    delete lb->itemDelegate();
+    lb->setItemDelegate(new TabStopDelegate(tabStops, lb));
+    return true;
+}
+
+void MainWindow::applyFrameFonts(double s)
+{
+    for (QGroupBox *g : {frRx, frTx})
+        g->setFont(arial(10 * s, true));
+}
+
+void MainWindow::FormLayout()
+{
+    const float s = m_state.settings.GuiScale;
+    m_layout = mainlayout::compute(s, m_state.settings.PanelSide);
+    const auto &l = m_layout;
+    setFixedSize(l.W, l.H);
+    LayoutWidth = l.W;
+    LayoutHeight = l.H;
+
+    cmdLeft->setVisible(!l.columnLeft);
+    cmdRight->setVisible(l.columnLeft);
+    frRx->setGeometry(l.frRx);
+    frTx->setGeometry(l.frTx);
+    frOnAir->setGeometry(l.frOnAir);
+    picPics->setGeometry(l.picPics);
+    cmdRight->setGeometry(l.cmdRight);
+    cmdLeft->setGeometry(l.cmdLeft);
+    settingsButton.cmd->setFont(arial(l.font10, true));
+    settingsButton.setGeometry(l.picSettings);
+
+    picTabstrip->setGeometry(l.picTabstrip);
+    MoveTabs(1);
+    picRx->setGeometry(l.picRx);
+    picTx->setGeometry(l.picTx);
+    picCQ->setGeometry(l.picCQ);
+    picLastTx->setGeometry(l.picLastTx);
+    picLastRx->setGeometry(l.picLastRx);
+    picDS->setGeometry(l.picDS);
+    picTxText->setGeometry(l.picTxText);
+
+    for (QLabel *c : {lblRxDe, lblTxDe, lblRxName, lblTxName})
+        c->setFont(arial(l.font10, true));
+    lblRxName->clear();
+    lblTxName->clear();
+    lblTxName->hide();
+    lblRxDe->setGeometry(l.lblRxDe);
+    lblTxDe->setGeometry(l.lblTxDe);
+    lblRxName->setGeometry(l.lblRxName);
+    lblTxName->setGeometry(l.lblTxName);
+    AniGifRX->setGeometry(picRx->rect());
+    imgTX->setGeometry(picTx->rect());
+    QCoreApplication::processEvents();
+
+    lblFrom->setFont(arial(l.font10, true));
+    lblFrom->setGeometry(l.lblFrom);
+    lblCall->setFont(arial(l.font12, true));
+    picCall->setGeometry(l.picCall);
+    lblCall->setGeometry(picCall->rect());
+    picInfo->setGeometry(l.picInfo);
+    picFreq->setGeometry(l.picFreq);
+    picMode->setGeometry(l.picMode);
+    picSNR->setGeometry(l.picSNR);
+    for (QLabel *c : {lblFreq, lblMode, lblSNR}) {
+        c->setGeometry(0, -1, c->parentWidget()->width(), c->parentWidget()->height());
+        c->setFont(arial(l.font10, true));
+    }
+    picMode->raise();
+    picView->setGeometry(l.picView);
+    ModemView->setGeometry(l.modemView);
+
+    loadPicButton.cmd->setFont(arial(l.font10, true));
+    loadPicButton.setGeometry(l.picLoadPic);
+    picUploading->setGeometry(l.picUploading);
+    lblUploading->setFont(arial(l.font10, true));
+    lblUploading->setGeometry(picUploading->rect());
+    transmitButton.cmd->setFont(arial(l.font10, true));
+    transmitButton.setGeometry(l.picTransmit);
+    cqButton.cmd->setFont(arial(l.font10, true));
+    cqButton.setGeometry(l.piccmdCQ);
+    lblIDon->setGeometry(l.lblIDon);
+    lblRPTRon->setGeometry(l.lblRPTRon);
+    cboFreq->setFont(courier(l.font11));
+    cboFreq->setGeometry(l.cboFreq.x(), l.cboFreq.y(), l.cboFreq.width(), cboFreq->sizeHint().height());
+    tuneButton.cmd->setFont(arial(l.font10, true));
+    tuneButton.setGeometry(l.picTune);
+    picTxProg->setGeometry(l.picTxProg);
+    lblTxProg->setGeometry(l.lblTxProg);
+
+    lblOnAir->setFont(arial(l.font10, true));
+    lblOnAir->setGeometry(l.lblOnAir);
+    lblRxOk->setFont(arial(l.font10, true));
+    lblRxOk->setGeometry(l.lblRxOk);
+    if (l.listFont > 0) {
+        lstOnAir->setFont(courier(l.listFont));
+        lstRxOk->setFont(courier(l.listFont));
+    }
+    setBackground(lstOnAir, QColor(240, 240, 240));
+    setBackground(lstRxOk, QColor(240, 240, 240));
+    lstOnAir->setGeometry(l.lstOnAir);
+    lstRxOk->setGeometry(l.lstRxOk);
+    applyFrameFonts(s);
+
+    picMsg->setGeometry(l.picMsg);
+    lblMsg->setFont(arial(l.font14, true));
+    lblMsg->setGeometry(picMsg->rect());
+    lblUpProg->setGeometry(mainlayout::areaRect(3, 5, 100, 8, picMsg->size()));
+    picBlock->setGeometry(l.picBlock);
+
+    picRx->show();
+    for (QWidget *w : {picTx, picCQ, picLastTx, picLastRx, picDS})
+        w->hide();
+
+    applySkins();
+    applyColours();
+
+    // texts of the text page from the language's main texts
+    const QStringList &mt = m_state.MainTexts;
+    auto text = [&mt](int item) { return item < mt.size() ? mt.at(item) : QString(); };
+    auto set = [](auto *w, const QString &t) {
+        if (w && !t.isEmpty())
+            w->setText(t);
+    };
+    set(rxClearButton.cmd, text(6));
+    set(txClearButton.cmd, text(6));
+    set(speakButton.cmd, text(7));
+    set(txSpeakButton.cmd, text(7));
+    set(optFont[0], text(8));
+    set(optFont[1], text(9));
+    set(txFontButton.cmd, text(9));
+    set(lblMsg30, text(10));
+    set(txTextButton.cmd, text(11));
+    set(saveMsgButton.cmd, text(12));
+    set(lblSavedMsg, text(13));
+    set(lblSelMsg, text(14));
+
+    if (m_tooltip)
+        m_tooltip->setGuiScale(s);
+}
+
+void MainWindow::applySkins()
+{
+    const QString custom = m_state.assetPath(QStringLiteral("Button image.bmp"));
+    QPixmap skin;
+    if (QFileInfo::exists(custom))
+        skin.load(custom);
+    if (skin.isNull())
+        return; // the skins the window was made with stay
+    for (SkinButton *b : {&transmitButton, &tuneButton, &loadPicButton, &cqButton, &settingsButton})
+        b->img->setPixmap(skin);
+}
+
+void MainWindow::applyColours()
+{
+    const QColor back = colourFromValue(m_state.settings.BackgroundColor);
+    const QColor text = colourFromValue(m_state.settings.TextColor);
+    for (QWidget *w : {static_cast<QWidget *>(this), static_cast<QWidget *>(picTabstrip),
+                       static_cast<QWidget *>(frRx), static_cast<QWidget *>(frTx),
+                       static_cast<QWidget *>(frOnAir)})
+        setBackground(w, back);
+    for (QWidget *w : {static_cast<QWidget *>(frRx), static_cast<QWidget *>(frTx),
+                       static_cast<QWidget *>(lblRxOk), static_cast<QWidget *>(lblOnAir),
+                       static_cast<QWidget *>(lblFrom)})
+        setTextColour(w, text);
+    for (QWidget *w : {picRx, static_cast<QWidget *>(AniGifRX), picTx, static_cast<QWidget *>(AniGifTX), picPics,
+                       picCQ, picLastRx, picLastTx, picDS})
+        setBackground(w, QColor(32, 32, 32));
+}
+
+void MainWindow::MoveTabs(int ind)
+{
+    const double points = 10.0 * m_state.settings.GuiScale;
+    tabstrip::moveTabs(picTabstrip->tabs, m_state.settings.LanguageName, m_state.settings.GuiScale, ind,
+                       [this, points](int i) { return picTabstrip->captionUnits(i, points); });
+    picTabstrip->apply();
+}
+
+void MainWindow::cmdRight_Click()
+{
+    mainlayout::swapRight(m_layout);
+    frRx->move(m_layout.frRx.topLeft());
+    frTx->move(m_layout.frTx.topLeft());
+    frOnAir->move(m_layout.frOnAir.topLeft());
+    cmdLeft->move(m_layout.cmdLeft.topLeft());
+    settingsButton.holder->move(m_layout.picSettings.topLeft());
+    picPics->move(m_layout.picPics.topLeft());
+    picMsg->move(m_layout.picMsg.left(), picMsg->y());
+    cmdLeft->show();
+    cmdRight->hide();
+    m_state.settings.PanelSide = QStringLiteral("Right");
+    picBlock->setGeometry(m_layout.picBlock);
+}
+
+void MainWindow::cmdLeft_Click()
+{
+    mainlayout::swapLeft(m_layout);
+    frRx->move(m_layout.frRx.topLeft());
+    frTx->move(m_layout.frTx.topLeft());
+    frOnAir->move(m_layout.frOnAir.topLeft());
+    cmdLeft->move(m_layout.cmdLeft.topLeft());
+    cmdRight->move(m_layout.cmdRight.left(), cmdRight->y());
+    settingsButton.holder->move(m_layout.picSettings.topLeft());
+    picPics->move(m_layout.picPics.topLeft());
+    picMsg->move(m_layout.picMsg.left(), picMsg->y());
+    cmdLeft->hide();
+    cmdRight->show();
+    m_state.settings.PanelSide = QStringLiteral("Left");
+    picBlock->setGeometry(m_layout.picBlock);
+}
+
+bool MainWindow::MoveToRecycleBin(const QString &fileSpec, bool noConfirm)
+{
+    return ::MoveToRecycleBin(fileSpec, noConfirm, this);
+}
+
+void MainWindow::showStatus(const QString &text, double points)
+{
+    setBackground(lblMsg, QColor(0, 255, 0));
+    lblMsg->setText(text);
+    lblMsg->setFont(arial(points, true));
+    const int w = int(std::ceil(QFontMetricsF(lblMsg->font()).horizontalAdvance(text)));
+    const int left = int(std::lround(picPics->x() + picPics->width() / 2.0 - w / 2.0));
+    picMsg->setGeometry(left, picPics->y() + picRx->y(), w, 40);
+    lblMsg->setGeometry(picMsg->rect());
+    lblUpProg->setGeometry(3, 3, picMsg->width() - 10, picMsg->height() - 6);
+    picMsg->show();
+    picMsg->raise();
+}
+
+// ---- settings menu and hover effects
+
+void MainWindow::cmdSettings_Click()
+{
+    m_menus->closeAll();
+    const QRect r = settingsButton.holder->geometry();
+    m_menus->open(mapToGlobal(QPoint(r.left(), r.top() + r.height())), 1, 0);
+}
+
+QString MainWindow::helpFilePath() const
+{
+    static const QStringList known = {"English", "Spanish", "German", "French",
+                                      "Dutch",   "Polish",  "Japanese", "Russian"};
+    const QString lang = known.contains(m_state.settings.LanguageName) ? m_state.settings.LanguageName
+                                                                       : QStringLiteral("English");
+    return m_state.assetPath(QStringLiteral("Help/Help ") + lang + QStringLiteral(".txt"));
+}
+
+void MainWindow::MnuSettingsClick(int index, const QString &)
+{
+    switch (index) {
+    case 0: m_seams->showSetup(); break;
+    case 1: m_seams->ShowBlockList(); break;
+    case 2: m_seams->showLog(); break;
+    case 3: if (openDocument) openDocument(helpFilePath()); break;
+    case 4: m_seams->showCredits(); break;
+    default: break;
+    }
+}
+
+void MainWindow::lblMenu_MouseEnter(int index)
+{
+    for (UniLabel *row : lblMenu) {
+        setBackground(row, QColor(255, 255, 225));
+        setTextColour(row, Qt::black);
+    }
+    QCoreApplication::processEvents();
+    if (index >= 0 && index < lblMenu.size()) {
+        setBackground(lblMenu[index], QColor(0, 120, 215));
+        setTextColour(lblMenu[index], Qt::white);
+    }
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent *e)
+{
+    if (m_tooltip)
+        m_tooltip->Unload();
+    QWidget::mouseMoveEvent(e);
+}
+
+bool MainWindow::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::MouseMove) {
+        const bool closeTip = o == frOnAir || o == lblOnAir || o == lblRxOk;
+        const bool closeMenus = o == frOnAir || o == frTx || o == lblFrom;
+        if (closeTip && m_tooltip)
+            m_tooltip->Unload();
+        if (closeMenus && m_menus)
+            m_menus->closeAll();
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+// ---- popup menu owner: the panes and the station link act
+
+void MainWindow::MnuRxMenuClick(int index, const QString &caption)
+{
+    m_menus->closeAll();
+    m_seams->MnuRxMenuClick(index, caption);
+}
+void MainWindow::mnuTxOptionsClick(int index, const QString &caption) { m_seams->mnuTxOptionsClick(index, caption); }
+void MainWindow::mnuSortClick(int index) { m_seams->mnuSortClick(index); }
+void MainWindow::mnuMapsClick(int index) { m_seams->mnuMapsClick(index); }
+void MainWindow::mnuSelToTXClick(int slot) { m_seams->mnuSelToTXClick(slot); }
+void MainWindow::mnuCreateNewCQClick(int index) { m_seams->mnuCreateNewCQClick(index); }
+void MainWindow::mnuDeleteCQ73Click(int slot) { m_seams->mnuDeleteCQ73Click(slot); }
+void MainWindow::mnuRotateRx(int index) { m_seams->mnuRotateRx(index); }
+void MainWindow::mnuRotateTx(int index) { m_seams->mnuRotateTx(index); }
+bool MainWindow::rxPictureVisible() const { return picRx && picRx->isVisible(); }
+
+// ---- upload progress
+
+void MainWindow::setUploadScale(qint64 totalBytes) { m_uploadScale = totalBytes > 0 ? totalBytes : 1; }
+
+void MainWindow::setUploadFilled(qint64 bytes)
+{
+    const int track = std::max(0, picTxProg->width() - 4);
+    const int w = bytes <= 0 ? 0 : int(std::min<qint64>(track, track * bytes / m_uploadScale));
+    lblTxProg->setGeometry(2, 2, w, std::max(0, picTxProg->height() - 4));
+}
+
+void MainWindow::enableTx() { transmitButton.cmd->setEnabled(true); }
