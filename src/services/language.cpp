@@ -1,0 +1,245 @@
+#include "language.h"
+
+#include "appstate.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace {
+
+struct LanguageEntry {
+    const char *name;
+    const char *wrongVersion;
+    const char *notFound;
+};
+
+// The loader's own two messages exist in English, French and Dutch; the other
+// languages use the English ones.
+const LanguageEntry kLanguages[] = {
+    {"English", "Wrong language file version.", "Language file not found or corrupt"},
+    {"Spanish", "Wrong language file version.", "Language file not found or corrupt"},
+    {"German", "Wrong language file version.", "Language file not found or corrupt"},
+    {"French", "Mauvaise version de fichier langage.", "Fichier langage non trouv\u00e9 ou corrompu."},
+    {"Dutch", "Foute taalbestand versie.", "Taalbestand ontbreekt of corrupt."},
+    {"Polish", "Wrong language file version.", "Language file not found or corrupt"},
+    {"Japanese", "Wrong language file version.", "Language file not found or corrupt"},
+    {"Russian", "Wrong language file version.", "Language file not found or corrupt"},
+};
+
+const LanguageEntry *findLanguage(const QString &name)
+{
+    for (const auto &l : kLanguages)
+        if (name == QLatin1String(l.name))
+            return &l;
+    return nullptr;
+}
+
+QStringList &menu(AppState &app, MenuId id)
+{
+    return app.MenuItems[id];
+}
+
+void setItem(QStringList &list, int index, const QString &text)
+{
+    while (list.size() <= index)
+        list << QString();
+    list[index] = text;
+}
+
+// Stores text k where it belongs, and makes the copies that follow line k.
+void storeText(AppState &app, int k, const QString &text)
+{
+    static const int padded[] = {23, 26, 32, 37, 42};
+    QString t = text;
+    for (int p : padded)
+        if (k == p)
+            t = QLatin1Char(' ') + text + QLatin1Char(' ');
+    app.LangText[k] = t;
+
+    if (k >= 46 && k <= 50)
+        setItem(menu(app, SettingsMenu), k - 46, t);
+    else if (k >= 51 && k <= 57)
+        setItem(menu(app, RxMenu), k - 51, k == 53 ? t + QStringLiteral(">=") : t);
+    else if (k >= 60 && k <= 61)
+        setItem(menu(app, Menu4), k - 60, t);
+    else if (k >= 62 && k <= 66)
+        setItem(menu(app, Rx30Menu), k - 62, k == 64 ? t + QStringLiteral("=") : t);
+    else if (k == 67)
+        setItem(menu(app, DS30Menu), 0, t);
+    else if (k == 68)
+        setItem(menu(app, SortMenu), 0, t);
+    else if (k == 79)
+        setItem(menu(app, MapsMenu), 0, t);
+    else if (k == 98)
+        setItem(menu(app, SortMenu), 1, t);
+    else if (k >= 114 && k <= 120)
+        setItem(menu(app, OverlaysMenu), k - 114, t);
+    else if (k >= 122 && k <= 126)
+        setItem(menu(app, UndoMenu), k - 122, t);
+    else if (k >= 127 && k <= 130) {
+        // One list serves the text box, saved-text and language-row menus.
+        setItem(menu(app, TextOptionsMenu), k - 127, t);
+        setItem(menu(app, TranslateOptionsMenu), k - 127, t);
+        setItem(menu(app, SubTranslateOptionsMenu), k - 127, t);
+    } else if (k >= 144 && k <= 150)
+        setItem(app.LogTexts, k - 144, t);
+    else if (k == 151)
+        setItem(menu(app, LogMenu), 5, t);
+    else if (k == 152)
+        setItem(menu(app, SortMenu), 2, t);
+    else if (k >= 155 && k <= 173)
+        setItem(app.MainTexts, k - 155, t);
+    else if (k >= 177 && k <= 178)
+        setItem(app.TextPageTexts, k - 177, t);
+
+    const QStringList &rx30 = app.MenuItems[Rx30Menu];
+    if (k == 63)
+        setItem(menu(app, DS30Menu), 1, rx30.value(1));
+    else if (k == 66) {
+        setItem(menu(app, Tx30Menu), 0, rx30.value(0));
+        setItem(menu(app, Tx30Menu), 1, rx30.value(3));
+        setItem(menu(app, Tx30Menu), 2, rx30.value(4));
+    } else if (k == 67)
+        setItem(menu(app, DSlast30Menu), 0, rx30.value(1));
+    else if (k == 150) {
+        static const int from[] = {0, 1, 2, 4, 3};
+        for (int i = 0; i < 5; ++i)
+            setItem(menu(app, LogMenu), i, rx30.value(from[i]));
+    }
+}
+
+// Reads and stores one file; false (after storing what it could) when the
+// file is missing, unreadable or damaged.
+bool loadFile(AppState &app, const QString &path, const QString &wrongVersion)
+{
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return false;
+    const QStringList lines = LanguageFileLines(f.readAll());
+    f.close();
+    // An empty file is only reported as missing.
+    if (!lines.value(0).isEmpty() && !CheckLanguageVersion(lines, app.ProgramVersion))
+        app.info(wrongVersion);
+    return StoreLanguageTexts(app, lines) == 178;
+}
+
+void storeBuiltIn(AppState &app)
+{
+    for (int k = 1; k <= 178; ++k)
+        storeText(app, k, QString::fromUtf8(kEnglishLines[k - 1].text));
+}
+
+void applyToMainWindow(AppState &app)
+{
+    LanguageView *view = app.LanguageCaptions;
+    if (!view)
+        return;
+    QStringList tabs;
+    for (int k = 69; k <= 75; ++k)
+        tabs << app.LangText.value(k);
+    view->setLanguageCaptions(app.LangText.value(1), app.LangText.value(2), tabs, app.LangText.value(78));
+    view->MoveTabs(1);
+}
+
+} // namespace
+
+QString LanguageFileName(const QString &languageName)
+{
+    if (!findLanguage(languageName))
+        return QString();
+    return QStringLiteral("Talvo_") + languageName + QStringLiteral(".Language");
+}
+
+QStringList LanguageFileLines(const QByteArray &bytes)
+{
+    QStringDecoder utf16(QStringDecoder::Utf16LE);
+    QString text = utf16.decode(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text.split(QLatin1Char('\r'));
+}
+
+bool CheckLanguageVersion(const QStringList &fileLines, const QString &version)
+{
+    const QString header = fileLines.value(0);
+    const int at = header.lastIndexOf(QStringLiteral("Talvo"));
+    if (at < 0)
+        return false;
+    return header.mid(at + 5 + 1) == version;
+}
+
+bool LanguageLineText(const QString &line, QString *text)
+{
+    const int first = line.indexOf(QLatin1Char('='));
+    if (first < 0)
+        return false;
+    const int second = line.indexOf(QLatin1Char('='), first + 1);
+    QString t = second < 0 ? line.mid(first + 1) : line.mid(first + 1, second - first - 1);
+    // Blanks around the text go; a trailing LF of a last line without CR too.
+    while (!t.isEmpty() && (t.endsWith(QLatin1Char(' ')) || t.endsWith(QLatin1Char('\n'))))
+        t.chop(1);
+    while (t.startsWith(QLatin1Char(' ')))
+        t.remove(0, 1);
+    *text = t;
+    return true;
+}
+
+int StoreLanguageTexts(AppState &app, const QStringList &fileLines)
+{
+    if (app.LangText.size() < 179)
+        app.LangText.resize(179);
+    if (app.MenuItems.size() < 18)
+        app.MenuItems.resize(18);
+    for (int k = 1; k <= 178; ++k) {
+        QString text;
+        if (k >= fileLines.size() || !LanguageLineText(fileLines.at(k), &text))
+            return k - 1;
+        storeText(app, k, text);
+    }
+    return 178;
+}
+
+QByteArray EnglishLanguageFileBytes(const QString &version)
+{
+    QString text = QStringLiteral("Language file of Talvo ") + version + QStringLiteral("\r\n");
+    for (int k = 1; k <= 178; ++k)
+        text += QStringLiteral("%1 %2=%3\r\n")
+                    .arg(k, 3, 10, QLatin1Char('0'))
+                    .arg(QString::fromUtf8(kEnglishLines[k - 1].role), QString::fromUtf8(kEnglishLines[k - 1].text));
+    QByteArray bytes("\xFF\xFE", 2);
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        bytes.append(char(u & 0xFF));
+        bytes.append(char(u >> 8));
+    }
+    return bytes;
+}
+
+void LoadLanguage(AppState &app)
+{
+    const QString name = app.settings.LanguageName;
+    const LanguageEntry *lang = findLanguage(name);
+    const LanguageEntry &english = kLanguages[0];
+    const QString fileName = LanguageFileName(name);
+    const QString path = fileName.isEmpty() ? QString() : app.assetPath(QStringLiteral("Languages/") + fileName);
+    if (loadFile(app, path, QString::fromUtf8(lang ? lang->wrongVersion : english.wrongVersion))) {
+        applyToMainWindow(app);
+        return;
+    }
+    // A name outside the eight languages has no message of its own: the
+    // English one tells the operator what happened.
+    app.info(QString::fromUtf8(lang ? lang->notFound : english.notFound));
+    app.settings.LanguageName = QStringLiteral("English");
+    if (name != QLatin1String("English")) {
+        const QString enPath = app.assetPath(QStringLiteral("Languages/") + LanguageFileName(QStringLiteral("English")));
+        if (loadFile(app, enPath, QString::fromUtf8(english.wrongVersion))) {
+            applyToMainWindow(app);
+            return;
+        }
+        app.info(QString::fromUtf8(english.notFound));
+    }
+    // The English file failed too: the built-in English texts, never another
+    // round of loading.
+    storeBuiltIn(app);
+    applyToMainWindow(app);
+}

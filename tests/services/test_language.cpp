@@ -1,0 +1,239 @@
+// Language files: the installed English file, the loader's tables and its
+// fall-backs.
+#include "services/appstate.h"
+#include "services/language.h"
+
+#include <QtTest>
+
+namespace {
+
+struct RecordingView : LanguageView {
+    QStringList tabs;
+    QString settings, loadPicture, from;
+    QList<int> moved;
+    void setLanguageCaptions(const QString &s, const QString &l, const QStringList &t, const QString &f) override
+    {
+        settings = s;
+        loadPicture = l;
+        tabs = t;
+        from = f;
+    }
+    void MoveTabs(int tab) override { moved << tab; }
+};
+
+QByteArray utf16File(const QString &text)
+{
+    QByteArray b("\xFF\xFE", 2);
+    for (QChar c : text) {
+        b.append(char(c.unicode() & 0xFF));
+        b.append(char(c.unicode() >> 8));
+    }
+    return b;
+}
+
+// A French file of `count` text lines, each "k=fr k".
+QByteArray frenchFile(const QString &version, int count, int lineWithoutEquals = 0)
+{
+    QString t = QStringLiteral("Talvo ") + version + QStringLiteral("\r\n");
+    for (int k = 1; k <= count; ++k)
+        t += (k == lineWithoutEquals ? QStringLiteral("broken line") : QStringLiteral("%1= fr %1 ").arg(k))
+             + QStringLiteral("\r\n");
+    return utf16File(t);
+}
+
+} // namespace
+
+class TestLanguage : public QObject {
+    Q_OBJECT
+
+    struct Station {
+        QTemporaryDir data;
+        AppState app;
+        QStringList shown;
+        RecordingView view;
+        Station()
+        {
+            app.DataFolder = data.path();
+            app.showInfoBox = [this](const QString &p) { shown << p; };
+            app.LanguageCaptions = &view;
+        }
+        void putFile(const QString &name, const QByteArray &bytes)
+        {
+            QDir(data.path()).mkpath(QStringLiteral("Languages"));
+            QFile f(data.filePath(QStringLiteral("Languages/") + name));
+            f.open(QIODevice::WriteOnly);
+            f.write(bytes);
+        }
+    };
+
+    static void verifyEnglish(const AppState &app)
+    {
+        QCOMPARE(app.LangText.value(1), QStringLiteral("Settings"));
+        QCOMPARE(app.LangText.value(178), QStringLiteral("Outline color"));
+        QCOMPARE(app.settings.LanguageName, QStringLiteral("English"));
+    }
+
+private Q_SLOTS:
+    // The installed file is exactly what the built-in table generates. After
+    // changing the table or the version, run this test with
+    // TALVO_WRITE_LANGUAGE=1 to write the file anew.
+    void installedEnglishFile()
+    {
+        const QString path = QStringLiteral(TALVO_SOURCE_ASSETS "/Languages/Talvo_English.Language");
+        const QByteArray generated = EnglishLanguageFileBytes(QStringLiteral(TALVO_VERSION));
+        if (qEnvironmentVariableIsSet("TALVO_WRITE_LANGUAGE")) {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(generated);
+        }
+        QFile f(path);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
+        const QByteArray bytes = f.readAll();
+        QCOMPARE(bytes, generated);
+        QVERIFY(bytes.startsWith("\xFF\xFE"));
+        const QStringList lines = LanguageFileLines(bytes);
+        QVERIFY(lines.size() >= 179);
+        QVERIFY(CheckLanguageVersion(lines, QStringLiteral(TALVO_VERSION)));
+        for (int k = 1; k <= 178; ++k) {
+            QString text;
+            QVERIFY2(LanguageLineText(lines.at(k), &text) && !text.isEmpty(), qPrintable(QString::number(k)));
+            QVERIFY(!QString::fromUtf8(kEnglishLines[k - 1].role).contains(QLatin1Char('=')));
+        }
+        QString countdown;
+        LanguageLineText(lines.at(96), &countdown);
+        QVERIFY(countdown.contains(QStringLiteral("***")));
+        QString archive;
+        LanguageLineText(lines.at(91), &archive);
+        QVERIFY(archive.contains(QStringLiteral("***")));
+    }
+
+    void englishLoads()
+    {
+        Station st;
+        st.app.settings.LanguageName = QStringLiteral("English");
+        LoadLanguage(st.app);
+        QVERIFY2(st.shown.isEmpty(), qPrintable(st.shown.join(QLatin1Char('|'))));
+        const AppState &a = st.app;
+        verifyEnglish(a);
+        QCOMPARE(a.LangText.value(23), QStringLiteral(" Frequencies "));
+        QCOMPARE(a.LangText.value(42), QStringLiteral(" Digi-Sites "));
+        QCOMPARE(a.LangText.value(53), QStringLiteral("Rotate"));
+        // The rotate row: arrow and separator markers, only in the menu.
+        QCOMPARE(a.MenuItems[RxMenu].value(2), QStringLiteral("Rotate>="));
+        QCOMPARE(a.MenuItems[RxMenu].size(), 7);
+        QCOMPARE(a.MenuItems[Rx30Menu],
+                 (QStringList{QStringLiteral("Copy"), QStringLiteral("Save as..."), QStringLiteral("Delete="),
+                              QStringLiteral("Send this image"), QStringLiteral("Upload to Digi-Sites")}));
+        QCOMPARE(a.MenuItems[Tx30Menu],
+                 (QStringList{QStringLiteral("Copy"), QStringLiteral("Send this image"),
+                              QStringLiteral("Upload to Digi-Sites")}));
+        QCOMPARE(a.MenuItems[DS30Menu],
+                 (QStringList{QStringLiteral("Show this site's last 30 images"), QStringLiteral("Save as...")}));
+        QCOMPARE(a.MenuItems[DSlast30Menu], QStringList{QStringLiteral("Save as...")});
+        QCOMPARE(a.MenuItems[LogMenu],
+                 (QStringList{QStringLiteral("Copy"), QStringLiteral("Save as..."), QStringLiteral("Delete="),
+                              QStringLiteral("Upload to Digi-Sites"), QStringLiteral("Send this image"),
+                              QStringLiteral("Send log book as image")}));
+        QCOMPARE(a.MenuItems[SortMenu].size(), 3);
+        QCOMPARE(a.MenuItems[SettingsMenu].size(), 5);
+        QCOMPARE(a.MenuItems[OverlaysMenu].size(), 7);
+        QCOMPARE(a.MenuItems[UndoMenu].size(), 5);
+        QCOMPARE(a.MenuItems[TranslateOptionsMenu], a.MenuItems[TextOptionsMenu]);
+        QCOMPARE(a.MainTexts.size(), 19);
+        QCOMPARE(a.MainTexts.value(15), QStringLiteral("Good morning"));
+        QCOMPARE(a.LogTexts.size(), 7);
+        QCOMPARE(a.TextPageTexts.size(), 2);
+        QCOMPARE(st.view.settings, QStringLiteral("Settings"));
+        QCOMPARE(st.view.loadPicture, QStringLiteral("Load image"));
+        QCOMPARE(st.view.tabs.size(), 7);
+        QCOMPARE(st.view.tabs.value(6), QStringLiteral("Digi-Sites"));
+        QCOMPARE(st.view.from, QStringLiteral("Image from"));
+        QCOMPARE(st.view.moved, QList<int>{1});
+    }
+
+    void lineText_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << "\n12 key=Tune" << true << "Tune";
+        QTest::newRow("blanks around, inside kept") << "k=  Save as  " << true << "Save as";
+        QTest::newRow("second = drops the rest") << "k= a b =c=d" << true << "a b";
+        QTest::newRow("empty text") << "k=" << true << "";
+        QTest::newRow("no =") << "\nno marker" << false << "";
+    }
+    void lineText()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, ok);
+        QFETCH(QString, text);
+        QString got;
+        QCOMPARE(LanguageLineText(line, &got), ok);
+        if (ok)
+            QCOMPARE(got, text);
+    }
+
+    void missingFrenchFallsBackToEnglish()
+    {
+        Station st;
+        st.app.settings.LanguageName = QStringLiteral("French");
+        LoadLanguage(st.app);
+        QCOMPARE(st.shown, QStringList{QStringLiteral("Fichier langage non trouv\u00e9 ou corrompu.")});
+        verifyEnglish(st.app);
+        QCOMPARE(st.view.moved, QList<int>{1});
+    }
+
+    void damagedFilesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("100 text lines") << frenchFile(QStringLiteral(TALVO_VERSION), 100);
+        QTest::newRow("177 text lines") << frenchFile(QStringLiteral(TALVO_VERSION), 177);
+        QTest::newRow("a line without =") << frenchFile(QStringLiteral(TALVO_VERSION), 178, 120);
+        QTest::newRow("empty") << QByteArray();
+    }
+    void damagedFilesAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        Station st;
+        st.putFile(QStringLiteral("Talvo_French.Language"), bytes);
+        st.app.settings.LanguageName = QStringLiteral("French");
+        LoadLanguage(st.app);
+        QCOMPARE(st.shown, QStringList{QStringLiteral("Fichier langage non trouv\u00e9 ou corrompu.")});
+        verifyEnglish(st.app);
+        QCOMPARE(st.app.MenuItems[RxMenu].value(2), QStringLiteral("Rotate>="));
+    }
+
+    void wrongVersionStillLoads()
+    {
+        Station st;
+        st.putFile(QStringLiteral("Talvo_Dutch.Language"), frenchFile(QStringLiteral("0.0.9"), 178));
+        st.app.settings.LanguageName = QStringLiteral("Dutch");
+        LoadLanguage(st.app);
+        QCOMPARE(st.shown, QStringList{QStringLiteral("Foute taalbestand versie.")});
+        QCOMPARE(st.app.settings.LanguageName, QStringLiteral("Dutch"));
+        QCOMPARE(st.app.LangText.value(1), QStringLiteral("fr 1"));
+        QCOMPARE(st.app.LangText.value(23), QStringLiteral(" fr 23 "));
+        QCOMPARE(st.app.MenuItems[Rx30Menu].value(2), QStringLiteral("fr 64="));
+    }
+
+    // No English file either: one message, the built-in texts, no loop.
+    void noEnglishFileUsesBuiltInTexts()
+    {
+        Station st;
+        QTemporaryDir empty;
+        st.app.ProgramFolder = empty.path();
+        st.app.settings.LanguageName = QStringLiteral("Klingon");
+        LoadLanguage(st.app);
+        QCOMPARE(st.shown.size(), 2);   // the chosen language's, then English's
+        verifyEnglish(st.app);
+        QCOMPARE(st.app.MenuItems[RxMenu].value(2), QStringLiteral("Rotate>="));
+        st.shown.clear();
+        st.app.settings.LanguageName = QStringLiteral("English");
+        LoadLanguage(st.app);
+        QCOMPARE(st.shown.size(), 1);
+        verifyEnglish(st.app);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLanguage)
+#include "test_language.moc"
