@@ -1,9 +1,9 @@
+#include "mainwindow/mainwindow.h"
 #include "services/appstate.h"
 #include "services/datafolder.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
@@ -15,9 +15,7 @@ int main(int argc, char *argv[])
     state.DataFolder = ResolveDataFolder(QCoreApplication::arguments());
     QDir().mkpath(state.DataFolder);
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Talvo ") + state.ProgramVersion);
-    window.resize(995, 600);
-    window.show();
+    MainWindow window(state);
+    window.Form_Load();
     return app.exec();
 }

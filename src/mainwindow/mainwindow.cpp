@@ -228,12 +228,15 @@ MainWindow::MainWindow(AppState &state, MainWindowSeams *seams, QWidget *parent)
             m_infoBox->info(prompt, this);
     };
     m_state.TxProgress = this;
+    m_state.LanguageCaptions = this;
 }
 
 MainWindow::~MainWindow()
 {
     if (m_state.TxProgress == this)
         m_state.TxProgress = nullptr;
+    if (m_state.LanguageCaptions == this)
+        m_state.LanguageCaptions = nullptr;
     m_state.showInfoBox = nullptr;
     m_menus.reset();
     delete m_tooltip.data();
@@ -446,6 +449,11 @@ void MainWindow::buildControls()
     imgCQ73[1]->setScaledContents(true);
     picOptions = new QWidget(picCQ);
     picOptions->hide();
+    {
+        static const char *const effects[] = {"Shadow", "Outline", "3d"};
+        for (int i = 0; i < 3; ++i)
+            optText[i] = new QRadioButton(QLatin1String(effects[i]), picOptions);
+    }
     picText = new QWidget(picCQ);
     setBackground(picText, QColor(128, 128, 128));
     picText->hide();
@@ -777,6 +785,16 @@ void MainWindow::MoveTabs(int ind)
     tabstrip::moveTabs(picTabstrip->tabs, m_state.settings.LanguageName, m_state.settings.GuiScale, ind,
                        [this, points](int i) { return picTabstrip->captionUnits(i, points); });
     picTabstrip->apply();
+}
+
+void MainWindow::setLanguageCaptions(const QString &settings, const QString &loadPicture,
+                                     const QStringList &tabs, const QString &imageFrom)
+{
+    settingsButton.cmd->setText(settings);
+    loadPicButton.cmd->setText(loadPicture);
+    for (int i = 0; i < tabstrip::kTabs && i < tabs.size(); ++i)
+        picTabstrip->lblTab[i]->setText(tabs.at(i));
+    lblFrom->setText(imageFrom);
 }
 
 void MainWindow::cmdRight_Click()

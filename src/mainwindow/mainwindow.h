@@ -7,8 +7,11 @@
 
 #include "mainlayout.h"
 #include "seams.h"
+#include "services/language.h"
 #include "services/upload.h"
+#include "widgets/infobox.h"
 #include "widgets/menuowners.h"
+#include "widgets/tooltip.h"
 
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -44,7 +47,10 @@ struct SkinButton {
     void setGeometry(const QRect &r);
 };
 
-class MainWindow : public QWidget, public MainWindowMenuOwner, public UploadProgressView {
+class MainWindow : public QWidget,
+                   public MainWindowMenuOwner,
+                   public UploadProgressView,
+                   public LanguageView {
     Q_OBJECT
 public:
     // seams: the later subsystems' operations (the window keeps a default
@@ -67,6 +73,11 @@ public:
     int signOffMs = 3000;
     // Texts of the timed boxes shown so far (for the record and tests).
     QStringList timedBoxesShown;
+    // Speech for the greeting and farewell (tests and machines without a
+    // speech engine turn it off).
+    bool speechAllowed = true;
+    // Shut-down ends the program's event loop (tests keep it).
+    bool quitOnUnload = true;
     // Whether shut-down has run (closing runs it once).
     bool unloaded() const { return m_unloaded; }
 
@@ -74,7 +85,7 @@ public:
     static QString Decrypt(const QString &name, qint32 key);
     bool SetLBTabStops(QListWidget *lb, const QVector<int> &tabStops);
     void FormLayout();
-    void MoveTabs(int ind);
+    void MoveTabs(int ind) override;
     void lblTab_Click(int index);
     void cmdRight_Click();
     void cmdLeft_Click();
@@ -100,6 +111,10 @@ public:
     void setUploadScale(qint64 totalBytes) override;
     void setUploadFilled(qint64 bytes) override;
     void enableTx() override;
+
+    // ---- LanguageView (the language loader sets these captions)
+    void setLanguageCaptions(const QString &settings, const QString &loadPicture, const QStringList &tabs,
+                             const QString &imageFrom) override;
 
     // ---- program-wide services the window owns
     MenuOwners menuOwners; // windows that own popup menus register here
@@ -151,6 +166,7 @@ public:
     QLabel *AniGifRX = nullptr, *AniGifTX = nullptr;
     QString imgRxTag, picTxTag;         // paths of the shown / to-send item
     QWidget *picCQ73 = nullptr, *picOptions = nullptr, *picText = nullptr;
+    QRadioButton *optText[3] = {nullptr, nullptr, nullptr}; // caption effect
     QVector<QLabel *> imgCQ73;          // index 0 unused; slot 1 from the start
     QVector<QFrame *> shpCQ73;
     SkinButton cqsButtons[2];           // cmdCQs 0 "CQ", 1 "73's"

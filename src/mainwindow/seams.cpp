@@ -2,7 +2,6 @@
 
 // Empty until the subsystems that own these operations are built.
 
-void MainWindowSeams::LoadLanguage() {}
 void MainWindowSeams::ListOnAir() {}
 void MainWindowSeams::UploadChangeMarker(bool) {}
 void MainWindowSeams::CheckNewVersion() {}

@@ -18,10 +18,6 @@ public:
     virtual ~MainWindowSeams() = default;
     MainWindow *window = nullptr; // set by the main window
 
-    // Common services: the language texts into AppState and the window's
-    // captions (ends by repainting the tab strip with tab 1).
-    virtual void LoadLanguage();
-
     // Station link.
     virtual void ListOnAir();
     virtual void UploadChangeMarker(bool running);
