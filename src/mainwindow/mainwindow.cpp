@@ -186,6 +186,35 @@ SkinButton makeSkinButton(QWidget *parent, const QString &name, const QString &c
 
 } // namespace
 
+FramePanel::FramePanel(const QString &title, QWidget *parent) : QWidget(parent), m_title(title)
+{
+    setAutoFillBackground(true);
+}
+
+void FramePanel::setTitle(const QString &t)
+{
+    m_title = t;
+    update();
+}
+
+void FramePanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QFontMetrics fm(font());
+    const int top = m_title.isEmpty() ? 0 : fm.height() / 2;
+    const QRect r = rect().adjusted(0, top, -2, -2);
+    p.setPen(QColor(128, 128, 128));
+    p.drawRect(r);
+    p.setPen(QColor(255, 255, 255));
+    p.drawRect(r.translated(1, 1));
+    if (!m_title.isEmpty()) {
+        const QRect t(8, 0, fm.horizontalAdvance(m_title) + 6, fm.height());
+        p.fillRect(t, palette().color(QPalette::Window));
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(t, Qt::AlignCenter, m_title);
+    }
+}
+
 void SkinButton::fill()
 {
     if (!holder)
@@ -266,13 +295,13 @@ void MainWindow::buildControls()
     setBackground(settingsButton.holder, Qt::white);
     connect(settingsButton.cmd, &QPushButton::clicked, this, &MainWindow::cmdSettings_Click);
 
-    frRx = new QGroupBox(QStringLiteral("Rx"), this);
+    frRx = new FramePanel(QStringLiteral("Rx"), this);
     frRx->setObjectName(QStringLiteral("frRx"));
-    frTx = new QGroupBox(QStringLiteral("Tx"), this);
+    frTx = new FramePanel(QStringLiteral("Tx"), this);
     frTx->setObjectName(QStringLiteral("frTx"));
-    frOnAir = new QGroupBox(QString(), this);
+    frOnAir = new FramePanel(QString(), this);
     frOnAir->setObjectName(QStringLiteral("frOnAir"));
-    for (QGroupBox *g : {frRx, frTx, frOnAir}) {
+    for (FramePanel *g : {frRx, frTx, frOnAir}) {
         g->setMouseTracking(true);
         g->installEventFilter(this);
         g->setFont(arial(10, true));
@@ -280,6 +309,7 @@ void MainWindow::buildControls()
 
     lblFrom = new UniLabel(QStringLiteral("Image from"), frRx);
     lblFrom->setObjectName(QStringLiteral("lblFrom"));
+    lblFrom->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     lblFrom->installEventFilter(this);
     lblFrom->setMouseTracking(true);
     picCall = new QWidget(frRx);
@@ -466,6 +496,7 @@ void MainWindow::buildControls()
     lblRxName->setObjectName(QStringLiteral("lblRxName"));
     lblTxDe = new QLabel(QStringLiteral("de"), picPics);
     lblTxDe->setObjectName(QStringLiteral("lblTxDe"));
+    lblTxDe->hide(); // shown with the page that has a sender to name
     lblTxName = new QLabel(picPics);
     lblTxName->setObjectName(QStringLiteral("lblTxName"));
     for (QLabel *l : {lblRxDe, lblRxName, lblTxDe, lblTxName}) {
@@ -617,7 +648,7 @@ bool MainWindow::SetLBTabStops(QListWidget *lb, const QVector<int> &tabStops)
 
 void MainWindow::applyFrameFonts(double s)
 {
-    for (QGroupBox *g : {frRx, frTx})
+    for (FramePanel *g : {frRx, frTx})
         g->setFont(arial(10 * s, true));
 }
 

@@ -14,7 +14,6 @@
 #include "widgets/tooltip.h"
 
 #include <QElapsedTimer>
-#include <QGroupBox>
 #include <QPointer>
 #include <QVector>
 #include <QWidget>
@@ -36,6 +35,21 @@ class Tooltip;
 class UniButton;
 class UniLabel;
 class UniMsgBox;
+
+// A frame: an etched border with its caption on the top line; children are
+// placed from its top-left corner.
+class FramePanel : public QWidget {
+public:
+    explicit FramePanel(const QString &title, QWidget *parent = nullptr);
+    QString title() const { return m_title; }
+    void setTitle(const QString &t);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_title;
+};
 
 // A skinned button: a borderless holder, the skin image filling it and a
 // transparent button over the image.
@@ -128,7 +142,7 @@ public:
     // ---- controls: control column
     UniButton *cmdLeft = nullptr, *cmdRight = nullptr;
     SkinButton settingsButton;          // picSettings (imgSettings + cmdSettings)
-    QGroupBox *frRx = nullptr, *frTx = nullptr, *frOnAir = nullptr;
+    FramePanel *frRx = nullptr, *frTx = nullptr, *frOnAir = nullptr;
     UniLabel *lblFrom = nullptr;
     QWidget *picCall = nullptr;
     UniLabel *lblCall = nullptr;
