@@ -255,6 +255,18 @@ QString HtmlToText(const QString &html)
     return r.finish();
 }
 
+QString PageToText(const QString &body, const QString &contentType)
+{
+    const QString type = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    if (type != QLatin1String("text/plain"))
+        return HtmlToText(body);
+    QString text = body;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
 QString HttpGetText(const QString &address)
 {
     net::Limits limits;
@@ -268,5 +280,5 @@ QString HttpGetText(const QString &address)
     QString text = utf8.decode(r.body);
     if (utf8.hasError())
         text = FromAnsi(r.body);
-    return HtmlToText(text);
+    return PageToText(text, r.contentType);
 }

@@ -12,7 +12,11 @@ QString HtmlToText(const QString &html);
 // an ordinary blank.
 QString DecodeHtmlEntities(const QString &text);
 
+// The visible text of a fetched page: HtmlToText for HTML, and for a plain
+// text answer its own lines, separated by CR LF.
+QString PageToText(const QString &body, const QString &contentType);
+
 // Fetches an http/https address (agent "QZ0QZ", fresh copy, time-outs, size
-// cap) and returns HtmlToText of the answer; "" when nothing was answered.
+// cap) and returns PageToText of the answer; "" when nothing was answered.
 // An error page the server sends is returned as its text.
 QString HttpGetText(const QString &address);

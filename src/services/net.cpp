@@ -438,6 +438,9 @@ CURL *makeHttpEasy(const QByteArray &url, const QByteArray &agent, const Limits 
 void finishHttp(CURL *e, CURLcode rc, const Sink &sink, HttpResult *r)
 {
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &r->status);
+    const char *type = nullptr;
+    if (curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+        r->contentType = QString::fromLatin1(type);
     r->truncated = sink.truncated;
     if (rc != CURLE_OK) {
         r->error = sink.truncated ? QStringLiteral("too large")

@@ -97,6 +97,7 @@ struct HttpResult {
     QByteArray body;
     QString error;
     bool truncated = false;   // size cap reached
+    QString contentType;      // as the server named it ("text/html; charset=...")
 };
 
 // True for an http or https address with a host.

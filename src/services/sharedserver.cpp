@@ -58,42 +58,51 @@ bool deleteListed(net::FtpSession &s, const QString &name)
     return ok;
 }
 
-// Reads and checks a folder listing; shows the message and returns false when
-// it is not valid.
-bool readValidListing(AppState &app, const QString &folder, QStringList *entries)
+// Uploads one entry or report into the folder, replacing one of that name.
+void putEntry(const AppState &app, const QString &folder, const QString &name, const QByteArray &content)
 {
+    auto ftp = openServerFolder(app, folder);
+    if (ftp && !ftp->put(name, content))
+        qWarning().noquote() << "Shared server:" << folder << "entry not uploaded:" << ftp->lastError();
+}
+
+// Reads the folder's listing and, when it is valid, opens the folder and
+// hands it each entry line in turn until `visit` returns false. An invalid
+// listing shows the server-unreachable message and changes nothing.
+void withListedEntries(AppState &app, const QString &folder,
+                       const std::function<bool(net::FtpSession &, const QString &)> &visit)
+{
+    WaitCursor wait;
     const QString text = ReadFolderListing(app, folder);
     if (!ListingIsValid(text, folder)) {
         ShowServerUnreachable(app);
-        return false;
+        return;
     }
-    *entries = ListingEntryLines(text);
-    return true;
+    auto ftp = openServerFolder(app, folder);
+    net::pumpEvents();
+    if (!ftp)
+        return;
+    for (const QString &line : ListingEntryLines(text))
+        if (!visit(*ftp, line))
+            break;
 }
 
 void purge(AppState &app, const QString &folder, const std::function<bool(const QDateTime &, const QDateTime &)> &tooOld)
 {
-    WaitCursor wait;
-    QStringList entries;
-    if (!readValidListing(app, folder, &entries))
-        return;
-    auto s = openServerFolder(app, folder);
-    net::pumpEvents();
-    if (!s)
-        return;
-    for (const QString &line : entries) {
+    withListedEntries(app, folder, [&](net::FtpSession &ftp, const QString &line) {
         const QString name = ListingEntryName(line);
         const QDateTime listed = ListingEntryTime(line);
         // The entries stand before the page's footer rows: the first line that
         // is no entry ends the purge.
         if (name.isEmpty() || !listed.isValid())
-            break;
+            return false;
         if (tooOld(listed, QDateTime::currentDateTime())) {
             net::pumpEvents();
-            deleteListed(*s, name);
+            deleteListed(ftp, name);
             net::pumpEvents();
         }
-    }
+        return true;
+    });
 }
 
 } // namespace
@@ -209,13 +218,7 @@ QDateTime ListingEntryTime(const QString &line)
     if (at < 0)
         return {};
     const QString text = line.mid(at + 4, 17).trimmed();
-    const QLocale c = QLocale::c();
-    for (const char *format : {"yyyy-MM-dd HH:mm", "dd-MMM-yyyy HH:mm", "yyyy-MM-dd HH:mm:ss"}) {
-        QDateTime t = c.toDateTime(text, QLatin1String(format));
-        if (t.isValid())
-            return t;
-    }
-    return {};
+    return QLocale::c().toDateTime(text, QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 bool IsDeletableServerName(const QString &name)
@@ -256,25 +259,15 @@ void PublishOnAirEntry(AppState &app)
         local.write(content);
         local.close();
     }
-    const QString name = OnAirEntryName(s);
-    auto ftp = openServerFolder(app, kOnAir);
-    if (ftp && !ftp->put(name, content))
-        qWarning().noquote() << "Shared server: on-air entry not uploaded:" << ftp->lastError();
+    putEntry(app, kOnAir, OnAirEntryName(s), content);
 }
 
 void WithdrawOnAirEntry(AppState &app, const QString &callsign)
 {
-    WaitCursor wait;
-    QStringList entries;
-    if (!readValidListing(app, kOnAir, &entries))
-        return;
-    auto ftp = openServerFolder(app, kOnAir);
-    if (!ftp)
-        return;
-    for (const QString &line : entries) {
+    withListedEntries(app, kOnAir, [&](net::FtpSession &ftp, const QString &line) {
         const QString name = ListingEntryName(line);
         if (name.isEmpty())
-            continue;
+            return true;
         const QStringList fields = name.split(QLatin1Char('_'));
         const QString call = UnescapedName(fields.value(0)).toUpper();
         const QString freq = UnescapedName(fields.value(1));
@@ -282,10 +275,11 @@ void WithdrawOnAirEntry(AppState &app, const QString &callsign)
         // The frequency is read again for each line: a handler that ran
         // meanwhile may have changed it.
         if (fields.size() > 1 && call == callsign && freq == app.settings.CurrentFrequency) {
-            deleteListed(*ftp, name);
+            deleteListed(ftp, name);
             net::pumpEvents();
         }
-    }
+        return true;
+    });
 }
 
 void PostRxOkReport(AppState &app, const QString &receivedCallsign)
@@ -306,39 +300,34 @@ void PostRxOkReport(AppState &app, const QString &receivedCallsign)
     const QString name = RxOkReportName(s, receivedCallsign);
     const QByteArray content = ServerEntryContent(QDate::currentDate());
     net::pumpEvents();
-    auto ftp = openServerFolder(app, kRxOk);
-    if (ftp && !ftp->put(name, content))
-        qWarning().noquote() << "Shared server: RX-OK report not uploaded:" << ftp->lastError();
+    putEntry(app, kRxOk, name, content);
 }
 
 void DeleteOwnRxOkReports(AppState &app)
 {
-    WaitCursor wait;
-    QStringList entries;
-    if (!readValidListing(app, kRxOk, &entries))
-        return;
-    auto ftp = openServerFolder(app, kRxOk);
-    net::pumpEvents();
-    if (!ftp)
-        return;
-    for (const QString &line : entries) {
+    withListedEntries(app, kRxOk, [&](net::FtpSession &ftp, const QString &line) {
         const QString name = ListingEntryName(line);
         const QString own = app.settings.OwnCallsign;
         if (name.isEmpty() || own.isEmpty())
-            continue;
+            return true;
         // Field 0 is the receiving station, field 1 the received one; a longer
         // callsign that merely contains ours is someone else's.
         const QStringList fields = UnescapedName(name.chopped(4)).split(QLatin1Char('_'));
         if (fields.value(0) == own || (fields.size() > 1 && fields.at(1) == own)) {
-            deleteListed(*ftp, name);
+            deleteListed(ftp, name);
             net::pumpEvents();
         }
-    }
+        return true;
+    });
 }
 
 void PurgeRxOkReports(AppState &app)
 {
-    purge(app, kRxOk, [](const QDateTime &listed, const QDateTime &now) { return listed.secsTo(now) > 60; });
+    // The listing shows whole minutes: a report listed at 10:00 may have been
+    // posted at 10:00:59, so its age counts from the end of that minute.
+    purge(app, kRxOk, [](const QDateTime &listed, const QDateTime &now) {
+        return listed.addSecs(59).secsTo(now) > 60;
+    });
 }
 
 void PurgeOnAirList(AppState &app)

@@ -71,6 +71,16 @@ private Q_SLOTS:
         QVERIFY(entries.size() < 3 || ListingEntryName(entries.at(2)).isEmpty());
     }
 
+    // A plain text file keeps its lines (the update file is read this way).
+    void plainTextKeepsLines()
+    {
+        srv.writeFile(QStringLiteral("updates/updates.txt"), "0*2030-01-01\n/////5\r\nQQ9QQ*\r\nrest  of <row>\n");
+        QCOMPARE(HttpGetText(srv.webBase() + QStringLiteral("updates/updates.txt?d=1")),
+                 QStringLiteral("0*2030-01-01\r\n/////5\r\nQQ9QQ*\r\nrest  of <row>\r\n"));
+        QCOMPARE(PageToText(QStringLiteral("a<b>c</b>"), QStringLiteral("text/html; charset=ISO-8859-1")),
+                 QStringLiteral("ac"));
+    }
+
     void errorPageLacksFolderName()
     {
         const QString text = HttpGetText(srv.webBase() + QStringLiteral("TalvoRxOk/?d=1"));

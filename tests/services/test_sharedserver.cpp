@@ -169,8 +169,13 @@ private Q_SLOTS:
         const QString oldReport = QStringLiteral("TalvoRxOk/QA1AA_QA2BB_1_2_A_.txt");
         const QString newReport = QStringLiteral("TalvoRxOk/QA3CC_QA2BB_1_2_A_.txt");
         srv.writeFile(oldReport, "x\r\n");
+        const QString minuteOld = QStringLiteral("TalvoRxOk/QA4DD_QA2BB_1_2_A_.txt");
         srv.writeFile(newReport, "x\r\n");
+        srv.writeFile(minuteOld, "x\r\n");
         QVERIFY(srv.setModTime(oldReport, now.addSecs(-300)));
+        // Listed a minute back, but perhaps posted a second ago: it stays.
+        const QDateTime lastMinute = now.addSecs(-60);
+        QVERIFY(srv.setModTime(minuteOld, QDateTime(lastMinute.date(), QTime(lastMinute.time().hour(), lastMinute.time().minute(), 59))));
         const QString days11 = QStringLiteral("TalvoOnAir/QA1AA_7--1_A_http--3--4--4a--4_.txt");
         const QString days10 = QStringLiteral("TalvoOnAir/QA2BB_7--1_B_http--3--4--4b--4_.txt");
         srv.writeFile(days11, "x\r\n");
@@ -182,6 +187,7 @@ private Q_SLOTS:
         PurgeOnAirList(app);
         QVERIFY(!srv.exists(oldReport));
         QVERIFY(srv.exists(newReport));
+        QVERIFY(srv.exists(minuteOld));
         QVERIFY(!srv.exists(days11));
         QVERIFY(srv.exists(days10));
     }

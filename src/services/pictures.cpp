@@ -1,0 +1,374 @@
+#include "pictures.h"
+
+#include "appstate.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+
+#include <gif_lib.h>
+#include <openjpeg.h>
+
+#include <cstring>
+
+namespace {
+
+// ---- OpenJPEG over memory
+
+struct MemStream {
+    QByteArray *data = nullptr;
+    qint64 pos = 0;
+};
+
+OPJ_SIZE_T memRead(void *buffer, OPJ_SIZE_T n, void *user)
+{
+    auto *m = static_cast<MemStream *>(user);
+    const qint64 left = m->data->size() - m->pos;
+    if (left <= 0)
+        return OPJ_SIZE_T(-1);
+    const qint64 k = qMin<qint64>(left, qint64(n));
+    memcpy(buffer, m->data->constData() + m->pos, size_t(k));
+    m->pos += k;
+    return OPJ_SIZE_T(k);
+}
+
+OPJ_SIZE_T memWrite(void *buffer, OPJ_SIZE_T n, void *user)
+{
+    auto *m = static_cast<MemStream *>(user);
+    if (m->pos + qint64(n) > m->data->size())
+        m->data->resize(m->pos + qint64(n));
+    memcpy(m->data->data() + m->pos, buffer, n);
+    m->pos += qint64(n);
+    return n;
+}
+
+OPJ_OFF_T memSkip(OPJ_OFF_T n, void *user)
+{
+    auto *m = static_cast<MemStream *>(user);
+    m->pos = qMax<qint64>(0, m->pos + n);
+    return n;
+}
+
+OPJ_BOOL memSeek(OPJ_OFF_T to, void *user)
+{
+    auto *m = static_cast<MemStream *>(user);
+    if (to < 0)
+        return OPJ_FALSE;
+    m->pos = to;
+    return OPJ_TRUE;
+}
+
+void quiet(const char *, void *) {}
+
+opj_stream_t *makeStream(MemStream *m, bool input)
+{
+    opj_stream_t *s = opj_stream_create(1 << 16, input ? OPJ_TRUE : OPJ_FALSE);
+    opj_stream_set_user_data(s, m, nullptr);
+    if (input)
+        opj_stream_set_user_data_length(s, OPJ_UINT64(m->data->size()));
+    opj_stream_set_read_function(s, memRead);
+    opj_stream_set_write_function(s, memWrite);
+    opj_stream_set_skip_function(s, memSkip);
+    opj_stream_set_seek_function(s, memSeek);
+    return s;
+}
+
+bool isJp2(const QByteArray &b)
+{
+    return b.startsWith(QByteArray("\x00\x00\x00\x0CjP  \r\n\x87\n", 12));
+}
+
+bool isJ2k(const QByteArray &b)
+{
+    return b.startsWith(QByteArray("\xFF\x4F\xFF\x51", 4));
+}
+
+int sample(const opj_image_comp_t &c, int x, int y)
+{
+    const int cx = qMin<int>(x / int(qMax(1u, c.dx)), int(c.w) - 1);
+    const int cy = qMin<int>(y / int(qMax(1u, c.dy)), int(c.h) - 1);
+    int v = c.data[size_t(cy) * c.w + size_t(cx)];
+    if (c.sgnd)
+        v += 1 << (c.prec - 1);
+    if (c.prec > 8)
+        v >>= (c.prec - 8);
+    else if (c.prec < 8 && c.prec > 0)
+        v = v * 255 / ((1 << c.prec) - 1);
+    return qBound(0, v, 255);
+}
+
+QImage imageFromOpj(const opj_image_t *img)
+{
+    if (!img || img->numcomps == 0)
+        return {};
+    const int w = int(img->x1 - img->x0);
+    const int h = int(img->y1 - img->y0);
+    for (OPJ_UINT32 i = 0; i < img->numcomps; ++i)
+        if (!img->comps[i].data || img->comps[i].w == 0 || img->comps[i].h == 0 || img->comps[i].prec > 31)
+            return {};
+    if (w <= 0 || h <= 0)
+        return {};
+    const bool colour = img->numcomps >= 3;
+    const bool alpha = img->numcomps == 4 || img->numcomps == 2;
+    QImage out(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (out.isNull())
+        return {};
+    const bool ycc = img->color_space == OPJ_CLRSPC_SYCC;
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            int r, g, b, a = 255;
+            if (colour) {
+                r = sample(img->comps[0], x, y);
+                g = sample(img->comps[1], x, y);
+                b = sample(img->comps[2], x, y);
+                if (ycc) {
+                    const double Y = r, cb = g - 128.0, cr = b - 128.0;
+                    r = qBound(0, int(Y + 1.402 * cr + 0.5), 255);
+                    g = qBound(0, int(Y - 0.344136 * cb - 0.714136 * cr + 0.5), 255);
+                    b = qBound(0, int(Y + 1.772 * cb + 0.5), 255);
+                }
+                if (alpha)
+                    a = sample(img->comps[3], x, y);
+            } else {
+                r = g = b = sample(img->comps[0], x, y);
+                if (alpha)
+                    a = sample(img->comps[1], x, y);
+            }
+            line[x] = qRgba(r, g, b, a);
+        }
+    }
+    return out;
+}
+
+// ---- GIF through giflib
+
+int gifWrite(GifFileType *gif, const GifByteType *bytes, int n)
+{
+    static_cast<QByteArray *>(gif->UserData)->append(reinterpret_cast<const char *>(bytes), n);
+    return n;
+}
+
+bool isWholePicture(const QImage &picture)
+{
+    return !picture.isNull() && picture.width() > 0 && picture.height() > 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- encoding
+
+QByteArray EncodeGif(const QImage &picture)
+{
+    if (!isWholePicture(picture))
+        return {};
+    const QImage indexed = picture.convertToFormat(QImage::Format_RGB32)
+                               .convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
+    if (indexed.isNull())
+        return {};
+    GifColorType colours[256];
+    memset(colours, 0, sizeof colours);
+    const QList<QRgb> table = indexed.colorTable();
+    for (int i = 0; i < table.size() && i < 256; ++i)
+        colours[i] = {GifByteType(qRed(table[i])), GifByteType(qGreen(table[i])), GifByteType(qBlue(table[i]))};
+    ColorMapObject *map = GifMakeMapObject(256, colours);
+    QByteArray out;
+    int error = 0;
+    GifFileType *gif = EGifOpen(&out, gifWrite, &error);
+    bool ok = gif && map;
+    if (ok) {
+        EGifSetGifVersion(gif, true);
+        ok = EGifPutScreenDesc(gif, indexed.width(), indexed.height(), 8, 0, map) == GIF_OK
+            && EGifPutImageDesc(gif, 0, 0, indexed.width(), indexed.height(), false, nullptr) == GIF_OK;
+        for (int y = 0; ok && y < indexed.height(); ++y)
+            ok = EGifPutLine(gif, const_cast<GifPixelType *>(indexed.constScanLine(y)), indexed.width()) == GIF_OK;
+    }
+    if (gif && EGifCloseFile(gif, &error) != GIF_OK)
+        ok = false;
+    if (map)
+        GifFreeMapObject(map);
+    return ok ? out : QByteArray();
+}
+
+QByteArray EncodeJpeg2000(const QImage &picture)
+{
+    if (!isWholePicture(picture))
+        return {};
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    const int w = rgb.width(), h = rgb.height();
+    opj_image_cmptparm_t parms[3];
+    memset(parms, 0, sizeof parms);
+    for (auto &p : parms) {
+        p.dx = p.dy = 1;
+        p.w = OPJ_UINT32(w);
+        p.h = OPJ_UINT32(h);
+        p.prec = 8;
+        p.sgnd = 0;
+    }
+    opj_image_t *image = opj_image_create(3, parms, OPJ_CLRSPC_SRGB);
+    if (!image)
+        return {};
+    image->x1 = OPJ_UINT32(w);
+    image->y1 = OPJ_UINT32(h);
+    for (int y = 0; y < h; ++y) {
+        const uchar *line = rgb.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                image->comps[c].data[size_t(y) * size_t(w) + size_t(x)] = line[x * 3 + c];
+    }
+    opj_cparameters_t params;
+    opj_set_default_encoder_parameters(&params);
+    params.tcp_numlayers = 1;
+    params.tcp_rates[0] = 0;   // lossless
+    params.cp_disto_alloc = 1;
+    params.tcp_mct = 1;
+    opj_codec_t *codec = opj_create_compress(OPJ_CODEC_JP2);
+    opj_set_error_handler(codec, quiet, nullptr);
+    opj_set_warning_handler(codec, quiet, nullptr);
+    opj_set_info_handler(codec, quiet, nullptr);
+    QByteArray out;
+    MemStream mem{&out, 0};
+    opj_stream_t *stream = makeStream(&mem, false);
+    bool ok = opj_setup_encoder(codec, &params, image) && opj_start_compress(codec, image, stream)
+        && opj_encode(codec, stream) && opj_end_compress(codec, stream);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    opj_image_destroy(image);
+    return ok ? out : QByteArray();
+}
+
+bool EncodePicture(const QImage &picture, int format, int jpegQuality, QByteArray *out)
+{
+    out->clear();
+    if (!isWholePicture(picture) || format < 0 || format > 2 || jpegQuality < 1 || jpegQuality > 100)
+        return false;
+    if (format == PicSave::Gif) {
+        *out = EncodeGif(picture);
+        return !out->isEmpty();
+    }
+    QBuffer buffer(out);
+    buffer.open(QIODevice::WriteOnly);
+    bool ok;
+    if (format == PicSave::Jpeg) {
+        // 24-bit colour: no alpha, no palette.
+        ok = picture.convertToFormat(QImage::Format_RGB888).save(&buffer, "JPG", jpegQuality);
+    } else {
+        ok = picture.save(&buffer, "PNG");
+    }
+    if (!ok)
+        out->clear();
+    return ok && !out->isEmpty();
+}
+
+bool PicSave::SavePicture(const QImage &StdPicture, const QString &FileName, int Format, int JpegQualityPct)
+{
+    QByteArray bytes;
+    if (FileName.isEmpty() || !EncodePicture(StdPicture, Format, JpegQualityPct, &bytes))
+        return false;
+    // Written beside the target and renamed over it only when complete.
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// ---------------------------------------------------------------- decoding
+
+QImage DecodeJpeg2000(const QByteArray &bytes)
+{
+    const bool jp2 = isJp2(bytes);
+    if (!jp2 && !isJ2k(bytes))
+        return {};
+    QByteArray copy = bytes;
+    MemStream mem{&copy, 0};
+    opj_stream_t *stream = makeStream(&mem, true);
+    opj_codec_t *codec = opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+    opj_set_error_handler(codec, quiet, nullptr);
+    opj_set_warning_handler(codec, quiet, nullptr);
+    opj_set_info_handler(codec, quiet, nullptr);
+    opj_dparameters_t params;
+    opj_set_default_decoder_parameters(&params);
+    opj_image_t *image = nullptr;
+    QImage result;
+    if (opj_setup_decoder(codec, &params) && opj_read_header(stream, codec, &image) && image) {
+        // The header tells the size: refuse what would exceed the limit.
+        const qint64 w = qint64(image->x1) - image->x0;
+        const qint64 h = qint64(image->y1) - image->y0;
+        const qint64 need = w * h * 4 * qMax<qint64>(1, image->numcomps);
+        if (w > 0 && h > 0 && w <= 65535 && h <= 65535 && need <= qint64(kPictureAllocationLimitMB) * 1024 * 1024
+            && opj_decode(codec, stream, image) && opj_end_decompress(codec, stream))
+            result = imageFromOpj(image);
+    }
+    if (image)
+        opj_image_destroy(image);
+    opj_destroy_codec(codec);
+    opj_stream_destroy(stream);
+    return result;
+}
+
+QImage LoadPictureBytes(const QByteArray &bytes)
+{
+    if (isJp2(bytes) || isJ2k(bytes))
+        return DecodeJpeg2000(bytes);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(kPictureAllocationLimitMB);
+    reader.setAutoTransform(false);
+    return reader.read();
+}
+
+QImage LoadPictureAnyFormat(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return LoadPictureBytes(f.readAll());
+}
+
+// ---------------------------------------------------------------- conversion
+
+bool ConvertPictureFile(const QString &source, const QString &target, int jpegQuality)
+{
+    QFile::remove(target);
+    const QImage picture = LoadPictureAnyFormat(source);
+    if (picture.isNull())
+        return false;
+    const QString ext = QFileInfo(target).suffix().toLower();
+    QByteArray bytes;
+    bool ok = false;
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) {
+        ok = EncodePicture(picture, PicSave::Jpeg, jpegQuality, &bytes);
+    } else if (ext == QLatin1String("png")) {
+        ok = EncodePicture(picture, PicSave::Png, 100, &bytes);
+    } else if (ext == QLatin1String("gif")) {
+        ok = EncodePicture(picture, PicSave::Gif, 100, &bytes);
+    } else if (ext == QLatin1String("jp2") || ext == QLatin1String("j2k")) {
+        bytes = EncodeJpeg2000(picture);
+        ok = !bytes.isEmpty();
+    } else if (ext == QLatin1String("bmp")) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ok = picture.convertToFormat(QImage::Format_RGB888).save(&buffer, "BMP");
+    }
+    if (!ok)
+        return false;
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool ConvertToTempJpg(const AppState &app, const QString &source)
+{
+    return ConvertPictureFile(source, app.dataPath(QStringLiteral("Temp.jpg")), 100);
+}

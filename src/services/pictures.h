@@ -1,0 +1,44 @@
+#pragma once
+// Pictures to and from files: saving as GIF, JPEG (with a quality) or PNG,
+// loading any picture format the program knows (JPEG 2000 included), and the
+// conversion of a picture file into the 24-bit JPEG Temp.jpg that the picture
+// controls and the upload use. Everything runs in-process and synchronously;
+// untrusted pictures are decoded under an allocation limit.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+class AppState;
+
+// Pictures larger than this (decoded, in megabytes) are refused.
+constexpr int kPictureAllocationLimitMB = 256;
+
+class PicSave {
+public:
+    enum Format { Gif = 0, Jpeg = 1, Png = 2 };
+    // Writes the picture as Format (0 GIF, 1 JPEG, 2 PNG); JpegQualityPct must
+    // be 1 to 100 for every format. The target is replaced only when the whole
+    // picture was encoded and written: on any failure it keeps what it held
+    // (or stays absent). Returns whether the file was written; callers may
+    // ignore it.
+    static bool SavePicture(const QImage &StdPicture, const QString &FileName, int Format, int JpegQualityPct);
+};
+
+// Encodes to memory; false (and no bytes) on failure.
+bool EncodePicture(const QImage &picture, int format, int jpegQuality, QByteArray *out);
+QByteArray EncodeGif(const QImage &picture);
+QByteArray EncodeJpeg2000(const QImage &picture);
+
+// Decodes any supported picture (JPEG, PNG, GIF, BMP, JPEG 2000, ...) under the
+// allocation limit; a null image when the bytes are no picture.
+QImage LoadPictureBytes(const QByteArray &bytes);
+QImage LoadPictureAnyFormat(const QString &path);
+QImage DecodeJpeg2000(const QByteArray &bytes);
+
+// Converts a picture file into `target`, in the format that the target's
+// extension names (jpg/jpeg at jpegQuality, 24-bit; png; bmp; gif; jp2/j2k).
+// The target is removed first, so a failed conversion leaves none behind.
+bool ConvertPictureFile(const QString &source, const QString &target, int jpegQuality = 100);
+// The common case: source into DataFolder/Temp.jpg, 24-bit, quality 100.
+bool ConvertToTempJpg(const AppState &app, const QString &source);

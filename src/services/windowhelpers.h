@@ -1,0 +1,34 @@
+#pragma once
+// Small window services shared by several windows: the monitor table, keeping
+// a window above the others, the system's menu font, and counting open
+// windows by name.
+#include <QRect>
+#include <QString>
+
+class AppState;
+class QWidget;
+
+// Adds one monitor's full rectangle (not its work area) to AppState::Monitors;
+// returns 1 so that an enumeration goes on.
+int CollectMonitor(AppState &app, const QRect &monitor);
+// Empties the monitor table and fills it with every screen, in the window
+// system's order.
+void EnumerateMonitors(AppState &app);
+
+// Puts the window into the top-most band, or back to the top of the normal
+// band, without moving or resizing it; the window is activated.
+void SetTopmost(QWidget *window, bool topmost);
+
+// Face name, bold, italic and point size of the system's menu font. When the
+// font cannot be read the four values stay as the caller set them and a blank
+// popup is shown.
+void GetMessageFont(QString &faceName, bool &bold, bool &italic, float &size);
+// Point size of a font given by its (negative) pixel height: height x -0.75,
+// rounded to the nearest whole number, ties to even.
+float FontPointsFromHeight(int height);
+// A message box holding 200 blanks (the report of GetMessageFont's failure).
+void ShowBlankPopup();
+
+// How many top-level windows named `name` (any case) are open; "" counts all.
+// Looking creates nothing.
+int CountOpenForms(const QString &name);

@@ -1,0 +1,214 @@
+// Picture saving, loading and conversion.
+#include "services/appstate.h"
+#include "services/filekind.h"
+#include "services/pictures.h"
+
+#include <QPainter>
+#include <QtTest>
+
+namespace {
+
+// The standard luminance table that quality scaling starts from.
+const int kLuminance[64] = {
+    16, 11, 10, 16, 24, 40, 51, 61, 12, 12, 14, 19, 26, 58, 60, 55, 14, 13, 16, 24, 40, 57, 69, 56,
+    14, 17, 22, 29, 51, 87, 80, 62, 18, 22, 37, 56, 68, 109, 103, 77, 24, 35, 55, 64, 81, 104, 113, 92,
+    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+
+// Reads the first quantisation table of a JPEG and finds the quality whose
+// scaled standard table it is; 0 when none matches.
+int jpegQuality(const QByteArray &jpeg)
+{
+    const int at = jpeg.indexOf(QByteArray("\xFF\xDB", 2));
+    if (at < 0 || at + 5 + 64 > jpeg.size())
+        return 0;
+    const uchar *q = reinterpret_cast<const uchar *>(jpeg.constData()) + at + 5;
+    // The table is stored in zig-zag order: compare the sorted values.
+    QList<int> got;
+    for (int i = 0; i < 64; ++i)
+        got << q[i];
+    std::sort(got.begin(), got.end());
+    for (int quality = 1; quality <= 100; ++quality) {
+        const int scale = quality < 50 ? 5000 / quality : 200 - quality * 2;
+        QList<int> expected;
+        for (int i = 0; i < 64; ++i)
+            expected << qBound(1, (kLuminance[i] * scale + 50) / 100, 255);
+        std::sort(expected.begin(), expected.end());
+        if (expected == got)
+            return quality;
+    }
+    return 0;
+}
+
+// Components of the first frame header (3 for 24-bit colour).
+int jpegComponents(const QByteArray &jpeg)
+{
+    for (const char *sof : {"\xFF\xC0", "\xFF\xC1", "\xFF\xC2"}) {
+        const int at = jpeg.indexOf(QByteArray(sof, 2));
+        if (at >= 0 && at + 9 < jpeg.size())
+            return uchar(jpeg.at(at + 9));
+    }
+    return 0;
+}
+
+QImage testPicture()
+{
+    QImage img(64, 48, QImage::Format_RGB32);
+    img.fill(QColor(200, 40, 30));
+    QPainter p(&img);
+    p.fillRect(0, 24, 64, 24, QColor(20, 60, 220));
+    return img;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+bool near(QRgb a, QColor b, int tolerance = 24)
+{
+    return qAbs(qRed(a) - b.red()) <= tolerance && qAbs(qGreen(a) - b.green()) <= tolerance
+        && qAbs(qBlue(a) - b.blue()) <= tolerance;
+}
+
+} // namespace
+
+class TestPictures : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private Q_SLOTS:
+    void jpegQualities_data()
+    {
+        QTest::addColumn<int>("quality");
+        QTest::newRow("70") << 70;
+        QTest::newRow("100") << 100;
+    }
+    void jpegQualities()
+    {
+        QFETCH(int, quality);
+        const QString path = dir.filePath(QStringLiteral("q.jpg"));
+        QVERIFY(PicSave::SavePicture(testPicture(), path, PicSave::Jpeg, quality));
+        const QByteArray bytes = readAll(path);
+        QCOMPARE(jpegQuality(bytes), quality);
+        QCOMPARE(jpegComponents(bytes), 3);
+        QCOMPARE(GetFileKind(path), QStringLiteral("jpg"));
+    }
+
+    void gifAndPng()
+    {
+        const QString gif = dir.filePath(QStringLiteral("a.gif"));
+        const QString png = dir.filePath(QStringLiteral("a.png"));
+        QVERIFY(PicSave::SavePicture(testPicture(), gif, PicSave::Gif, 100));
+        QVERIFY(PicSave::SavePicture(testPicture(), png, PicSave::Png, 100));
+        QCOMPARE(GetFileKind(gif), QStringLiteral("gif"));
+        QCOMPARE(GetFileKind(png), QStringLiteral("png"));
+        const QImage g = LoadPictureAnyFormat(gif);
+        QCOMPARE(g.size(), QSize(64, 48));
+        QVERIFY(near(g.pixel(5, 5), QColor(200, 40, 30), 40));
+        QVERIFY(near(g.pixel(5, 40), QColor(20, 60, 220), 40));
+        QCOMPARE(LoadPictureAnyFormat(png).pixel(5, 40), QColor(20, 60, 220).rgb());
+    }
+
+    // Bad arguments write nothing; a failed save leaves the old file whole.
+    void failuresLeaveTargetAlone()
+    {
+        const QString path = dir.filePath(QStringLiteral("keep.jpg"));
+        writeBytes(path, "old contents");
+        for (int q : {0, 101}) {
+            for (int format : {0, 1, 2})
+                QVERIFY(!PicSave::SavePicture(testPicture(), path, format, q));
+        }
+        QVERIFY(!PicSave::SavePicture(testPicture(), path, 3, 100));
+        QVERIFY(!PicSave::SavePicture(QImage(), path, PicSave::Jpeg, 100));
+        QCOMPARE(readAll(path), QByteArray("old contents"));
+        const QString absent = dir.filePath(QStringLiteral("absent.jpg"));
+        QVERIFY(!PicSave::SavePicture(testPicture(), absent, PicSave::Jpeg, 0));
+        QVERIFY(!QFile::exists(absent));
+        // A target in a folder that does not exist: nothing, no crash.
+        QVERIFY(!PicSave::SavePicture(testPicture(), dir.filePath(QStringLiteral("no/such/x.jpg")), 1, 100));
+        // Saving over an existing file replaces it completely.
+        QVERIFY(PicSave::SavePicture(testPicture(), path, PicSave::Jpeg, 100));
+        QCOMPARE(GetFileKind(path), QStringLiteral("jpg"));
+        QCOMPARE(LoadPictureAnyFormat(path).size(), QSize(64, 48));
+    }
+
+    void conversions_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QByteArray png;
+        QVERIFY(EncodePicture(testPicture(), PicSave::Png, 100, &png));
+        QTest::newRow("png") << png;
+        QTest::newRow("jpeg 2000") << EncodeJpeg2000(testPicture());
+        QByteArray gif;
+        QVERIFY(EncodePicture(testPicture(), PicSave::Gif, 100, &gif));
+        QTest::newRow("gif") << gif;
+    }
+    void conversions()
+    {
+        QFETCH(QByteArray, source);
+        QVERIFY(!source.isEmpty());
+        AppState app;
+        app.DataFolder = dir.path();
+        const QString src = dir.filePath(QStringLiteral("source"));
+        writeBytes(src, source);
+        QVERIFY(ConvertToTempJpg(app, src));
+        const QByteArray jpeg = readAll(dir.filePath(QStringLiteral("Temp.jpg")));
+        QCOMPARE(jpegComponents(jpeg), 3);
+        QCOMPARE(jpegQuality(jpeg), 100);
+        const QImage back = LoadPictureBytes(jpeg);
+        QCOMPARE(back.size(), QSize(64, 48));
+        QVERIFY(near(back.pixel(5, 5), QColor(200, 40, 30), 40));
+        QVERIFY(near(back.pixel(60, 44), QColor(20, 60, 220), 40));
+    }
+
+    void corruptPictureLeavesNoTempJpg_data()
+    {
+        QTest::addColumn<QByteArray>("source");
+        QByteArray png;
+        QVERIFY(EncodePicture(testPicture(), PicSave::Png, 100, &png));
+        const QByteArray jp2 = EncodeJpeg2000(testPicture());
+        QTest::newRow("truncated png") << png.left(40);
+        QTest::newRow("truncated jpeg 2000") << jp2.left(jp2.size() / 3);
+        QTest::newRow("jpeg 2000 signature only") << jp2.left(12);
+        QTest::newRow("text") << QByteArray("txt_Arial_20_True_True");
+    }
+    void corruptPictureLeavesNoTempJpg()
+    {
+        QFETCH(QByteArray, source);
+        AppState app;
+        app.DataFolder = dir.path();
+        const QString temp = dir.filePath(QStringLiteral("Temp.jpg"));
+        writeBytes(temp, "an older picture");
+        const QString src = dir.filePath(QStringLiteral("corrupt"));
+        writeBytes(src, source);
+        QVERIFY(!ConvertToTempJpg(app, src));
+        QVERIFY(!QFile::exists(temp));
+        QVERIFY(!ConvertToTempJpg(app, dir.filePath(QStringLiteral("missing"))));
+    }
+
+    // The edited-picture variant writes the target's own format.
+    void convertKeepsTargetFormat()
+    {
+        QByteArray png;
+        QVERIFY(EncodePicture(testPicture(), PicSave::Png, 100, &png));
+        const QString src = dir.filePath(QStringLiteral("edit.bmp.src"));
+        writeBytes(src, png);
+        for (const char *ext : {"png", "bmp", "jp2", "gif"}) {
+            const QString target = dir.filePath(QStringLiteral("edited.") + QLatin1String(ext));
+            QVERIFY(ConvertPictureFile(src, target));
+            QCOMPARE(GetFileKind(target), QLatin1String(ext));
+            QCOMPARE(LoadPictureAnyFormat(target).size(), QSize(64, 48));
+        }
+    }
+};
+
+QTEST_MAIN(TestPictures)
+#include "test_pictures.moc"

@@ -1,0 +1,185 @@
+// Window helpers, file dialogs, the clipboard and the message popup, on the
+// offscreen platform.
+#include "services/appstate.h"
+#include "services/clipboard.h"
+#include "services/dialogs.h"
+#include "services/windowhelpers.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QClipboard>
+#include <QtTest>
+
+namespace {
+
+// Runs `act` on the modal dialog once it is open.
+template <typename Dialog>
+void whenOpen(std::function<void(Dialog *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto *d = qobject_cast<Dialog *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(d);
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+class TestWindowServices : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fontPoints_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<float>("points");
+        QTest::newRow("-12") << -12 << 9.0f;
+        QTest::newRow("-13 rounds up") << -13 << 10.0f;
+        QTest::newRow("-14 ties to even") << -14 << 10.0f;
+        QTest::newRow("-18 ties to even") << -18 << 14.0f;
+    }
+    void fontPoints()
+    {
+        QFETCH(int, height);
+        QFETCH(float, points);
+        QCOMPARE(FontPointsFromHeight(height), points);
+    }
+
+    void messageFont()
+    {
+        QString face = QStringLiteral("unset");
+        bool bold = true, italic = true;
+        float size = -1;
+        GetMessageFont(face, bold, italic, size);
+        QVERIFY(!face.isEmpty() && face != QStringLiteral("unset"));
+        QVERIFY(size > 0);
+    }
+
+    void monitorsAreNotDoubled()
+    {
+        AppState app;
+        EnumerateMonitors(app);
+        const int first = app.MonitorCount();
+        QVERIFY(first >= 1);
+        EnumerateMonitors(app);
+        QCOMPARE(app.MonitorCount(), first);
+        QVERIFY(!app.Monitors.at(0).isEmpty());
+    }
+
+    void openForms()
+    {
+        const int before = CountOpenForms(QString());
+        QWidget log;
+        log.setObjectName(QStringLiteral("frmLog"));
+        QWidget other;
+        other.setObjectName(QStringLiteral("frmSetup"));
+        QCOMPARE(CountOpenForms(QStringLiteral("FRMLOG")), 1);
+        QCOMPARE(CountOpenForms(QStringLiteral("frmCredits")), 0);
+        QCOMPARE(CountOpenForms(QString()), before + 2);
+    }
+
+    void topmost()
+    {
+        QWidget w;
+        w.setGeometry(100, 120, 200, 100);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        SetTopmost(&w, true);
+        QVERIFY(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.geometry().size(), QSize(200, 100));
+        SetTopmost(&w, false);
+        QVERIFY(!w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(w.isVisible());
+    }
+
+    void clipboardText()
+    {
+        const QString text = QStringLiteral("\u0417\u0434\u0440\u0430\u0432\u0441\u0442\u0432\u0443\u0439 \u3053\u3093\u306b\u3061\u306f");
+        QVERIFY(SetClipboardUnicodeText(text));
+        QCOMPARE(GetClipboardUnicodeText(), text);
+        QVERIFY(!SetClipboardUnicodeText(QString()));
+        QCOMPARE(GetClipboardUnicodeText(), QString());
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QGuiApplication::clipboard()->setImage(picture);
+        QCOMPARE(GetClipboardUnicodeText(), QString());
+    }
+
+    void popupAnswers()
+    {
+        QCOMPARE(PopupAnswers(0), QList<int>{1});
+        QCOMPARE(PopupAnswers(48), QList<int>{1});
+        QCOMPARE(PopupAnswers(4 + 32), (QList<int>{6, 7}));
+        QCOMPARE(PopupAnswers(3), (QList<int>{6, 7, 2}));
+        // The box shows outside text as it is, never as markup.
+        QString seen;
+        Qt::TextFormat format = Qt::RichText;
+        whenOpen<QMessageBox>([&](QMessageBox *box) {
+            seen = box->text();
+            format = box->textFormat();
+            box->button(QMessageBox::No)->click();
+        });
+        QCOMPARE(PopupMessage(QStringLiteral("<b>QA1ABC</b>"), 4 + 32, QStringLiteral("Talvo")), 7);
+        QCOMPARE(seen, QStringLiteral("<b>QA1ABC</b>"));
+        QCOMPARE(format, Qt::PlainText);
+    }
+
+    void filters()
+    {
+        QCOMPARE(QtFileFilter(QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2)|*.bmp;*.jpg;*.gif;*.png;*.jp2|"
+                                             "Video Files (.mp4, .mpg, .avi)|*.mp4;*.mpg;*.avi|")),
+                 QStringLiteral("Image Files (*.bmp *.jpg *.gif *.png *.jp2);;Video Files (*.mp4 *.mpg *.avi)"));
+        QCOMPARE(QtFileFilter(QString::fromLatin1("Sounds\0*.wav\0", 13)), QStringLiteral("Sounds (*.wav)"));
+        QCOMPARE(DefaultSaveSuffix(QStringLiteral("image1.jpg")), QStringLiteral("jpg"));
+        QCOMPARE(DefaultSaveSuffix(QStringLiteral("clip.mp4")), QStringLiteral("mp4"));
+    }
+
+    void saveDialog()
+    {
+        QTemporaryDir dir;
+        const QString filter = QStringLiteral("Image Files (.jpg)|*.jpg|");
+        whenOpen<QFileDialog>([](QFileDialog *d) { d->reject(); });
+        QCOMPARE(SaveFileDialog(filter, QStringLiteral("image1.jpg"), dir.path(), nullptr), QString());
+
+        // The proposed name unchanged lands in the chosen folder.
+        whenOpen<QFileDialog>([](QFileDialog *d) { static_cast<QDialog *>(d)->accept(); });
+        QCOMPARE(SaveFileDialog(filter, QStringLiteral("image1.jpg"), dir.path(), nullptr),
+                 dir.filePath(QStringLiteral("image1.jpg")));
+
+        // A name typed without extension gets the proposed name's, not "doc".
+        whenOpen<QFileDialog>([](QFileDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("holiday"));
+            static_cast<QDialog *>(d)->accept();
+        });
+        QCOMPARE(SaveFileDialog(filter, QStringLiteral("image1.jpg"), dir.path(), nullptr),
+                 dir.filePath(QStringLiteral("holiday.jpg")));
+    }
+
+    void openAndFolderDialogs()
+    {
+        QTemporaryDir dir;
+        whenOpen<QFileDialog>([](QFileDialog *d) { d->reject(); });
+        QCOMPARE(OpenFileDialog(QStringLiteral("All|*|"), dir.path(), nullptr), QString());
+        whenOpen<QFileDialog>([](QFileDialog *d) { d->reject(); });
+        QCOMPARE(BrowseForFolder(nullptr, QStringLiteral("Select A Directory"), dir.path()), QString());
+        QDir(dir.path()).mkdir(QStringLiteral("Archive"));
+        whenOpen<QFileDialog>([&](QFileDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("Archive"));
+            static_cast<QDialog *>(d)->accept();
+        });
+        QCOMPARE(BrowseForFolder(nullptr, QStringLiteral("Select A Directory"), dir.path()),
+                 dir.filePath(QStringLiteral("Archive")));
+    }
+};
+
+QTEST_MAIN(TestWindowServices)
+#include "test_windowservices.moc"
