@@ -1,0 +1,50 @@
+#pragma once
+// Picture control: loads a picture file, shows it stretched to its own size,
+// plays an animated GIF and reports the size of the first frame (0 x 0 when
+// the file cannot be read). Only the part that is on screen is drawn, so a
+// control far larger than the window costs no memory.
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+class QMovie;
+
+class AniPicture : public QWidget {
+    Q_OBJECT
+public:
+    explicit AniPicture(QWidget *parent = nullptr);
+    ~AniPicture() override;
+
+    // Loads the file; the empty text clears the control. Returns false when
+    // the file could not be read (the frame size is then 0).
+    bool LoadFile(const QString &path);
+    // Starts the animation of an animated file.
+    void Play();
+    int FrameWidth(int frame = 0) const;
+    int FrameHeight(int frame = 0) const;
+    QImage FramePicture(int frame = 0) const;
+    QColor BackColor() const { return m_back; }
+    void setBackColor(const QColor &c);
+    QString fileName() const { return m_path; }
+
+signals:
+    void DblClick();
+    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPointF pos);
+    void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, QPointF pos);
+    void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPointF pos);
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+
+private:
+    QString m_path;
+    QImage m_first;
+    QImage m_current;
+    QMovie *m_movie = nullptr;
+    QColor m_back = Qt::black;
+};

@@ -1,0 +1,479 @@
+#include "videoplayer.h"
+
+#include "videomath.h"
+
+#include "services/appstate.h"
+#include "services/net.h"
+
+#include <QAudioOutput>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMediaPlayer>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTimer>
+#include <QVideoSink>
+#include <QVideoWidget>
+
+using namespace videopanel;
+
+namespace {
+
+QPointer<VideoPlayer> s_player;
+
+// The window's design: 616.5 x 498.6 units over its client area; the video
+// area above the panel, the panel 75 units high with 485 x 75 units of its own.
+constexpr double DesignW = 616.5;
+constexpr double DesignH = 498.6;
+const QSize OuterSize(600, 500);
+
+const QRectF SpeakerRect(160, 33, 33, 33);
+const QRectF BackRect(210, 33, 40, 33);
+const QRectF PausePlayRect(253, 32, 35, 35);
+const QRectF ForwardRect(293, 33, 40, 33);
+const QRectF FullScreenRect(350, 32, 45, 35);
+const QRectF VolumeRect(20, 32, 135, 35);
+const QRectF TimeRect(400, 37, 70, 25);
+
+} // namespace
+
+// ---------------------------------------------------------------- window
+
+VideoPlayer *VideoPlayer::current() { return s_player; }
+
+void VideoPlayer::closePlayer()
+{
+    if (s_player)
+        s_player->close();
+}
+
+VideoPlayer *VideoPlayer::startup(AppState &state, const QString &url, int mTab, const PlayerHooks &hooks)
+{
+    Q_UNUSED(mTab);
+    VideoPlayer *v = s_player;
+    if (!v || v->m_unloaded) {
+        v = new VideoPlayer(state);
+        s_player = v;
+    }
+    QPointer<VideoPlayer> guard(v);
+    v->runStartup(url, hooks);
+    return guard && !guard->m_unloaded ? guard.data() : nullptr;
+}
+
+VideoPlayer::VideoPlayer(AppState &state)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                           | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_state(state)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Talvo Video"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0, 0, 1));
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    m_player = new QMediaPlayer(this);
+    m_audio = new QAudioOutput(this);
+    m_player->setAudioOutput(m_audio);
+    m_video = new QVideoWidget(this);
+    m_video->setAspectRatioMode(Qt::IgnoreAspectRatio);
+    m_player->setVideoOutput(m_video);
+    connect(m_video->videoSink(), &QVideoSink::videoFrameChanged, this,
+            [this](const QVideoFrame &f) {
+                if (f.isValid())
+                    m_lastFrame = f;
+            });
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
+        if (s == QMediaPlayer::EndOfMedia) {
+            m_timer->stop();
+            close();
+        }
+    });
+    m_panel = new VideoPanel(this);
+    m_timer = new QTimer(this);
+    m_timer->setInterval(100);
+    connect(m_timer, &QTimer::timeout, this, &VideoPlayer::Timer6_Timer);
+    m_timer->start();
+    setFixedSize(OuterSize);
+}
+
+VideoPlayer::~VideoPlayer()
+{
+    Form_Unload();
+}
+
+void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
+{
+    m_hooks = hooks;
+    QPointer<VideoPlayer> self(this);
+    show();
+
+    // Centred on the main window (or the screen), 600 x 500 with its frame.
+    QRect around;
+    if (m_hooks.mainWindow)
+        around = m_hooks.mainWindow->frameGeometry();
+    else if (QScreen *s = QGuiApplication::primaryScreen())
+        around = s->geometry();
+    const QSize frame = frameGeometry().size() - size();
+    setFixedSize(OuterSize - frame);
+    move(around.left() + around.width() / 2 - OuterSize.width() / 2,
+         around.top() + around.height() / 2 - OuterSize.height() / 2);
+    raise();
+    layoutChildren();
+
+    m_panel->thumbLeft = BarLeft;
+    m_panel->playedWidth = 0;
+    m_panel->muted = m_state.settings.VideoMuted;
+    m_panel->showPause = true;
+    m_panel->wedgeTouched = false;
+    m_panel->wedgeX = 64;
+    m_panel->time = timeLabel(0, 0);
+    m_panel->update();
+
+    m_audio->setVolume(0.5f);
+    m_lastFrame = QVideoFrame();
+    m_player->setSource(QUrl::fromLocalFile(url));
+    net::pumpEvents();
+    if (!self || m_unloaded)
+        return;
+    m_player->play();
+    net::pumpEvents();
+    if (!self || m_unloaded)
+        return;
+    m_audio->setMuted(m_state.settings.VideoMuted);
+
+    // Let the picture come up while everything else goes on.
+    QEventLoop wait;
+    QTimer::singleShot(m_hooks.waitMs, &wait, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &wait, &QEventLoop::quit);
+    wait.exec();
+    if (!self || m_unloaded)
+        return;
+    if (m_player->playbackState() != QMediaPlayer::PlayingState || !m_lastFrame.isValid())
+        return;
+    const QSize size = m_lastFrame.size();
+    m_state.VideoWidth = std::min(size.width(), 32767);
+    m_state.VideoHeight = std::min(size.height(), 32767);
+    CaptureStill();
+}
+
+void VideoPlayer::layoutChildren()
+{
+    const double sx = width() / DesignW;
+    const double sy = height() / DesignH;
+    m_video->setGeometry(0, 0, qRound(DesignW * sx), qRound((DesignH - 105) * sy));
+    m_panel->setGeometry(qRound(100 * sx), qRound((DesignH - 90) * sy), qRound((DesignW - 200) * sx),
+                         qRound(75 * sy));
+}
+
+void VideoPlayer::resizeEvent(QResizeEvent *)
+{
+    layoutChildren();
+}
+
+void VideoPlayer::CaptureStill()
+{
+    QImage still = m_lastFrame.toImage();
+    if (still.isNull())
+        return;
+    still = still.convertToFormat(QImage::Format_RGB888);
+    QSaveFile out(m_state.dataPath(QStringLiteral("VideoCapture.bmp")));
+    if (out.open(QIODevice::WriteOnly) && still.save(&out, "BMP"))
+        out.commit();
+}
+
+double VideoPlayer::durationSec() const { return m_player->duration() / 1000.0; }
+
+double VideoPlayer::positionSec() const { return m_player->position() / 1000.0; }
+
+void VideoPlayer::setPositionSec(double s)
+{
+    const double d = durationSec();
+    if (d > 0)
+        s = std::clamp(s, 0.0, d);
+    m_player->setPosition(qint64(std::max(0.0, s) * 1000.0));
+}
+
+int VideoPlayer::volume() const { return qRound(m_audio->volume() * 100); }
+
+QString VideoPlayer::timeText() const { return m_panel->time; }
+
+void VideoPlayer::imgBack_Click()
+{
+    setPositionSec(stepPosition(positionSec(), -10, durationSec()));
+}
+
+void VideoPlayer::imgForward_Click()
+{
+    setPositionSec(stepPosition(positionSec(), 30, durationSec()));
+}
+
+void VideoPlayer::imgPausePlay_Click()
+{
+    if (m_hooks.dropTarget)
+        m_hooks.dropTarget->raise();
+    m_paused = !m_paused;
+    if (m_paused) {
+        m_panel->showPause = false;
+        m_player->pause();
+    } else {
+        m_panel->showPause = true;
+        m_player->play();
+        m_timer->start();
+    }
+    m_panel->update();
+}
+
+void VideoPlayer::imgFullScreen_Click()
+{
+    if (m_player->playbackState() == QMediaPlayer::PausedState)
+        imgPausePlay_Click();
+    m_video->setFullScreen(true);
+    m_fullScreenPending = true;
+}
+
+void VideoPlayer::imgSpkr_Click(int index)
+{
+    m_state.settings.VideoMuted = index == 0;
+    m_panel->muted = m_state.settings.VideoMuted;
+    m_audio->setMuted(m_state.settings.VideoMuted);
+    m_panel->update();
+}
+
+void VideoPlayer::seekPress(double x)
+{
+    m_timer->stop();
+    setPositionSec(seekFromBar(x, durationSec()));
+}
+
+void VideoPlayer::seekRelease(double x)
+{
+    setPositionSec(seekFromBar(x, durationSec()));
+    m_timer->start();
+}
+
+void VideoPlayer::picVol_Press(double x)
+{
+    if (m_hooks.dropTarget)
+        m_hooks.dropTarget->raise();
+    m_panel->wedgeTouched = true;
+    m_panel->wedgeX = std::clamp(x, 5.0, 130.0);
+    m_audio->setVolume(float(volumeFromWedge(x) / 100.0));
+    m_panel->update();
+}
+
+void VideoPlayer::imgBset_Press(double offset)
+{
+    m_timer->stop();
+    m_grab = offset;
+}
+
+void VideoPlayer::imgBset_Move(double offset)
+{
+    m_panel->thumbLeft = clampThumbLeft(m_panel->thumbLeft + (offset - m_grab));
+    m_panel->playedWidth = m_panel->thumbLeft;
+    m_panel->update();
+}
+
+void VideoPlayer::imgBset_Release()
+{
+    setPositionSec(seekFromThumb(m_panel->thumbLeft, durationSec()));
+    m_timer->start();
+}
+
+void VideoPlayer::Timer6_Timer()
+{
+    const qint64 total = m_player->duration() / 1000;
+    m_panel->time = timeLabel(total, positionSec());
+    const int p = thumbOffset(positionSec(), durationSec());
+    m_panel->thumbLeft = p + BarLeft;
+    m_panel->playedWidth = p;
+    m_panel->update();
+    if (!m_video->isFullScreen() && m_fullScreenPending) {
+        m_fullScreenPending = false;
+        m_player->play();
+    }
+}
+
+void VideoPlayer::closeEvent(QCloseEvent *e)
+{
+    Form_Unload();
+    e->accept();
+}
+
+void VideoPlayer::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    m_timer->stop();
+    if (m_video->isFullScreen())
+        m_video->setFullScreen(false);
+    m_player->stop();
+    m_player->setSource(QUrl());
+}
+
+// ---------------------------------------------------------------- panel
+
+VideoPanel::VideoPanel(VideoPlayer *player) : QWidget(player), m_player(player)
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setMouseTracking(true);
+}
+
+QPointF VideoPanel::toUnits(QPointF px) const
+{
+    return QPointF(px.x() * PanelWidth / std::max(1, width()), px.y() * 75.0 / std::max(1, height()));
+}
+
+void VideoPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(width() / double(PanelWidth), height() / 75.0);
+
+    // Seek track, played part and thumb.
+    p.fillRect(QRectF(BarLeft, 14, BarLength, 6), QColor(120, 120, 120));
+    p.fillRect(QRectF(BarLeft, 12, playedWidth, 8), QColor(70, 150, 255));
+    p.setPen(QColor(60, 60, 60));
+    p.setBrush(QColor(220, 220, 220));
+    p.drawRoundedRect(QRectF(thumbLeft, 11, ThumbWidth, 13), 3, 3);
+
+    // Volume wedge: grey in full, blue up to the volume.
+    p.save();
+    p.translate(VolumeRect.topLeft());
+    p.setPen(Qt::NoPen);
+    const int from = wedgeTouched ? 5 : 3;
+    const int to = wedgeTouched ? 130 : 128;
+    const int base = wedgeTouched ? 4 : 2;
+    for (int x = from; x <= to; ++x) {
+        const double h = 0.2 * (x - base);
+        const bool blue = x <= wedgeX;
+        p.fillRect(QRectF(x, 27 - h, 1, h), blue ? QColor(150, 150, 255) : QColor(100, 100, 100));
+    }
+    p.restore();
+
+    const QColor icon(230, 230, 230);
+    p.setPen(Qt::NoPen);
+    p.setBrush(icon);
+    // Speaker, with sound waves or a cross.
+    {
+        const QRectF r = SpeakerRect;
+        QPolygonF body;
+        body << QPointF(r.left() + 4, r.top() + 12) << QPointF(r.left() + 10, r.top() + 12)
+             << QPointF(r.left() + 18, r.top() + 5) << QPointF(r.left() + 18, r.bottom() - 5)
+             << QPointF(r.left() + 10, r.bottom() - 12) << QPointF(r.left() + 4, r.bottom() - 12);
+        p.drawPolygon(body);
+        p.setPen(QPen(icon, 2));
+        p.setBrush(Qt::NoBrush);
+        if (muted) {
+            p.drawLine(QPointF(r.left() + 22, r.top() + 11), QPointF(r.right() - 3, r.bottom() - 11));
+            p.drawLine(QPointF(r.left() + 22, r.bottom() - 11), QPointF(r.right() - 3, r.top() + 11));
+        } else {
+            p.drawArc(QRectF(r.left() + 12, r.top() + 10, 12, 13), -60 * 16, 120 * 16);
+            p.drawArc(QRectF(r.left() + 12, r.top() + 5, 18, 23), -60 * 16, 120 * 16);
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(icon);
+    }
+    auto triangle = [&p](QRectF r, bool left) {
+        QPolygonF t;
+        if (left)
+            t << QPointF(r.right(), r.top()) << QPointF(r.right(), r.bottom()) << QPointF(r.left(), r.center().y());
+        else
+            t << QPointF(r.left(), r.top()) << QPointF(r.left(), r.bottom()) << QPointF(r.right(), r.center().y());
+        p.drawPolygon(t);
+    };
+    const QRectF b = BackRect.adjusted(4, 8, -4, -8);
+    triangle(QRectF(b.left(), b.top(), b.width() / 2, b.height()), true);
+    triangle(QRectF(b.center().x(), b.top(), b.width() / 2, b.height()), true);
+    const QRectF f = ForwardRect.adjusted(4, 8, -4, -8);
+    triangle(QRectF(f.left(), f.top(), f.width() / 2, f.height()), false);
+    triangle(QRectF(f.center().x(), f.top(), f.width() / 2, f.height()), false);
+    const QRectF pp = PausePlayRect.adjusted(8, 7, -8, -7);
+    if (showPause) {
+        p.drawRect(QRectF(pp.left(), pp.top(), pp.width() / 3, pp.height()));
+        p.drawRect(QRectF(pp.right() - pp.width() / 3, pp.top(), pp.width() / 3, pp.height()));
+    } else {
+        triangle(pp, false);
+    }
+    {
+        const QRectF r = FullScreenRect.adjusted(8, 7, -8, -7);
+        p.setPen(QPen(icon, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r);
+        p.setPen(Qt::NoPen);
+        p.setBrush(icon);
+    }
+
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(true);
+    font.setPixelSize(16);
+    p.setFont(font);
+    p.setPen(QColor(224, 224, 224));
+    p.drawText(TimeRect, Qt::AlignLeft | Qt::AlignVCenter, time);
+}
+
+void VideoPanel::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const QPointF u = toUnits(e->position());
+    if (QRectF(thumbLeft, 11, ThumbWidth, 13).contains(u)) {
+        m_drag = Drag::Thumb;
+        m_player->imgBset_Press(u.x() - thumbLeft);
+    } else if (VolumeRect.contains(u)) {
+        m_drag = Drag::Volume;
+        m_player->picVol_Press(u.x() - VolumeRect.left());
+    } else if (u.y() > 15 && u.y() < 30) {
+        m_drag = Drag::Seek;
+        m_player->seekPress(u.x());
+    }
+}
+
+void VideoPanel::mouseMoveEvent(QMouseEvent *e)
+{
+    if (!(e->buttons() & Qt::LeftButton))
+        return;
+    const QPointF u = toUnits(e->position());
+    if (m_drag == Drag::Thumb)
+        m_player->imgBset_Move(u.x() - thumbLeft);
+    else if (m_drag == Drag::Volume)
+        m_player->picVol_Press(u.x() - VolumeRect.left());
+}
+
+void VideoPanel::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const QPointF u = toUnits(e->position());
+    const Drag drag = m_drag;
+    m_drag = Drag::None;
+    if (drag == Drag::Thumb) {
+        m_player->imgBset_Release();
+        return;
+    }
+    if (drag == Drag::Seek) {
+        m_player->seekRelease(u.x());
+        return;
+    }
+    if (drag != Drag::None)
+        return;
+    if (SpeakerRect.contains(u))
+        m_player->imgSpkr_Click(muted ? 1 : 0);
+    else if (BackRect.contains(u))
+        m_player->imgBack_Click();
+    else if (PausePlayRect.contains(u))
+        m_player->imgPausePlay_Click();
+    else if (ForwardRect.contains(u))
+        m_player->imgForward_Click();
+    else if (FullScreenRect.contains(u))
+        m_player->imgFullScreen_Click();
+}

@@ -1,0 +1,115 @@
+#pragma once
+// The video player window: plays one video item with the program's own
+// control panel (seek bar and thumb, back 10 s, pause/play, forward 30 s,
+// full screen, speaker, volume wedge, remaining time). startup() returns after
+// about 3 seconds with AppState::VideoWidth/VideoHeight set and a still frame,
+// taken from the decoder, in VideoCapture.bmp in the data folder. The window
+// plays on and closes itself at the end of the media.
+
+#include <QImage>
+#include <QPointer>
+#include <QVideoFrame>
+#include <QWidget>
+
+class AppState;
+class QAudioOutput;
+class QMediaPlayer;
+class QTimer;
+class QVideoWidget;
+class VideoPanel;
+
+struct PlayerHooks {
+    QPointer<QWidget> mainWindow;   // the player is centred on it
+    QPointer<QWidget> dropTarget;   // brought to the front by some presses
+    int waitMs = 3000;              // how long startup waits for the picture
+};
+
+class VideoPlayer : public QWidget {
+    Q_OBJECT
+public:
+    // Plays url (a file path) in the player window, creating it when needed.
+    // mTab names the kind of caller; the player does not act on it.
+    static VideoPlayer *startup(AppState &state, const QString &url, int mTab, const PlayerHooks &hooks = {});
+    static VideoPlayer *current();
+    // Stops and closes the player window, if open (shut-down, page changes).
+    static void closePlayer();
+
+    ~VideoPlayer() override;
+
+    QMediaPlayer *player() const { return m_player; }
+    QAudioOutput *audio() const { return m_audio; }
+    VideoPanel *panel() const { return m_panel; }
+    bool paused() const { return m_paused; }
+    int volume() const;
+    QString timeText() const;
+
+    // Panel actions (x in the panel's units).
+    void imgBack_Click();
+    void imgForward_Click();
+    void imgPausePlay_Click();
+    void imgFullScreen_Click();
+    void imgSpkr_Click(int index);
+    void seekPress(double x);
+    void seekRelease(double x);
+    void picVol_Press(double x);
+    void imgBset_Press(double offset);
+    void imgBset_Move(double offset);
+    void imgBset_Release();
+    void Timer6_Timer();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    VideoPlayer(AppState &state);
+    void runStartup(const QString &url, const PlayerHooks &hooks);
+    void layoutChildren();
+    void CaptureStill();
+    void Form_Unload();
+    double durationSec() const;
+    double positionSec() const;
+    void setPositionSec(double s);
+
+    AppState &m_state;
+    PlayerHooks m_hooks;
+    QMediaPlayer *m_player;
+    QAudioOutput *m_audio;
+    QVideoWidget *m_video;
+    VideoPanel *m_panel;
+    QTimer *m_timer;
+    QVideoFrame m_lastFrame;
+    bool m_paused = false;
+    bool m_fullScreenPending = false;
+    double m_grab = 0;
+    bool m_unloaded = false;
+};
+
+// The control panel, drawn in its own 485 x 75 units.
+class VideoPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit VideoPanel(VideoPlayer *player);
+
+    double thumbLeft = 20;     // units
+    double playedWidth = 0;    // units
+    bool muted = false;
+    bool showPause = true;     // the pause icon (else the play icon)
+    QString time = QStringLiteral("0:00:00");
+    double wedgeX = 64;        // blue part of the volume wedge ends here
+    bool wedgeTouched = false; // drawn from 5 once the operator has used it
+
+    // Panel units of a pixel position, and back.
+    QPointF toUnits(QPointF px) const;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    enum class Drag { None, Seek, Thumb, Volume };
+    VideoPlayer *m_player;
+    Drag m_drag = Drag::None;
+};

@@ -1,0 +1,233 @@
+#include "viewer.h"
+
+#include "anipicture.h"
+#include "tooltip.h"
+
+#include "services/appstate.h"
+#include "services/net.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWheelEvent>
+
+namespace {
+QPointer<PictureViewer> s_viewer;
+}
+
+PictureViewer *PictureViewer::current() { return s_viewer; }
+
+PictureViewer *PictureViewer::open(AppState &state, const ViewerHooks &hooks)
+{
+    if (s_viewer) {
+        s_viewer->close();
+        delete s_viewer.data();
+    }
+    auto *v = new PictureViewer(state, hooks);
+    s_viewer = v;
+    if (!v->Form_Load())
+        return nullptr;
+    return v;
+}
+
+PictureViewer::PictureViewer(AppState &state, const ViewerHooks &hooks)
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                           | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_state(state), m_hooks(hooks)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(32, 32, 32));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    m_pic = new AniPicture(this);
+    m_pic->setBackColor(QColor(32, 32, 32));
+    connect(m_pic, &AniPicture::MouseDown, this, [this](Qt::MouseButton, Qt::KeyboardModifiers, QPointF p) {
+        AniPicture_MouseDown(p);
+    });
+    connect(m_pic, &AniPicture::MouseMove, this, [this](Qt::MouseButtons b, Qt::KeyboardModifiers, QPointF p) {
+        AniPicture_MouseMove(b, p);
+    });
+    connect(m_pic, &AniPicture::DblClick, this, &PictureViewer::AniPicture_DblClick);
+}
+
+PictureViewer::~PictureViewer()
+{
+    Form_Unload();
+}
+
+bool PictureViewer::Form_Load()
+{
+    m_savedCursor = m_hooks.pointer ? *m_hooks.pointer : QCursor::pos();
+    QVector<QRect> monitors = m_state.Monitors;
+    if (monitors.isEmpty())
+        for (QScreen *s : QGuiApplication::screens())
+            monitors << s->geometry();
+    m_monitor = QRect();
+    for (const QRect &r : monitors)
+        if (r.contains(m_savedCursor)) {
+            m_monitor = r;
+            break;
+        }
+    if (m_monitor.isNull() && !monitors.isEmpty())
+        m_monitor = monitors.first(); // the primary monitor
+    if (m_hooks.tooltip)
+        m_hooks.tooltip->Unload();
+    return ShowPicture();
+}
+
+bool PictureViewer::ShowPicture()
+{
+    QPointer<PictureViewer> self(this);
+    m_pic->LoadFile(m_state.SelectedFile);
+    net::pumpEvents();
+    if (!self)
+        return false;
+    int w = m_pic->FrameWidth(0), h = m_pic->FrameHeight(0);
+    if ((w == 0 || h == 0) && m_hooks.convert) {
+        const QString temp = m_state.dataPath(QStringLiteral("Temp.jpg"));
+        QFile::remove(temp); // never show an earlier conversion for this file
+        if (m_hooks.convert(m_state.SelectedFile, temp)) {
+            m_pic->LoadFile(temp);
+            net::pumpEvents();
+            if (!self)
+                return false;
+            w = m_pic->FrameWidth(0);
+            h = m_pic->FrameHeight(0);
+        }
+    }
+    if (w < 1 || h < 1 || m_monitor.width() < 1 || m_monitor.height() < 1) {
+        AppState &state = m_state;
+        m_unloaded = false;
+        close();
+        QApplication::restoreOverrideCursor();
+        state.info(QStringLiteral("404 error\r\nImage not found\r\n"));
+        return false;
+    }
+
+    applyFit(fitViewer(QSize(w, h), m_monitor, QSize(0, 0)));
+    setWindowTitle(QStringLiteral("Talvo    ") + m_state.ViewerTitle);
+    if (m_hooks.movePointer)
+        QCursor::setPos(m_monitor.center());
+    show();
+    net::pumpEvents();
+    if (!self)
+        return false;
+    // The window system's frame is known once the window is shown.
+    const QSize border = frameGeometry().size() - size();
+    if (border != QSize(0, 0))
+        applyFit(fitViewer(QSize(w, h), m_monitor, border));
+    raise();
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
+void PictureViewer::applyFit(const ViewerFit &fit)
+{
+    setFixedSize(fit.client);
+    move(fit.outer.topLeft());
+    m_zoom.client = QSizeF(fit.client);
+    m_zoom.aspect = fit.aspect;
+    m_zoom.pointer = fit.pointer;
+    m_zoom.rel = QPointF(0, 0);
+    m_zoom.picture = fit.picture;
+    placePicture();
+}
+
+void PictureViewer::placePicture()
+{
+    const QRectF &r = m_zoom.picture;
+    m_pic->setGeometry(qRound(r.x()), qRound(r.y()), qRound(r.width()), qRound(r.height()));
+}
+
+void PictureViewer::AniPicture_MouseDown(QPointF pos)
+{
+    m_grab = QPointF(qRound(pos.x()), qRound(pos.y()));
+}
+
+void PictureViewer::AniPicture_MouseMove(Qt::MouseButtons buttons, QPointF pos)
+{
+    if (m_hooks.tooltip)
+        m_hooks.tooltip->Unload();
+    const QRectF &r = m_zoom.picture;
+    m_zoom.pointer = QPointF(qRound(m_pic->x() + pos.x()), qRound(m_pic->y() + pos.y()));
+    m_zoom.rel = QPointF(pos.x() / r.width(), pos.y() / r.height());
+    if (buttons == Qt::LeftButton) {
+        const QRectF placed(m_pic->geometry());
+        m_zoom.picture.moveTopLeft(dragPicture(placed, m_zoom.client, m_grab, pos));
+        placePicture();
+    }
+}
+
+void PictureViewer::MouseHelper_MouseWheel(int delta)
+{
+    QPointer<PictureViewer> self(this);
+    if (delta == -120) {
+        for (int i = 0; i < 50; ++i) {
+            const bool more = zoomOutStep(m_zoom);
+            placePicture();
+            if (!more)
+                break;
+            net::pumpEvents();
+            if (!self)
+                return;
+        }
+    } else if (delta == 120) {
+        setWindowTitle(zoomCaption(m_zoom));
+        for (int i = 0; i < 50; ++i) {
+            if (!zoomInStep(m_zoom))
+                break;
+            placePicture();
+            net::pumpEvents();
+            if (!self)
+                return;
+        }
+    }
+}
+
+void PictureViewer::wheelEvent(QWheelEvent *e)
+{
+    // Whole notches of 120; finer wheels add up to them.
+    m_wheelRest += e->angleDelta().y();
+    e->accept();
+    while (m_wheelRest >= 120 || m_wheelRest <= -120) {
+        const int notch = m_wheelRest > 0 ? 120 : -120;
+        m_wheelRest -= notch;
+        QPointer<PictureViewer> self(this);
+        MouseHelper_MouseWheel(notch);
+        if (!self)
+            return;
+    }
+}
+
+void PictureViewer::AniPicture_DblClick()
+{
+    auto restore = m_hooks.restoreDropTarget;
+    close();
+    if (restore)
+        restore();
+}
+
+void PictureViewer::closeEvent(QCloseEvent *e)
+{
+    Form_Unload();
+    e->accept();
+}
+
+void PictureViewer::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    QFile::remove(m_state.dataPath(QStringLiteral("Big.jpg")));
+    if (m_hooks.mainWindow) {
+        m_hooks.mainWindow->setEnabled(true);
+        m_hooks.mainWindow->raise();
+    }
+    if (m_hooks.movePointer)
+        QCursor::setPos(m_savedCursor);
+    QApplication::restoreOverrideCursor();
+}

@@ -1,0 +1,196 @@
+#include "services/appstate.h"
+#include "widgets/mediabackend.h"
+#include "widgets/videomath.h"
+#include "widgets/videoplayer.h"
+
+#include <QAudioOutput>
+#include <QFile>
+#include <QImage>
+#include <QMediaPlayer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace videopanel;
+
+class TestVideoPlayer : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    // A clip of one colour from ffmpeg (run directly, no shell).
+    QString clip(const QString &name, const QString &size, double seconds, const QStringList &codec)
+    {
+        const QString path = dir.filePath(name);
+        QStringList args{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("color=c=0x2080e0:size=%1:rate=25:duration=%2").arg(size).arg(seconds)};
+        args << codec << path;
+        QProcess p;
+        p.start(QStringLiteral("ffmpeg"), args);
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return QString();
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        selectMediaBackend();
+        QVERIFY(dir.isValid());
+    }
+
+    void timeLabels_data()
+    {
+        QTest::addColumn<qint64>("duration");
+        QTest::addColumn<double>("position");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("no media") << qint64(0) << 0.0 << "0:00:00";
+        QTest::newRow("start") << qint64(5) << 0.0 << "0:00:05";
+        QTest::newRow("fractions drop") << qint64(5) << 1.9 << "0:00:04";
+        QTest::newRow("hours") << qint64(3723 + 100) << 100.0 << "1:02:03";
+        QTest::newRow("beyond 16 bits") << qint64(40000) << 0.0 << "11:06:40";
+        QTest::newRow("past the end") << qint64(5) << 7.0 << "0:00:00";
+    }
+    void timeLabels()
+    {
+        QFETCH(qint64, duration);
+        QFETCH(double, position);
+        QTEST(timeLabel(duration, position), "label");
+    }
+
+    void seekFormulas_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("expected");
+        // 100-second media
+        QTest::newRow("bar start") << "bar" << 20.0 << 0.0;
+        QTest::newRow("bar middle") << "bar" << 242.5 << 50.0;
+        QTest::newRow("bar end") << "bar" << 465.0 << 100.0;
+        QTest::newRow("bar left of start") << "bar" << 5.0 << 0.0;
+        QTest::newRow("bar past end") << "bar" << 480.0 << 100.0;
+        QTest::newRow("thumb start") << "thumb" << 20.0 << 0.0;
+        QTest::newRow("thumb end") << "thumb" << 445.0 << 100.0;
+        QTest::newRow("thumb beyond") << "thumb" << 500.0 << 100.0;
+        QTest::newRow("step back near start") << "back" << 4.0 << 0.0;
+        QTest::newRow("step forward near end") << "forward" << 90.0 << 100.0;
+    }
+    void seekFormulas()
+    {
+        QFETCH(QString, what);
+        QFETCH(double, x);
+        QFETCH(double, expected);
+        const double d = 100;
+        if (what == QLatin1String("bar"))
+            QCOMPARE(seekFromBar(x, d), expected);
+        else if (what == QLatin1String("thumb"))
+            QCOMPARE(seekFromThumb(clampThumbLeft(x), d), expected);
+        else if (what == QLatin1String("back"))
+            QCOMPARE(stepPosition(x, -10, d), expected);
+        else
+            QCOMPARE(stepPosition(x, 30, d), expected);
+        // The timer's thumb: 425 * 0.5 = 212.5 goes to 212 (halves to even).
+        QCOMPARE(thumbOffset(50, d), 212);
+        QCOMPARE(thumbOffset(0, 0), 0);
+        // Where the timer puts the thumb, a release seeks back to the same place.
+        QCOMPARE(seekFromThumb(BarLeft + thumbOffset(40, d), d), 40.0);
+    }
+
+    void volumes_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<int>("volume");
+        QTest::newRow("left of the wedge") << 0.0 << 0;   // clamped to 5: 5/1.3-5 = -1.15 → 0
+        QTest::newRow("5") << 5.0 << 0;
+        QTest::newRow("65") << 65.0 << 45;
+        QTest::newRow("130") << 130.0 << 95;
+        QTest::newRow("beyond") << 200.0 << 95;
+    }
+    void volumes()
+    {
+        QFETCH(double, x);
+        QTEST(volumeFromWedge(x), "volume");
+    }
+
+    void playsAnMp4AndLeavesAStill()
+    {
+        const QString mp4 = clip(QStringLiteral("clip.mp4"), QStringLiteral("640x480"), 5,
+                                 {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                                  QStringLiteral("yuv420p")});
+        QVERIFY2(!mp4.isEmpty(), "ffmpeg could not make the clip");
+        AppState st;
+        st.DataFolder = dir.path();
+        st.settings.VideoMuted = true;
+        VideoPlayer *p = VideoPlayer::startup(st, mp4, 1);
+        QVERIFY(p && p->isVisible());
+        QCOMPARE(p->windowTitle(), QStringLiteral("Talvo Video"));
+        QCOMPARE(p->frameGeometry().size(), QSize(600, 500));
+        QCOMPARE(st.VideoWidth, 640);
+        QCOMPARE(st.VideoHeight, 480);
+        QVERIFY(p->audio()->isMuted());
+        QCOMPARE(p->volume(), 50);
+        const QImage still(dir.filePath(QStringLiteral("VideoCapture.bmp")), "BMP");
+        QCOMPARE(still.size(), QSize(640, 480));
+        const QColor c = still.pixelColor(320, 240);
+        QVERIFY2(qAbs(c.red() - 0x20) < 20 && qAbs(c.green() - 0x80) < 20 && qAbs(c.blue() - 0xe0) < 20,
+                 qPrintable(c.name()));
+        QVERIFY(p->timeText().startsWith(QStringLiteral("0:00:0")));
+
+        p->picVol_Press(130);
+        QCOMPARE(p->volume(), 95);
+        p->imgPausePlay_Click();
+        QVERIFY(p->paused());
+        QTRY_COMPARE(p->player()->playbackState(), QMediaPlayer::PausedState);
+        p->imgPausePlay_Click();
+        QTRY_COMPARE(p->player()->playbackState(), QMediaPlayer::PlayingState);
+
+        // The window closes itself at the end of the media.
+        QPointer<VideoPlayer> guard(p);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible(), 8000);
+    }
+
+    void shortClipLeavesEarlierValues()
+    {
+        const QString shortClip = clip(QStringLiteral("short.avi"), QStringLiteral("320x240"), 1,
+                                       {QStringLiteral("-c:v"), QStringLiteral("mpeg4")});
+        QVERIFY(!shortClip.isEmpty());
+        AppState st;
+        st.DataFolder = dir.path();
+        st.VideoWidth = 11;
+        st.VideoHeight = 22;
+        QFile::remove(dir.filePath(QStringLiteral("VideoCapture.bmp")));
+        QVERIFY(!VideoPlayer::startup(st, shortClip, 2));
+        QCOMPARE(st.VideoWidth, 11);
+        QCOMPARE(st.VideoHeight, 22);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("VideoCapture.bmp"))));
+    }
+
+    void otherFormatsPlay_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("codec");
+        QTest::newRow("mpg") << "clip.mpg" << QStringList{QStringLiteral("-c:v"), QStringLiteral("mpeg1video")};
+        QTest::newRow("avi") << "clip.avi" << QStringList{QStringLiteral("-c:v"), QStringLiteral("mpeg4")};
+    }
+    void otherFormatsPlay()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, codec);
+        const QString file = clip(name, QStringLiteral("320x240"), 4, codec);
+        QVERIFY(!file.isEmpty());
+        AppState st;
+        st.DataFolder = dir.path();
+        PlayerHooks hooks;
+        hooks.waitMs = 1500;
+        VideoPlayer *p = VideoPlayer::startup(st, file, 3, hooks);
+        QVERIFY(p);
+        QCOMPARE(st.VideoWidth, 320);
+        QCOMPARE(st.VideoHeight, 240);
+        VideoPlayer::closePlayer();
+        QTRY_VERIFY(!VideoPlayer::current());
+    }
+};
+
+QTEST_MAIN(TestVideoPlayer)
+#include "test_videoplayer.moc"
