@@ -6,6 +6,7 @@
 #include "skins.h"
 #include "tabstrip.h"
 #include "services/appstate.h"
+#include "widgets/anipicture.h"
 #include "widgets/infobox.h"
 #include "widgets/popupmenu.h"
 #include "widgets/tooltip.h"
@@ -452,13 +453,13 @@ void MainWindow::buildControls()
     imgRx->setObjectName(QStringLiteral("imgRx"));
     imgRx->setScaledContents(true);
     imgRx->hide();
-    AniGifRX = new QLabel(picRx);
+    AniGifRX = new AniPicture(picRx);
     AniGifRX->setObjectName(QStringLiteral("AniGifRX"));
     AniGifRX->hide();
     imgTX = new QLabel(picTx);
     imgTX->setObjectName(QStringLiteral("imgTX"));
     imgTX->setScaledContents(true);
-    AniGifTX = new QLabel(picTx);
+    AniGifTX = new AniPicture(picTx);
     AniGifTX->setObjectName(QStringLiteral("AniGifTX"));
     AniGifTX->hide();
 
@@ -805,9 +806,10 @@ void MainWindow::applyColours()
                        static_cast<QWidget *>(lblRxOk), static_cast<QWidget *>(lblOnAir),
                        static_cast<QWidget *>(lblFrom)})
         setTextColour(w, text);
-    for (QWidget *w : {picRx, static_cast<QWidget *>(AniGifRX), picTx, static_cast<QWidget *>(AniGifTX), picPics,
-                       picCQ, picLastRx, picLastTx, picDS})
+    for (QWidget *w : {picRx, picTx, picPics, picCQ, picLastRx, picLastTx, picDS})
         setBackground(w, QColor(32, 32, 32));
+    AniGifRX->setBackColor(QColor(32, 32, 32));
+    AniGifTX->setBackColor(QColor(32, 32, 32));
 }
 
 void MainWindow::MoveTabs(int ind)

@@ -20,6 +20,7 @@
 #include <memory>
 
 class AppState;
+class AniPicture;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -177,7 +178,7 @@ public:
     QWidget *picRx = nullptr, *picTx = nullptr, *picCQ = nullptr, *picTxText = nullptr;
     QWidget *picLastRx = nullptr, *picLastTx = nullptr, *picDS = nullptr;
     QLabel *imgRx = nullptr, *imgTX = nullptr;
-    QLabel *AniGifRX = nullptr, *AniGifTX = nullptr;
+    AniPicture *AniGifRX = nullptr, *AniGifTX = nullptr;
     QString imgRxTag, picTxTag;         // paths of the shown / to-send item
     QWidget *picCQ73 = nullptr, *picOptions = nullptr, *picText = nullptr;
     QRadioButton *optText[3] = {nullptr, nullptr, nullptr}; // caption effect

@@ -5,6 +5,7 @@
 #include "tabstrip.h"
 #include "services/appstate.h"
 #include "services/filekind.h"
+#include "widgets/anipicture.h"
 #include "widgets/unicontrols.h"
 
 #include <QCoreApplication>
@@ -76,7 +77,7 @@ void MainWindow::showPage(int index)
         AniGifTX->setVisible(kind == QLatin1String("gif"));
         if (kind.size() == 3 && kVideoKinds.contains(kind)) {
             m_seams->startVideo(picTxTag, 1);
-            AniGifTX->clear();
+            AniGifTX->LoadFile(QString());
             QPixmap still(m_state.dataPath(QStringLiteral("VideoCapture.bmp")));
             imgTX->hide();
             AniGifTX->hide();

@@ -1,6 +1,10 @@
 #include "seams.h"
 
-// Empty until the subsystems that own these operations are built.
+#include "mainwindow.h"
+#include "widgets/videoplayer.h"
+
+// Empty until the subsystems that own these operations are built (the video
+// player, which exists, apart).
 
 void MainWindowSeams::ListOnAir() {}
 void MainWindowSeams::UploadChangeMarker(bool) {}
@@ -39,8 +43,16 @@ void MainWindowSeams::showLog() {}
 void MainWindowSeams::showDS(QWidget *) {}
 void MainWindowSeams::closeDS() {}
 
-void MainWindowSeams::startVideo(const QString &, int) {}
-void MainWindowSeams::closeVideoPlayer() {}
+// The video player is there already: the panes and pages use it as it is.
+void MainWindowSeams::startVideo(const QString &path, int source)
+{
+    if (!window)
+        return;
+    PlayerHooks hooks;
+    hooks.mainWindow = window;
+    VideoPlayer::startup(window->state(), path, source, hooks);
+}
+void MainWindowSeams::closeVideoPlayer() { VideoPlayer::closePlayer(); }
 
 void MainWindowSeams::applyModemDefaults() {}
 void MainWindowSeams::setModemTxLevel(int) {}

@@ -61,8 +61,8 @@ public:
     virtual void showDS(QWidget *pane);
     virtual void closeDS();
 
-    // Video player: starts on a file and leaves VideoCapture.bmp in the data
-    // folder; closing stops only the program's own playback.
+    // Video player (built): starts on a file and leaves VideoCapture.bmp in
+    // the data folder; closing stops only the program's own playback.
     virtual void startVideo(const QString &path, int source);
     virtual void closeVideoPlayer();
 

@@ -3,6 +3,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/tabstrip.h"
 #include "services/appstate.h"
+#include "widgets/anipicture.h"
 #include "widgets/unicontrols.h"
 
 #include <QComboBox>
