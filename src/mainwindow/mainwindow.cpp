@@ -243,6 +243,7 @@ MainWindow::MainWindow(AppState &state, MainWindowSeams *seams, QWidget *parent)
     m_seams->window = this;
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Talvo"));
+    setWindowIcon(windowIcon());
     setMouseTracking(true);
     openDocument = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     buildControls();
@@ -536,6 +537,24 @@ void MainWindow::buildControls()
         l->hide();
         return l;
     };
+    auto picture = [this](const char *name, const QPixmap &pm) {
+        auto *l = new QLabel(this);
+        l->setObjectName(QLatin1String(name));
+        l->setPixmap(pm);
+        l->hide();
+        return l;
+    };
+    img404 = picture("img404", notFoundPicture());
+    imgMp4 = picture("imgMp4", filmStripIcon());
+    imgVideo = picture("imgVideo", videoIcon());
+    imgLastRx = picture("imgLastRx", QPixmap());
+    imgSize = picture("imgSize", QPixmap());
+    picRotate0 = picture("picRotate0", QPixmap());
+    picGetSize = picture("picGetSize", QPixmap());
+    picInv = picture("picInv", QPixmap());
+    picToInv = picture("picToInv", QPixmap());
+    picFromInv = picture("picFromInv", QPixmap());
+    picCkNew = picture("picCkNew", QPixmap());
     lblUrl = work("lblUrl", "");
     lblUrl->setFont(arial(12, true));
     lblDragImage = work("lblDragImage", "");

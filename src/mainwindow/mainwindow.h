@@ -207,6 +207,10 @@ public:
     // ---- hidden lists and work labels
     QListWidget *lstDigiSites = nullptr, *lstDSBoxes = nullptr, *lstUsers = nullptr, *lstOldRx = nullptr,
                 *lstUpdate = nullptr, *lstTemp = nullptr, *lstViewList = nullptr;
+    QLabel *img404 = nullptr, *imgMp4 = nullptr, *imgVideo = nullptr, *imgLastRx = nullptr, *imgSize = nullptr;
+    // work pictures (sized to their picture, never shown)
+    QLabel *picRotate0 = nullptr, *picGetSize = nullptr, *picInv = nullptr, *picToInv = nullptr,
+           *picFromInv = nullptr, *picCkNew = nullptr;
     QLabel *lblUrl = nullptr, *lblDragImage = nullptr, *lblLastCall = nullptr, *lblLastTime = nullptr,
            *lblLastSNR = nullptr;
 

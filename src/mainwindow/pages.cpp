@@ -54,6 +54,8 @@ void MainWindow::showPage(int index)
     switch (index) {
     case 1:
         picRx->show();
+        picRotate0->setPixmap(imgRx->pixmap());
+        picRotate0->adjustSize();
         picRx->raise();
         lblTxDe->hide();
         lblTxName->hide();
@@ -79,15 +81,22 @@ void MainWindow::showPage(int index)
             m_seams->startVideo(picTxTag, 1);
             AniGifTX->LoadFile(QString());
             QPixmap still(m_state.dataPath(QStringLiteral("VideoCapture.bmp")));
-            imgTX->hide();
-            AniGifTX->hide();
-            QCoreApplication::processEvents();
             if (!still.isNull()) {
-                // the still fitted into the pane's 685 x 514 units, centred
-                const QRectF f = mainlayout::fitPicture(still.width(), still.height(), 685, 514);
-                imgTX->setGeometry(mainlayout::unitRect(f.x(), f.y(), f.width(), f.height(), picTx->size(), 685, 514));
-                imgTX->setPixmap(still);
+                picGetSize->setPixmap(still); // a still that cannot be read leaves the one before
+                picGetSize->adjustSize();
             }
+            imgTX->hide();
+            imgSize->clear();
+            AniGifTX->hide();
+            AniGifTX->LoadFile(QString());
+            QCoreApplication::processEvents();
+            const QPixmap shown = picGetSize->pixmap();
+            if (!shown.isNull()) {
+                // the still fitted into the pane's 685 x 514 units, centred
+                const QRectF f = mainlayout::fitPicture(shown.width(), shown.height(), 685, 514);
+                imgTX->setGeometry(mainlayout::unitRect(f.x(), f.y(), f.width(), f.height(), picTx->size(), 685, 514));
+            }
+            imgTX->setPixmap(shown);
             imgTX->show();
         }
         break;
