@@ -596,6 +596,12 @@ void MainWindow::buildTextPage()
     narrow.setPointSize(24);
     narrow.setBold(true);
     txtTxText->setFont(narrow);
+    for (QPlainTextEdit *t : {txtRxText, txtTxText}) {
+        QPalette p = t->palette();
+        p.setColor(QPalette::Base, Qt::white);
+        p.setColor(QPalette::Text, Qt::black);
+        t->setPalette(p);
+    }
     lblRxText = new QLabel(QStringLiteral("RX"), picTxText);
     lblTxText = new QLabel(QStringLiteral("TX"), picTxText);
     lblDe = new QLabel(picTxText);

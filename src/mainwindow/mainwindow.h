@@ -81,6 +81,10 @@ public:
     void Form_Load();
     void Form_Unload();
     void LoadSettings();
+    // The greeting's main-text item by the hour: before noon, from 12 to 17,
+    // later. The operator's first name: up to and including the first blank.
+    static int greetingItem(int hour);
+    static QString firstName(const QString &operatorName);
     void SaveSettings();
     // The two timed warnings block for this long (ms).
     int timedBoxMs = 10000;

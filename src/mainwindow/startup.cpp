@@ -39,13 +39,6 @@ const QString kSettingsMissingBox = QStringLiteral(
 const QString kLatLonBox = QStringLiteral(
     "For RX OK maps to work you must \r\nenter latitude and longitude in Settings.\r\n\r\nClosing in  10 seconds");
 
-// The operator's first name: up to and including the first blank.
-QString firstName(const QString &operatorName)
-{
-    const qsizetype blank = operatorName.indexOf(QLatin1Char(' '));
-    return blank >= 0 ? operatorName.left(blank + 1) : operatorName;
-}
-
 // A folder below dir whose name matches without regard to case.
 QString findFolderNoCase(const QDir &dir, const QString &name)
 {
@@ -57,8 +50,13 @@ QString findFolderNoCase(const QDir &dir, const QString &name)
 
 } // namespace
 
-// The greeting by the hour: before noon, afternoon (12 to 17), evening.
-int greetingItem(int hour) { return hour < 12 ? 15 : (hour <= 17 ? 16 : 17); }
+int MainWindow::greetingItem(int hour) { return hour < 12 ? 15 : (hour <= 17 ? 16 : 17); }
+
+QString MainWindow::firstName(const QString &operatorName)
+{
+    const qsizetype blank = operatorName.indexOf(QLatin1Char(' '));
+    return blank >= 0 ? operatorName.left(blank + 1) : operatorName;
+}
 
 void MainWindow::pumpFor(int ms)
 {
@@ -75,7 +73,7 @@ void MainWindow::showTimedBox(const QString &text)
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.setObjectName(QStringLiteral("TimedBox"));
-    QTimer::singleShot(timedBoxMs, &box, [&box] { box.done(QMessageBox::Ok); });
+    QTimer::singleShot(timedBoxMs, Qt::PreciseTimer, &box, [&box] { box.done(QMessageBox::Ok); });
     box.exec();
 }
 

@@ -309,6 +309,16 @@ private Q_SLOTS:
         QCOMPARE(w.lblMenu[1]->palette().color(QPalette::Window), QColor(255, 255, 225));
     }
 
+    void greetingTexts()
+    {
+        QCOMPARE(MainWindow::greetingItem(11), 15);
+        QCOMPARE(MainWindow::greetingItem(12), 16);
+        QCOMPARE(MainWindow::greetingItem(17), 16);
+        QCOMPARE(MainWindow::greetingItem(18), 17);
+        QCOMPARE(MainWindow::firstName(QStringLiteral("Anna Berg")), QStringLiteral("Anna "));
+        QCOMPARE(MainWindow::firstName(QStringLiteral("Anna")), QStringLiteral("Anna"));
+    }
+
     void uploadProgress()
     {
         AppState state;

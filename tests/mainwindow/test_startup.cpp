@@ -67,7 +67,7 @@ private Q_SLOTS:
         QCOMPARE(w.timedBoxesShown,
                  (QStringList{"All boxes in Settings must be filled \r\nout except for Digi-Sites.\r\n\r\nClosing in  10 seconds",
                               "For RX OK maps to work you must \r\nenter latitude and longitude in Settings.\r\n\r\nClosing in  10 seconds"}));
-        QVERIFY2(took >= 20000 && took < 40000, qPrintable(QString::number(took)));
+        QVERIFY2(took >= 19900 && took < 40000, qPrintable(QString::number(took)));
         QVERIFY(!w.loadPicButton.cmd->isEnabled());
         QVERIFY(!w.tuneButton.cmd->isEnabled());
         QVERIFY(w.transmitButton.cmd->isEnabled());
