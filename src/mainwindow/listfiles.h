@@ -2,6 +2,7 @@
 // The list files that start-up reads and shut-down writes: Frequencies.txt,
 // DigiSites.lst, DigiSitesBoxes.lst and Block.txt (Windows-1252, CR LF).
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +10,9 @@ namespace listfiles {
 
 // Lines of a Windows-1252 text file (CR LF or LF); empty when missing.
 QStringList readLines(const QString &path);
+// Replaces a file whole and atomically: a crash while writing leaves the old
+// file. ownerOnly creates it readable by its owner only (0600).
+bool writeWholeFile(const QString &path, const QByteArray &bytes, bool ownerOnly = false);
 // Writes the lines, each ended by CR LF, replacing the file atomically.
 bool writeLines(const QString &path, const QStringList &lines);
 

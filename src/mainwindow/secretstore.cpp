@@ -1,8 +1,9 @@
 #include "secretstore.h"
 
+#include "listfiles.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <sodium.h>
 
 namespace {
@@ -33,13 +34,8 @@ bool SecretStore::loadKey(bool create)
         return false;
     QByteArray k(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     randombytes_buf(k.data(), size_t(k.size()));
-    QSaveFile out(m_keyPath);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!listfiles::writeWholeFile(m_keyPath, k, true))
         return false;
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (out.write(k) != k.size() || !out.commit())
-        return false;
-    QFile::setPermissions(m_keyPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     m_key = k;
     return true;
 }

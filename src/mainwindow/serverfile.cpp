@@ -1,9 +1,9 @@
 #include "serverfile.h"
 
+#include "listfiles.h"
 #include "services/ansi.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <cmath>
 
@@ -70,19 +70,12 @@ bool writeFile(const QString &path, const ServerValues &v, qint32 key)
 {
     const QString plain = QStringList{QStringLiteral("Talvo"), v.ftpHost, v.ftpUser, v.ftpPassword, v.url}
                               .join(QLatin1Char('^'));
-    if (ToAnsi(plain) != ToAnsi(FromAnsi(ToAnsi(plain))) || FromAnsi(ToAnsi(plain)) != plain)
+    if (FromAnsi(ToAnsi(plain)) != plain)
         return false; // a character the file's code page cannot hold
     const auto line = Scramble(plain, key);
     if (!line)
         return false;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = ToAnsi(*line) + "\r\n";
-    if (out.write(bytes) != bytes.size())
-        return false;
-    return out.commit();
+    return listfiles::writeWholeFile(path, ToAnsi(*line) + "\r\n", true);
 }
 
 } // namespace serverfile

@@ -1,12 +1,12 @@
 #include "settingsfile.h"
 
+#include "listfiles.h"
 #include "secretstore.h"
 #include "services/ansi.h"
 #include "services/sharedserver.h"
 
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -385,14 +385,7 @@ void loadFile(const QString &path, SettingsRecord &r, SecretStore *secrets)
 
 bool saveFile(const QString &path, const SettingsRecord &r, SecretStore *secrets)
 {
-    const QByteArray bytes = toBytes(r, secrets);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (f.write(bytes) != bytes.size())
-        return false;
-    return f.commit();
+    return listfiles::writeWholeFile(path, toBytes(r, secrets), true);
 }
 
 void clampWindowPosition(SettingsRecord &r, QSize screen, int tppX, int tppY)
