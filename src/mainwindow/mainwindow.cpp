@@ -481,6 +481,12 @@ void MainWindow::buildControls()
     imgCQ73[1]->setScaledContents(true);
     picOptions = new QWidget(picCQ);
     picOptions->hide();
+    fontButton = makeSkinButton(picOptions, QStringLiteral("Font"), QStringLiteral("Font"), true);
+    fcolorButton = makeSkinButton(picOptions, QStringLiteral("Fcolor"), QStringLiteral("Text color"), true);
+    shColorButton = makeSkinButton(picOptions, QStringLiteral("ShColor"), QStringLiteral("Shadow color"), true);
+    bkColorButton = makeSkinButton(picOptions, QStringLiteral("BkColor"), QStringLiteral("Bk color"), true);
+    imageButton = makeSkinButton(picOptions, QStringLiteral("Image"), QStringLiteral("Image"), true);
+    doneButton = makeSkinButton(picOptions, QStringLiteral("Done"), QStringLiteral("Done"), true);
     {
         static const char *const effects[] = {"Shadow", "Outline", "3d"};
         for (int i = 0; i < 3; ++i)
@@ -815,7 +821,8 @@ void MainWindow::applySkins()
         skin.load(custom);
     if (skin.isNull())
         return; // the skins the window was made with stay
-    for (SkinButton *b : {&transmitButton, &tuneButton, &loadPicButton, &cqButton, &settingsButton})
+    for (SkinButton *b : {&transmitButton, &tuneButton, &loadPicButton, &cqButton, &settingsButton, &fontButton,
+                          &fcolorButton})
         b->img->setPixmap(skin);
 }
 
