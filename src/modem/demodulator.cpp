@@ -10,6 +10,9 @@ namespace mdsp {
 namespace {
 constexpr float DelaySeconds = 0.5f;
 constexpr int PresenceFrames = 64;
+constexpr float MinQuality = 0.45f;
+constexpr float MinLineBalance = 0.04f;
+constexpr float MinToneShare = 0.3f;
 } // namespace
 
 struct Demodulator::Impl {
@@ -45,6 +48,8 @@ struct Demodulator::Impl {
     std::vector<float> timing;
     long sampleIndex = 0;   // samples seen by the detector
     int groupDelay = 0;     // channel filter delay in input samples
+    bool energy = false;    // the squelch's energy test passes
+    float toneShare = 0;    // FSK-W: power on the tones over power in the band
     int countdown = 0;
     long symbols = 0;
 
@@ -94,6 +99,11 @@ float Demodulator::defaultSquelchDb(Mode mode)
     // in one frame.
     const float bins = 2.0f * modeParams(mode).bandHalfWidthHz / SpectrumAnalyzer::BinHz;
     return toDb(4.5f * std::sqrt(bins) / (2500.0f / SpectrumAnalyzer::BinHz));
+}
+
+float Demodulator::toneShare() const
+{
+    return d_->toneShare;
 }
 
 float Demodulator::snrDb() const
@@ -221,6 +231,9 @@ void Demodulator::afcBlock()
     if (den < 0)
         frac = std::clamp(0.5f * (l - r) / den, -0.5f, 0.5f);
     afcHz_ = (best + frac) * binHz / d.afcPower;
+    // A data signal shows both lines; a plain carrier only one.
+    const float hiLine = at(best + line), loLine = at(best - line);
+    afcLock_ = std::min(hiLine, loLine) / std::max({hiLine, loLine, 1e-30f});
 }
 
 void Demodulator::frameDone()
@@ -245,6 +258,7 @@ void Demodulator::detect(cfloat y)
     const size_t newest = d.histPos;
     d.histPos = (d.histPos + 1) % d.hist.size();
     float soft;
+    float share = 0;
     if (mode_ == Mode::Gmsk) {
         // Phase turn over one symbol, corrected for the AFC offset.
         const cfloat prev = d.hist[d.histPos];  // sps samples back
@@ -264,15 +278,18 @@ void Demodulator::detect(cfloat y)
             }
         }
         cfloat s1{}, s0{};
+        float energy = 0;
         size_t k = newest;
         for (int i = 0; i < sps; ++i) {
             const cfloat v = d.hist[k];
             s1 += v * d.tone1[i];
             s0 += v * d.tone0[i];
+            energy += std::norm(v);
             k = k == 0 ? d.hist.size() - 1 : k - 1;
         }
         const float e1 = std::norm(s1), e0 = std::norm(s0);
         soft = (e1 - e0) / (e1 + e0 + 1e-20f);
+        share = (e1 + e0) / (sps * energy + 1e-20f);
     }
     // Symbol timing: leaky average of decision strength per sample phase.
     const int phase = int(d.sampleIndex % sps);
@@ -281,13 +298,14 @@ void Demodulator::detect(cfloat y)
     // neighbours hold a signal.
     const long t = d.sampleIndex * d.D - d.groupDelay;
     const long f = t / SpectrumAnalyzer::FrameSize;
-    const bool open = framePresent(f) && framePresent(f - 1) && framePresent(f + 1);
-    if (open && !squelchOpen_) {
+    const bool energy = framePresent(f) && framePresent(f - 1) && framePresent(f + 1);
+    if (energy && !d.energy) {
         varicode_.reset();
         std::fill(d.timing.begin(), d.timing.end(), 0.0f);
         d.symbols = 0;
+        d.toneShare = 0;
     }
-    squelchOpen_ = open;
+    d.energy = energy;
     const float beta = d.symbols < 32 ? 0.2f : 0.05f;
     d.timing[phase] += beta * (std::fabs(soft) - d.timing[phase]);
     if (--d.countdown > 0)
@@ -302,6 +320,19 @@ void Demodulator::detect(cfloat y)
     else if (late > here && late > early)
         adj = 1;
     d.countdown = sps + adj;
+    // FSK-W: share of the band's power that sits on the two tones.
+    d.toneShare += 0.1f * (share - d.toneShare);
+    // Decisions of a real signal are clear-cut at the right sample phase; a
+    // plain carrier (a Morse identification, a tune tone) gives weak ones.
+    const float quality = *std::max_element(d.timing.begin(), d.timing.end());
+    // The signal must also look like data, not like a plain carrier: both
+    // spectral lines present (GMSK), the power on the two tones (FSK-W).
+    const bool looksLikeData = mode_ == Mode::Gmsk ? afcLock_ > MinLineBalance
+                                                   : d.toneShare > MinToneShare;
+    const bool open = d.energy && d.symbols > 4 && quality > MinQuality && looksLikeData;
+    if (!open && squelchOpen_)
+        varicode_.reset();
+    squelchOpen_ = open;
     const char c = varicode_.push(soft > 0 ? 1 : 0);
     if (c && squelchOpen_ && onChar)
         onChar(c);

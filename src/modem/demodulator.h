@@ -44,6 +44,9 @@ public:
 
     float snrDb() const;          // S/N in 2,500 Hz (dB)
     float afcOffsetHz() const { return afcHz_; }
+    // How far the weaker of the two spectral lines stands above the floor.
+    float afcLock() const { return afcLock_; }
+    float toneShare() const;
     bool squelchOpen() const { return squelchOpen_; }
     // Squelch: a spectrum frame (128 ms) holds a signal when its S/N in the
     // mode's band is above this (dB in 2,500 Hz); characters pass only from
@@ -69,6 +72,7 @@ private:
     SpectrumAnalyzer spectrum_;
     VaricodeDecoder varicode_;
     float afcHz_ = 0;
+    float afcLock_ = 0;
     bool squelchOpen_ = false;
     float squelchDb_ = -10.0f;
     std::vector<uint8_t> present_;  // per spectrum frame, circular
