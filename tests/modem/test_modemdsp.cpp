@@ -6,6 +6,7 @@
 #include "modem/demodulator.h"
 #include "modem/engine.h"
 #include "modem/modulator.h"
+#include "modem/simulate.h"
 #include "modem/varicode.h"
 
 #include <QtTest>
@@ -19,99 +20,7 @@ namespace {
 
 std::string announcement(const std::string &call)
 {
-    std::string a = "<><><><><>**";
-    for (int i = 0; i < 12; ++i)
-        a += call + "**";
-    return a;
-}
-
-// The audio of one transmission as the modem's engine produces it (with a
-// second of silence before and after), and the events it reported.
-struct Transmission {
-    std::vector<float> audio;
-    std::string echo;
-    std::vector<std::string> events;
-    double signalPower = 0;
-};
-
-Transmission transmit(Mode mode, const std::string &text, const std::string &cwId = {})
-{
-    Transmission t;
-    ModemEngine e;
-    bool sawNotify3 = false, done = false;
-    e.setEventSink([&](const EngineEvent &ev) {
-        switch (ev.kind) {
-        case EngineEvent::RxChar: t.echo += ev.ch; break;
-        case EngineEvent::TxState: t.events.push_back("S" + std::to_string(ev.value)); break;
-        case EngineEvent::TxNotify:
-            t.events.push_back("N" + std::to_string(ev.value));
-            sawNotify3 |= ev.value == 3;
-            done |= ev.value == 0;
-            break;
-        default: break;
-        }
-    });
-    e.setPlaysImmediately(true);
-    e.setMode(mode);
-    e.setTxLevel(16000);
-    t.audio.assign(SampleRate, 0.0f);
-    e.setTxState(1);
-    e.sendText(text);
-    std::vector<float> block(256);
-    double power = 0;
-    long n = 0;
-    while (!done && t.audio.size() < size_t(SampleRate) * 60) {
-        e.produceTx(block.data(), block.size());
-        for (float v : block) {
-            power += double(v) * v;
-            n += v != 0.0f;
-        }
-        t.audio.insert(t.audio.end(), block.begin(), block.end());
-        if (sawNotify3) {
-            sawNotify3 = false;
-            if (!cwId.empty()) {
-                e.sendCwId(cwId);
-                e.setTxState(2);
-                e.setTxState(3);
-            }
-            e.notifyHandled(3);
-        }
-    }
-    t.audio.insert(t.audio.end(), SampleRate, 0.0f);
-    t.signalPower = n ? power / n : 0;
-    return t;
-}
-
-std::string receive(Mode mode, const std::vector<float> &audio, const ChannelParams &cp,
-                    float *snrAtMiddle = nullptr)
-{
-    Channel ch(cp);
-    std::vector<float> rx;
-    ch.process(audio.data(), audio.size(), rx);
-    Demodulator d(mode, 1500.0f);
-    std::string got;
-    d.onChar = [&](char c) { got += c; };
-    for (size_t i = 0; i < rx.size(); i += 512) {
-        d.process(rx.data() + i, std::min<size_t>(512, rx.size() - i));
-        if (snrAtMiddle && i <= rx.size() / 2 && i + 512 > rx.size() / 2)
-            *snrAtMiddle = d.snrDb();
-    }
-    return got;
-}
-
-// Call tokens as the station link takes them: pieces between two "**".
-std::vector<std::string> tokens(const std::string &s)
-{
-    std::vector<std::string> out;
-    size_t pos = s.find("**");
-    while (pos != std::string::npos) {
-        const size_t next = s.find("**", pos + 2);
-        if (next == std::string::npos)
-            break;
-        out.push_back(s.substr(pos + 2, next - pos - 2));
-        pos = next;
-    }
-    return out;
+    return announcementFor(call);
 }
 
 } // namespace
@@ -238,7 +147,7 @@ void TestModemDsp::noiseForAnHour()
         ch.noise(x.data(), x.size());
         d.process(x.data(), x.size());
     }
-    for (const auto &tok : tokens(got))
+    for (const auto &tok : callTokens(got))
         QVERIFY2(tok.size() < 4, tok.c_str());
     QVERIFY2(got.size() < 50, got.c_str());
 }
