@@ -130,8 +130,7 @@ void Demodulator::configure()
     const float transition = mode_ == Mode::FskW ? 400.0f : 300.0f;
     unsigned taps = unsigned(std::ceil((60.0 - 7.95) / (14.26 * transition / SampleRate))) | 1u;
     std::vector<float> h(taps);
-    liquid_firdes_kaiser(taps, (d.p.filterCutoffHz + transition / 2) / SampleRate, 60.0f, 0.0f,
-                         h.data());
+    liquid_firdes_kaiser(taps, d.p.filterCutoffHz / SampleRate, 60.0f, 0.0f, h.data());
     float sum = 0;
     for (float v : h)
         sum += v;

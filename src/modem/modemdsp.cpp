@@ -23,8 +23,8 @@ const char *modeName(Mode m)
 ModeParams modeParams(Mode m)
 {
     if (m == Mode::FskW)
-        return {500.0f, 1.0f, 2, 800.0f, 800.0f};
-    return {62.5f, 0.5f, 4, 170.0f, 250.0f};
+        return {500.0f, 1.0f, 2, 1000.0f, 800.0f};
+    return {62.5f, 1.0f, 4, 170.0f, 250.0f};
 }
 
 float toDb(float ratio)

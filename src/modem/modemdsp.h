@@ -30,7 +30,7 @@ struct ModeParams {
     float deviationHz;
     float bt;
     int decimation;        // receiver's first decimation from SampleRate
-    float filterCutoffHz;  // receiver's channel filter, one side
+    float filterCutoffHz;  // receiver's channel filter, one side, -6 dB
     float bandHalfWidthHz; // half the occupied band, for S/N and squelch
 };
 ModeParams modeParams(Mode m);
