@@ -1,4 +1,5 @@
 #include "mainwindow/mainwindow.h"
+#include "modem/modem.h"
 #include "services/appstate.h"
 #include "services/datafolder.h"
 
@@ -15,7 +16,8 @@ int main(int argc, char *argv[])
     state.DataFolder = ResolveDataFolder(QCoreApplication::arguments());
     QDir().mkpath(state.DataFolder);
 
-    MainWindow window(state);
+    Modem modem; // the sound card
+    MainWindow window(state, nullptr, &modem);
     window.Form_Load();
     return app.exec();
 }

@@ -6,6 +6,8 @@
 #include "skins.h"
 #include "tabstrip.h"
 #include "services/appstate.h"
+#include "modem/modem.h"
+#include "modem/modemview.h"
 #include "widgets/anipicture.h"
 #include "widgets/infobox.h"
 #include "widgets/popupmenu.h"
@@ -232,8 +234,8 @@ void SkinButton::setGeometry(const QRect &r)
     fill();
 }
 
-MainWindow::MainWindow(AppState &state, MainWindowSeams *seams, QWidget *parent)
-    : QWidget(parent), m_state(state)
+MainWindow::MainWindow(AppState &state, MainWindowSeams *seams, Modem *modemIn, QWidget *parent)
+    : QWidget(parent), modem(modemIn), m_state(state)
 {
     if (!seams) {
         m_ownSeams = std::make_unique<MainWindowSeams>();
@@ -337,11 +339,7 @@ void MainWindow::buildControls()
     }
     picView = new EdgeBox(EdgeBox::View, frRx);
     setBackground(picView, Qt::black);
-    ModemView = m_seams->createModemView(picView);
-    if (!ModemView) {
-        ModemView = new QWidget(picView);
-        setBackground(ModemView, QColor(0, 0, 24));
-    }
+    ModemView = new ::ModemView(picView);
     ModemView->setObjectName(QStringLiteral("ModemView"));
 
     loadPicButton = makeSkinButton(frTx, QStringLiteral("LoadPic"), QStringLiteral("Load image"), true);

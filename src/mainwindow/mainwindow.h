@@ -21,6 +21,8 @@
 
 class AppState;
 class AniPicture;
+class Modem;
+class ModemView;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -71,7 +73,10 @@ public:
     // seams: the later subsystems' operations (the window keeps a default
     // set when none is given). The window does not run start-up by itself:
     // main() (or a test) calls Form_Load.
-    MainWindow(AppState &state, MainWindowSeams *seams = nullptr, QWidget *parent = nullptr);
+    // modem: the station's modem, owned by the caller (null: none, as in
+    // tests; every modem step is then skipped).
+    MainWindow(AppState &state, MainWindowSeams *seams = nullptr, Modem *modem = nullptr,
+               QWidget *parent = nullptr);
     ~MainWindow() override;
 
     AppState &state() { return m_state; }
@@ -154,7 +159,9 @@ public:
     QWidget *picInfo = nullptr, *picFreq = nullptr, *picMode = nullptr, *picSNR = nullptr;
     QLabel *lblFreq = nullptr, *lblMode = nullptr, *lblSNR = nullptr;
     QWidget *picView = nullptr;
-    QWidget *ModemView = nullptr;
+    ::ModemView *ModemView = nullptr;     // the modem's spectrum view
+    Modem *modem = nullptr;
+    int ModemDisplayHandle = 0;
     SkinButton loadPicButton;           // picLoadPic (imgLoadPic + cmdLoadPic)
     QWidget *picUploading = nullptr;
     UniLabel *lblUploading = nullptr;

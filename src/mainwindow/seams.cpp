@@ -54,11 +54,3 @@ void MainWindowSeams::startVideo(const QString &path, int source)
 }
 void MainWindowSeams::closeVideoPlayer() { VideoPlayer::closePlayer(); }
 
-void MainWindowSeams::applyModemDefaults() {}
-void MainWindowSeams::setModemTxLevel(int) {}
-void MainWindowSeams::setModemMode(const QString &) {}
-void MainWindowSeams::setModemPttPort(const QString &) {}
-QString MainWindowSeams::modemPttPort(const QString &fallback) { return fallback; }
-void MainWindowSeams::setModemSoundDevice(const QString &) {}
-void MainWindowSeams::setViewDial(bool, qint64) {}
-QWidget *MainWindowSeams::createModemView(QWidget *) { return nullptr; }

@@ -1,8 +1,7 @@
 #pragma once
 // Operations of subsystems that are built after the main window: the station
 // link, the picture and message panes, the settings window, the galleries and
-// log, the Digi-Sites boards, the video player, the drop target and the
-// modem. The main window calls them by these names; until their subsystems
+// log, the Digi-Sites boards, the video player and the drop target. The main window calls them by these names; until their subsystems
 // fill them in, the bodies in seams.cpp do nothing (or report "not there").
 // A subsystem fills them by overriding them in a subclass handed to the
 // main window, or by giving the bodies in seams.cpp.
@@ -65,14 +64,4 @@ public:
     // the data folder; closing stops only the program's own playback.
     virtual void startVideo(const QString &path, int source);
     virtual void closeVideoPlayer();
-
-    // Modem and its spectrum view.
-    virtual void applyModemDefaults();
-    virtual void setModemTxLevel(int level);
-    virtual void setModemMode(const QString &mode);
-    virtual void setModemPttPort(const QString &port);
-    virtual QString modemPttPort(const QString &fallback);
-    virtual void setModemSoundDevice(const QString &device);
-    virtual void setViewDial(bool lowerSideband, qint64 rfFrequencyHz);
-    virtual QWidget *createModemView(QWidget *parent); // null: a plain dark panel
 };

@@ -3,6 +3,8 @@
 #include "mainwindow.h"
 
 #include "listfiles.h"
+#include "modem/modem.h"
+#include "modem/modemview.h"
 #include "secretstore.h"
 #include "serverfile.h"
 #include "settingsfile.h"
@@ -29,6 +31,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -121,16 +124,21 @@ void MainWindow::LoadSettings()
     settingsfile::loadFile(m_state.dataPath(QStringLiteral("Talvo.cfg")), r, m_secrets.get());
     if (r.CQTextEffect >= 0 && r.CQTextEffect <= 2)
         optText[r.CQTextEffect]->setChecked(true);
-    m_seams->setModemPttPort(r.PttPort);
+    if (modem)
+        modem->setPttPort(r.PttPort);
     const settingsfile::DialSetting dial = settingsfile::dialSetting(r);
-    if (dial.valid)
-        m_seams->setViewDial(dial.lowerSideband, dial.rfFrequencyHz);
+    if (dial.valid && dial.rfFrequencyHz <= std::numeric_limits<int>::max()) {
+        if (dial.rfFrequencyHz != 0)
+            ModemView->setLowerSideband(dial.lowerSideband);
+        ModemView->setRfFrequency(int(dial.rfFrequencyHz));
+    }
     lblFreq->setText(dial.label);
     if (r.CwIdOn)
         lblIDon->show();
     if (r.RepeaterToneOn)
         lblRPTRon->show();
-    m_seams->setModemSoundDevice(settingsfile::soundDeviceText(r));
+    if (modem)
+        modem->setSoundDevice(settingsfile::soundDeviceText(r));
     QSize screen(1920, 1080);
     if (QScreen *sc = QGuiApplication::primaryScreen())
         screen = sc->virtualSize();
@@ -148,7 +156,8 @@ void MainWindow::SaveSettings()
     if (!m_secrets)
         m_secrets = std::make_unique<SecretStore>(m_state.DataFolder);
     SettingsRecord &r = m_state.settings;
-    r.PttPort = m_seams->modemPttPort(r.PttPort);
+    if (modem)
+        r.PttPort = modem->PttPort();
     r.WindowLeft = float(std::max(0, x()) * kTwipsPerPixel);
     r.WindowTop = float(std::max(0, y()) * kTwipsPerPixel);
     settingsfile::saveFile(m_state.dataPath(QStringLiteral("Talvo.cfg")), r, m_secrets.get());
@@ -165,7 +174,8 @@ void MainWindow::fillFrequencies()
         cboFreq->setCurrentIndex(choice.index);
         cboFreq->setEditText(entries.at(choice.index));
         ModemMode = choice.mode;
-        m_seams->setModemMode(ModemMode);
+        if (modem)
+            modem->setMode(ModemMode);
         lblMode->setText(QStringLiteral("Mode ") + ModemMode);
     } else {
         cboFreq->setEditText(m_state.settings.CurrentFrequency);
@@ -231,7 +241,26 @@ void MainWindow::Form_Load()
                 h.remove(f);
     }
 
-    m_seams->applyModemDefaults();
+    if (modem) {
+        ModemDisplayHandle = modem->DisplayHandle();
+        // the modem's fixed settings
+        modem->setFontCharset(0);
+        modem->setModemSetting21(0);
+        modem->setModemSetting8(true);
+        modem->setModemSetting5(true);
+        modem->setChannelSetting89(0);
+        modem->setModemSetting29(50);
+        modem->setModemSetting4(true);
+        modem->setModemSetting37(false);
+        modem->setCarrier(1500);
+        modem->setTxCarrier(QStringLiteral("1500"));
+        modem->setChannelSetting82(250.0);
+    }
+    ModemView->setViewSetting8(0);
+    ModemView->setViewSetting4(1000);
+    ModemView->setViewSetting3(1000);
+    ModemView->setViewSetting15(false);
+    ModemView->setViewSetting7(false);
     lblUrl->clear();
     lblTxProg->resize(0, lblTxProg->height());
 
@@ -255,8 +284,8 @@ void MainWindow::Form_Load()
     data.mkpath(QStringLiteral("CQimages"));
     data.mkpath(QStringLiteral("73images"));
     const int level = int(r.TxModLevel) * 320;
-    if (level >= -32768 && level <= 32767)
-        m_seams->setModemTxLevel(level);
+    if (modem && level >= -32768 && level <= 32767)
+        modem->setTxLevel(level);
 
     LoadLanguage(m_state);
     FormLayout();
