@@ -19,5 +19,7 @@ int main(int argc, char *argv[])
     Modem modem; // the sound card
     MainWindow window(state, nullptr, &modem);
     window.Form_Load();
+    if (window.unloaded())
+        return 0; // closed while starting up
     return app.exec();
 }

@@ -46,7 +46,9 @@ bool writeLines(const QString &path, const QStringList &lines)
 static bool isNumeric(const QString &s)
 {
     bool ok = false;
-    QLocale::c().toDouble(s.trimmed(), &ok);
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    c.toDouble(s.trimmed(), &ok);
     return ok;
 }
 

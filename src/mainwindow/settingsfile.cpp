@@ -37,9 +37,14 @@ std::optional<double> localeNumber(const QString &line)
     if (t.isEmpty())
         return std::nullopt;
     bool ok = false;
-    double v = QLocale::c().toDouble(t, &ok);
-    if (!ok)
-        v = QLocale().toDouble(t, &ok);
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    double v = c.toDouble(t, &ok);
+    if (!ok) {
+        QLocale user;
+        user.setNumberOptions(QLocale::RejectGroupSeparator);
+        v = user.toDouble(t, &ok);
+    }
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;

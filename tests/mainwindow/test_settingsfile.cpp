@@ -150,6 +150,7 @@ private Q_SLOTS:
         QTest::newRow("bool word any case") << 27 << "tRUE" << "CwIdOn" << "true";
         QTest::newRow("bool number") << 27 << "-1" << "CwIdOn" << "true";
         QTest::newRow("integer junk keeps") << 18 << "x" << "DigiSitesUploadOn" << "0";
+        QTest::newRow("integer group separator") << 18 << "1,000" << "DigiSitesUploadOn" << "0";
         QTest::newRow("latitude unescaped") << 40 << "52--150" << "Latitude" << "52.50";
         QTest::newRow("effect missing") << 60 << "-1" << "CQTextEffect" << "1";
         QTest::newRow("voice fields") << 57 << "voice_0_0_3_40" << "SpeechVolume" << "40";
