@@ -971,6 +971,8 @@ bool MainWindow::eventFilter(QObject *o, QEvent *e)
             m_tooltip->Unload();
         if (closeMenus && m_menus)
             m_menus->closeAll();
+        if (closeTip || closeMenus)
+            return true; // handled here, not again by the window's background
     }
     return QWidget::eventFilter(o, e);
 }

@@ -4,6 +4,7 @@
 #include "mainwindow/tabstrip.h"
 #include "services/appstate.h"
 #include "widgets/anipicture.h"
+#include "widgets/popupmenu.h"
 #include "widgets/unicontrols.h"
 
 #include <QComboBox>
@@ -307,6 +308,44 @@ private Q_SLOTS:
         QCOMPARE(lit, 1);
         QCOMPARE(w.lblMenu[2]->palette().color(QPalette::Window), QColor(0, 120, 215));
         QCOMPARE(w.lblMenu[1]->palette().color(QPalette::Window), QColor(255, 255, 225));
+    }
+
+    void mouseMovesClosePopups()
+    {
+        AppState state;
+        state.settings.PanelSide = QStringLiteral("Left"); // the menu opens inside the screen
+        MainWindow w(state);
+        w.FormLayout();
+        w.move(0, 0);
+        w.show();
+        w.popupMenus()->setOpenPause(0);
+        auto move = [](QWidget *target) {
+            QMouseEvent e(QEvent::MouseMove, QPointF(2, 2), target->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &e);
+        };
+        // over the transmit frame: menus close, a tooltip stays
+        w.cmdSettings_Click();
+        QVERIFY(w.popupMenus()->menu());
+        w.tooltip()->Tip(&w, QStringLiteral("CW ID enabled"), 100, 100, true);
+        move(w.frTx);
+        QVERIFY(!w.popupMenus()->menu());
+        QVERIFY(w.tooltip()->isVisible());
+        // over the on-air label: the tooltip closes, a menu stays
+        w.cmdSettings_Click();
+        move(w.lblOnAir);
+        QVERIFY(!w.tooltip()->isVisible());
+        QVERIFY(w.popupMenus()->menu());
+        // over the on-air frame: both close
+        w.tooltip()->Tip(&w, QStringLiteral("x"), 100, 100, true);
+        move(w.frOnAir);
+        QVERIFY(!w.popupMenus()->menu());
+        QVERIFY(!w.tooltip()->isVisible());
+        // the settings menu opens under its button
+        w.cmdSettings_Click();
+        const QRect b = w.settingsButton.holder->geometry();
+        QCOMPARE(w.popupMenus()->menu()->MenuId(), 1);
+        QCOMPARE(w.popupMenus()->menu()->pos(), w.mapToGlobal(QPoint(b.left(), b.top() + b.height())));
     }
 
     void greetingTexts()
