@@ -159,7 +159,7 @@ const LanguageLine kEnglishLines[178] = {
     /* 149 */ {"Log window: drive size (MB follows)", "Drive size"},
     /* 150 */ {"Log window: free space (MB follows)", "Free space"},
     /* 151 */ {"Log menu: send the log book as an image", "Send log book as image"},
-    /* 152 */ {"On-air list menu: close", "Cancel"},
+    /* 152 */ {"On-air list menu: list again in listing order", "Refresh list"},
     /* 153 */ {"Status: pruning the archive", "Cleaning up the archive folder..."},
     /* 154 */ {"Status: closing", "Closing Talvo..."},
     /* 155 */ {"Settings: text-to-speech frame title", "Text to speech"},

@@ -106,7 +106,8 @@ QImage imageFromOpj(const opj_image_t *img)
     const int w = int(img->x1 - img->x0);
     const int h = int(img->y1 - img->y0);
     for (OPJ_UINT32 i = 0; i < img->numcomps; ++i)
-        if (!img->comps[i].data || img->comps[i].w == 0 || img->comps[i].h == 0 || img->comps[i].prec > 31)
+        if (!img->comps[i].data || img->comps[i].w == 0 || img->comps[i].h == 0 || img->comps[i].prec == 0
+            || img->comps[i].prec > 31)
             return {};
     if (w <= 0 || h <= 0)
         return {};
@@ -328,7 +329,7 @@ QImage LoadPictureBytes(const QByteArray &bytes)
 QImage LoadPictureAnyFormat(const QString &path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly) || f.size() > qint64(kPictureAllocationLimitMB) * 1024 * 1024)
         return {};
     return LoadPictureBytes(f.readAll());
 }

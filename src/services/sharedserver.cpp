@@ -49,7 +49,8 @@ std::unique_ptr<net::FtpSession> openServerFolder(const AppState &app, const QSt
 bool deleteListed(net::FtpSession &s, const QString &name)
 {
     if (!IsDeletableServerName(name)) {
-        qWarning().noquote() << "Shared server: not deleting odd listing name" << name.toHtmlEscaped();
+        // Quoted, so that control characters show escaped in the log.
+        qWarning() << "Shared server: not deleting odd listing name" << name;
         return false;
     }
     const bool ok = s.remove(name);

@@ -41,25 +41,27 @@ void UploadCurrentItem(AppState &app, const QString &path)
         return;
     }
     UploadGuard guard(app);
-    const QString temp = app.dataPath(QStringLiteral("imgTxTemp"));
-    if (QFile::exists(temp))
-        QFile::remove(temp);
-    net::pumpEvents();
-
     WaitCursor wait;
+    // The source is read before the working copy goes, so that the working
+    // copy itself can be sent again. Either way the old copy goes: after a
+    // failure it holds nothing that could be mistaken for the sent item.
+    const QString temp = app.dataPath(QStringLiteral("imgTxTemp"));
     QByteArray data;
+    bool readable = false;
     {
         QFile src(path);
-        if (!src.open(QIODevice::ReadOnly)) {
-            fail(app, QStringLiteral("cannot read ") + path);
-            return;
-        }
-        data = src.readAll();
-        if (src.error() != QFileDevice::NoError) {
-            fail(app, QStringLiteral("cannot read ") + path);
-            return;
+        if (src.open(QIODevice::ReadOnly)) {
+            data = src.readAll();
+            readable = src.error() == QFileDevice::NoError;
         }
     }
+    if (QFile::exists(temp))
+        QFile::remove(temp);
+    if (!readable) {
+        fail(app, QStringLiteral("cannot read ") + path);
+        return;
+    }
+    net::pumpEvents();
     {
         QFile copy(temp);
         if (!copy.open(QIODevice::WriteOnly) || copy.write(data) != data.size() || !copy.flush()) {

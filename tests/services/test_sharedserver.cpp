@@ -144,9 +144,9 @@ private Q_SLOTS:
         AppState app;
         configure(app);
         // A field that could never be a local file name still posts.
-        app.settings.OperatorName = QStringLiteral("Jo*?\"<>|");
+        app.settings.OperatorName = QStringLiteral("Jo*?\"<>& Zo\u00eb");
         PostRxOkReport(app, QStringLiteral("QA9XYZ"));
-        const QString mine = QStringLiteral("QA1ABC_QA9XYZ_52--11_-4--125_Jo*?\"<>|_.txt");
+        const QString mine = QStringLiteral("QA1ABC_QA9XYZ_52--11_-4--125_Jo*?\"<>&--5Zo\u00eb_.txt");
         QCOMPARE(files(QStringLiteral("TalvoRxOk")), QStringList{mine});
         QVERIFY(QDir(data.path()).entryList({QStringLiteral("*_.txt")}, QDir::Files).isEmpty());
 
@@ -165,6 +165,10 @@ private Q_SLOTS:
         clear(QStringLiteral("TalvoOnAir"));
         AppState app;
         configure(app);
+        // Keep the whole purge inside one minute of the clock.
+        const int second = QTime::currentTime().second();
+        if (second >= 45)
+            QTest::qWait((61 - second) * 1000);
         const QDateTime now = QDateTime::currentDateTime();
         const QString oldReport = QStringLiteral("TalvoRxOk/QA1AA_QA2BB_1_2_A_.txt");
         const QString newReport = QStringLiteral("TalvoRxOk/QA3CC_QA2BB_1_2_A_.txt");

@@ -83,6 +83,18 @@ private Q_SLOTS:
         QVERIFY(!app.UploadRunning);
     }
 
+    void workingCopyCanBeSentAgain()
+    {
+        AppState app;
+        configure(app, nullptr);
+        const QByteArray bytes = jpegLike(1500);
+        UploadCurrentItem(app, source(bytes));
+        UploadCurrentItem(app, data.filePath(QStringLiteral("imgTxTemp")));
+        QVERIFY(!app.UploadFailed);
+        QCOMPARE(tempCopy(), bytes);
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), bytes);
+    }
+
     void failures()
     {
         srv.writeFile(QStringLiteral("Talvo/image1"), "before");
@@ -101,6 +113,7 @@ private Q_SLOTS:
         configure(app2, &view2);
         UploadCurrentItem(app2, data.filePath(QStringLiteral("nothere")));
         QVERIFY(app2.UploadFailed);
+        QVERIFY(!QFile::exists(data.filePath(QStringLiteral("imgTxTemp"))));
         QCOMPARE(view2.txEnabled, 1);
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), QByteArray("before"));
     }
