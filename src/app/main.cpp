@@ -2,12 +2,14 @@
 #include "modem/modem.h"
 #include "services/appstate.h"
 #include "services/datafolder.h"
+#include "widgets/mediabackend.h"
 
 #include <QApplication>
 #include <QDir>
 
 int main(int argc, char *argv[])
 {
+    selectMediaBackend();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Talvo"));
     QApplication::setOrganizationName(QStringLiteral("Talvo"));

@@ -38,6 +38,11 @@ void Tooltip::Tip(QWidget *window, const QString &txt, int x, int y, bool center
     const QRect r = tipRect(m_label->size(), x, y, centered, m_scale);
     m_label->move(10, 5);
     resize(r.size());
+    // Shape the window to the balloon, so nothing around it shows even where
+    // the display draws no transparency.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(0, 0, r.width(), r.height()), 8, 8);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
     const QPoint screen = window ? window->mapToGlobal(r.topLeft()) : r.topLeft();
     move(screen);
     show();

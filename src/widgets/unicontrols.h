@@ -2,6 +2,9 @@
 // The program's text controls. Every text they show may come from outside
 // (callsigns, names, listings), so it is always shown as plain text, never
 // interpreted as markup. They add the mouse events the windows react to.
+// Text boxes, option buttons and check boxes are Qt's QLineEdit,
+// QPlainTextEdit, QRadioButton and QCheckBox, which never read markup; only
+// their tooltips need plainToolTip().
 
 #include <QLabel>
 #include <QPushButton>

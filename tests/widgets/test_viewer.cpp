@@ -39,6 +39,32 @@ class TestViewer : public QObject {
     }
 
 private slots:
+    void pictureControlSizes()
+    {
+        AniPicture pic;
+        QVERIFY(pic.LoadFile(picture(QStringLiteral("p.bmp"), QSize(33, 44), "BMP")));
+        QCOMPARE(QSize(pic.FrameWidth(0), pic.FrameHeight(0)), QSize(33, 44));
+        // An animated GIF of two 1 x 1 frames (red, then blue): it loads and plays.
+        const QByteArray gifBytes = QByteArray::fromHex(
+            "474946383961010001008000" "00ff00000000ff"
+            "21f90400" "0a000000" "2c00000000010001000002024401" "00"
+            "21f90400" "0a000000" "2c00000000010001000002024c01" "00" "3b");
+        const QString gif = dir.filePath(QStringLiteral("a.gif"));
+        QFile g(gif);
+        QVERIFY(g.open(QIODevice::WriteOnly));
+        g.write(gifBytes);
+        g.close();
+        QVERIFY(pic.LoadFile(gif));
+        QCOMPARE(pic.FrameWidth(0), 1);
+        QCOMPARE(pic.FramePicture(0).pixelColor(0, 0), QColor(255, 0, 0));
+        pic.Play();
+        QVERIFY(!pic.LoadFile(dir.filePath(QStringLiteral("missing.jpg"))));
+        QCOMPARE(pic.FrameWidth(0), 0);
+        QCOMPARE(pic.FrameHeight(0), 0);
+        QVERIFY(!pic.LoadFile(QString()));
+        QVERIFY(pic.FramePicture(0).isNull());
+    }
+
     void fit_data()
     {
         QTest::addColumn<QSize>("pic");
