@@ -39,6 +39,9 @@ QList<QSerialPortInfo> orderedPorts()
 Modem::Modem(QObject *parent) : QObject(parent)
 {
     init();
+    // The sound system's client belongs to the thread that first uses it,
+    // and it is torn down with the application: start it here.
+    QMediaDevices::audioOutputs();
     thread_ = new QThread(this);
     thread_->setObjectName(QStringLiteral("modem"));
     io_ = new SoundCardIo(engine_);

@@ -46,10 +46,12 @@ private:
     QIODevice *in_ = nullptr;
     QIODevice *out_ = nullptr;
     QSerialPort *serial_ = nullptr;
-    std::unique_ptr<QElapsedTimer> clock_;
+    std::unique_ptr<QElapsedTimer> clock_;  // paces the engine without devices
+    std::unique_ptr<QElapsedTimer> retry_;
     long long inSamples_ = 0;   // fed to the engine (clock when no input device)
     long long outSamples_ = 0;  // produced by the engine
     int inDevice_ = -1;
     int outDevice_ = -1;
     bool pttDown_ = false;
+    bool warnedIn_ = false, warnedOut_ = false, firstTry_ = true;
 };
