@@ -103,14 +103,14 @@ void SoundCardIo::openAudio()
             in_ = source_->start();
             if (!in_ || source_->error() != QAudio::NoError) {
                 if (!warnedIn_)
-                    qWarning("Modem: cannot open the sound input %s", qPrintable(inDev.description()));
+                    report(QStringLiteral("The modem cannot open the sound input \"%1\".").arg(inDev.description()));
                 warnedIn_ = true;
                 delete source_;
                 source_ = nullptr;
                 in_ = nullptr;
             }
         } else if (!warnedIn_ && firstTry_ == false) {
-            qWarning("Modem: no sound input device");
+            report(QStringLiteral("The modem finds no sound input device."));
             warnedIn_ = true;
         }
     }
@@ -123,14 +123,14 @@ void SoundCardIo::openAudio()
             out_ = sink_->start();
             if (!out_ || sink_->error() != QAudio::NoError) {
                 if (!warnedOut_)
-                    qWarning("Modem: cannot open the sound output %s", qPrintable(outDev.description()));
+                    report(QStringLiteral("The modem cannot open the sound output \"%1\".").arg(outDev.description()));
                 warnedOut_ = true;
                 delete sink_;
                 sink_ = nullptr;
                 out_ = nullptr;
             }
         } else if (!warnedOut_ && firstTry_ == false) {
-            qWarning("Modem: no sound output device");
+            report(QStringLiteral("The modem finds no sound output device."));
             warnedOut_ = true;
         }
     }
@@ -216,19 +216,24 @@ void SoundCardIo::setPttPort(const QString &port)
     const QString device = Modem::serialDeviceForPtt(port);
     if (device.isEmpty()) {
         if (port.startsWith(QLatin1String("com"), Qt::CaseInsensitive))
-            qWarning("Modem: push-to-talk port %s has no serial device", qPrintable(port));
+            report(QStringLiteral("Push-to-talk port %1 has no serial device.").arg(port));
         return;
     }
     serial_ = new QSerialPort(device, this);
     if (!serial_->open(QIODevice::ReadWrite)) {
-        qWarning("Modem: cannot open %s for push-to-talk: %s", qPrintable(device),
-                 qPrintable(serial_->errorString()));
+        report(QStringLiteral("Push-to-talk: cannot open %1 (%2).").arg(device, serial_->errorString()));
         delete serial_;
         serial_ = nullptr;
         return;
     }
     serial_->setRequestToSend(pttDown_);
     serial_->setDataTerminalReady(pttDown_);
+}
+
+void SoundCardIo::report(const QString &text)
+{
+    qWarning("%s", qPrintable(text));
+    emit problem(text);
 }
 
 void SoundCardIo::setPtt(bool down)

@@ -27,6 +27,9 @@ public:
     // Parses "-1", "N" or "in,out"; false when it is not such a text.
     static bool parseDevices(const QString &text, int &in, int &out);
 
+signals:
+    void problem(const QString &text);
+
 public slots:
     void start();
     void stop();
@@ -38,6 +41,7 @@ private:
     void openAudio();
     void closeAudio();
     void pump();
+    void report(const QString &text);
 
     std::shared_ptr<mdsp::ModemEngine> engine_;
     QTimer *timer_ = nullptr;
