@@ -13,6 +13,11 @@ constexpr int PresenceFrames = 64;
 constexpr float MinQuality = 0.45f;
 constexpr float MinLineBalance = 0.04f;
 constexpr float MinToneShare = 0.3f;
+constexpr int OpenAfterSymbols = 16;
+// Memory of the phase references (per symbol): about ten symbols for GMSK,
+// five for FSK-W.
+constexpr float GmskReferenceMemory = 0.9f;
+constexpr float FskReferenceMemory = 0.8f;
 } // namespace
 
 struct Demodulator::Impl {
@@ -50,6 +55,12 @@ struct Demodulator::Impl {
     int groupDelay = 0;     // channel filter delay in input samples
     bool energy = false;    // the squelch's energy test passes
     float toneShare = 0;    // FSK-W: power on the tones over power in the band
+    cfloat dfRef{0, 0};     // GMSK: phase reference of the last symbols
+    cfloat s1{}, s0{};      // FSK-W: latest tone correlations
+    cfloat ref1{}, ref0{};  // FSK-W: phase references of the two tones
+    int qualifyingRun = 0;  // symbols in a row that pass the squelch
+    int elapsed = 0;        // samples between the last two decisions
+    int lastCountdown = 0;
     int countdown = 0;
     long symbols = 0;
 
@@ -289,6 +300,8 @@ void Demodulator::detect(cfloat y)
         const float e1 = std::norm(s1), e0 = std::norm(s0);
         soft = (e1 - e0) / (e1 + e0 + 1e-20f);
         share = (e1 + e0) / (sps * energy + 1e-20f);
+        d.s1 = s1;
+        d.s0 = s0;
     }
     // Symbol timing: leaky average of decision strength per sample phase.
     const int phase = int(d.sampleIndex % sps);
@@ -303,6 +316,7 @@ void Demodulator::detect(cfloat y)
         std::fill(d.timing.begin(), d.timing.end(), 0.0f);
         d.symbols = 0;
         d.toneShare = 0;
+        d.dfRef = d.ref1 = d.ref0 = cfloat{};
     }
     d.energy = energy;
     const float beta = d.symbols < 32 ? 0.2f : 0.05f;
@@ -318,7 +332,9 @@ void Demodulator::detect(cfloat y)
         adj = -1;
     else if (late > here && late > early)
         adj = 1;
+    d.elapsed = d.lastCountdown;
     d.countdown = sps + adj;
+    d.lastCountdown = d.countdown;
     // FSK-W: share of the band's power that sits on the two tones.
     d.toneShare += 0.1f * (share - d.toneShare);
     // Decisions of a real signal are clear-cut at the right sample phase; a
@@ -328,11 +344,47 @@ void Demodulator::detect(cfloat y)
     // spectral lines present (GMSK), the power on the two tones (FSK-W).
     const bool looksLikeData = mode_ == Mode::Gmsk ? afcLock_ > MinLineBalance
                                                    : d.toneShare > MinToneShare;
-    const bool open = d.energy && d.symbols > 4 && quality > MinQuality && looksLikeData;
+    const bool qualifies = d.energy && d.symbols > 4 && quality > MinQuality && looksLikeData;
+    // Open only after a run of qualifying symbols, so that a moment of a
+    // carrier or of noise that passes gives no characters.
+    d.qualifyingRun = qualifies ? d.qualifyingRun + 1 : 0;
+    const bool open = qualifies && (squelchOpen_ || d.qualifyingRun >= OpenAfterSymbols);
     if (!open && squelchOpen_)
         varicode_.reset();
     squelchOpen_ = open;
-    const char c = varicode_.push(soft > 0 ? 1 : 0);
+    int bit = soft > 0 ? 1 : 0;
+    if (mode_ == Mode::Gmsk) {
+        // Decision against a phase reference built from the last few
+        // symbols (each turned on by its decided quarter turn) rather than
+        // against the previous symbol alone: less noise on the reference.
+        const float rot = 2.0f * Pi * afcHz_ * sps / d.fsd;
+        const cfloat ref = d.dfRef * cfloat(std::cos(rot), std::sin(rot));
+        if (std::norm(ref) > 0)
+            bit = (y * std::conj(ref)).imag() > 0 ? 1 : 0;
+        d.dfRef = GmskReferenceMemory * ref * cfloat(0.0f, bit ? 1.0f : -1.0f) + y;
+    } else {
+        // With a shift of four times the symbol rate the phase at the end
+        // of each symbol does not depend on the data, so each tone's
+        // correlator keeps its phase from symbol to symbol: compare against
+        // references averaged over the last decisions of that tone.
+        // The references move on by each tone's turn over the samples
+        // since the last decision (a whole number of turns, plus the offset
+        // and any timing step).
+        const float w1 = 2.0f * Pi * (d.p.deviationHz + afcHz_) / d.fsd * d.elapsed;
+        const float w0 = 2.0f * Pi * (-d.p.deviationHz + afcHz_) / d.fsd * d.elapsed;
+        d.ref1 *= cfloat(std::cos(w1), std::sin(w1));
+        d.ref0 *= cfloat(std::cos(w0), std::sin(w0));
+        if (std::norm(d.ref1) > 0 && std::norm(d.ref0) > 0) {
+            const float c1 = (d.s1 * std::conj(d.ref1)).real() / std::abs(d.ref1);
+            const float c0 = (d.s0 * std::conj(d.ref0)).real() / std::abs(d.ref0);
+            bit = c1 > c0 ? 1 : 0;
+        }
+        if (bit)
+            d.ref1 = FskReferenceMemory * d.ref1 + d.s1;
+        else
+            d.ref0 = FskReferenceMemory * d.ref0 + d.s0;
+    }
+    const char c = varicode_.push(bit);
     if (c && squelchOpen_ && onChar)
         onChar(c);
 }

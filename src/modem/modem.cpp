@@ -39,10 +39,14 @@ QList<QSerialPortInfo> orderedPorts()
 Modem::Modem(QObject *parent) : QObject(parent)
 {
     init();
+    // The sound system's client belongs to the thread that first uses it,
+    // and it is torn down with the application: start it here.
+    QMediaDevices::audioOutputs();
     thread_ = new QThread(this);
     thread_->setObjectName(QStringLiteral("modem"));
     io_ = new SoundCardIo(engine_);
     io_->moveToThread(thread_);
+    connect(io_, &SoundCardIo::problem, this, &Modem::statusMessage, Qt::QueuedConnection);
     connect(thread_, &QThread::finished, io_, &QObject::deleteLater);
     thread_->start(QThread::TimeCriticalPriority);
     QMetaObject::invokeMethod(io_, "start", Qt::QueuedConnection);
@@ -219,15 +223,28 @@ void Modem::SetTxState(int state)
     engine_->setTxState(state);
 }
 
+namespace {
+// The code carries printable ASCII, CR and LF; everything else is dropped
+// (the engine drops what it cannot send).
+std::string asciiOnly(const QString &text)
+{
+    std::string out;
+    out.reserve(size_t(text.size()));
+    for (QChar c : text)
+        if (c.unicode() < 128)
+            out += char(c.unicode());
+    return out;
+}
+} // namespace
+
 void Modem::SendText(const QString &text)
 {
-    // Characters outside what the code carries are dropped by the engine.
-    engine_->sendText(text.toLatin1().toStdString());
+    engine_->sendText(asciiOnly(text));
 }
 
 void Modem::SendCwId(const QString &text)
 {
-    engine_->sendCwId(text.toLatin1().toStdString());
+    engine_->sendCwId(asciiOnly(text));
 }
 
 std::vector<float> Modem::spectrumFrame() const

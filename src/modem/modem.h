@@ -140,6 +140,9 @@ signals:
     void RxChar(int Channel, const QString &Character, int Reserved);
     void LevelUpdate(int Level, int Reserved);
     void DisplayUpdate(int Reserved1, int Reserved2, int Reserved3);
+    // A sound device or the push-to-talk port cannot be used (a text for
+    // the operator); the modem carries on without it.
+    void statusMessage(const QString &text);
 
 private:
     void init();

@@ -29,7 +29,7 @@ QAudioFormat format()
 } // namespace
 
 SoundCardIo::SoundCardIo(std::shared_ptr<mdsp::ModemEngine> engine)
-    : engine_(std::move(engine)), clock_(new QElapsedTimer)
+    : engine_(std::move(engine)), clock_(new QElapsedTimer), retry_(new QElapsedTimer)
 {
 }
 
@@ -61,6 +61,7 @@ void SoundCardIo::start()
     timer_->setTimerType(Qt::PreciseTimer);
     timer_->setInterval(10);
     connect(timer_, &QTimer::timeout, this, &SoundCardIo::pump);
+    clock_->start();
     openAudio();
     timer_->start();
 }
@@ -81,47 +82,59 @@ void SoundCardIo::setDevices(int in, int out)
     outDevice_ = out;
     if (timer_) {
         closeAudio();
+        warnedIn_ = warnedOut_ = false;
         openAudio();
     }
 }
 
 void SoundCardIo::openAudio()
 {
+    // The sound server may list its devices a moment after start-up; pump()
+    // tries again every second until both directions are open.
+    retry_->start();
     const auto inputs = QMediaDevices::audioInputs();
     const auto outputs = QMediaDevices::audioOutputs();
-    const QAudioDevice inDev = inDevice_ >= 0 && inDevice_ < inputs.size()
-                                   ? inputs[inDevice_] : QMediaDevices::defaultAudioInput();
-    const QAudioDevice outDev = outDevice_ >= 0 && outDevice_ < outputs.size()
-                                    ? outputs[outDevice_] : QMediaDevices::defaultAudioOutput();
-    if (!inDev.isNull()) {
-        source_ = new QAudioSource(inDev, format(), this);
-        source_->setBufferSize(Rate * 2 / 10);  // 100 ms
-        in_ = source_->start();
-        if (!in_ || source_->error() != QAudio::NoError) {
-            qWarning("Modem: cannot open the sound input %s", qPrintable(inDev.description()));
-            delete source_;
-            source_ = nullptr;
-            in_ = nullptr;
+    if (!source_) {
+        const QAudioDevice inDev = inDevice_ >= 0 && inDevice_ < inputs.size()
+                                       ? inputs[inDevice_] : QMediaDevices::defaultAudioInput();
+        if (!inDev.isNull()) {
+            source_ = new QAudioSource(inDev, format(), this);
+            source_->setBufferSize(Rate * 2 / 10);  // 100 ms
+            in_ = source_->start();
+            if (!in_ || source_->error() != QAudio::NoError) {
+                if (!warnedIn_)
+                    report(QStringLiteral("The modem cannot open the sound input \"%1\".").arg(inDev.description()));
+                warnedIn_ = true;
+                delete source_;
+                source_ = nullptr;
+                in_ = nullptr;
+            }
+        } else if (!warnedIn_ && firstTry_ == false) {
+            report(QStringLiteral("The modem finds no sound input device."));
+            warnedIn_ = true;
         }
-    } else {
-        qWarning("Modem: no sound input device");
     }
-    if (!outDev.isNull()) {
-        sink_ = new QAudioSink(outDev, format(), this);
-        sink_->setBufferSize(Rate * 2 * 15 / 100);  // 150 ms
-        out_ = sink_->start();
-        if (!out_ || sink_->error() != QAudio::NoError) {
-            qWarning("Modem: cannot open the sound output %s", qPrintable(outDev.description()));
-            delete sink_;
-            sink_ = nullptr;
-            out_ = nullptr;
+    if (!sink_) {
+        const QAudioDevice outDev = outDevice_ >= 0 && outDevice_ < outputs.size()
+                                        ? outputs[outDevice_] : QMediaDevices::defaultAudioOutput();
+        if (!outDev.isNull()) {
+            sink_ = new QAudioSink(outDev, format(), this);
+            sink_->setBufferSize(Rate * 2 * 15 / 100);  // 150 ms
+            out_ = sink_->start();
+            if (!out_ || sink_->error() != QAudio::NoError) {
+                if (!warnedOut_)
+                    report(QStringLiteral("The modem cannot open the sound output \"%1\".").arg(outDev.description()));
+                warnedOut_ = true;
+                delete sink_;
+                sink_ = nullptr;
+                out_ = nullptr;
+            }
+        } else if (!warnedOut_ && firstTry_ == false) {
+            report(QStringLiteral("The modem finds no sound output device."));
+            warnedOut_ = true;
         }
-    } else {
-        qWarning("Modem: no sound output device");
     }
-    clock_->start();
-    inSamples_ = 0;
-    outSamples_ = 0;
+    firstTry_ = false;
 }
 
 void SoundCardIo::closeAudio()
@@ -142,6 +155,8 @@ void SoundCardIo::closeAudio()
 
 void SoundCardIo::pump()
 {
+    if ((!source_ || !sink_) && retry_->elapsed() > 1000)
+        openAudio();
     // Input.
     std::vector<float> buf;
     if (in_) {
@@ -201,19 +216,24 @@ void SoundCardIo::setPttPort(const QString &port)
     const QString device = Modem::serialDeviceForPtt(port);
     if (device.isEmpty()) {
         if (port.startsWith(QLatin1String("com"), Qt::CaseInsensitive))
-            qWarning("Modem: push-to-talk port %s has no serial device", qPrintable(port));
+            report(QStringLiteral("Push-to-talk port %1 has no serial device.").arg(port));
         return;
     }
     serial_ = new QSerialPort(device, this);
     if (!serial_->open(QIODevice::ReadWrite)) {
-        qWarning("Modem: cannot open %s for push-to-talk: %s", qPrintable(device),
-                 qPrintable(serial_->errorString()));
+        report(QStringLiteral("Push-to-talk: cannot open %1 (%2).").arg(device, serial_->errorString()));
         delete serial_;
         serial_ = nullptr;
         return;
     }
     serial_->setRequestToSend(pttDown_);
     serial_->setDataTerminalReady(pttDown_);
+}
+
+void SoundCardIo::report(const QString &text)
+{
+    qWarning("%s", qPrintable(text));
+    emit problem(text);
 }
 
 void SoundCardIo::setPtt(bool down)

@@ -27,6 +27,9 @@ public:
     // Parses "-1", "N" or "in,out"; false when it is not such a text.
     static bool parseDevices(const QString &text, int &in, int &out);
 
+signals:
+    void problem(const QString &text);
+
 public slots:
     void start();
     void stop();
@@ -38,6 +41,7 @@ private:
     void openAudio();
     void closeAudio();
     void pump();
+    void report(const QString &text);
 
     std::shared_ptr<mdsp::ModemEngine> engine_;
     QTimer *timer_ = nullptr;
@@ -46,10 +50,12 @@ private:
     QIODevice *in_ = nullptr;
     QIODevice *out_ = nullptr;
     QSerialPort *serial_ = nullptr;
-    std::unique_ptr<QElapsedTimer> clock_;
+    std::unique_ptr<QElapsedTimer> clock_;  // paces the engine without devices
+    std::unique_ptr<QElapsedTimer> retry_;
     long long inSamples_ = 0;   // fed to the engine (clock when no input device)
     long long outSamples_ = 0;  // produced by the engine
     int inDevice_ = -1;
     int outDevice_ = -1;
     bool pttDown_ = false;
+    bool warnedIn_ = false, warnedOut_ = false, firstTry_ = true;
 };

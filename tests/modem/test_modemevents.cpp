@@ -115,6 +115,8 @@ private slots:
     void tone_data();
     void tone();
     void levelsFromStart();
+    void members_data();
+    void members();
 };
 
 void TestModemEvents::transmission_data()
@@ -258,6 +260,43 @@ void TestModemEvents::levelsFromStart()
     QVERIFY(display.count() >= 5);
     QVERIFY(a.inputLevel() > 0);
     QCOMPARE(a.spectrumFrame().size(), size_t(mdsp::SpectrumAnalyzer::FrameSize / 2));
+}
+
+void TestModemEvents::members_data()
+{
+    QTest::addColumn<QString>("soundDevice");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("default") << "-1" << "-1";
+    QTest::newRow("one device both ways") << "2" << "2";
+    QTest::newRow("pair") << "1,0" << "1,0";
+    QTest::newRow("equal pair") << "3,3" << "3";
+    QTest::newRow("default in, device out") << "-1,2" << "-1,2";
+    QTest::newRow("not a device") << "x" << "-1";
+    QTest::newRow("below -1") << "-2" << "-1";
+}
+
+void TestModemEvents::members()
+{
+    QFETCH(QString, soundDevice);
+    QFETCH(QString, expected);
+    auto air = ModemAir::create();
+    Modem m(air);
+    m.setSoundDevice(soundDevice);
+    QCOMPARE(m.SoundDevice(), expected);
+    // "VOX" in the settings stands for no keying line.
+    m.setPttPort(QStringLiteral("VOX"));
+    QCOMPARE(m.PttPort(), QStringLiteral("NONE"));
+    QVERIFY(Modem::serialDeviceForPtt(QStringLiteral("NONE")).isEmpty());
+    QVERIFY(Modem::serialDeviceForPtt(QStringLiteral("Com99")).isEmpty());
+    // An unusable transmit carrier leaves the old one.
+    m.setTxCarrier(QStringLiteral("1750"));
+    m.setTxCarrier(QStringLiteral("abc"));
+    QCOMPARE(m.TxCarrier(), QStringLiteral("1750"));
+    m.setMode(QStringLiteral("fsk-w"));
+    QCOMPARE(m.Mode(), QStringLiteral("FSK-W"));
+    m.setTxLevel(40000);
+    QCOMPARE(m.TxLevel(), 32000);
+    QCOMPARE(Modem::fromDisplayHandle(m.DisplayHandle()), &m);
 }
 
 QTEST_MAIN(TestModemEvents)
