@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -25,6 +26,7 @@ struct RecordingSeams : MainWindowSeams {
     void closeDS() override { calls << "closeDS"; }
     void closeRxSmall() override { calls << "closeRxSmall"; }
     void showRx30(QWidget *) override { calls << "showRx30"; }
+    void ListOnAir() override { calls << "ListOnAir"; }
     void showTx30(QWidget *) override { calls << "showTx30"; }
     void showDS(QWidget *) override { calls << "showDS"; }
     void cmdCQs_Click(int i) override { calls << QStringLiteral("cmdCQs_Click %1").arg(i); }
@@ -346,6 +348,35 @@ private Q_SLOTS:
         const QRect b = w.settingsButton.holder->geometry();
         QCOMPARE(w.popupMenus()->menu()->MenuId(), 1);
         QCOMPARE(w.popupMenus()->menu()->pos(), w.mapToGlobal(QPoint(b.left(), b.top() + b.height())));
+    }
+
+    void timers()
+    {
+        AppState state;
+        RecordingSeams seams;
+        MainWindow w(state, &seams);
+        w.FormLayout();
+        // only the 60-second timer runs from the start
+        QVERIFY(w.Timer4->isActive());
+        QCOMPARE(w.Timer4->interval(), 60000);
+        for (QTimer *t : {w.Timer1, w.Timer2, w.Timer3, w.Timer5})
+            QVERIFY(!t->isActive());
+        // every tenth tick refreshes the on-air list
+        w.Timer4->setInterval(1);
+        QTRY_COMPARE(seams.calls.count(QStringLiteral("ListOnAir")), 2);
+        w.Timer4->stop();
+        QVERIFY(w.timer4Ticks < 10);
+        // the status timer hides the panel and makes its label green again
+        w.showStatus(QStringLiteral("  busy  "), 14);
+        w.lblMsg->setStyleSheet(QString());
+        QPalette p = w.lblMsg->palette();
+        p.setColor(QPalette::Window, Qt::red);
+        w.lblMsg->setPalette(p);
+        w.Timer2->setInterval(1);
+        w.Timer2->start();
+        QTRY_VERIFY(!w.picMsg->isVisibleTo(&w));
+        QVERIFY(!w.Timer2->isActive());
+        QCOMPARE(w.lblMsg->palette().color(QPalette::Window), QColor(0, 255, 0));
     }
 
     void greetingTexts()
