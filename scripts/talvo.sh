@@ -47,6 +47,7 @@ case "$mode" in
     # A temporary folder of this run's own: the test servers, the sound server
     # and every test's files live there, so two runs never meet.
     run_tmp="$(mktemp -d "${TMPDIR:-/tmp}/talvo-test.XXXXXX")"
+    chmod 755 "$run_tmp"   # the test web server (www-data) reads below it
     export TMPDIR="$run_tmp"
     "$here/scripts/test-env.sh" start
     trap '"$here/scripts/test-env.sh" stop; rm -rf "$run_tmp"' EXIT
