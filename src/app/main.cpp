@@ -1,10 +1,11 @@
+#include "mainwindow/mainwindow.h"
+#include "modem/modem.h"
 #include "services/appstate.h"
 #include "services/datafolder.h"
 #include "widgets/mediabackend.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
@@ -17,9 +18,10 @@ int main(int argc, char *argv[])
     state.DataFolder = ResolveDataFolder(QCoreApplication::arguments());
     QDir().mkpath(state.DataFolder);
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Talvo ") + state.ProgramVersion);
-    window.resize(995, 600);
-    window.show();
+    Modem modem; // the sound card
+    MainWindow window(state, nullptr, &modem);
+    window.Form_Load();
+    if (window.unloaded())
+        return 0; // closed while starting up
     return app.exec();
 }

@@ -1,0 +1,97 @@
+#include "filehelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimeZone>
+
+QString LastBadFileNameChar(const QString &text)
+{
+    static const QString bad = QStringLiteral("\\/:*?<>|{}~");
+    QString result;
+    for (QChar c : text)
+        if (bad.contains(c))
+            result = c;
+    return result;
+}
+
+bool WriteUnicodeFile(const QString &path, const QString &text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (f.write("\xFF\xFE", 2) != 2)
+        return false;
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        bytes.append(char(u & 0xFF));
+        bytes.append(char(u >> 8));
+    }
+    const bool ok = f.write(bytes) == bytes.size();
+    f.close();
+    return ok && f.error() == QFile::NoError;
+}
+
+SystemTime DateToSystemTime(const QDateTime &d)
+{
+    SystemTime t;
+    t.year = d.date().year();
+    t.month = d.date().month();
+    t.day = d.date().day();
+    t.hour = d.time().hour();
+    t.minute = d.time().minute();
+    t.second = d.time().second();
+    return t;
+}
+
+void SetFileWriteTime(const QString &path, const QDateTime &date, bool toUtc)
+{
+    const SystemTime st = DateToSystemTime(date);
+    const QDate day(st.year, st.month, st.day);
+    const QTime clock(st.hour, st.minute, st.second);
+    const QDateTime stamp = toUtc ? QDateTime(day, clock) : QDateTime(day, clock, Qt::UTC);
+    QFile f(path);
+    if (!f.exists() || !f.open(QIODevice::ReadWrite))
+        return;
+    f.setFileTime(stamp, QFileDevice::FileModificationTime);
+}
+
+bool MoveToRecycleBin(const QString &fileSpec, bool noConfirm,
+                      const std::function<bool(const QStringList &)> &confirm)
+{
+    const QFileInfo spec(fileSpec);
+    QStringList files;
+    const QString name = spec.fileName();
+    if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) {
+        const QDir dir = spec.absoluteDir();
+        for (const QString &f : dir.entryList({name}, QDir::Files | QDir::Hidden | QDir::System))
+            files << dir.filePath(f);
+    } else if (spec.exists() || spec.isSymLink()) {
+        files << spec.absoluteFilePath();
+    }
+    if (files.isEmpty())
+        return false;
+    if (!noConfirm && confirm && !confirm(files))
+        return false;
+    bool ok = true;
+    for (const QString &f : files)
+        ok = QFile::moveToTrash(f) && ok;
+    return ok;
+}
+
+bool MoveToRecycleBin(const QString &fileSpec, bool noConfirm, QWidget *parent)
+{
+    return MoveToRecycleBin(fileSpec, noConfirm, [parent](const QStringList &files) {
+        const QString what = files.size() == 1
+                                 ? QObject::tr("Move \"%1\" to the trash?").arg(QFileInfo(files.first()).fileName())
+                                 : QObject::tr("Move these %1 items to the trash?").arg(files.size());
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Talvo"), what,
+                        QMessageBox::Yes | QMessageBox::No, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(QMessageBox::Yes);
+        return box.exec() == QMessageBox::Yes;
+    });
+}

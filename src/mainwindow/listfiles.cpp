@@ -1,0 +1,138 @@
+#include "listfiles.h"
+
+#include "services/ansi.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QSaveFile>
+
+namespace listfiles {
+
+QStringList readLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString text = FromAnsi(f.readAll());
+    if (text.isEmpty())
+        return {};
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        lines.removeLast();
+    return lines;
+}
+
+bool writeWholeFile(const QString &path, const QByteArray &bytes, bool ownerOnly)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (ownerOnly)
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (f.write(bytes) != bytes.size())
+        return false;
+    return f.commit();
+}
+
+bool writeLines(const QString &path, const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &l : lines)
+        bytes += ToAnsi(l) + "\r\n";
+    return writeWholeFile(path, bytes);
+}
+
+static bool isNumeric(const QString &s)
+{
+    bool ok = false;
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    c.toDouble(s.trimmed(), &ok);
+    return ok;
+}
+
+QStringList frequencyEntries(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &l : lines) {
+        const QString t = l.trimmed();
+        if (!isNumeric(t))
+            continue;
+        out << (t.size() > 9 ? l : t.rightJustified(9, QLatin1Char(' ')));
+    }
+    return out;
+}
+
+QString modeForFrequency(const QString &entry)
+{
+    bool ok = false;
+    const double mhz = QLocale::c().toDouble(entry.trimmed(), &ok);
+    return ok && mhz >= 144 ? QStringLiteral("FSK-W") : QStringLiteral("GMSK");
+}
+
+FrequencyChoice chooseFrequency(const QStringList &entries, const QString &current)
+{
+    FrequencyChoice c;
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries.at(i).contains(current)) {
+            c.index = i;
+            c.mode = modeForFrequency(entries.at(i));
+        }
+    }
+    return c;
+}
+
+QString digiSiteRowFromLine(const QString &line)
+{
+    QString row = line;
+    return row.replace(QLatin1Char('*'), QString(20, QLatin1Char(' ')));
+}
+
+QString digiSiteLineFromRow(const QString &row)
+{
+    QString line = row;
+    return line.replace(QString(20, QLatin1Char(' ')), QStringLiteral("*"));
+}
+
+QStringList boxRows(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &l : lines)
+        if (!l.trimmed().isEmpty())
+            out << l;
+    return out;
+}
+
+QStringList blockFields(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &line : lines) {
+        qsizetype i = 0;
+        const qsizetype n = line.size();
+        if (line.trimmed().isEmpty())
+            continue;
+        while (i <= n) {
+            while (i < n && (line[i] == QLatin1Char(' ') || line[i] == QLatin1Char('\t')))
+                ++i;
+            QString field;
+            if (i < n && line[i] == QLatin1Char('"')) {
+                const qsizetype close = line.indexOf(QLatin1Char('"'), i + 1);
+                const qsizetype end = close < 0 ? n : close;
+                field = line.mid(i + 1, end - i - 1);
+                i = end + 1;
+                const qsizetype comma = line.indexOf(QLatin1Char(','), i);
+                i = comma < 0 ? n + 1 : comma + 1;
+            } else {
+                const qsizetype comma = line.indexOf(QLatin1Char(','), i);
+                const qsizetype end = comma < 0 ? n : comma;
+                field = line.mid(i, end - i).trimmed();
+                i = comma < 0 ? n + 1 : comma + 1;
+            }
+            out << field;
+        }
+    }
+    return out;
+}
+
+} // namespace listfiles

@@ -1,0 +1,41 @@
+#pragma once
+// The list files that start-up reads and shut-down writes: Frequencies.txt,
+// DigiSites.lst, DigiSitesBoxes.lst and Block.txt (Windows-1252, CR LF).
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace listfiles {
+
+// Lines of a Windows-1252 text file (CR LF or LF); empty when missing.
+QStringList readLines(const QString &path);
+// Replaces a file whole and atomically: a crash while writing leaves the old
+// file. ownerOnly creates it readable by its owner only (0600).
+bool writeWholeFile(const QString &path, const QByteArray &bytes, bool ownerOnly = false);
+// Writes the lines, each ended by CR LF, replacing the file atomically.
+bool writeLines(const QString &path, const QStringList &lines);
+
+// Frequency entries: lines whose trimmed text is a number, padded on the left
+// to 9 characters; a longer numeric line is kept exactly as read.
+QStringList frequencyEntries(const QStringList &lines);
+
+struct FrequencyChoice {
+    int index = -1;      // the last entry that contains the current frequency
+    QString mode;        // "GMSK" below 144 MHz, else "FSK-W"; empty: no match
+};
+FrequencyChoice chooseFrequency(const QStringList &entries, const QString &currentFrequency);
+QString modeForFrequency(const QString &entry);
+
+// DigiSites.lst stores every run of 20 blanks as one "*".
+QString digiSiteRowFromLine(const QString &line);
+QString digiSiteLineFromRow(const QString &row);
+
+// DigiSitesBoxes.lst: the lines that are not blank, untrimmed.
+QStringList boxRows(const QStringList &lines);
+
+// Block.txt: comma-separated fields; leading blanks skipped, a quoted field
+// runs to the next quote and may hold commas.
+QStringList blockFields(const QStringList &lines);
+
+} // namespace listfiles

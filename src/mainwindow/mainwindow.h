@@ -1,0 +1,276 @@
+#pragma once
+// The main window: the program's first window and the owner of everything
+// that lives for the whole run (the control column, the picture area with its
+// tab strip and seven pages, the status panel, the hidden lists, the five
+// timers). Controls carry the names other subsystems use to reach them.
+// Start-up and shut-down are in startup.cpp, page switching in pages.cpp.
+
+#include "mainlayout.h"
+#include "seams.h"
+#include "services/language.h"
+#include "services/upload.h"
+#include "widgets/infobox.h"
+#include "widgets/menuowners.h"
+#include "widgets/tooltip.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QVector>
+#include <QWidget>
+#include <memory>
+
+class AppState;
+class AniPicture;
+class Modem;
+class ModemView;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QTimer;
+class QFrame;
+class PopupMenus;
+class SecretStore;
+class TabStrip;
+class Tooltip;
+class UniButton;
+class UniLabel;
+class UniMsgBox;
+
+// A frame: an etched border with its caption on the top line; children are
+// placed from its top-left corner.
+class FramePanel : public QWidget {
+public:
+    explicit FramePanel(const QString &title, QWidget *parent = nullptr);
+    QString title() const { return m_title; }
+    void setTitle(const QString &t);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_title;
+};
+
+// A skinned button: a borderless holder, the skin image filling it and a
+// transparent button over the image.
+struct SkinButton {
+    QWidget *holder = nullptr;
+    QLabel *img = nullptr;
+    UniButton *cmd = nullptr;
+    void fill();                     // image and button fill the holder
+    void setGeometry(const QRect &r);
+};
+
+class MainWindow : public QWidget,
+                   public MainWindowMenuOwner,
+                   public UploadProgressView,
+                   public LanguageView {
+    Q_OBJECT
+public:
+    // seams: the later subsystems' operations (the window keeps a default
+    // set when none is given). The window does not run start-up by itself:
+    // main() (or a test) calls Form_Load.
+    // modem: the station's modem, owned by the caller (null: none, as in
+    // tests; every modem step is then skipped).
+    MainWindow(AppState &state, MainWindowSeams *seams = nullptr, Modem *modem = nullptr,
+               QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    AppState &state() { return m_state; }
+    MainWindowSeams &seams() { return *m_seams; }
+
+    // ---- start-up and shut-down
+    void Form_Load();
+    void Form_Unload();
+    void LoadSettings();
+    // The greeting's main-text item by the hour: before noon, from 12 to 17,
+    // later. The operator's first name: up to and including the first blank.
+    static int greetingItem(int hour);
+    static QString firstName(const QString &operatorName);
+    void SaveSettings();
+    // The two timed warnings block for this long (ms).
+    int timedBoxMs = 10000;
+    // The sign-off stays this long (ms) before the program ends.
+    int signOffMs = 3000;
+    // Texts of the timed boxes shown so far (for the record and tests).
+    QStringList timedBoxesShown;
+    // Speech for the greeting and farewell (tests and machines without a
+    // speech engine turn it off).
+    bool speechAllowed = true;
+    // Shut-down ends the program's event loop (tests keep it).
+    bool quitOnUnload = true;
+    // Whether shut-down has run (closing runs it once).
+    bool unloaded() const { return m_unloaded; }
+
+    // ---- public operations
+    static QString Decrypt(const QString &name, qint32 key);
+    bool SetLBTabStops(QListWidget *lb, const QVector<int> &tabStops);
+    void FormLayout();
+    void MoveTabs(int ind) override;
+    void lblTab_Click(int index);
+    void cmdRight_Click();
+    void cmdLeft_Click();
+    bool MoveToRecycleBin(const QString &fileSpec, bool noConfirm);
+    void cmdSettings_Click();
+    void lblMenu_MouseEnter(int index);
+    const mainlayout::Layout &layout() const { return m_layout; }
+
+    // ---- MainWindowMenuOwner (the popup menu calls these)
+    void MnuSettingsClick(int index, const QString &caption) override;
+    void MnuRxMenuClick(int index, const QString &caption) override;
+    void mnuTxOptionsClick(int index, const QString &caption) override;
+    void mnuSortClick(int index) override;
+    void mnuMapsClick(int index) override;
+    void mnuSelToTXClick(int slot) override;
+    void mnuCreateNewCQClick(int index) override;
+    void mnuDeleteCQ73Click(int slot) override;
+    void mnuRotateRx(int index) override;
+    void mnuRotateTx(int index) override;
+    bool rxPictureVisible() const override;
+
+    // ---- UploadProgressView (the current-item upload reports here)
+    void setUploadScale(qint64 totalBytes) override;
+    void setUploadFilled(qint64 bytes) override;
+    void enableTx() override;
+
+    // ---- LanguageView (the language loader sets these captions)
+    void setLanguageCaptions(const QString &settings, const QString &loadPicture, const QStringList &tabs,
+                             const QString &imageFrom) override;
+
+    // ---- program-wide services the window owns
+    MenuOwners menuOwners; // windows that own popup menus register here
+    PopupMenus *popupMenus() const { return m_menus.get(); }
+    Tooltip *tooltip() const { return m_tooltip; }
+    UniMsgBox *infoBox() const { return m_infoBox; }
+    QString helpFilePath() const;
+    // Opens a file or address with the desktop (no shell); replaceable in tests.
+    std::function<bool(const QString &path)> openDocument;
+
+    // ---- controls: control column
+    UniButton *cmdLeft = nullptr, *cmdRight = nullptr;
+    SkinButton settingsButton;          // picSettings (imgSettings + cmdSettings)
+    FramePanel *frRx = nullptr, *frTx = nullptr, *frOnAir = nullptr;
+    UniLabel *lblFrom = nullptr;
+    QWidget *picCall = nullptr;
+    UniLabel *lblCall = nullptr;
+    QWidget *picInfo = nullptr, *picFreq = nullptr, *picMode = nullptr, *picSNR = nullptr;
+    QLabel *lblFreq = nullptr, *lblMode = nullptr, *lblSNR = nullptr;
+    QWidget *picView = nullptr;
+    ::ModemView *ModemView = nullptr;     // the modem's spectrum view
+    Modem *modem = nullptr;
+    int ModemDisplayHandle = 0;
+    SkinButton loadPicButton;           // picLoadPic (imgLoadPic + cmdLoadPic)
+    QWidget *picUploading = nullptr;
+    UniLabel *lblUploading = nullptr;
+    SkinButton transmitButton;          // picTransmit (imgTransmit + cmdTx)
+    SkinButton cqButton;                // piccmdCQ (imgCQ + cmdCQ)
+    UniLabel *lblIDon = nullptr, *lblRPTRon = nullptr;
+    QWidget *picTxProg = nullptr;
+    QLabel *lblTxProg = nullptr;
+    QComboBox *cboFreq = nullptr;
+    SkinButton tuneButton;              // picTune (imgTune + cmdTune)
+    UniLabel *lblOnAir = nullptr;
+    QListWidget *lstOnAir = nullptr;
+    QLabel *lblRxOk = nullptr;
+    QListWidget *lstRxOk = nullptr;
+    // block-list panel (laid out by the station link)
+    QWidget *picBlock = nullptr;
+    UniLabel *lblBlock = nullptr, *lblCallsign = nullptr, *lblBorder = nullptr;
+    QLineEdit *txtBlock = nullptr;
+    QListWidget *lstBlock = nullptr;
+    SkinButton addButton, removeButton, closeButton; // cmdAdd, cmdRemove, cmdClose
+
+    // ---- controls: picture area
+    QWidget *picPics = nullptr;
+    TabStrip *picTabstrip = nullptr;
+    QWidget *picRx = nullptr, *picTx = nullptr, *picCQ = nullptr, *picTxText = nullptr;
+    QWidget *picLastRx = nullptr, *picLastTx = nullptr, *picDS = nullptr;
+    QLabel *imgRx = nullptr, *imgTX = nullptr;
+    AniPicture *AniGifRX = nullptr, *AniGifTX = nullptr;
+    QString imgRxTag, picTxTag;         // paths of the shown / to-send item
+    QWidget *picCQ73 = nullptr, *picOptions = nullptr, *picText = nullptr;
+    QRadioButton *optText[3] = {nullptr, nullptr, nullptr}; // caption effect
+    // caption options of the CQ/73 editor: cmdFont, cmdFcolor, cmdShColor,
+    // cmdBkColor, cmdImage, cmdDone (placed by the panes)
+    SkinButton fontButton, fcolorButton, shColorButton, bkColorButton, imageButton, doneButton;
+    QVector<QLabel *> imgCQ73;          // index 0 unused; slot 1 from the start
+    QVector<QFrame *> shpCQ73;
+    SkinButton cqsButtons[2];           // cmdCQs 0 "CQ", 1 "73's"
+    // text page
+    QPlainTextEdit *txtRxText = nullptr, *txtTxText = nullptr;
+    QLabel *lblRxText = nullptr, *lblTxText = nullptr, *lblDe = nullptr;
+    QRadioButton *optFont[2] = {nullptr, nullptr};
+    SkinButton rxClearButton, txClearButton, speakButton, txSpeakButton, txFontButton, txTextButton,
+        saveMsgButton;
+    UniLabel *lblMsg30 = nullptr, *lblSavedMsg = nullptr, *lblArrow = nullptr, *lblCboArrow = nullptr;
+    QWidget *picMenu = nullptr;
+    QVector<UniLabel *> lblMenu;
+    QWidget *frSelMsg = nullptr;
+    UniLabel *lblSelMsg = nullptr;
+    // caption strip
+    QLabel *lblRxDe = nullptr, *lblRxName = nullptr, *lblTxDe = nullptr, *lblTxName = nullptr;
+
+    // ---- status panel
+    QWidget *picMsg = nullptr;
+    UniLabel *lblMsg = nullptr;
+    QLabel *lblUpProg = nullptr;
+
+    // ---- hidden lists and work labels
+    QListWidget *lstDigiSites = nullptr, *lstDSBoxes = nullptr, *lstUsers = nullptr, *lstOldRx = nullptr,
+                *lstUpdate = nullptr, *lstTemp = nullptr, *lstViewList = nullptr;
+    QLabel *img404 = nullptr, *imgMp4 = nullptr, *imgVideo = nullptr, *imgLastRx = nullptr, *imgSize = nullptr;
+    // work pictures (sized to their picture, never shown)
+    QLabel *picRotate0 = nullptr, *picGetSize = nullptr, *picInv = nullptr, *picToInv = nullptr,
+           *picFromInv = nullptr, *picCkNew = nullptr;
+    QLabel *lblUrl = nullptr, *lblDragImage = nullptr, *lblLastCall = nullptr, *lblLastTime = nullptr,
+           *lblLastSNR = nullptr;
+
+    // ---- timers
+    QTimer *Timer1 = nullptr, *Timer2 = nullptr, *Timer3 = nullptr, *Timer4 = nullptr, *Timer5 = nullptr;
+    int timer4Ticks = 0;
+
+    // Program-wide values kept by the window.
+    QString ModemMode;
+    bool CQMode = true;
+    QString CQCaption = QStringLiteral("CQ Talvo");
+    int LayoutWidth = 0, LayoutHeight = 0;
+
+    // The status panel with a text, centred over the picture area at the top
+    // of the receive pane (the closing notice and the sign-off use it).
+    void showStatus(const QString &text, double points);
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void buildControls();
+    void buildTextPage();
+    void applySkins();
+    void applyColours();
+    void applyFrameFonts(double s);
+    void layoutTextPage();
+    void showPage(int index);
+    void Timer4_Timer();
+    void fillFrequencies();
+    void fillLists();
+    void speakAndWait(const QString &text);
+    void showTimedBox(const QString &text);
+    void pumpFor(int ms);
+
+    AppState &m_state;
+    std::unique_ptr<MainWindowSeams> m_ownSeams;
+    MainWindowSeams *m_seams;
+    std::unique_ptr<SecretStore> m_secrets;
+    std::unique_ptr<PopupMenus> m_menus;
+    QPointer<Tooltip> m_tooltip;
+    QPointer<UniMsgBox> m_infoBox;
+    mainlayout::Layout m_layout;
+    bool m_loaded = false;
+    bool m_unloaded = false;
+    qint64 m_uploadScale = 1;
+};

@@ -1,0 +1,83 @@
+#include "secretstore.h"
+
+#include "listfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <sodium.h>
+
+namespace {
+constexpr auto kKeyFileName = "Talvo.key";
+}
+
+SecretStore::SecretStore(const QString &dataFolder)
+    : m_keyPath(QDir(dataFolder).filePath(QLatin1String(kKeyFileName)))
+{
+}
+
+bool SecretStore::loadKey(bool create)
+{
+    if (m_key.size() == crypto_secretbox_KEYBYTES)
+        return true;
+    if (sodium_init() < 0)
+        return false;
+    QFile f(m_keyPath);
+    if (f.open(QIODevice::ReadOnly)) {
+        QByteArray k = f.read(crypto_secretbox_KEYBYTES + 1);
+        if (k.size() == crypto_secretbox_KEYBYTES) {
+            m_key = k;
+            return true;
+        }
+        return false; // a damaged key file is never overwritten silently
+    }
+    if (!create || QFile::exists(m_keyPath))
+        return false;
+    QByteArray k(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
+    randombytes_buf(k.data(), size_t(k.size()));
+    if (!listfiles::writeWholeFile(m_keyPath, k, true))
+        return false;
+    m_key = k;
+    return true;
+}
+
+QString SecretStore::protect(const QString &plain)
+{
+    if (plain.isEmpty())
+        return {};
+    if (!loadKey(true))
+        return {};
+    const QByteArray msg = plain.toUtf8();
+    unsigned char nonce[crypto_secretbox_NONCEBYTES];
+    crypto_generichash(nonce, sizeof nonce, reinterpret_cast<const unsigned char *>(msg.constData()),
+                       size_t(msg.size()), reinterpret_cast<const unsigned char *>(m_key.constData()),
+                       size_t(m_key.size()));
+    QByteArray out(int(sizeof nonce) + crypto_secretbox_MACBYTES + msg.size(), Qt::Uninitialized);
+    memcpy(out.data(), nonce, sizeof nonce);
+    crypto_secretbox_easy(reinterpret_cast<unsigned char *>(out.data()) + sizeof nonce,
+                          reinterpret_cast<const unsigned char *>(msg.constData()),
+                          size_t(msg.size()), nonce,
+                          reinterpret_cast<const unsigned char *>(m_key.constData()));
+    return QString::fromLatin1(out.toBase64());
+}
+
+std::optional<QString> SecretStore::unprotect(const QString &line)
+{
+    if (line.isEmpty())
+        return QString();
+    auto decoded = QByteArray::fromBase64Encoding(line.toLatin1(),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() < int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
+        return std::nullopt;
+    if (!loadKey(false))
+        return std::nullopt;
+    const QByteArray &d = decoded.decoded;
+    QByteArray msg(d.size() - int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES), Qt::Uninitialized);
+    const auto *nonce = reinterpret_cast<const unsigned char *>(d.constData());
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(msg.data()),
+                                   nonce + crypto_secretbox_NONCEBYTES,
+                                   size_t(d.size()) - crypto_secretbox_NONCEBYTES, nonce,
+                                   reinterpret_cast<const unsigned char *>(m_key.constData()))
+        != 0)
+        return std::nullopt;
+    return QString::fromUtf8(msg);
+}

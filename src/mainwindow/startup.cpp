@@ -1,0 +1,392 @@
+// Start-up (Form_Load), the settings file's window side (LoadSettings,
+// SaveSettings) and shut-down (Form_Unload).
+#include "mainwindow.h"
+
+#include "listfiles.h"
+#include "modem/modem.h"
+#include "modem/modemview.h"
+#include "secretstore.h"
+#include "serverfile.h"
+#include "settingsfile.h"
+#include "services/appstate.h"
+#include "services/datafolder.h"
+#include "services/language.h"
+#include "services/sharedserver.h"
+#include "widgets/unicontrols.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSoundEffect>
+#include <QTextToSpeech>
+#include <QTime>
+#include <QTimer>
+#include <QUrl>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int kTwipsPerPixel = mainlayout::kTwipsPerPixel;
+
+const QString kSettingsMissingBox = QStringLiteral(
+    "All boxes in Settings must be filled \r\nout except for Digi-Sites.\r\n\r\nClosing in  10 seconds");
+const QString kLatLonBox = QStringLiteral(
+    "For RX OK maps to work you must \r\nenter latitude and longitude in Settings.\r\n\r\nClosing in  10 seconds");
+
+// A folder below dir whose name matches without regard to case.
+QString findFolderNoCase(const QDir &dir, const QString &name)
+{
+    for (const QString &entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return {};
+}
+
+} // namespace
+
+int MainWindow::greetingItem(int hour) { return hour < 12 ? 15 : (hour <= 17 ? 16 : 17); }
+
+QString MainWindow::firstName(const QString &operatorName)
+{
+    const qsizetype blank = operatorName.indexOf(QLatin1Char(' '));
+    return blank >= 0 ? operatorName.left(blank + 1) : operatorName;
+}
+
+void MainWindow::pumpFor(int ms)
+{
+    QElapsedTimer clock; // monotonic: a pause that crosses midnight still ends
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void MainWindow::showTimedBox(const QString &text)
+{
+    timedBoxesShown << text;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Talvo"), QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setObjectName(QStringLiteral("TimedBox"));
+    QTimer::singleShot(timedBoxMs, Qt::PreciseTimer, &box, [&box] { box.done(QMessageBox::Ok); });
+    box.exec();
+}
+
+void MainWindow::speakAndWait(const QString &text)
+{
+    if (!speechAllowed)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    {
+        QTextToSpeech speech;
+        if (speech.state() != QTextToSpeech::Error) {
+            const auto voices = speech.availableVoices();
+            if (m_state.settings.VoiceIndex >= 0 && m_state.settings.VoiceIndex < voices.size())
+                speech.setVoice(voices.at(m_state.settings.VoiceIndex));
+            speech.setRate(0);
+            speech.setVolume(std::clamp(m_state.settings.SpeechVolume / 100.0, 0.0, 1.0));
+            QEventLoop loop;
+            bool started = false;
+            connect(&speech, &QTextToSpeech::stateChanged, &loop, [&](QTextToSpeech::State st) {
+                if (st == QTextToSpeech::Speaking)
+                    started = true;
+                else if (started || st == QTextToSpeech::Error)
+                    loop.quit();
+            });
+            QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+            speech.say(text);
+            if (speech.state() == QTextToSpeech::Speaking)
+                started = true;
+            if (speech.state() != QTextToSpeech::Error && (started || speech.state() != QTextToSpeech::Ready))
+                loop.exec();
+            else if (speech.state() != QTextToSpeech::Error) {
+                QTimer::singleShot(3000, &loop, &QEventLoop::quit); // an engine that starts late
+                loop.exec();
+            }
+        }
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::LoadSettings()
+{
+    if (!m_secrets)
+        m_secrets = std::make_unique<SecretStore>(m_state.DataFolder);
+    SettingsRecord &r = m_state.settings;
+    settingsfile::loadFile(m_state.dataPath(QStringLiteral("Talvo.cfg")), r, m_secrets.get());
+    if (r.CQTextEffect >= 0 && r.CQTextEffect <= 2)
+        optText[r.CQTextEffect]->setChecked(true);
+    if (modem)
+        modem->setPttPort(r.PttPort);
+    const settingsfile::DialSetting dial = settingsfile::dialSetting(r);
+    if (dial.valid && dial.rfFrequencyHz <= std::numeric_limits<int>::max()) {
+        if (dial.rfFrequencyHz != 0)
+            ModemView->setLowerSideband(dial.lowerSideband);
+        ModemView->setRfFrequency(int(dial.rfFrequencyHz));
+    }
+    lblFreq->setText(dial.label);
+    if (r.CwIdOn)
+        lblIDon->show();
+    if (r.RepeaterToneOn)
+        lblRPTRon->show();
+    if (modem)
+        modem->setSoundDevice(settingsfile::soundDeviceText(r));
+    QSize screen(1920, 1080);
+    if (QScreen *sc = QGuiApplication::primaryScreen())
+        screen = sc->virtualSize();
+    if (r.WindowLeft == 0 && r.WindowTop == 0 && screen.width() > 995 * r.GuiScale) {
+        // no stored position yet: the window's first place, centred
+        r.WindowLeft = float((screen.width() - 995 * r.GuiScale) / 2 * kTwipsPerPixel);
+        r.WindowTop = float(std::max(0.0, (screen.height() - 640.0 * r.GuiScale) / 2) * kTwipsPerPixel);
+    }
+    settingsfile::clampWindowPosition(r, screen, kTwipsPerPixel, kTwipsPerPixel);
+    move(int(r.WindowLeft / kTwipsPerPixel), int(r.WindowTop / kTwipsPerPixel));
+}
+
+void MainWindow::SaveSettings()
+{
+    if (!m_secrets)
+        m_secrets = std::make_unique<SecretStore>(m_state.DataFolder);
+    SettingsRecord &r = m_state.settings;
+    if (modem)
+        r.PttPort = modem->PttPort();
+    r.WindowLeft = float(std::max(0, x()) * kTwipsPerPixel);
+    r.WindowTop = float(std::max(0, y()) * kTwipsPerPixel);
+    settingsfile::saveFile(m_state.dataPath(QStringLiteral("Talvo.cfg")), r, m_secrets.get());
+}
+
+void MainWindow::fillFrequencies()
+{
+    cboFreq->clear();
+    const QStringList entries =
+        listfiles::frequencyEntries(listfiles::readLines(m_state.dataPath(QStringLiteral("Frequencies.txt"))));
+    cboFreq->addItems(entries);
+    const auto choice = listfiles::chooseFrequency(entries, m_state.settings.CurrentFrequency);
+    if (choice.index >= 0) {
+        cboFreq->setCurrentIndex(choice.index);
+        cboFreq->setEditText(entries.at(choice.index));
+        ModemMode = choice.mode;
+        if (modem)
+            modem->setMode(ModemMode);
+        lblMode->setText(QStringLiteral("Mode ") + ModemMode);
+    } else {
+        cboFreq->setEditText(m_state.settings.CurrentFrequency);
+    }
+}
+
+void MainWindow::fillLists()
+{
+    lstDigiSites->clear();
+    for (const QString &line : listfiles::readLines(m_state.dataPath(QStringLiteral("DigiSites.lst"))))
+        lstDigiSites->addItem(listfiles::digiSiteRowFromLine(line));
+    lstDSBoxes->clear();
+    lstDSBoxes->addItems(listfiles::boxRows(listfiles::readLines(m_state.dataPath(QStringLiteral("DigiSitesBoxes.lst")))));
+    lstBlock->clear();
+    const QString block = m_state.dataPath(QStringLiteral("Block.txt"));
+    if (QFile::exists(block))
+        lstBlock->addItems(listfiles::blockFields(listfiles::readLines(block)));
+}
+
+void MainWindow::Form_Load()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    SettingsRecord &r = m_state.settings;
+
+    setWindowTitle(QStringLiteral("Talvo    Ver. ") + m_state.ProgramVersion + QStringLiteral(" de QZ0QZ"));
+    if (m_state.DataFolder.isEmpty())
+        m_state.DataFolder = ResolveDataFolder(QCoreApplication::arguments());
+    QDir().mkpath(m_state.DataFolder);
+    m_secrets = std::make_unique<SecretStore>(m_state.DataFolder);
+
+    const QString serverFile = m_state.dataPath(QStringLiteral("Server.txt"));
+    if (QFile::exists(serverFile)) {
+        const serverfile::ServerValues v = serverfile::readFile(serverFile);
+        QCoreApplication::processEvents();
+        m_state.ServerFtpHost = v.ftpHost;
+        m_state.ServerFtpUser = v.ftpUser;
+        m_state.ServerFtpPassword = v.ftpPassword;
+        m_state.ServerUrl = v.url;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    SetLBTabStops(lstOnAir, {90, 120, 240});
+    SetLBTabStops(lstViewList, {80, 120, 240});
+
+    const QDir data(m_state.DataFolder);
+    for (const char *sub : {"Last30Msg", "SavedMsg", "Last30Rx", "Last30Tx", "DS30", "Last30DS", "Temp"})
+        data.mkpath(QLatin1String(sub));
+    // The picture folder of older versions is emptied and removed.
+    const QString oldImages = findFolderNoCase(data, QStringLiteral("images"));
+    if (!oldImages.isEmpty()) {
+        QDir old(oldImages);
+        for (const QString &f : old.entryList(QDir::Files | QDir::Hidden | QDir::System))
+            old.remove(f);
+        data.rmdir(QFileInfo(oldImages).fileName());
+    }
+    // A history folder without history files is cleared of anything else.
+    for (const char *hist : {"Last30Rx", "Last30Tx"}) {
+        QDir h(data.filePath(QLatin1String(hist)));
+        if (h.exists() && h.entryList({QStringLiteral("image*")}, QDir::Files).isEmpty())
+            for (const QString &f : h.entryList(QDir::Files | QDir::Hidden | QDir::System))
+                h.remove(f);
+    }
+
+    if (modem) {
+        ModemDisplayHandle = modem->DisplayHandle();
+        // the modem's fixed settings
+        modem->setFontCharset(0);
+        modem->setModemSetting21(0);
+        modem->setModemSetting8(true);
+        modem->setModemSetting5(true);
+        modem->setChannelSetting89(0);
+        modem->setModemSetting29(50);
+        modem->setModemSetting4(true);
+        modem->setModemSetting37(false);
+        modem->setCarrier(1500);
+        modem->setTxCarrier(QStringLiteral("1500"));
+        modem->setChannelSetting82(250.0);
+    }
+    ModemView->setViewSetting8(0);
+    ModemView->setViewSetting4(1000);
+    ModemView->setViewSetting3(1000);
+    ModemView->setViewSetting15(false);
+    ModemView->setViewSetting7(false);
+    lblUrl->clear();
+    lblTxProg->resize(0, lblTxProg->height());
+
+    r.OnAirOrder = 0;
+    r.GuiScale = 1.0f;
+    r.ShowHelpMessages = true;
+    LoadSettings();
+
+    if (r.SoundOkOn != 0) {
+        const QString wav = m_state.assetPath(QStringLiteral("DownloadOk.wav"));
+        if (QFile::exists(wav)) {
+            auto *sound = new QSoundEffect(this);
+            sound->setSource(QUrl::fromLocalFile(wav));
+            connect(sound, &QSoundEffect::playingChanged, sound, [sound] {
+                if (!sound->isPlaying())
+                    sound->deleteLater();
+            });
+            sound->play();
+        }
+    }
+    data.mkpath(QStringLiteral("CQimages"));
+    data.mkpath(QStringLiteral("73images"));
+    const int level = int(r.TxModLevel) * 320;
+    if (modem && level >= -32768 && level <= 32767)
+        modem->setTxLevel(level);
+
+    LoadLanguage(m_state);
+    FormLayout();
+    show();
+    QCoreApplication::processEvents();
+
+    if (r.GreetingOn == 1) {
+        const int item = greetingItem(QTime::currentTime().hour());
+        speakAndWait(m_state.MainTexts.value(item) + QLatin1Char(' ') + firstName(r.OperatorName));
+    }
+    lblTxName->hide();
+    fillFrequencies();
+    fillLists();
+
+    repaint();
+    WithdrawOnAirEntry(m_state, r.OwnCallsign);
+    QCoreApplication::processEvents();
+    const bool complete = OwnStationSettingsComplete(r);
+    if (complete) {
+        PublishOnAirEntry(m_state);
+        m_seams->ListOnAir();
+    }
+
+    m_seams->showDropTarget();
+    m_seams->placeDropTarget(QRect(0, int(std::lround(25 * r.GuiScale)), picPics->width(), picPics->height()));
+    activateWindow();
+    m_seams->UploadChangeMarker(true);
+    m_seams->loadLastRx();
+    m_seams->BuildStationIdPicture();
+
+    if (!complete) {
+        showTimedBox(kSettingsMissingBox);
+        loadPicButton.cmd->setEnabled(false);
+        tuneButton.cmd->setEnabled(false);
+    }
+    if (r.Latitude.isEmpty() || r.Longitude.isEmpty())
+        showTimedBox(kLatLonBox);
+    m_seams->CheckNewVersion();
+
+    auto lang = [this](int i) { return m_state.LangText.value(i); };
+    if (!lang(12).isEmpty())
+        tuneButton.cmd->setText(lang(12));
+    if (!lang(3).isEmpty())
+        transmitButton.cmd->setText(lang(3));
+    if (!lang(4).isEmpty())
+        cqButton.cmd->setText(lang(4));
+    lblRPTRon->setToolTip(QStringLiteral("Repeatertone enabled."));
+    if (!lang(97).isEmpty())
+        lblUploading->setText(lang(97));
+    CQCaption = QStringLiteral("CQ Talvo");
+    CQMode = true;
+    QApplication::restoreOverrideCursor();
+}
+
+void MainWindow::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    SettingsRecord &r = m_state.settings;
+
+    m_seams->closeVideoPlayer(); // only the program's own playback
+    showStatus(QStringLiteral("  ") + m_state.LangText.value(154) + QStringLiteral("  "), 14.0 * r.GuiScale);
+    QCoreApplication::processEvents();
+
+    SaveSettings();
+    QStringList freqs;
+    for (int i = 0; i < cboFreq->count(); ++i)
+        freqs << cboFreq->itemText(i);
+    listfiles::writeLines(m_state.dataPath(QStringLiteral("Frequencies.txt")), freqs);
+    QStringList sites;
+    for (int i = 0; i < lstDigiSites->count(); ++i)
+        sites << listfiles::digiSiteLineFromRow(lstDigiSites->item(i)->text());
+    listfiles::writeLines(m_state.dataPath(QStringLiteral("DigiSites.lst")), sites);
+
+    picMsg->show();
+    picMsg->raise();
+    QCoreApplication::processEvents();
+    if (OwnStationSettingsComplete(r)) {
+        WithdrawOnAirEntry(m_state, r.OwnCallsign);
+        m_seams->UploadChangeMarker(false);
+    }
+    PurgeRxOkReports(m_state);
+    PurgeOnAirList(m_state);
+
+    showStatus(QStringLiteral("  73 de QZ0QZ  "), 14.0 * r.GuiScale);
+    QCoreApplication::processEvents();
+    pumpFor(signOffMs);
+    if (r.GreetingOn == 1)
+        speakAndWait(m_state.MainTexts.value(18) + QLatin1Char(' ') + firstName(r.OperatorName));
+
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible())
+            w->close();
+    hide();
+    if (quitOnUnload)
+        QCoreApplication::quit();
+}
+
+void MainWindow::closeEvent(QCloseEvent *e)
+{
+    Form_Unload(); // closing cannot be cancelled
+    e->accept();
+}

@@ -1,0 +1,392 @@
+#include "demodulator.h"
+
+#include <complex>
+#include <liquid/liquid.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace mdsp {
+namespace {
+constexpr float DelaySeconds = 0.5f;
+constexpr int PresenceFrames = 64;
+constexpr float MinQuality = 0.45f;
+constexpr float MinLineBalance = 0.04f;
+constexpr float MinToneShare = 0.3f;
+constexpr int OpenAfterSymbols = 16;
+// Memory of the phase references (per symbol): about ten symbols for GMSK,
+// five for FSK-W.
+constexpr float GmskReferenceMemory = 0.9f;
+constexpr float FskReferenceMemory = 0.8f;
+} // namespace
+
+struct Demodulator::Impl {
+    ModeParams p{};
+    int D = 4;          // decimation
+    int sps = 8;        // samples per symbol after decimation
+    float fsd = 2000;   // rate after decimation
+    // Mixer
+    std::complex<double> osc{1, 0}, oscStep{1, 0};
+    int renorm = 0;
+    firdecim_crcf decim = nullptr;
+    std::vector<std::complex<float>> decimIn;
+    int decimFill = 0;
+    // Half-second delay between the AFC/squelch and the detector.
+    std::vector<cfloat> delay;
+    size_t delayPos = 0;
+    size_t delayFilled = 0;
+    // AFC
+    int afcN = 512;
+    int afcPower = 2;        // spectral lines of x^afcPower
+    float afcLineHz = 125;   // lines at +-afcLineHz around afcPower * offset
+    std::vector<std::complex<float>> afcIn, afcOut;
+    fftplan afcPlan = nullptr;
+    std::vector<float> afcWindow, afcSmooth;
+    int afcFill = 0;
+    int afcBlocks = 0;
+    // Detector
+    std::vector<cfloat> hist;  // last sps+1 samples, circular
+    size_t histPos = 0;
+    std::vector<cfloat> tone1, tone0;  // FSK-W correlators
+    float toneOffsetHz = 1e9f;
+    cfloat diffRot{1, 0};              // GMSK offset correction over one symbol
+    std::vector<float> timing;
+    long sampleIndex = 0;   // samples seen by the detector
+    int groupDelay = 0;     // channel filter delay in input samples
+    bool energy = false;    // the squelch's energy test passes
+    float toneShare = 0;    // FSK-W: power on the tones over power in the band
+    cfloat dfRef{0, 0};     // GMSK: phase reference of the last symbols
+    cfloat s1{}, s0{};      // FSK-W: latest tone correlations
+    cfloat ref1{}, ref0{};  // FSK-W: phase references of the two tones
+    int qualifyingRun = 0;  // symbols in a row that pass the squelch
+    int elapsed = 0;        // samples between the last two decisions
+    int lastCountdown = 0;
+    int countdown = 0;
+    long symbols = 0;
+
+    ~Impl()
+    {
+        if (decim)
+            firdecim_crcf_destroy(decim);
+        if (afcPlan)
+            fft_destroy_plan(afcPlan);
+    }
+};
+
+Demodulator::Demodulator(Mode mode, float carrierHz)
+    : mode_(mode), carrierHz_(carrierHz), d_(new Impl)
+{
+    squelchDb_ = defaultSquelchDb(mode);
+    configure();
+}
+
+Demodulator::~Demodulator() = default;
+
+void Demodulator::setMode(Mode mode)
+{
+    if (mode == mode_)
+        return;
+    mode_ = mode;
+    squelchDb_ = defaultSquelchDb(mode);
+    configure();
+}
+
+void Demodulator::setCarrier(float hz)
+{
+    if (hz == carrierHz_)
+        return;
+    carrierHz_ = hz;
+    configure();
+}
+
+float Demodulator::latencySeconds()
+{
+    return DelaySeconds + 0.1f;
+}
+
+float Demodulator::defaultSquelchDb(Mode mode)
+{
+    // About 4.5 standard deviations of the noise power summed over the band
+    // in one frame.
+    const float bins = 2.0f * modeParams(mode).bandHalfWidthHz / SpectrumAnalyzer::BinHz;
+    return toDb(4.5f * std::sqrt(bins) / (2500.0f / SpectrumAnalyzer::BinHz));
+}
+
+float Demodulator::toneShare() const
+{
+    return d_->toneShare;
+}
+
+float Demodulator::snrDb() const
+{
+    return spectrum_.snrDb(carrierHz_ + afcHz_, modeParams(mode_).bandHalfWidthHz);
+}
+
+void Demodulator::reset()
+{
+    configure();
+}
+
+void Demodulator::configure()
+{
+    auto fresh = std::make_unique<Impl>();
+    Impl &d = *fresh;
+    d.p = modeParams(mode_);
+    d.D = d.p.decimation;
+    d.sps = SamplesPerSymbol / d.D;
+    d.fsd = float(SampleRate) / d.D;
+    const double w = -2.0 * M_PI * carrierHz_ / SampleRate;
+    d.oscStep = std::polar(1.0, w);
+    // Channel filter: passes the signal, stops what would fold back.
+    const float transition = mode_ == Mode::FskW ? 400.0f : 300.0f;
+    unsigned taps = unsigned(std::ceil((60.0 - 7.95) / (14.26 * transition / SampleRate))) | 1u;
+    std::vector<float> h(taps);
+    liquid_firdes_kaiser(taps, d.p.filterCutoffHz / SampleRate, 60.0f, 0.0f, h.data());
+    float sum = 0;
+    for (float v : h)
+        sum += v;
+    d.decim = firdecim_crcf_create(d.D, h.data(), taps);
+    d.groupDelay = int(taps - 1) / 2;
+    firdecim_crcf_set_scale(d.decim, 1.0f / sum);
+    d.decimIn.assign(d.D, {});
+    d.delay.assign(size_t(DelaySeconds * d.fsd), cfloat{});
+    // AFC spectra of about a quarter second.
+    d.afcN = mode_ == Mode::FskW ? 1024 : 512;
+    d.afcPower = mode_ == Mode::FskW ? 1 : 2;
+    d.afcLineHz = mode_ == Mode::FskW ? d.p.deviationHz : 2 * d.p.deviationHz;
+    d.afcIn.assign(d.afcN, {});
+    d.afcOut.assign(d.afcN, {});
+    d.afcPlan = fft_create_plan(d.afcN, d.afcIn.data(), d.afcOut.data(), LIQUID_FFT_FORWARD, 0);
+    d.afcWindow.resize(d.afcN);
+    for (int i = 0; i < d.afcN; ++i)
+        d.afcWindow[i] = float(0.5 - 0.5 * std::cos(2 * M_PI * (i + 0.5) / d.afcN));
+    d.afcSmooth.assign(d.afcN, 0.0f);
+    d.hist.assign(d.sps + 1, cfloat{});
+    d.timing.assign(d.sps, 0.0f);
+    d.countdown = d.sps;
+    d_ = std::move(fresh);
+    spectrum_.reset();
+    varicode_.reset();
+    afcHz_ = 0;
+    squelchOpen_ = false;
+    present_.assign(PresenceFrames, 0);
+}
+
+void Demodulator::process(const float *x, size_t n)
+{
+    Impl &d = *d_;
+    const size_t delayLen = d.delay.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (spectrum_.process(x + i, 1))
+            frameDone();
+        d.osc *= d.oscStep;
+        if (++d.renorm == 1024) {
+            d.osc /= std::abs(d.osc);
+            d.renorm = 0;
+        }
+        d.decimIn[d.decimFill++] = std::complex<float>(float(d.osc.real() * x[i]),
+                                                       float(d.osc.imag() * x[i]));
+        if (d.decimFill < d.D)
+            continue;
+        d.decimFill = 0;
+        std::complex<float> y;
+        firdecim_crcf_execute(d.decim, d.decimIn.data(), &y);
+        // AFC on the newest samples.
+        std::complex<float> a = y;
+        if (d.afcPower == 2)
+            a = y * y;
+        d.afcIn[d.afcFill] = a * d.afcWindow[d.afcFill];
+        if (++d.afcFill == d.afcN) {
+            d.afcFill = 0;
+            afcBlock();
+        }
+        // Detector half a second behind.
+        const cfloat old = d.delay[d.delayPos];
+        d.delay[d.delayPos] = y;
+        d.delayPos = (d.delayPos + 1) % delayLen;
+        if (d.delayFilled < delayLen) {
+            ++d.delayFilled;
+            continue;
+        }
+        detect(old);
+    }
+}
+
+void Demodulator::afcBlock()
+{
+    Impl &d = *d_;
+    fft_execute(d.afcPlan);
+    const float a = d.afcBlocks < 4 ? 1.0f / float(d.afcBlocks + 1) : 0.3f;
+    for (int k = 0; k < d.afcN; ++k)
+        d.afcSmooth[k] += a * (std::norm(d.afcOut[k]) - d.afcSmooth[k]);
+    ++d.afcBlocks;
+    const float binHz = d.fsd / d.afcN;
+    const int line = int(std::lround(d.afcLineHz / binHz));
+    const int range = int(std::ceil(70.0f * d.afcPower / binHz));
+    auto at = [&](int k) { return d.afcSmooth[size_t(((k % d.afcN) + d.afcN) % d.afcN)]; };
+    auto score = [&](int k) { return at(k + line) + at(k - line); };
+    int best = 0;
+    float bestScore = -1;
+    for (int k = -range; k <= range; ++k) {
+        const float s = score(k);
+        if (s > bestScore) {
+            bestScore = s;
+            best = k;
+        }
+    }
+    // Parabolic refinement between neighbouring bins.
+    const float l = score(best - 1), c = bestScore, r = score(best + 1);
+    float frac = 0;
+    const float den = l - 2 * c + r;
+    if (den < 0)
+        frac = std::clamp(0.5f * (l - r) / den, -0.5f, 0.5f);
+    afcHz_ = (best + frac) * binHz / d.afcPower;
+    // A data signal shows both lines; a plain carrier only one.
+    const float hiLine = at(best + line), loLine = at(best - line);
+    afcLock_ = std::min(hiLine, loLine) / std::max({hiLine, loLine, 1e-30f});
+}
+
+void Demodulator::frameDone()
+{
+    const long f = spectrum_.framesDone() - 1;
+    const float snr = spectrum_.frameSnrDb(carrierHz_ + afcHz_, modeParams(mode_).bandHalfWidthHz);
+    present_[size_t(f % PresenceFrames)] = snr > squelchDb_ ? 1 : 0;
+}
+
+bool Demodulator::framePresent(long frame) const
+{
+    if (frame < 0 || frame >= spectrum_.framesDone() || frame < spectrum_.framesDone() - PresenceFrames)
+        return false;
+    return present_[size_t(frame % PresenceFrames)] != 0;
+}
+
+void Demodulator::detect(cfloat y)
+{
+    Impl &d = *d_;
+    const int sps = d.sps;
+    d.hist[d.histPos] = y;
+    const size_t newest = d.histPos;
+    d.histPos = (d.histPos + 1) % d.hist.size();
+    float soft;
+    float share = 0;
+    if (mode_ == Mode::Gmsk) {
+        // Phase turn over one symbol, corrected for the AFC offset.
+        const cfloat prev = d.hist[d.histPos];  // sps samples back
+        const float rot = -2.0f * Pi * afcHz_ * sps / d.fsd;
+        const cfloat z = y * std::conj(prev) * cfloat(std::cos(rot), std::sin(rot));
+        soft = z.imag() / (std::abs(z) + 1e-20f);
+    } else {
+        if (std::fabs(d.toneOffsetHz - afcHz_) > 0.5f) {
+            d.toneOffsetHz = afcHz_;
+            d.tone1.resize(sps);
+            d.tone0.resize(sps);
+            const float w1 = 2.0f * Pi * (d.p.deviationHz + afcHz_) / d.fsd;
+            const float w0 = 2.0f * Pi * (-d.p.deviationHz + afcHz_) / d.fsd;
+            for (int i = 0; i < sps; ++i) {
+                d.tone1[i] = cfloat(std::cos(w1 * i), std::sin(w1 * i));
+                d.tone0[i] = cfloat(std::cos(w0 * i), std::sin(w0 * i));
+            }
+        }
+        cfloat s1{}, s0{};
+        float energy = 0;
+        size_t k = newest;
+        for (int i = 0; i < sps; ++i) {
+            const cfloat v = d.hist[k];
+            s1 += v * d.tone1[i];
+            s0 += v * d.tone0[i];
+            energy += std::norm(v);
+            k = k == 0 ? d.hist.size() - 1 : k - 1;
+        }
+        const float e1 = std::norm(s1), e0 = std::norm(s0);
+        soft = (e1 - e0) / (e1 + e0 + 1e-20f);
+        share = (e1 + e0) / (sps * energy + 1e-20f);
+        d.s1 = s1;
+        d.s0 = s0;
+    }
+    // Symbol timing: leaky average of decision strength per sample phase.
+    const int phase = int(d.sampleIndex % sps);
+    ++d.sampleIndex;
+    // Squelch for the moment the detector is at: its frame and both
+    // neighbours hold a signal.
+    const long t = d.sampleIndex * d.D - d.groupDelay;
+    const long f = t / SpectrumAnalyzer::FrameSize;
+    const bool energy = framePresent(f) && framePresent(f - 1) && framePresent(f + 1);
+    if (energy && !d.energy) {
+        varicode_.reset();
+        std::fill(d.timing.begin(), d.timing.end(), 0.0f);
+        d.symbols = 0;
+        d.toneShare = 0;
+        d.dfRef = d.ref1 = d.ref0 = cfloat{};
+    }
+    d.energy = energy;
+    const float beta = d.symbols < 32 ? 0.2f : 0.05f;
+    d.timing[phase] += beta * (std::fabs(soft) - d.timing[phase]);
+    if (--d.countdown > 0)
+        return;
+    ++d.symbols;
+    const float early = d.timing[(phase + sps - 1) % sps];
+    const float here = d.timing[phase];
+    const float late = d.timing[(phase + 1) % sps];
+    int adj = 0;
+    if (early > here && early >= late)
+        adj = -1;
+    else if (late > here && late > early)
+        adj = 1;
+    d.elapsed = d.lastCountdown;
+    d.countdown = sps + adj;
+    d.lastCountdown = d.countdown;
+    // FSK-W: share of the band's power that sits on the two tones.
+    d.toneShare += 0.1f * (share - d.toneShare);
+    // Decisions of a real signal are clear-cut at the right sample phase; a
+    // plain carrier (a Morse identification, a tune tone) gives weak ones.
+    const float quality = *std::max_element(d.timing.begin(), d.timing.end());
+    // The signal must also look like data, not like a plain carrier: both
+    // spectral lines present (GMSK), the power on the two tones (FSK-W).
+    const bool looksLikeData = mode_ == Mode::Gmsk ? afcLock_ > MinLineBalance
+                                                   : d.toneShare > MinToneShare;
+    const bool qualifies = d.energy && d.symbols > 4 && quality > MinQuality && looksLikeData;
+    // Open only after a run of qualifying symbols, so that a moment of a
+    // carrier or of noise that passes gives no characters.
+    d.qualifyingRun = qualifies ? d.qualifyingRun + 1 : 0;
+    const bool open = qualifies && (squelchOpen_ || d.qualifyingRun >= OpenAfterSymbols);
+    if (!open && squelchOpen_)
+        varicode_.reset();
+    squelchOpen_ = open;
+    int bit = soft > 0 ? 1 : 0;
+    if (mode_ == Mode::Gmsk) {
+        // Decision against a phase reference built from the last few
+        // symbols (each turned on by its decided quarter turn) rather than
+        // against the previous symbol alone: less noise on the reference.
+        const float rot = 2.0f * Pi * afcHz_ * sps / d.fsd;
+        const cfloat ref = d.dfRef * cfloat(std::cos(rot), std::sin(rot));
+        if (std::norm(ref) > 0)
+            bit = (y * std::conj(ref)).imag() > 0 ? 1 : 0;
+        d.dfRef = GmskReferenceMemory * ref * cfloat(0.0f, bit ? 1.0f : -1.0f) + y;
+    } else {
+        // With a shift of four times the symbol rate the phase at the end
+        // of each symbol does not depend on the data, so each tone's
+        // correlator keeps its phase from symbol to symbol: compare against
+        // references averaged over the last decisions of that tone.
+        // The references move on by each tone's turn over the samples
+        // since the last decision (a whole number of turns, plus the offset
+        // and any timing step).
+        const float w1 = 2.0f * Pi * (d.p.deviationHz + afcHz_) / d.fsd * d.elapsed;
+        const float w0 = 2.0f * Pi * (-d.p.deviationHz + afcHz_) / d.fsd * d.elapsed;
+        d.ref1 *= cfloat(std::cos(w1), std::sin(w1));
+        d.ref0 *= cfloat(std::cos(w0), std::sin(w0));
+        if (std::norm(d.ref1) > 0 && std::norm(d.ref0) > 0) {
+            const float c1 = (d.s1 * std::conj(d.ref1)).real() / std::abs(d.ref1);
+            const float c0 = (d.s0 * std::conj(d.ref0)).real() / std::abs(d.ref0);
+            bit = c1 > c0 ? 1 : 0;
+        }
+        if (bit)
+            d.ref1 = FskReferenceMemory * d.ref1 + d.s1;
+        else
+            d.ref0 = FskReferenceMemory * d.ref0 + d.s0;
+    }
+    const char c = varicode_.push(bit);
+    if (c && squelchOpen_ && onChar)
+        onChar(c);
+}
+
+} // namespace mdsp

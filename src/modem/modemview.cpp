@@ -1,0 +1,162 @@
+#include "modemview.h"
+#include "modem.h"
+#include "viewscale.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int Columns = 300;        // 10 Hz each
+constexpr int Lines = 160;
+constexpr int ScaleHeight = 16;
+constexpr int LevelWidth = 6;
+constexpr float BinHz = 8000.0f / 1024.0f;
+
+QRgb heat(float v)
+{
+    // Black, blue, cyan, yellow, white.
+    v = std::clamp(v, 0.0f, 1.0f);
+    static const float stops[5][3] = {{0, 0, 0}, {0, 0, 160}, {0, 190, 220}, {250, 230, 0}, {255, 255, 255}};
+    const float x = v * 4.0f;
+    const int i = std::min(3, int(x));
+    const float t = x - float(i);
+    auto mix = [&](int c) { return int(stops[i][c] + (stops[i + 1][c] - stops[i][c]) * t); };
+    return qRgb(mix(0), mix(1), mix(2));
+}
+} // namespace
+
+ModemView::ModemView(QWidget *parent)
+    : QWidget(parent), waterfall_(Columns, Lines, QImage::Format_RGB32), lineDb_(Columns, -100.0f)
+{
+    waterfall_.fill(Qt::black);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(160, 60);
+}
+
+void ModemView::setRfFrequency(int hz)
+{
+    rfHz_ = std::max(0, hz);
+    update();
+}
+
+void ModemView::setLowerSideband(bool lsb)
+{
+    lsb_ = lsb;
+    update();
+}
+
+void ModemView::DrawDisplay(int &handle)
+{
+    Modem *m = Modem::fromDisplayHandle(handle);
+    if (!m)
+        return;
+    const std::vector<float> frame = m->spectrumFrame();
+    carrierHz_ = m->Carrier();
+    if (frame.empty())
+        return;
+    for (int c = 0; c < Columns; ++c) {
+        const int lo = int(c * 10.0f / BinHz);
+        const int hi = std::max(lo, int((c + 1) * 10.0f / BinHz));
+        float p = 0;
+        for (int k = lo; k <= hi && k < int(frame.size()); ++k)
+            p = std::max(p, frame[size_t(k)]);
+        lineDb_[size_t(c)] = 10.0f * std::log10(p + 1e-12f);
+    }
+    // Follow the noise floor (the lower quarter of the line) slowly.
+    std::vector<float> sorted(lineDb_);
+    std::nth_element(sorted.begin(), sorted.begin() + Columns / 4, sorted.end());
+    floorDb_ += (lines_++ == 0 ? 1.0f : 0.2f) * (sorted[Columns / 4] - floorDb_);
+    row_ = (row_ + Lines - 1) % Lines;
+    auto *line = reinterpret_cast<QRgb *>(waterfall_.scanLine(row_));
+    for (int c = 0; c < Columns; ++c)
+        line[c] = heat((lineDb_[size_t(c)] - floorDb_ + 3.0f) / 40.0f);
+    update();
+}
+
+void ModemView::DrawLevel(int &handle)
+{
+    Modem *m = Modem::fromDisplayHandle(handle);
+    if (!m)
+        return;
+    level_ = m->inputLevel();
+    snr_ = m->SignalToNoise();
+    update(QRect(0, 0, LevelWidth + 1, height()));
+}
+
+QRect ModemView::plotRect() const
+{
+    return QRect(LevelWidth + 1, 0, width() - LevelWidth - 1, height() - ScaleHeight);
+}
+
+void ModemView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QRect r = plotRect();
+    p.fillRect(rect(), Qt::black);
+    // Waterfall: newest line on top. A mirrored scale mirrors the picture.
+    const bool mirror = rfHz_ != 0 && lsb_;
+    const QImage img = mirror ? waterfall_.mirrored(true, false) : waterfall_;
+    const int topPart = Lines - row_;
+    const double lineH = double(r.height()) / Lines;
+    p.drawImage(QRectF(r.left(), r.top(), r.width(), topPart * lineH), img,
+                QRectF(0, row_, Columns, topPart));
+    if (row_ > 0)
+        p.drawImage(QRectF(r.left(), r.top() + topPart * lineH, r.width(), row_ * lineH), img,
+                    QRectF(0, 0, Columns, row_));
+    // Spectrum line over the upper part.
+    QPainterPath path;
+    const double specH = r.height() * 0.45;
+    for (int c = 0; c < Columns; ++c) {
+        const double tone = (c + 0.5) * 10.0;
+        const double x = r.left() + viewscale::fractionOf(tone, rfHz_, lsb_) * r.width();
+        const double v = std::clamp((lineDb_[size_t(c)] - floorDb_ + 3.0) / 45.0, 0.0, 1.0);
+        const double y = r.top() + specH * (1.0 - v);
+        if (c == 0)
+            path.moveTo(x, y);
+        else
+            path.lineTo(x, y);
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(255, 255, 140, 220), 1.0));
+    p.drawPath(path);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    // Carrier mark.
+    const int cx = r.left() + int(viewscale::fractionOf(carrierHz_, rfHz_, lsb_) * r.width());
+    p.setPen(QPen(QColor(255, 60, 60), 1, Qt::DashLine));
+    p.drawLine(cx, r.top(), cx, r.bottom());
+    // Scale.
+    const QRect s(r.left(), r.bottom() + 1, r.width(), ScaleHeight - 1);
+    p.fillRect(s, QColor(30, 30, 30));
+    QFont f = font();
+    f.setPixelSize(10);
+    p.setFont(f);
+    for (int tone = 0; tone <= 3000; tone += 250) {
+        const int x = s.left() + int(viewscale::fractionOf(tone, rfHz_, lsb_) * (s.width() - 1));
+        const bool major = tone % 500 == 0;
+        p.setPen(QColor(200, 200, 200));
+        p.drawLine(x, s.top(), x, s.top() + (major ? 4 : 2));
+        if (major && tone > 0 && tone < 3000) {
+            const QString text = viewscale::label(tone, rfHz_, lsb_);
+            const int w = p.fontMetrics().horizontalAdvance(text);
+            p.drawText(QRect(x - w / 2 - 2, s.top() + 3, w + 4, s.height() - 3), Qt::AlignCenter, text);
+        }
+    }
+    // Input level: green, yellow near full scale, red when clipping.
+    const double lv = std::clamp(level_ / 32767.0, 0.0, 1.0);
+    const int h = int(lv * height());
+    const QColor lc = lv > 0.97 ? QColor(230, 40, 40) : lv > 0.7 ? QColor(230, 200, 40) : QColor(40, 200, 60);
+    p.fillRect(QRect(0, height() - h, LevelWidth, h), lc);
+}
+
+void ModemView::mousePressEvent(QMouseEvent *e)
+{
+    const QRect r = plotRect();
+    if (r.width() <= 0)
+        return;
+    const double f = std::clamp((e->position().x() - r.left()) / r.width(), 0.0, 1.0);
+    emit ViewNotify(int(std::lround(viewscale::toneAt(f, rfHz_, lsb_))));
+}

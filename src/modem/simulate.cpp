@@ -1,0 +1,107 @@
+#include "simulate.h"
+#include "demodulator.h"
+#include "engine.h"
+
+#include <algorithm>
+
+namespace mdsp {
+
+Transmission transmit(Mode mode, const std::string &text, const std::string &cwId)
+{
+    Transmission t;
+    ModemEngine e;
+    bool sawNotify3 = false, done = false;
+    e.setEventSink([&](const EngineEvent &ev) {
+        switch (ev.kind) {
+        case EngineEvent::RxChar:
+            t.echo += ev.ch;
+            break;
+        case EngineEvent::TxState:
+            t.events.push_back("S" + std::to_string(ev.value));
+            break;
+        case EngineEvent::TxNotify:
+            t.events.push_back("N" + std::to_string(ev.value));
+            sawNotify3 |= ev.value == 3;
+            done |= ev.value == 0;
+            break;
+        default:
+            break;
+        }
+    });
+    e.setPlaysImmediately(true);
+    e.setMode(mode);
+    e.setTxLevel(16000);
+    t.audio.assign(SampleRate, 0.0f);
+    e.setTxState(1);
+    e.sendText(text);
+    std::vector<float> block(256);
+    double power = 0;
+    long keyed = 0, sounding = 0;
+    while (!done && t.audio.size() < size_t(SampleRate) * 120) {
+        const bool wasKeyed = e.keyed();
+        e.produceTx(block.data(), block.size());
+        for (float v : block) {
+            power += double(v) * v;
+            sounding += v != 0.0f;
+        }
+        if (wasKeyed)
+            keyed += long(block.size());
+        t.audio.insert(t.audio.end(), block.begin(), block.end());
+        if (sawNotify3) {
+            sawNotify3 = false;
+            if (!cwId.empty()) {
+                e.sendCwId(cwId);
+                e.setTxState(2);
+                e.setTxState(3);
+            }
+            e.notifyHandled(3);
+        }
+    }
+    t.audio.insert(t.audio.end(), SampleRate, 0.0f);
+    t.signalPower = sounding ? power / double(sounding) : 0.0;
+    t.airSeconds = double(keyed) / SampleRate;
+    return t;
+}
+
+std::string receive(Mode mode, const std::vector<float> &audio, const ChannelParams &channel,
+                    float *snrAtMiddle)
+{
+    Channel ch(channel);
+    std::vector<float> rx;
+    rx.reserve(audio.size() + audio.size() / 100 + 16);
+    ch.process(audio.data(), audio.size(), rx);
+    Demodulator d(mode, 1500.0f);
+    std::string got;
+    d.onChar = [&](char c) { got += c; };
+    const size_t block = 512;
+    for (size_t i = 0; i < rx.size(); i += block) {
+        d.process(rx.data() + i, std::min(block, rx.size() - i));
+        if (snrAtMiddle && i <= rx.size() / 2 && i + block > rx.size() / 2)
+            *snrAtMiddle = d.snrDb();
+    }
+    return got;
+}
+
+std::string announcementFor(const std::string &callsign)
+{
+    std::string a = "<><><><><>**";
+    for (int i = 0; i < 12; ++i)
+        a += callsign + "**";
+    return a;
+}
+
+std::vector<std::string> callTokens(const std::string &s)
+{
+    std::vector<std::string> out;
+    size_t pos = s.find("**");
+    while (pos != std::string::npos) {
+        const size_t next = s.find("**", pos + 2);
+        if (next == std::string::npos)
+            break;
+        out.push_back(s.substr(pos + 2, next - pos - 2));
+        pos = next;
+    }
+    return out;
+}
+
+} // namespace mdsp

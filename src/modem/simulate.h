@@ -1,0 +1,37 @@
+#pragma once
+// Whole transmissions through the simulated radio path, for tests and the
+// benchmark: the audio the engine sends for a text, what a receiver makes
+// of it, and the call tokens in a received text. Plain C++.
+
+#include "channel.h"
+#include "modemdsp.h"
+
+#include <string>
+#include <vector>
+
+namespace mdsp {
+
+struct Transmission {
+    std::vector<float> audio;          // one second of silence before and after
+    std::string echo;                  // characters echoed while sending
+    std::vector<std::string> events;   // "S1", "N3", "S0", "N0" ...
+    double signalPower = 0;            // mean power of the keyed audio
+    double airSeconds = 0;             // key-down to key-up
+};
+
+// Runs the engine's transmit side for text at TxLevel 16000 (and a Morse
+// identification after it when cwId is not empty).
+Transmission transmit(Mode mode, const std::string &text, const std::string &cwId = {});
+
+// Passes audio through the channel into a receiver; returns the characters.
+// snrAtMiddle, when given, gets the receiver's S/N at the middle of the audio.
+std::string receive(Mode mode, const std::vector<float> &audio, const ChannelParams &channel,
+                    float *snrAtMiddle = nullptr);
+
+// "<><><><><>**" and twelve times the callsign and "**".
+std::string announcementFor(const std::string &callsign);
+
+// Pieces between two "**" separators, as the station link reads them.
+std::vector<std::string> callTokens(const std::string &received);
+
+} // namespace mdsp

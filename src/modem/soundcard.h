@@ -1,0 +1,61 @@
+#pragma once
+// The modem's sound-card side, living on the modem's worker thread: audio in
+// and out through Qt Multimedia at 8,000 samples per second, and the
+// push-to-talk line (RTS and DTR of a serial port). When a device cannot be
+// opened the engine is still clocked in real time with silence, so levels,
+// events and transmissions carry on.
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace mdsp { class ModemEngine; }
+class QAudioSink;
+class QAudioSource;
+class QIODevice;
+class QSerialPort;
+class QTimer;
+class QElapsedTimer;
+
+class SoundCardIo : public QObject {
+    Q_OBJECT
+public:
+    explicit SoundCardIo(std::shared_ptr<mdsp::ModemEngine> engine);
+    ~SoundCardIo() override;
+
+    // Parses "-1", "N" or "in,out"; false when it is not such a text.
+    static bool parseDevices(const QString &text, int &in, int &out);
+
+signals:
+    void problem(const QString &text);
+
+public slots:
+    void start();
+    void stop();
+    void setDevices(int in, int out);
+    void setPttPort(const QString &port);
+    void setPtt(bool down);
+
+private:
+    void openAudio();
+    void closeAudio();
+    void pump();
+    void report(const QString &text);
+
+    std::shared_ptr<mdsp::ModemEngine> engine_;
+    QTimer *timer_ = nullptr;
+    QAudioSource *source_ = nullptr;
+    QAudioSink *sink_ = nullptr;
+    QIODevice *in_ = nullptr;
+    QIODevice *out_ = nullptr;
+    QSerialPort *serial_ = nullptr;
+    std::unique_ptr<QElapsedTimer> clock_;  // paces the engine without devices
+    std::unique_ptr<QElapsedTimer> retry_;
+    long long inSamples_ = 0;   // fed to the engine (clock when no input device)
+    long long outSamples_ = 0;  // produced by the engine
+    int inDevice_ = -1;
+    int outDevice_ = -1;
+    bool pttDown_ = false;
+    bool warnedIn_ = false, warnedOut_ = false, firstTry_ = true;
+};

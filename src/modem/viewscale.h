@@ -1,0 +1,22 @@
+#pragma once
+// Arithmetic of the spectrum view's horizontal scale: audio tone from 0 to
+// 3,000 Hz, or the dial frequency (the radio frequency plus the tone on
+// upper sideband, minus it on lower sideband, drawn mirrored so that the
+// dial frequency always grows to the right).
+
+#include <QString>
+
+namespace viewscale {
+
+constexpr double MaxToneHz = 3000.0;
+
+// Tone at a fraction 0..1 of the width, and back.
+double toneAt(double fraction, long long rfHz, bool lowerSideband);
+double fractionOf(double toneHz, long long rfHz, bool lowerSideband);
+// Dial frequency in Hz of a tone (rfHz 0: the tone itself).
+long long dialHz(double toneHz, long long rfHz, bool lowerSideband);
+// Text of a scale mark: "1500" for the tone scale, "14234.5" (kHz) for the
+// dial scale.
+QString label(double toneHz, long long rfHz, bool lowerSideband);
+
+} // namespace viewscale

@@ -1,0 +1,165 @@
+// Server file scramble, the start-up list files and the file helpers.
+#include "mainwindow/filehelpers.h"
+#include "mainwindow/listfiles.h"
+#include "mainwindow/serverfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestMainFiles : public QObject {
+    Q_OBJECT
+
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private Q_SLOTS:
+    void serverFileRoundTrip()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Server.txt"));
+        const serverfile::ServerValues v{"127.0.0.1:2121", "talvo", QStringLiteral("s3cr\u00e9t"), "http://127.0.0.1:8080/"};
+        QVERIFY(serverfile::writeFile(path, v));
+        const QByteArray raw = readAll(path);
+        QVERIFY(!raw.contains("talvo"));
+        QVERIFY(!raw.contains("127.0.0.1"));
+        QCOMPARE(int(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther)), 0);
+        const auto back = serverfile::readFile(path);
+        QCOMPARE(back.ftpHost, v.ftpHost);
+        QCOMPARE(back.ftpUser, v.ftpUser);
+        QCOMPARE(back.ftpPassword, v.ftpPassword);
+        QCOMPARE(back.url, v.url);
+    }
+
+    void serverFileFaults()
+    {
+        // Another key gives codes outside 0..255: nothing at all.
+        const auto line = serverfile::Scramble(QStringLiteral("x^h^u^p^w"), serverfile::ServerFileKey);
+        QVERIFY(line);
+        QVERIFY(!serverfile::Decrypt(*line, serverfile::ServerFileKey + 300));
+        QVERIFY(serverfile::parse(*line, serverfile::ServerFileKey + 300).ftpHost.isEmpty());
+        // Fewer fields leave the rest empty.
+        const auto twoFields = serverfile::Scramble(QStringLiteral("x^host"), serverfile::ServerFileKey);
+        const auto v = serverfile::parse(*twoFields);
+        QCOMPARE(v.ftpHost, QStringLiteral("host"));
+        QVERIFY(v.ftpUser.isEmpty() && v.url.isEmpty());
+        QVERIFY(serverfile::readFile(QStringLiteral("/nonexistent/Server.txt")).ftpHost.isEmpty());
+    }
+
+    void serverFileTool()
+    {
+        QTemporaryDir dir;
+        const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../../tools/talvo-serverfile");
+        QVERIFY(QFile::exists(tool));
+        const QString out = dir.filePath(QStringLiteral("Server.txt"));
+        QProcess p;
+        p.start(tool, {out, "ftp.example.net", "user", "-", "http://web.example.net/base"});
+        QVERIFY(p.waitForStarted());
+        p.write("pw from stdin\n");
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.exitCode(), 0);
+        const auto v = serverfile::readFile(out);
+        QCOMPARE(v.ftpHost, QStringLiteral("ftp.example.net"));
+        QCOMPARE(v.ftpPassword, QStringLiteral("pw from stdin"));
+        QCOMPARE(v.url, QStringLiteral("http://web.example.net/base/"));
+    }
+
+    void frequencies()
+    {
+        const QStringList e = listfiles::frequencyEntries({"14.230", "abc", " 7.171 ", "", "1234567890.5 "});
+        QCOMPARE(e, (QStringList{"   14.230", "    7.171", "1234567890.5 "}));
+        auto c = listfiles::chooseFrequency({"    7.171", "   17.171"}, QStringLiteral("7.171"));
+        QCOMPARE(c.index, 1);
+        QCOMPARE(c.mode, QStringLiteral("GMSK"));
+        c = listfiles::chooseFrequency({"   14.230", "  144.500"}, QStringLiteral("144.500"));
+        QCOMPARE(c.index, 1);
+        QCOMPARE(c.mode, QStringLiteral("FSK-W"));
+        QCOMPARE(listfiles::chooseFrequency({"   14.230"}, QStringLiteral("3.6")).index, -1);
+        QCOMPARE(listfiles::chooseFrequency({"a", "b"}, QString()).index, 1);
+    }
+
+    void digiSitesAndBlock()
+    {
+        const QString twenty(20, QLatin1Char(' '));
+        QCOMPARE(listfiles::digiSiteRowFromLine(QStringLiteral("one*two")), QStringLiteral("one") + twenty + QStringLiteral("two"));
+        QCOMPARE(listfiles::digiSiteLineFromRow(QStringLiteral("a") + QString(45, QLatin1Char(' ')) + QStringLiteral("b")),
+                 QStringLiteral("a**     b"));
+        QCOMPARE(listfiles::boxRows({"  site1", "", "   ", "site2"}), (QStringList{"  site1", "site2"}));
+        QCOMPARE(listfiles::blockFields({"QZ1AB, QZ2CD", "\"QZ3, X\",QZ4EF"}),
+                 (QStringList{"QZ1AB", "QZ2CD", "QZ3, X", "QZ4EF"}));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Frequencies.txt"));
+        QVERIFY(listfiles::writeLines(path, {}));
+        QCOMPARE(readAll(path), QByteArray());
+        QVERIFY(listfiles::writeLines(path, {"   14.230", "    7.171"}));
+        QCOMPARE(readAll(path), QByteArray("   14.230\r\n    7.171\r\n"));
+        QCOMPARE(listfiles::readLines(path), (QStringList{"   14.230", "    7.171"}));
+    }
+
+    void fileHelpers()
+    {
+        QCOMPARE(LastBadFileNameChar(QStringLiteral("a:b?c")), QStringLiteral("?"));
+        QCOMPARE(LastBadFileNameChar(QStringLiteral("plain name.jpg")), QString());
+        QCOMPARE(LastBadFileNameChar(QStringLiteral("x~")), QStringLiteral("~"));
+
+        QTemporaryDir dir;
+        const QString u = dir.filePath(QStringLiteral("u.txt"));
+        QVERIFY(WriteUnicodeFile(u, QString()));
+        QCOMPARE(readAll(u), QByteArray("\xFF\xFE", 2));
+        QVERIFY(WriteUnicodeFile(u, QStringLiteral("Ab")));
+        QCOMPARE(readAll(u), QByteArray("\xFF\xFE\x41\x00\x62\x00", 6));
+        QVERIFY(!WriteUnicodeFile(dir.filePath(QStringLiteral("no/such/dir.txt")), QStringLiteral("x")));
+
+        const SystemTime st = DateToSystemTime(QDateTime(QDate(2024, 3, 15), QTime(10, 20, 30)));
+        QCOMPARE(st.year, 2024);
+        QCOMPARE(st.month, 3);
+        QCOMPARE(st.day, 15);
+        QCOMPARE(st.hour, 10);
+        QCOMPARE(st.minute, 20);
+        QCOMPARE(st.second, 30);
+        QCOMPARE(st.dayOfWeek, 0);
+
+        const QDateTime local(QDate(2024, 3, 15), QTime(10, 20, 30));
+        SetFileWriteTime(u, local, true);
+        QCOMPARE(QFileInfo(u).lastModified(), local);
+        SetFileWriteTime(u, local, false);
+        QCOMPARE(QFileInfo(u).lastModified().toUTC().time(), QTime(10, 20, 30));
+        SetFileWriteTime(dir.filePath(QStringLiteral("missing")), local, true); // nothing happens
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("missing"))));
+    }
+
+    void recycleBin()
+    {
+        QTemporaryDir home;
+        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("share")).toLocal8Bit());
+        QDir().mkpath(home.filePath(QStringLiteral("share")));
+        QTemporaryDir dir;
+        for (const char *n : {"CQ1.jpg", "CQ2.jpg", "keep.txt"}) {
+            QFile f(dir.filePath(QLatin1String(n)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        int asked = 0;
+        auto decline = [&](const QStringList &) { ++asked; return false; };
+        QVERIFY(!MoveToRecycleBin(dir.filePath(QStringLiteral("CQ1.jpg")), false, decline));
+        QCOMPARE(asked, 1);
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("CQ1.jpg"))));
+        QVERIFY(MoveToRecycleBin(dir.filePath(QStringLiteral("CQ*.jpg")), true, decline));
+        QCOMPARE(asked, 1);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("CQ1.jpg"))));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("CQ2.jpg"))));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("keep.txt"))));
+        QVERIFY(QFile::exists(home.filePath(QStringLiteral("share/Trash/files/CQ1.jpg"))));
+        QVERIFY(!MoveToRecycleBin(dir.filePath(QStringLiteral("none*.jpg")), true, decline));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMainFiles)
+#include "test_mainfiles.moc"

@@ -1,0 +1,410 @@
+// The main window offscreen: layout at several scales and sides, the tab
+// strip, page switching and the settings menu.
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/tabstrip.h"
+#include "services/appstate.h"
+#include "widgets/anipicture.h"
+#include "widgets/popupmenu.h"
+#include "widgets/unicontrols.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+// Records the calls the window makes into the later subsystems.
+struct RecordingSeams : MainWindowSeams {
+    QStringList calls;
+    void closeVideoPlayer() override { calls << "closeVideoPlayer"; }
+    void closeRx30() override { calls << "closeRx30"; }
+    void closeTx30() override { calls << "closeTx30"; }
+    void closeDS() override { calls << "closeDS"; }
+    void closeRxSmall() override { calls << "closeRxSmall"; }
+    void showRx30(QWidget *) override { calls << "showRx30"; }
+    void ListOnAir() override { calls << "ListOnAir"; }
+    void showTx30(QWidget *) override { calls << "showTx30"; }
+    void showDS(QWidget *) override { calls << "showDS"; }
+    void cmdCQs_Click(int i) override { calls << QStringLiteral("cmdCQs_Click %1").arg(i); }
+    void startVideo(const QString &, int) override { calls << "startVideo"; }
+    void showSetup() override { calls << "showSetup"; }
+    void ShowBlockList() override { calls << "ShowBlockList"; }
+    void showLog() override { calls << "showLog"; }
+    void showCredits() override { calls << "showCredits"; }
+};
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void layoutAtScales_data()
+    {
+        QTest::addColumn<float>("scale");
+        QTest::addColumn<QString>("side");
+        QTest::addColumn<int>("listFont");
+        for (float s : {1.0f, 1.5f, 2.0f})
+            for (const char *side : {"Left", "Right", "left", ""})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(double(s)).arg(QLatin1String(side))))
+                    << s << QString::fromLatin1(side) << (s == 1.0f ? 11 : s == 1.5f ? 17 : 26);
+    }
+    void layoutAtScales()
+    {
+        QFETCH(float, scale);
+        QFETCH(QString, side);
+        QFETCH(int, listFont);
+        AppState state;
+        state.settings.GuiScale = scale;
+        state.settings.PanelSide = side;
+        state.settings.BackgroundColor = 0xC0C0C0;
+        MainWindow w(state);
+        w.FormLayout();
+        const int W = qRound(995 * scale), H = qRound(600 * scale);
+        QCOMPARE(w.size(), QSize(W, H));
+        QCOMPARE(w.LayoutWidth, W);
+        const bool left = side == QLatin1String("Left");
+        QCOMPARE(w.frRx->x(), qRound((left ? 0.008 : 0.716) * W));
+        QCOMPARE(w.picPics->x(), qRound((left ? 0.289 : 0.008) * W));
+        QCOMPARE(w.frTx->geometry(), QRect(w.frRx->x(), qRound(0.315 * H), qRound(0.273 * W), qRound(0.285 * H)));
+        QCOMPARE(w.picPics->size(), QSize(qRound(0.699 * W), qRound(0.976 * H)));
+        QCOMPARE(w.cmdLeft->isVisibleTo(&w), !left);
+        QCOMPARE(w.cmdRight->isVisibleTo(&w), left);
+        QCOMPARE(w.lstOnAir->font().pointSize(), listFont);
+        QCOMPARE(w.lstRxOk->font().pointSize(), listFont);
+        // frame contents: twips times the scale (transmit button 1915 x 390 twips)
+        QCOMPARE(w.transmitButton.holder->geometry(),
+                 QRect(qRound(90 * scale / 15), qRound(1110 * scale / 15), qRound(1915 * scale / 15),
+                       qRound(390 * scale / 15)));
+        QCOMPARE(w.transmitButton.cmd->geometry(), QRect(QPoint(0, 0), w.transmitButton.holder->size()));
+        QCOMPARE(w.lblIDon->width(), qRound((195 * scale - 60) / 15));
+        QCOMPARE(w.lstRxOk->height(), w.lstOnAir->height());
+        // picture area: 685 x 560 units; the panes start at 23 units
+        QCOMPARE(w.picRx->y(), qRound(23 * w.picPics->height() / 560.0));
+        QCOMPARE(w.picRx->width(), w.picPics->width());
+        QVERIFY(w.picRx->isVisibleTo(&w));
+        QVERIFY(!w.picTx->isVisibleTo(&w));
+        // status panel centred over the picture area
+        QCOMPARE(w.picMsg->size(), QSize(qRound(250 * scale), qRound(45 * scale)));
+        QVERIFY(qAbs(w.picMsg->geometry().center().x() - w.picPics->geometry().center().x()) <= 1);
+
+        // The swap handlers move only horizontal places.
+        const int frTop = w.frRx->y(), picTop = w.picPics->y();
+        w.cmdRight_Click();
+        QCOMPARE(w.frRx->x(), qRound(0.718 * W));
+        QCOMPARE(w.picPics->x(), qRound(0.008 * W));
+        QCOMPARE(state.settings.PanelSide, QStringLiteral("Right"));
+        w.cmdLeft_Click();
+        QCOMPARE(w.frRx->x(), qRound(0.008 * W));
+        QCOMPARE(w.picPics->x(), qRound(0.29 * W));
+        QCOMPARE(w.cmdRight->x(), qRound(0.24 * W));
+        QCOMPARE(state.settings.PanelSide, QStringLiteral("Left"));
+        QCOMPARE(w.frRx->y(), frTop);
+        QCOMPARE(w.picPics->y(), picTop);
+        QCOMPARE(w.picBlock->geometry(),
+                 QRect(w.frRx->x(), w.settingsButton.holder->geometry().bottom() + 1, w.frRx->width(),
+                       w.frRx->y() + w.frRx->height()));
+        // A following layout places the column from PanelSide again.
+        w.FormLayout();
+        QCOMPARE(w.picPics->x(), qRound(0.289 * W));
+    }
+
+    void listFontOffTable()
+    {
+        AppState state;
+        state.settings.GuiScale = 1.5f;
+        MainWindow w(state);
+        w.FormLayout();
+        state.settings.GuiScale = 1.25f;
+        w.FormLayout();
+        QCOMPARE(w.lstOnAir->font().pointSize(), 17);
+        QCOMPARE(w.width(), qRound(995 * 1.25));
+    }
+
+    void tabTables()
+    {
+        using namespace tabstrip;
+        Tabs t = initialTabs();
+        moveTabs(t, QStringLiteral("English"), 1.0f, 3, {});
+        QCOMPARE(t[2].left, 100.0);
+        QCOMPARE(t[2].left + t[2].width, 160.0);
+        QCOMPARE(t[2].shapeTop, 0.0);
+        QCOMPARE(t[2].shapeHeight, 40.0);
+        QCOMPARE(t[2].fill, QColor(0, 0, 255));
+        QCOMPARE(t[2].text, QColor(Qt::white));
+        for (int i : {0, 1, 3, 4, 5, 6}) {
+            QCOMPARE(t[i].shapeTop, 2.0);
+            QCOMPARE(t[i].shapeHeight, 35.0);
+            QCOMPARE(t[i].fill, QColor(Qt::white));
+            QCOMPARE(t[i].text, QColor(Qt::black));
+        }
+        for (const Tab &tab : t) {
+            QCOMPARE(tab.labelTop, 5.0);
+            QCOMPARE(tab.fontPoints, 10.0);
+        }
+        moveTabs(t, QStringLiteral("English"), 2.0f, 5, {});
+        QCOMPARE(t[2].shapeTop, 4.0);   // the tab chosen before goes back down
+        QCOMPARE(t[2].fill, QColor(Qt::white));
+        QCOMPARE(t[0].labelTop, 10.0);
+        QCOMPARE(t[0].fontPoints, 20.0);
+        QCOMPARE(t[4].shapeHeight, 40.0);
+        QCOMPARE(t[4].left, 225.0);
+
+        moveTabs(t, QStringLiteral("Russian"), 1.0f, 1, {});
+        QCOMPARE(t[6].left, 550.0);
+        QCOMPARE(t[6].left + t[6].width, 690.0);
+
+        // No table: side by side from 0, inside the strip, the old raised tab lowered.
+        moveTabs(t, QStringLiteral("English"), 1.0f, 7, {});
+        moveTabs(t, QStringLiteral("Spanish"), 1.0f, 2, [](int i) { return 60.0 + 20 * i; });
+        QCOMPARE(t[0].left, 0.0);
+        for (int i = 1; i < kTabs; ++i)
+            QCOMPARE(t[i].left, t[i - 1].left + t[i - 1].width);
+        QVERIFY(t[6].left + t[6].width <= kStripUnits + 1e-9);
+        QCOMPARE(t[6].shapeTop, 2.0);
+        QCOMPARE(t[1].shapeTop, 0.0);
+        // An index outside 1..7 leaves every tab unchosen.
+        moveTabs(t, QStringLiteral("English"), 1.0f, 8, {});
+        for (const Tab &tab : t)
+            QCOMPARE(tab.fill, QColor(Qt::white));
+    }
+
+    void tabStripWidget()
+    {
+        AppState state;
+        state.settings.LanguageName = QStringLiteral("English");
+        MainWindow w(state);
+        w.FormLayout();
+        w.MoveTabs(3);
+        const double k = w.picTabstrip->width() / 685.0;
+        QLabel *l3 = w.picTabstrip->lblTab[2];
+        QCOMPARE(l3->x(), qRound(100 * k));
+        QCOMPARE(l3->x() + l3->width(), qRound(160 * k));
+        QCOMPARE(l3->palette().color(QPalette::WindowText), QColor(Qt::white));
+        QSignalSpy clicked(w.picTabstrip, &TabStrip::tabClicked);
+        QTest::mouseClick(w.picTabstrip->lblTab[5], Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.first().first().toInt(), 6);
+    }
+
+    void pageSwitching()
+    {
+        QTemporaryDir dir;
+        AppState state;
+        state.DataFolder = dir.path();
+        RecordingSeams seams;
+        MainWindow w(state, &seams);
+        w.FormLayout();
+
+        w.lblTab_Click(5);
+        QCOMPARE(state.CurrentTab, 5);
+        QVERIFY(w.picLastRx->isVisibleTo(&w));
+        QVERIFY(!w.picRx->isVisibleTo(&w));
+        QCOMPARE(seams.calls, (QStringList{"closeVideoPlayer", "closeRx30", "closeTx30", "closeDS", "showRx30"}));
+        seams.calls.clear();
+        w.lblTab_Click(5); // the page on show is rebuilt
+        QCOMPARE(seams.calls.last(), QStringLiteral("showRx30"));
+        QVERIFY(seams.calls.contains(QStringLiteral("closeRx30")));
+
+        seams.calls.clear();
+        w.lblTab_Click(1);
+        QVERIFY(seams.calls.contains(QStringLiteral("closeRxSmall")));
+        QVERIFY(w.lblRxDe->isVisibleTo(&w));
+
+        state.settings.TxTextFont = QStringLiteral("Arial_20_True_False");
+        state.settings.UseSenderFont = true;
+        w.lblTab_Click(4);
+        QVERIFY(w.picTxText->isVisibleTo(&w));
+        QCOMPARE(w.txtTxText->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(w.txtTxText->font().pointSize(), 20);
+        QVERIFY(w.optFont[0]->isChecked());
+        state.settings.TxTextFont = QStringLiteral("Courier New_15");
+        w.lblTab_Click(4);
+        QCOMPARE(w.txtTxText->font().pointSize(), 15);
+        QVERIFY(w.txtTxText->font().bold()); // a missing part leaves it as it was
+        // A layout while the text page is up shows RX and leaves the text pane.
+        w.FormLayout();
+        QVERIFY(w.picRx->isVisibleTo(&w));
+        QVERIFY(w.picTxText->isVisibleTo(&w));
+
+        seams.calls.clear();
+        w.lblTab_Click(3);
+        w.lblTab_Click(3);
+        QCOMPARE(w.imgCQ73.size(), 17);
+        QCOMPARE(w.picCQ73->findChildren<QFrame *>(Qt::FindDirectChildrenOnly).size() >= 16, true);
+        QCOMPARE(seams.calls.count(QStringLiteral("cmdCQs_Click 0")), 2);
+        w.CQMode = false;
+        w.lblTab_Click(3);
+        QCOMPARE(seams.calls.last(), QStringLiteral("cmdCQs_Click 1"));
+
+        // A GIF to send shows the animated control, no player.
+        const QString gif = dir.filePath(QStringLiteral("a.gif"));
+        QFile f(gif);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("GIF89a\x01\x00\x01\x00");
+        f.close();
+        w.picTxTag = gif;
+        seams.calls.clear();
+        w.lblTab_Click(2);
+        QVERIFY(w.AniGifTX->isVisibleTo(&w));
+        QVERIFY(!w.imgTX->isVisibleTo(&w));
+        QVERIFY(!seams.calls.contains(QStringLiteral("startVideo")));
+
+        for (int bad : {0, 8}) {
+            w.lblTab_Click(bad);
+            QCOMPARE(state.CurrentTab, bad);
+            for (QWidget *p : {w.picRx, w.picTx, w.picCQ, w.picTxText, w.picLastRx, w.picLastTx, w.picDS})
+                QVERIFY(!p->isVisibleTo(&w));
+        }
+    }
+
+    void videoStillFit()
+    {
+        QRectF r = mainlayout::fitPicture(640, 480, 685, 514);
+        QCOMPARE(r.width(), 685.0);
+        QCOMPARE(r.height(), 513.75);
+        QCOMPARE(r.left(), 0.0);
+        QCOMPARE(r.top(), 0.125);
+        r = mainlayout::fitPicture(480, 640, 685, 514);
+        QCOMPARE(r.height(), 514.0);
+        QCOMPARE(r.width(), 385.5);
+        QCOMPARE(r.left(), 149.75);
+        QVERIFY(mainlayout::fitPicture(0, 10, 685, 514).isNull());
+    }
+
+    void settingsMenu()
+    {
+        QTemporaryDir dir;
+        AppState state;
+        state.DataFolder = dir.path();
+        RecordingSeams seams;
+        MainWindow w(state, &seams);
+        QStringList opened;
+        w.openDocument = [&](const QString &p) { opened << p; return true; };
+        state.settings.LanguageName = QStringLiteral("German");
+        for (int i = 0; i <= 5; ++i)
+            w.MnuSettingsClick(i, QString());
+        QCOMPARE(seams.calls, (QStringList{"showSetup", "ShowBlockList", "showLog", "showCredits"}));
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(opened[0].endsWith(QStringLiteral("Help/Help German.txt")));
+        // Only the eight known names make a path; anything else opens English.
+        state.settings.LanguageName = QStringLiteral("../../etc/passwd");
+        w.MnuSettingsClick(3, QString());
+        QVERIFY(opened[1].endsWith(QStringLiteral("Help/Help English.txt")));
+    }
+
+    void messageMenuHover()
+    {
+        AppState state;
+        MainWindow w(state);
+        for (int i = 1; i < 4; ++i)
+            w.lblMenu.append(new UniLabel(QStringLiteral("row"), w.picMenu));
+        w.lblMenu_MouseEnter(1);
+        w.lblMenu_MouseEnter(2);
+        int lit = 0;
+        for (UniLabel *row : w.lblMenu)
+            lit += row->palette().color(QPalette::Window) == QColor(0, 120, 215);
+        QCOMPARE(lit, 1);
+        QCOMPARE(w.lblMenu[2]->palette().color(QPalette::Window), QColor(0, 120, 215));
+        QCOMPARE(w.lblMenu[1]->palette().color(QPalette::Window), QColor(255, 255, 225));
+    }
+
+    void mouseMovesClosePopups()
+    {
+        AppState state;
+        state.settings.PanelSide = QStringLiteral("Left"); // the menu opens inside the screen
+        MainWindow w(state);
+        w.FormLayout();
+        w.move(0, 0);
+        w.show();
+        w.popupMenus()->setOpenPause(0);
+        auto move = [](QWidget *target) {
+            QMouseEvent e(QEvent::MouseMove, QPointF(2, 2), target->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &e);
+        };
+        // over the transmit frame: menus close, a tooltip stays
+        w.cmdSettings_Click();
+        QVERIFY(w.popupMenus()->menu());
+        w.tooltip()->Tip(&w, QStringLiteral("CW ID enabled"), 100, 100, true);
+        move(w.frTx);
+        QVERIFY(!w.popupMenus()->menu());
+        QVERIFY(w.tooltip()->isVisible());
+        // over the on-air label: the tooltip closes, a menu stays
+        w.cmdSettings_Click();
+        move(w.lblOnAir);
+        QVERIFY(!w.tooltip()->isVisible());
+        QVERIFY(w.popupMenus()->menu());
+        // over the on-air frame: both close
+        w.tooltip()->Tip(&w, QStringLiteral("x"), 100, 100, true);
+        move(w.frOnAir);
+        QVERIFY(!w.popupMenus()->menu());
+        QVERIFY(!w.tooltip()->isVisible());
+        // the settings menu opens under its button
+        w.cmdSettings_Click();
+        const QRect b = w.settingsButton.holder->geometry();
+        QCOMPARE(w.popupMenus()->menu()->MenuId(), 1);
+        QCOMPARE(w.popupMenus()->menu()->pos(), w.mapToGlobal(QPoint(b.left(), b.top() + b.height())));
+    }
+
+    void timers()
+    {
+        AppState state;
+        RecordingSeams seams;
+        MainWindow w(state, &seams);
+        w.FormLayout();
+        // only the 60-second timer runs from the start
+        QVERIFY(w.Timer4->isActive());
+        QCOMPARE(w.Timer4->interval(), 60000);
+        for (QTimer *t : {w.Timer1, w.Timer2, w.Timer3, w.Timer5})
+            QVERIFY(!t->isActive());
+        // every tenth tick refreshes the on-air list
+        w.Timer4->setInterval(1);
+        QTRY_COMPARE(seams.calls.count(QStringLiteral("ListOnAir")), 2);
+        w.Timer4->stop();
+        QVERIFY(w.timer4Ticks < 10);
+        // the status timer hides the panel and makes its label green again
+        w.showStatus(QStringLiteral("  busy  "), 14);
+        w.lblMsg->setStyleSheet(QString());
+        QPalette p = w.lblMsg->palette();
+        p.setColor(QPalette::Window, Qt::red);
+        w.lblMsg->setPalette(p);
+        w.Timer2->setInterval(1);
+        w.Timer2->start();
+        QTRY_VERIFY(!w.picMsg->isVisibleTo(&w));
+        QVERIFY(!w.Timer2->isActive());
+        QCOMPARE(w.lblMsg->palette().color(QPalette::Window), QColor(0, 255, 0));
+    }
+
+    void greetingTexts()
+    {
+        QCOMPARE(MainWindow::greetingItem(11), 15);
+        QCOMPARE(MainWindow::greetingItem(12), 16);
+        QCOMPARE(MainWindow::greetingItem(17), 16);
+        QCOMPARE(MainWindow::greetingItem(18), 17);
+        QCOMPARE(MainWindow::firstName(QStringLiteral("Anna Berg")), QStringLiteral("Anna "));
+        QCOMPARE(MainWindow::firstName(QStringLiteral("Anna")), QStringLiteral("Anna"));
+    }
+
+    void uploadProgress()
+    {
+        AppState state;
+        MainWindow w(state);
+        w.FormLayout();
+        QCOMPARE(state.TxProgress, static_cast<UploadProgressView *>(&w));
+        w.setUploadScale(1000);
+        w.setUploadFilled(500);
+        QCOMPARE(w.lblTxProg->width(), (w.picTxProg->width() - 4) / 2);
+        w.setUploadFilled(0);
+        QCOMPARE(w.lblTxProg->width(), 0);
+        w.transmitButton.cmd->setEnabled(false);
+        w.enableTx();
+        QVERIFY(w.transmitButton.cmd->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"

@@ -1,0 +1,181 @@
+// Start-up and shut-down: an empty data folder, and a station with complete
+// settings against real servers.
+#include "mainwindow/listfiles.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/serverfile.h"
+#include "services/appstate.h"
+#include "services/sharedserver.h"
+#include "testservers.h"
+#include "widgets/unicontrols.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+struct CountingSeams : MainWindowSeams {
+    QStringList calls;
+    void ListOnAir() override { calls << "ListOnAir"; }
+    void UploadChangeMarker(bool running) override { calls << QStringLiteral("UploadChangeMarker %1").arg(running); }
+    void loadLastRx() override { calls << "loadLastRx"; }
+    void BuildStationIdPicture() override { calls << "BuildStationIdPicture"; }
+    void CheckNewVersion() override { calls << "CheckNewVersion"; }
+    void closeVideoPlayer() override { calls << "closeVideoPlayer"; }
+};
+
+QStringList fileLines(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList l = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+    if (!l.isEmpty() && l.last().isEmpty())
+        l.removeLast();
+    return l;
+}
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+    TestServers srv;
+
+private Q_SLOTS:
+    void emptyDataFolder()
+    {
+        QTemporaryDir dir;
+        AppState state;
+        state.DataFolder = dir.filePath(QStringLiteral("Talvo"));
+        QDir().mkpath(state.DataFolder + QStringLiteral("/IMAGES"));
+        QFile old(state.DataFolder + QStringLiteral("/IMAGES/x.jpg"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.close();
+        CountingSeams seams;
+        MainWindow w(state, &seams);
+        w.speechAllowed = false;
+        w.quitOnUnload = false;
+        w.signOffMs = 0;
+        QElapsedTimer clock;
+        clock.start();
+        w.Form_Load();
+        const qint64 took = clock.elapsed();
+        // Both timed boxes, each closed by its own time-out after 10 s.
+        QCOMPARE(w.timedBoxesShown,
+                 (QStringList{"All boxes in Settings must be filled \r\nout except for Digi-Sites.\r\n\r\nClosing in  10 seconds",
+                              "For RX OK maps to work you must \r\nenter latitude and longitude in Settings.\r\n\r\nClosing in  10 seconds"}));
+        QVERIFY2(took >= 19900 && took < 40000, qPrintable(QString::number(took)));
+        QVERIFY(!w.loadPicButton.cmd->isEnabled());
+        QVERIFY(!w.tuneButton.cmd->isEnabled());
+        QVERIFY(w.transmitButton.cmd->isEnabled());
+        QVERIFY(!seams.calls.contains(QStringLiteral("ListOnAir")));
+        QCOMPARE(seams.calls, (QStringList{"UploadChangeMarker 1", "loadLastRx", "BuildStationIdPicture", "CheckNewVersion"}));
+        QVERIFY(w.windowTitle().startsWith(QStringLiteral("Talvo    Ver. ")));
+        QVERIFY(w.windowTitle().endsWith(QStringLiteral(" de QZ0QZ")));
+        const QDir data(state.DataFolder);
+        for (const char *sub : {"Last30Msg", "SavedMsg", "Last30Rx", "Last30Tx", "DS30", "Last30DS", "Temp", "CQimages", "73images"})
+            QVERIFY2(data.exists(QLatin1String(sub)), sub);
+        QVERIFY(!data.exists(QStringLiteral("IMAGES")));
+        QCOMPARE(w.cboFreq->count(), 0);
+        QCOMPARE(w.lstDigiSites->count(), 0);
+        QVERIFY(state.ServerUrl.isEmpty());
+
+        w.close();
+        QVERIFY(w.unloaded());
+        const QStringList cfg = fileLines(data.filePath(QStringLiteral("Talvo.cfg")));
+        QCOMPARE(cfg.size(), 60);
+        QCOMPARE(cfg[56], QStringLiteral("voice_1_1_0_100"));
+        QCOMPARE(cfg[44], QStringLiteral("Arial_20_True_True_65535_-2147483630"));
+        QCOMPARE(int(QFile::permissions(data.filePath(QStringLiteral("Talvo.cfg")))
+                     & (QFileDevice::ReadGroup | QFileDevice::ReadOther)), 0);
+        QVERIFY(QFile::exists(data.filePath(QStringLiteral("Frequencies.txt"))));
+        QCOMPARE(QFileInfo(data.filePath(QStringLiteral("Frequencies.txt"))).size(), 0);
+        QVERIFY(!seams.calls.contains(QStringLiteral("UploadChangeMarker 0")));
+    }
+
+    void completeStationAgainstServers()
+    {
+        TALVO_START_SERVERS(srv);
+        srv.makeDir(QStringLiteral("TalvoOnAir"));
+        srv.makeDir(QStringLiteral("TalvoRxOk"));
+        QTemporaryDir dir;
+        const QString data = dir.path();
+        QVERIFY(serverfile::writeFile(data + QStringLiteral("/Server.txt"),
+                                      {srv.ftpHost(), srv.ftpUser(), srv.ftpPassword(), srv.webBase()}));
+        QStringList cfg(60);
+        cfg[0] = QStringLiteral("QZ1AB");
+        cfg[2] = srv.ftpHost();
+        cfg[3] = srv.ftpUser();
+        cfg[4] = srv.ftpPassword(); // a plain line, rewritten protected
+        cfg[5] = srv.webBase() + QStringLiteral("qz1ab/");
+        cfg[6] = QStringLiteral("Anna Berg");
+        cfg[16] = QStringLiteral("7.171");
+        cfg[25] = QStringLiteral("English");
+        cfg[39] = QStringLiteral("52.5");
+        cfg[40] = QStringLiteral("13.4");
+        cfg[56] = QStringLiteral("voice_0_0_0_100");
+        QVERIFY(listfiles::writeLines(data + QStringLiteral("/Talvo.cfg"), cfg));
+        QVERIFY(listfiles::writeLines(data + QStringLiteral("/Frequencies.txt"), {"14.230", "abc", " 7.171 ", "17.171"}));
+        QVERIFY(listfiles::writeLines(data + QStringLiteral("/DigiSites.lst"), {"site one*http://a/", ""}));
+        QVERIFY(listfiles::writeLines(data + QStringLiteral("/Block.txt"), {"QZ9XX, QZ8YY"}));
+
+        AppState state;
+        state.DataFolder = data;
+        CountingSeams seams;
+        MainWindow w(state, &seams);
+        w.speechAllowed = false;
+        w.quitOnUnload = false;
+        w.Form_Load();
+        QCOMPARE(state.ServerFtpHost, srv.ftpHost());
+        QCOMPARE(state.ServerUrl, srv.webBase());
+        QVERIFY(w.timedBoxesShown.isEmpty());
+        QVERIFY(w.loadPicButton.cmd->isEnabled());
+        QCOMPARE(seams.calls.first(), QStringLiteral("ListOnAir"));
+        const QStringList onAir = QDir(srv.root() + QStringLiteral("/TalvoOnAir")).entryList(QDir::Files);
+        QCOMPARE(onAir.size(), 1);
+        QCOMPARE(onAir.first(), OnAirEntryName(state.settings));
+        // The frequency list and the selected entry: the last match wins.
+        QCOMPARE(w.cboFreq->count(), 3);
+        QCOMPARE(w.cboFreq->itemText(1), QStringLiteral("    7.171"));
+        QCOMPARE(w.cboFreq->currentIndex(), 2);
+        QCOMPARE(w.lblMode->text(), QStringLiteral("Mode GMSK"));
+        QCOMPARE(w.lstDigiSites->count(), 2);
+        QCOMPARE(w.lstDigiSites->item(0)->text(), QStringLiteral("site one") + QString(20, QLatin1Char(' ')) + QStringLiteral("http://a/"));
+        QCOMPARE(w.lstBlock->count(), 2);
+        QCOMPARE(w.lstBlock->item(1)->text(), QStringLiteral("QZ8YY"));
+
+        // Shut-down: files, withdrawal, purges and about 3 s of sign-off.
+        seams.calls.clear();
+        QString signOff;
+        QTimer peek;
+        connect(&peek, &QTimer::timeout, this, [&] {
+            if (w.picMsg->isVisible())
+                signOff = w.lblMsg->text();
+        });
+        peek.start(200);
+        QElapsedTimer clock;
+        clock.start();
+        w.close();
+        const qint64 took = clock.elapsed();
+        QCOMPARE(signOff, QStringLiteral("  73 de QZ0QZ  "));
+        QVERIFY2(took >= 3000 && took < 20000, qPrintable(QString::number(took)));
+        QCOMPARE(seams.calls, (QStringList{"closeVideoPlayer", "UploadChangeMarker 0"}));
+        QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoOnAir")).entryList(QDir::Files).isEmpty());
+        const QStringList saved = fileLines(data + QStringLiteral("/Talvo.cfg"));
+        QCOMPARE(saved.size(), 60);
+        QVERIFY(saved[4] != srv.ftpPassword());
+        QVERIFY(!saved[4].isEmpty());
+        QCOMPARE(fileLines(data + QStringLiteral("/Frequencies.txt")),
+                 (QStringList{"   14.230", "    7.171", "   17.171"}));
+        QCOMPARE(fileLines(data + QStringLiteral("/DigiSites.lst")), (QStringList{"site one*http://a/", ""}));
+        // Nothing of the descrambled server login is kept in the settings file.
+        QVERIFY(!QString::fromLatin1(listfiles::readLines(data + QStringLiteral("/Talvo.cfg")).join(' ').toLatin1())
+                     .contains(QStringLiteral("secret-pass")));
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"

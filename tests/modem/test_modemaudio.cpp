@@ -1,0 +1,125 @@
+// The real audio path once: two modems in two processes share a PulseAudio
+// null sink "air" (started by scripts/test-env.sh). One plays the
+// announcement into "air", the other records "air.monitor" and must decode
+// it. Fails, with the reason, when that sound server is not running.
+
+#include "modem/modem.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdio>
+
+namespace {
+
+QString announcement()
+{
+    QString a = QStringLiteral("<><><><><>**");
+    for (int i = 0; i < 12; ++i)
+        a += QStringLiteral("QQ9QQ**");
+    return a;
+}
+
+QString pulseServer()
+{
+    if (qEnvironmentVariableIsSet("TALVO_PULSE_SERVER"))
+        return qEnvironmentVariable("TALVO_PULSE_SERVER");
+    const QString dir = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"));
+    QFile f(dir + QStringLiteral("/talvo-test-env/pulse-server"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).trimmed();
+}
+
+// One station in its own process: "tx" sends the announcement, "rx" prints
+// what it decodes and ends when it has the whole announcement or after 30 s.
+int station(const QString &role)
+{
+    Modem modem;
+    modem.setMode(QStringLiteral("GMSK"));
+    modem.setCarrier(1500);
+    modem.setTxCarrier(QStringLiteral("1500"));
+    modem.setTxLevel(16000);
+    modem.setSoundDevice(-1);
+    QString got;
+    QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(3); });
+    if (role == QLatin1String("rx")) {
+        QObject::connect(&modem, &Modem::RxChar, qApp, [&](int, const QString &c, int) {
+            got += c;
+            std::printf("%s", qPrintable(c));
+            std::fflush(stdout);
+            if (got.contains(announcement()))
+                QCoreApplication::exit(0);
+        });
+        QTimer::singleShot(1000, qApp, [] {
+            std::printf("READY\n");
+            std::fflush(stdout);
+        });
+    } else {
+        QObject::connect(&modem, &Modem::TxNotify, qApp, [](int code) {
+            if (code == 0)
+                QCoreApplication::exit(0);
+        });
+        QTimer::singleShot(500, qApp, [&] {
+            modem.SetTxState(1);
+            modem.SendText(announcement());
+        });
+    }
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+class TestModemAudio : public QObject {
+    Q_OBJECT
+private slots:
+    void announcementThroughPulseAudio();
+};
+
+void TestModemAudio::announcementThroughPulseAudio()
+{
+    const QString server = pulseServer();
+    if (server.isEmpty())
+        QFAIL("No PulseAudio test server: run scripts/test-env.sh start first "
+              "(it needs the Debian package pulseaudio)");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), server);
+    env.insert(QStringLiteral("PULSE_SINK"), QStringLiteral("air"));
+    env.insert(QStringLiteral("PULSE_SOURCE"), QStringLiteral("air_in"));
+    const QString self = QCoreApplication::applicationFilePath();
+    QProcess rx, tx;
+    rx.setProcessEnvironment(env);
+    tx.setProcessEnvironment(env);
+    rx.setProcessChannelMode(QProcess::SeparateChannels);
+    rx.start(self, {QStringLiteral("--station"), QStringLiteral("rx")});
+    QVERIFY(rx.waitForStarted());
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += rx.readAllStandardOutput()).contains("READY")
+                                 || rx.state() != QProcess::Running,
+                             15000);
+    QVERIFY2(rx.state() == QProcess::Running, rx.readAllStandardError().constData());
+    tx.start(self, {QStringLiteral("--station"), QStringLiteral("tx")});
+    QVERIFY(tx.waitForFinished(40000));
+    QVERIFY2(tx.exitCode() == 0, tx.readAllStandardError().constData());
+    QVERIFY(rx.waitForFinished(20000));
+    const QByteArray heard = out + rx.readAllStandardOutput();
+    QVERIFY2(rx.exitCode() == 0, (heard + "\n" + rx.readAllStandardError()).constData());
+    QVERIFY(QString::fromLatin1(heard).contains(announcement()));
+}
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], "--station") == 0) {
+            QCoreApplication app(argc, argv);
+            return station(QString::fromLatin1(argv[i + 1]));
+        }
+    QCoreApplication app(argc, argv);
+    TestModemAudio t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_modemaudio.moc"

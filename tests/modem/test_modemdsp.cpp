@@ -1,0 +1,194 @@
+// The modem's signal processing driven directly (no Qt objects): the
+// character code, the announcement through a noisy, mistuned path with a
+// clock error, the S/N estimate, an hour of noise, Morse timing.
+
+#include "modem/channel.h"
+#include "modem/demodulator.h"
+#include "modem/engine.h"
+#include "modem/modulator.h"
+#include "modem/simulate.h"
+#include "modem/varicode.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <string>
+
+using namespace mdsp;
+
+namespace {
+
+std::string announcement(const std::string &call)
+{
+    return announcementFor(call);
+}
+
+} // namespace
+
+class TestModemDsp : public QObject {
+    Q_OBJECT
+private slots:
+    void codeRoundTrip();
+    void announcementThroughNoise_data();
+    void announcementThroughNoise();
+    void signalToNoise_data();
+    void signalToNoise();
+    void noiseForAnHour_data();
+    void noiseForAnHour();
+    void morseTiming_data();
+    void morseTiming();
+};
+
+void TestModemDsp::codeRoundTrip()
+{
+    std::string all;
+    for (int c = 32; c < 127; ++c)
+        all += char(c);
+    all += "\r\n";
+    // Every word starts and ends with 1 and holds no "00"; "00" ends it.
+    for (char c : all) {
+        const auto &w = Varicode::encode(c);
+        QVERIFY(w.size() >= 3);
+        QCOMPARE(int(w[0]), 1);
+        QCOMPARE(int(w[w.size() - 3]), 1);
+        for (size_t i = 0; i + 3 < w.size(); ++i)
+            QVERIFY(w[i] || w[i + 1]);
+    }
+    QVERIFY(Varicode::encode('\x01').empty());
+    // Announcement characters are short.
+    for (char c : std::string("*<>0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"))
+        QVERIFY(Varicode::encode(c).size() <= 10);
+    QCOMPARE(Varicode::encode('*').size(), size_t(3));
+    // Decoding, also after a burst of noise bits and with leading idle ones.
+    VaricodeDecoder dec;
+    std::string out;
+    std::vector<uint8_t> bits = {1, 1, 1, 0, 1, 1, 0, 1, 0, 0};  // noise
+    bits.insert(bits.end(), 30, 1);
+    bits.push_back(0);
+    bits.push_back(0);
+    const auto text = Varicode::encodeText(all);
+    bits.insert(bits.end(), text.begin(), text.end());
+    for (uint8_t b : bits)
+        if (char c = dec.push(b))
+            out += c;
+    QVERIFY(out.size() >= all.size());
+    QCOMPARE(out.substr(out.size() - all.size()), all);
+}
+
+void TestModemDsp::announcementThroughNoise_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("GMSK") << int(Mode::Gmsk);
+    QTest::newRow("FSK-W") << int(Mode::FskW);
+}
+
+void TestModemDsp::announcementThroughNoise()
+{
+    QFETCH(int, mode);
+    const Mode m = Mode(mode);
+    const std::string text = announcement("QQ9QQ");
+    const Transmission t = transmit(m, text);
+    QCOMPARE(t.echo, text);
+    QCOMPARE(t.events, (std::vector<std::string>{"S1", "N3", "S0", "N0"}));
+    for (unsigned seed : {1u, 2u, 3u}) {
+        ChannelParams cp;
+        cp.snrDb = 10;
+        cp.offsetHz = seed == 2 ? -40.0f : 40.0f;
+        cp.clockPpm = seed == 3 ? -150.0f : 150.0f;
+        cp.signalPower = float(t.signalPower);
+        cp.seed = seed;
+        QCOMPARE(receive(m, t.audio, cp), text);
+    }
+}
+
+void TestModemDsp::signalToNoise_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<float>("snr");
+    for (float snr : {0.0f, 10.0f, 20.0f}) {
+        QTest::addRow("GMSK %g dB", double(snr)) << int(Mode::Gmsk) << snr;
+        QTest::addRow("FSK-W %g dB", double(snr)) << int(Mode::FskW) << snr;
+    }
+}
+
+void TestModemDsp::signalToNoise()
+{
+    QFETCH(int, mode);
+    QFETCH(float, snr);
+    const Transmission t = transmit(Mode(mode), announcement("QQ9QQ"));
+    ChannelParams cp;
+    cp.snrDb = snr;
+    cp.offsetHz = 25;
+    cp.signalPower = float(t.signalPower);
+    float measured = -99;
+    receive(Mode(mode), t.audio, cp, &measured);
+    QVERIFY2(std::fabs(measured - snr) <= 3.0f, qPrintable(QString::number(double(measured))));
+}
+
+void TestModemDsp::noiseForAnHour_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("GMSK") << int(Mode::Gmsk);
+    QTest::newRow("FSK-W") << int(Mode::FskW);
+}
+
+void TestModemDsp::noiseForAnHour()
+{
+    QFETCH(int, mode);
+    ChannelParams cp;
+    cp.snrDb = 0;
+    cp.seed = 7 + unsigned(mode);
+    Channel ch(cp);
+    Demodulator d(Mode(mode), 1500.0f);
+    std::string got;
+    d.onChar = [&](char c) { got += c; };
+    std::vector<float> x(SampleRate);
+    for (int s = 0; s < 3600; ++s) {
+        ch.noise(x.data(), x.size());
+        d.process(x.data(), x.size());
+    }
+    for (const auto &tok : callTokens(got))
+        QVERIFY2(tok.size() < 4, tok.c_str());
+    QVERIFY2(got.size() < 50, got.c_str());
+}
+
+void TestModemDsp::morseTiming_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("wpm");
+    QTest::addColumn<double>("firstElementMs");
+    QTest::newRow("dot at 20 wpm") << "E" << 20 << 60.0;
+    QTest::newRow("dash at 20 wpm") << "T" << 20 << 180.0;
+    QTest::newRow("dot at 12 wpm") << "I" << 12 << 100.0;
+}
+
+void TestModemDsp::morseTiming()
+{
+    QFETCH(QString, text);
+    QFETCH(int, wpm);
+    QFETCH(double, firstElementMs);
+    const auto x = renderMorse(text.toStdString(), wpm, 1500.0f);
+    // Envelope: peak over each 1/1500 s period, then the time above half.
+    const int period = SampleRate / 1500 + 1;
+    std::vector<float> env(x.size(), 0.0f);
+    for (size_t i = 0; i < x.size(); ++i)
+        for (int k = -period; k <= period; ++k)
+            if (long(i) + k >= 0 && size_t(long(i) + k) < x.size())
+                env[i] = std::max(env[i], std::fabs(x[size_t(long(i) + k)]));
+    size_t start = 0;
+    while (start < env.size() && env[start] < 0.5f)
+        ++start;
+    size_t end = start;
+    while (end < env.size() && env[end] >= 0.5f)
+        ++end;
+    const double ms = double(end - start) * 1000.0 / SampleRate;
+    QVERIFY2(std::fabs(ms - firstElementMs) <= 1.5, qPrintable(QString::number(ms)));
+    // Shaped keying: no jump from silence to full amplitude.
+    float maxStep = 0;
+    for (size_t i = 1; i < x.size(); ++i)
+        maxStep = std::max(maxStep, std::fabs(env[i] - env[i - 1]));
+    QVERIFY(maxStep < 0.2f);
+}
+
+QTEST_APPLESS_MAIN(TestModemDsp)
+#include "test_modemdsp.moc"
