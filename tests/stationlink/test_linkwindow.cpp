@@ -171,6 +171,11 @@ private Q_SLOTS:
         QCOMPARE(srv.readFile(QStringLiteral("bob/image1")), got);
         QVERIFY(srv.exists(QStringLiteral("bob/checknew.jpg")));
         QVERIFY(!b.state.UploadFailed);
+        // TALVO_SHOTS=folder keeps pictures of both windows for a look.
+        if (const QString shots = qEnvironmentVariable("TALVO_SHOTS"); !shots.isEmpty()) {
+            a.w->grab().save(shots + QStringLiteral("/tx-") + mode + QStringLiteral(".png"));
+            b.w->grab().save(shots + QStringLiteral("/rx-") + mode + QStringLiteral(".png"));
+        }
 
         // The report is there until A's poll has made its four passes.
         QTRY_COMPARE_WITH_TIMEOUT(a.w->transmitButton.cmd->text(), a.state.LangText.value(3), 10000);
