@@ -149,7 +149,12 @@ private Q_SLOTS:
         QCOMPARE(a.w->lblUploading->text(), a.state.LangText.value(108));
         QVERIFY(a.link->failureBoxesShown.isEmpty());
 
-        // Tx: the progress bar's scale is the announcement's length.
+        // Tx: the progress bar's scale is the announcement's length, and the
+        // echoes fill the bar exactly.
+        int widest = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] { widest = std::max(widest, a.w->lblTxProg->width()); });
+        watch.start(5);
         a.w->transmitButton.cmd->click();
         QCOMPARE(a.link->transmitter().progress().scale(), 96);
         QCOMPARE(a.w->transmitButton.cmd->text(), a.state.LangText.value(11));
@@ -179,6 +184,8 @@ private Q_SLOTS:
 
         // The report is there until A's poll has made its four passes.
         QTRY_COMPARE_WITH_TIMEOUT(a.w->transmitButton.cmd->text(), a.state.LangText.value(3), 10000);
+        QCOMPARE(widest, a.w->picTxProg->width() - 4);
+        QCOMPARE(a.w->lblTxProg->width(), 0);
         QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoRxOk")).entryList(QDir::Files).join(u' ').contains(
             QStringLiteral("QB2BB_QQ9QQ")));
         QTRY_COMPARE_WITH_TIMEOUT(a.w->lblRxOk->text(), QStringLiteral("Rx Ok (1)"), 20000);
