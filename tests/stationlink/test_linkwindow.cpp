@@ -238,6 +238,7 @@ private Q_SLOTS:
         QCOMPARE(b.w->lstBlock->count(), 0);
         b.link->Timer1_Timer(); // the busy state ends
         b.w->lblTab_Click(4);
+        b.w->lblSNR->setText(QStringLiteral("S/N=12dB")); // the last level update's report
         for (QChar c : announcement)
             b.link->receiver().rxChar(QString(c), false);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(b.path(QStringLiteral("Last30Rx/image1"))), 10000);
@@ -250,6 +251,22 @@ private Q_SLOTS:
         b.w->lblTab_Click(1);
         QVERIFY(!small->isVisible());
         QCOMPARE(b.w->lblRxDe->text(), QStringLiteral("de QQ9QQ"));
+
+        // The pane refresh rebuilds the captions from the file alone.
+        b.w->lblRxDe->clear();
+        b.link->loadLastRx();
+        QCOMPARE(b.w->lblRxDe->text(), QStringLiteral("de QQ9QQ"));
+        QVERIFY(b.w->lblRxName->text().startsWith(QStringLiteral("  S/N=12dB    ")));
+        QVERIFY(b.w->lblRxName->text().contains(QStringLiteral("m   400 x 300 pixels    ")));
+
+        // The received picture to TX: uploaded with its trailer, TX captions.
+        const QString image1 = b.path(QStringLiteral("Last30Rx/image1"));
+        b.w->MnuRxMenuClick(3, QString());
+        QCOMPARE(b.w->picTxTag, image1);
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), readBytes(image1));
+        QVERIFY(b.w->lblTxName->text().startsWith(QStringLiteral("image1  400 x 300  ")));
+        QCOMPARE(b.w->lblTxDe->text(), QStringLiteral("de QB2BB"));
+        QCOMPARE(b.state.CurrentTab, 2);
     }
 
     // Send to TX edge cases and the frequency choice in the window.
