@@ -218,6 +218,8 @@ private Q_SLOTS:
         QTest::keyClicks(b.w->txtBlock, QStringLiteral("qq9qq"));
         QCOMPARE(b.w->txtBlock->text(), QStringLiteral("QQ9QQ"));
         b.w->addButton.cmd->click();
+        if (const QString shots = qEnvironmentVariable("TALVO_SHOTS"); !shots.isEmpty())
+            b.w->grab().save(shots + QStringLiteral("/blockpanel.png"));
         b.w->closeButton.cmd->click();
         QVERIFY(!b.w->picBlock->isVisible());
         QCOMPARE(readBytes(b.path(QStringLiteral("Block.txt"))), QByteArray("QQ9QQ\r\n"));
@@ -247,6 +249,8 @@ private Q_SLOTS:
         QCOMPARE(small->windowTitle(), QStringLiteral("de QQ9QQ"));
         QCOMPARE(small->width(), 267);
         QCOMPARE(b.state.CurrentTab, 4);
+        if (const QString shots = qEnvironmentVariable("TALVO_SHOTS"); !shots.isEmpty())
+            small->grab().save(shots + QStringLiteral("/rxsmall.png"));
         // Choosing the RX page closes it.
         b.w->lblTab_Click(1);
         QVERIFY(!small->isVisible());
