@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -271,6 +272,38 @@ private Q_SLOTS:
         QVERIFY(b.w->lblTxName->text().startsWith(QStringLiteral("image1  400 x 300  ")));
         QCOMPARE(b.w->lblTxDe->text(), QStringLiteral("de QB2BB"));
         QCOMPARE(b.state.CurrentTab, 2);
+    }
+
+    // A text message from the Text page's send button to the other station's
+    // Text page.
+    void textMessage()
+    {
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        srv.makeDir(QStringLiteral("TalvoOnAir"));
+        srv.makeDir(QStringLiteral("TalvoRxOk"));
+        Station a(srv, {"QQ9QQ", "Jan Doe", "14.230", "", {}, {}, {}}, nullptr);
+        Station b(srv, {"QB2BB", "Bob", "14.230", "qb/", {}, {}, {}}, nullptr);
+        b.link->ListOnAir();
+        const QString message = QStringLiteral("Hello Bob, 73 \u00e9");
+        a.w->txtTxText->setPlainText(message);
+        QFont font(QStringLiteral("Liberation Serif"));
+        font.setPointSizeF(14);
+        font.setItalic(true);
+        a.w->txtTxText->setFont(font);
+        a.w->txTextButton.cmd->click();
+        QVERIFY(a.link->failureBoxesShown.isEmpty());
+        QVERIFY(srv.readFile(QStringLiteral("Talvo/image1")).startsWith(QByteArray("\xff\xfet\0x\0t\0_\0", 10)));
+
+        for (QChar c : BuildAnnouncement(QStringLiteral("QQ9QQ")))
+            b.link->receiver().rxChar(QString(c), false);
+        QTRY_COMPARE_WITH_TIMEOUT(b.w->txtRxText->toPlainText(), message, 10000);
+        QCOMPARE(b.state.CurrentTab, 4);
+        QCOMPARE(b.w->txtRxText->font().pointSizeF(), 14.0);
+        QVERIFY(b.w->txtRxText->font().italic() && !b.w->txtRxText->font().bold());
+        QCOMPARE(b.w->lblDe->text(), QStringLiteral("de QQ9QQ"));
+        QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoRxOk")).entryList(QDir::Files).join(u' ').contains(
+            QStringLiteral("QB2BB_QQ9QQ")));
     }
 
     // Send to TX edge cases and the frequency choice in the window.
