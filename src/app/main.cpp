@@ -2,6 +2,7 @@
 #include "modem/modem.h"
 #include "services/appstate.h"
 #include "services/datafolder.h"
+#include "stationlink/stationlink.h"
 #include "widgets/mediabackend.h"
 
 #include <QApplication>
@@ -19,7 +20,9 @@ int main(int argc, char *argv[])
     QDir().mkpath(state.DataFolder);
 
     Modem modem; // the sound card
-    MainWindow window(state, nullptr, &modem);
+    stationlink::StationLink link(state, &modem);
+    MainWindow window(state, &link, &modem);
+    link.attach();
     window.Form_Load();
     if (window.unloaded())
         return 0; // closed while starting up
