@@ -93,6 +93,9 @@ void StationLink::attach()
                 window->ModemView->DrawLevel(window->ModemDisplayHandle);
             m_tx->levelUpdate();
         });
+        // A sound device or push-to-talk port the modem cannot use is told to
+        // the operator in the information box.
+        connect(m_modem, &Modem::statusMessage, this, [this](const QString &text) { m_app.info(text); });
     }
 
     connect(w->transmitButton.cmd, &QPushButton::clicked, this, [this] {
