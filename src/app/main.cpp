@@ -2,6 +2,7 @@
 #include "modem/modem.h"
 #include "services/appstate.h"
 #include "services/datafolder.h"
+#include "testhooks.h"
 #include "widgets/mediabackend.h"
 
 #include <QApplication>
@@ -23,5 +24,6 @@ int main(int argc, char *argv[])
     window.Form_Load();
     if (window.unloaded())
         return 0; // closed while starting up
+    testhooks::install(window, [&window](const QString &path) { window.picTxTag = path; });
     return app.exec();
 }
