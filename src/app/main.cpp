@@ -2,6 +2,7 @@
 #include "modem/modem.h"
 #include "services/appstate.h"
 #include "services/datafolder.h"
+#include "stationlink/stationlink.h"
 #include "testhooks.h"
 #include "widgets/mediabackend.h"
 
@@ -20,10 +21,13 @@ int main(int argc, char *argv[])
     QDir().mkpath(state.DataFolder);
 
     Modem modem; // the sound card
-    MainWindow window(state, nullptr, &modem);
+    stationlink::StationLink link(state, &modem);
+    MainWindow window(state, &link, &modem);
+    link.attach();
     window.Form_Load();
     if (window.unloaded())
         return 0; // closed while starting up
-    testhooks::install(window, [&window](const QString &path) { window.picTxTag = path; });
+    // a file handed over to transmit as if dropped on the window
+    testhooks::install(window, [&link](const QString &path) { link.DragDrop(path); });
     return app.exec();
 }

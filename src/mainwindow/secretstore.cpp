@@ -2,13 +2,54 @@
 
 #include "listfiles.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <qt6keychain/keychain.h>
 #include <sodium.h>
 
 namespace {
 constexpr auto kKeyFileName = "Talvo.key";
+const QString kKeychainService = QStringLiteral("Talvo");
+const QString kKeychainKey = QStringLiteral("settings-file-key");
+
+// Asked first, so that a desktop without a secret service never waits for
+// one to be started.
+bool secretServiceRunning()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && bus.interface()
+           && bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
 }
+
+template <typename Job>
+bool runJob(Job &job)
+{
+    QEventLoop loop;
+    job.setAutoDelete(false);
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec();
+    return job.error() == QKeychain::NoError;
+}
+
+QByteArray readKeychainKey()
+{
+    QKeychain::ReadPasswordJob job(kKeychainService);
+    job.setKey(kKeychainKey);
+    return runJob(job) ? job.binaryData() : QByteArray();
+}
+
+bool writeKeychainKey(const QByteArray &key)
+{
+    QKeychain::WritePasswordJob job(kKeychainService);
+    job.setKey(kKeychainKey);
+    job.setBinaryData(key);
+    return runJob(job);
+}
+} // namespace
 
 SecretStore::SecretStore(const QString &dataFolder)
     : m_keyPath(QDir(dataFolder).filePath(QLatin1String(kKeyFileName)))
@@ -21,21 +62,39 @@ bool SecretStore::loadKey(bool create)
         return true;
     if (sodium_init() < 0)
         return false;
+    // A key file of an earlier run wins, so the lines it protected stay readable.
     QFile f(m_keyPath);
     if (f.open(QIODevice::ReadOnly)) {
         QByteArray k = f.read(crypto_secretbox_KEYBYTES + 1);
         if (k.size() == crypto_secretbox_KEYBYTES) {
             m_key = k;
+            m_source = QStringLiteral("file");
             return true;
         }
         return false; // a damaged key file is never overwritten silently
     }
-    if (!create || QFile::exists(m_keyPath))
+    if (QFile::exists(m_keyPath))
+        return false;
+    const bool service = secretServiceRunning();
+    if (service) {
+        const QByteArray k = readKeychainKey();
+        if (k.size() == crypto_secretbox_KEYBYTES) {
+            m_key = k;
+            m_source = QStringLiteral("secret service");
+            return true;
+        }
+    }
+    if (!create)
         return false;
     QByteArray k(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     randombytes_buf(k.data(), size_t(k.size()));
-    if (!listfiles::writeWholeFile(m_keyPath, k, true))
-        return false;
+    if (service && writeKeychainKey(k)) {
+        m_source = QStringLiteral("secret service");
+    } else {
+        if (!listfiles::writeWholeFile(m_keyPath, k, true))
+            return false;
+        m_source = QStringLiteral("file");
+    }
     m_key = k;
     return true;
 }
@@ -44,6 +103,8 @@ QString SecretStore::protect(const QString &plain)
 {
     if (plain.isEmpty())
         return {};
+    if (m_unreadable.contains(plain))
+        return plain; // a line of another key, kept as it was
     if (!loadKey(true))
         return {};
     const QByteArray msg = plain.toUtf8();
@@ -68,8 +129,10 @@ std::optional<QString> SecretStore::unprotect(const QString &line)
                                                   QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() < int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
         return std::nullopt;
-    if (!loadKey(false))
+    if (!loadKey(false)) {
+        m_unreadable.insert(line);
         return std::nullopt;
+    }
     const QByteArray &d = decoded.decoded;
     QByteArray msg(d.size() - int(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES), Qt::Uninitialized);
     const auto *nonce = reinterpret_cast<const unsigned char *>(d.constData());
@@ -77,7 +140,9 @@ std::optional<QString> SecretStore::unprotect(const QString &line)
                                    nonce + crypto_secretbox_NONCEBYTES,
                                    size_t(d.size()) - crypto_secretbox_NONCEBYTES, nonce,
                                    reinterpret_cast<const unsigned char *>(m_key.constData()))
-        != 0)
+        != 0) {
+        m_unreadable.insert(line);
         return std::nullopt;
+    }
     return QString::fromUtf8(msg);
 }

@@ -1,11 +1,15 @@
 #pragma once
 // Protection of the two FTP passwords in the settings file. The key lives
-// outside that file, in a key file of mode 0600 in the data folder; a
-// protected line is Base64 of nonce + sealed text. The nonce is derived from
-// the key and the text, so the same password always gives the same line and a
-// settings file reads and writes back unchanged.
+// outside that file: in the desktop's secret service when one runs (and no
+// key file exists from an earlier run), else in a key file of mode 0600 in
+// the data folder. A protected line is Base64 of nonce + sealed text. The
+// nonce is derived from the key and the text, so the same password always
+// gives the same line and a settings file reads and writes back unchanged.
+// A protected line that cannot be opened (its key is not at hand) is kept:
+// protecting that same text again gives the line back as it was.
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -22,8 +26,13 @@ public:
 
     QString keyFilePath() const { return m_keyPath; }
 
+    // Where the key came from: "file", "secret service" or "" (none yet).
+    QString keySource() const { return m_source; }
+
 private:
     bool loadKey(bool create);
     QString m_keyPath;
     QByteArray m_key;
+    QString m_source;
+    QSet<QString> m_unreadable;
 };

@@ -247,6 +247,16 @@ void Modem::SendCwId(const QString &text)
     engine_->sendCwId(asciiOnly(text));
 }
 
+bool Modem::soundInputOpen() const
+{
+    return !io_ || io_->inputOpen();
+}
+
+bool Modem::soundOutputOpen() const
+{
+    return !io_ || io_->outputOpen();
+}
+
 std::vector<float> Modem::spectrumFrame() const
 {
     return engine_->spectrumFrame();

@@ -125,6 +125,9 @@ public:
     // Latest LevelUpdate's input peak, 0..32767.
     int inputLevel() const { return level_; }
     static Modem *fromDisplayHandle(int handle);
+    // Sound card in use: input and output open (always true on an air).
+    bool soundInputOpen() const;
+    bool soundOutputOpen() const;
 
     // Sound devices in the order SoundDevice numbers them (0, 1, ...).
     static QStringList inputDeviceNames();

@@ -7,6 +7,7 @@
 #include <QAudioSink>
 #include <QAudioSource>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMediaDevices>
 #include <QSerialPort>
 #include <QTimer>
@@ -135,22 +136,29 @@ void SoundCardIo::openAudio()
         }
     }
     firstTry_ = false;
+    inputOpen_ = source_ != nullptr;
+    outputOpen_ = sink_ != nullptr;
 }
 
 void SoundCardIo::closeAudio()
 {
-    if (source_) {
+    if (!source_ && !sink_)
+        return;
+    if (source_)
         source_->stop();
-        delete source_;
-        source_ = nullptr;
-        in_ = nullptr;
-    }
-    if (sink_) {
+    if (sink_)
         sink_->stop();
-        delete sink_;
-        sink_ = nullptr;
-        out_ = nullptr;
-    }
+    // Let the sound server answer the stop before the streams go away.
+    QEventLoop wait;
+    QTimer::singleShot(100, &wait, &QEventLoop::quit);
+    wait.exec();
+    inputOpen_ = outputOpen_ = false;
+    delete source_;
+    delete sink_;
+    source_ = nullptr;
+    sink_ = nullptr;
+    in_ = nullptr;
+    out_ = nullptr;
 }
 
 void SoundCardIo::pump()

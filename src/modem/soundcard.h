@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 namespace mdsp { class ModemEngine; }
@@ -26,6 +27,9 @@ public:
 
     // Parses "-1", "N" or "in,out"; false when it is not such a text.
     static bool parseDevices(const QString &text, int &in, int &out);
+    // Whether the sound input and output are open (any thread).
+    bool inputOpen() const { return inputOpen_; }
+    bool outputOpen() const { return outputOpen_; }
 
 signals:
     void problem(const QString &text);
@@ -57,5 +61,6 @@ private:
     int inDevice_ = -1;
     int outDevice_ = -1;
     bool pttDown_ = false;
+    std::atomic<bool> inputOpen_{false}, outputOpen_{false};
     bool warnedIn_ = false, warnedOut_ = false, firstTry_ = true;
 };

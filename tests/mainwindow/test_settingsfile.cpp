@@ -233,7 +233,11 @@ private Q_SLOTS:
         QTemporaryDir other;
         SecretStore otherSecrets(other.path());
         otherSecrets.protect(QStringLiteral("x"));
-        QCOMPARE(loaded(written, &otherSecrets).TxServerPassword, written[4]);
+        const SettingsRecord foreign = loaded(written, &otherSecrets);
+        QCOMPARE(foreign.TxServerPassword, written[4]);
+        // ... and written back as it was, so that its own key can open it again.
+        QCOMPARE(linesOf(toBytes(foreign, &otherSecrets))[4], written[4]);
+        QCOMPARE(secrets.keySource(), QStringLiteral("file")); // no secret service here
     }
 
     void derivedValues()

@@ -7,6 +7,7 @@
 #include "modem/spectrum.h"
 
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 #include <complex>
@@ -112,6 +113,7 @@ private slots:
     void transmission_data();
     void transmission();
     void stopInTheMiddle();
+    void runsWhileUserInterfaceBusy();
     void tone_data();
     void tone();
     void levelsFromStart();
@@ -199,6 +201,26 @@ void TestModemEvents::stopInTheMiddle()
     QVERIFY(!a.pttKeyed());
     // Nothing more went on the air: the other station's text stops short.
     QVERIFY(lb.chars.size() < 40);
+}
+
+void TestModemEvents::runsWhileUserInterfaceBusy()
+{
+    ModemAir::Settings s = fastAir();
+    s.speed = 8;
+    auto air = ModemAir::create(s);
+    Modem a(air), b(air);
+    EventLog la(&a), lb(&b);
+    const QString text = announcement(QStringLiteral("QQ9QQ"));
+    a.SetTxState(1);
+    a.SendText(text);
+    // The user-interface thread does not look at events for a while: the
+    // transmission still ends and push-to-talk is released on time.
+    QThread::msleep(2500);  // 20 s of air
+    QVERIFY(!a.pttKeyed());
+    QTRY_VERIFY(la.events.contains(QLatin1String("N0")));
+    QCOMPARE(la.events, (QStringList{"S1", "C", "N3", "S0", "N0"}));
+    QCOMPARE(la.chars, text);
+    QTRY_COMPARE(lb.chars, text);
 }
 
 void TestModemEvents::tone_data()

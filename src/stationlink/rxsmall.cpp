@@ -1,0 +1,58 @@
+#include "rxsmall.h"
+
+#include "panes/panelayout.h"
+#include "panes/panetext.h"
+#include "panes/sendtotx.h"
+#include "services/appstate.h"
+#include "services/filekind.h"
+#include "services/pictures.h"
+#include "widgets/anipicture.h"
+
+#include <QApplication>
+#include <QStyle>
+
+namespace stationlink {
+
+RxSmallWindow::RxSmallWindow(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(64, 64, 64));
+    setPalette(p);
+    setAutoFillBackground(true);
+    m_picture = new AniPicture(this);
+    m_picture->setBackColor(QColor(64, 64, 64));
+}
+
+void RxSmallWindow::Start(const AppState &app, QString *itemPath, const QString &callsign, const QPoint &topLeft,
+                          const std::function<QString(const QString &)> &playVideo)
+{
+    // The frame adds its title bar outside the client area here, so the
+    // drawing area is the client and the caption height does not count.
+    QSize client;
+    const int captionHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    panes::SmallRxWindowSize(app.settings.GuiScale, captionHeight, &client);
+    resize(client);
+
+    m_picture->LoadFile(QString());
+    const QString kind = GetFileKind(*itemPath);
+    if (panes::IsVideoKind(kind)) {
+        if (playVideo)
+            *itemPath = playVideo(*itemPath);
+    } else if (kind == QLatin1String("bmp") || kind == QLatin1String("jp2") || kind == QLatin1String("png")) {
+        if (ConvertToTempJpg(app, *itemPath))
+            *itemPath = app.dataPath(QStringLiteral("Temp.jpg"));
+    }
+    m_picture->LoadFile(*itemPath);
+    const int fw = m_picture->FrameWidth(0), fh = m_picture->FrameHeight(0);
+    const QRectF fit = panes::FitPicture(fw, fh, client.width(), client.height());
+    if (!fit.isEmpty())
+        m_picture->setGeometry(fit.toRect());
+    m_picture->show();
+    move(topLeft);
+    setWindowTitle(panes::SenderLine(callsign));
+    show();
+    raise();
+}
+
+} // namespace stationlink

@@ -1,0 +1,32 @@
+#pragma once
+// The small received-picture window: while the Text page is open, a picture
+// that arrives is shown here (always on top, at the main window's top-left
+// corner, titled "de " + the sender's callsign) instead of switching pages.
+
+#include <QWidget>
+#include <functional>
+
+class AniPicture;
+class AppState;
+
+namespace stationlink {
+
+class RxSmallWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit RxSmallWindow(QWidget *parent = nullptr);
+
+    // Sizes the window for `guiScale`, loads the item and shows the window at
+    // `topLeft`. A video is played by `playVideo` and its still shown; a PNG or
+    // JPEG 2000 item is shown from its conversion Temp.jpg. `itemPath` is
+    // replaced by the file actually shown.
+    void Start(const AppState &app, QString *itemPath, const QString &callsign, const QPoint &topLeft,
+               const std::function<QString(const QString &)> &playVideo);
+
+    AniPicture *picture() const { return m_picture; }
+
+private:
+    AniPicture *m_picture;
+};
+
+} // namespace stationlink

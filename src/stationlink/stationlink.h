@@ -1,0 +1,162 @@
+#pragma once
+// The station link inside the main window: the modem's events, the transmit
+// buttons, the frequency list, the on-air and RX-OK lists, the reception with
+// its status panel, the block-list panel, the small received-picture window
+// and the picture panes' refresh and send to TX. The window-free work is done
+// by Transmitter, Receiver and the list classes; this class is their window.
+// main() creates it before the main window and hands it over as the window's
+// seams; attach() then connects the controls and the modem.
+
+#include "blocklist.h"
+#include "currentitem.h"
+#include "mainwindow/seams.h"
+#include "onairlist.h"
+#include "receiver.h"
+#include "rxoklist.h"
+#include "rxsmall.h"
+#include "transmitter.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class AppState;
+class Modem;
+class QImage;
+class QRectF;
+class QLabel;
+
+namespace stationlink {
+
+class ModemPort;
+class RxSmallWindow;
+
+class StationLink : public QObject,
+                    public MainWindowSeams,
+                    public TransmitView,
+                    public ReceptionView {
+    Q_OBJECT
+public:
+    // `modem` may be null (no modem: every modem step is skipped).
+    StationLink(AppState &app, Modem *modem);
+    ~StationLink() override;
+
+    // Connects the window's controls, its timers and the modem. Call once the
+    // main window (which sets `window`) exists, before Form_Load.
+    void attach();
+
+    Transmitter &transmitter() { return *m_tx; }
+    Receiver &receiver() { return *m_rx; }
+    OnAirList &onAir() { return m_onAir; }
+    RxOkList &rxOk() { return m_rxOk; }
+    BlockList &blocks() { return m_blocks; }
+    ServerItem &serverItem() { return m_server; }
+    RxSmallWindow *smallWindow() const { return m_small; }
+
+    // ---- send to TX (the three entry points)
+    void cmdLoadPic_Click();
+    void RxPictureToTx();
+    void DragDrop(const QString &fnPath);
+    // The Text page's send button, with the message font of the Text page.
+    void cmdTxText_Click();
+
+    // ---- block-list panel
+    void cmdAdd_Click();
+    void cmdRemove_Click();
+    void cmdClose_Click();
+
+    // The load button's Open dialog; replaceable in tests (empty: cancelled).
+    std::function<QString()> openPictureDialog;
+    // The upload-failure box stays this long unless closed (ms).
+    int failureBoxMs = 15000;
+    // Texts of the failure boxes shown so far.
+    QStringList failureBoxesShown;
+    // Speech of received messages (tests turn it off).
+    bool speechAllowed = true;
+
+    // ---- MainWindowSeams
+    void ListOnAir() override;
+    void ShowBlockList() override;
+    void mnuSortClick(int index) override;
+    void closeRxSmall() override;
+    void Timer1_Timer() override;
+    void Timer3_Timer() override;
+    void Timer5_Timer() override;
+    void loadLastRx() override;
+    void MnuRxMenuClick(int index, const QString &caption) override;
+
+    // ---- TransmitView
+    void setButtonCaption(Button b, const QString &caption) override;
+    void setTransmitBusy(bool busy) override;
+    void enableLoad() override;
+    void setTxProgress(int scale, int width) override;
+    void setUploadNotice(const QString &text, bool green) override;
+    void setModeLabel(const QString &text) override;
+    void setScaleLabel(const QString &text) override;
+    void setDialScale(bool lowerSideband, qint32 rfFrequencyHz) override;
+    void setSignalLabel(const QString &text) override;
+    void rxOkListChanged() override;
+    void setRxOkLabel(const QString &text) override;
+    void startRxOkPoll() override;
+    void listOnAir() override { ListOnAir(); }
+    void showPage(int page) override;
+    void setCqMode(bool cq) override;
+    void showUploadFailure() override;
+    void waitPumping(int ms) override;
+    void waitBlocking(int ms) override;
+
+    // ---- ReceptionView
+    void startBusyTimer() override;
+    void startStatusTimer() override;
+    void startLookupTimer() override;
+    void advanceTxProgress() override;
+    void idleTxProgress() override;
+    void clearTxProgress() override;
+    QString signalReportText() override;
+    void setCallLabel(const QString &text, bool blocked) override;
+    void showStatus(const QString &text, bool red) override;
+    void hideStatus() override;
+    void playSound(const QString &fileName) override;
+    void resetModem() override;
+    void resetCarrier() override;
+    void showTextMessage(const QString &callsign, const TextReception &text) override;
+    void speak(const QString &message) override;
+    QSize showItem(QString *itemPath, const QString &kind) override;
+    void showReceivedCaptions(const QString &senderLine, const QString &caption) override;
+    bool moveToTrash(const QString &path) override;
+    void archiveChanged() override;
+
+    // The TX item's file name (the text after the last separator of its path).
+    QString TxItemName;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    OnAirList::Inputs onAirInputs() const;
+    void showOnAirRows();
+    void sendToTx(const QString &path, int entry);
+    void placePicture(QWidget *pane, QWidget *surface, const QRectF &fit);
+    void syncBlocksFromList();
+    void layoutBlockPanel();
+    QString lang(int k) const;
+
+    AppState &m_app;
+    Modem *m_modem;
+    std::unique_ptr<ModemPort> m_port;
+    OnAirList m_onAir;
+    RxOkList m_rxOk;
+    RxOkPoll m_poll;
+    ServerItem m_server;
+    BlockList m_blocks;
+    std::unique_ptr<Receiver> m_rx;
+    std::unique_ptr<Transmitter> m_tx;
+    QPointer<RxSmallWindow> m_small;
+    int m_progressScale = 110;
+    int m_progressWidth = 0;
+    bool m_attached = false;
+};
+
+} // namespace stationlink

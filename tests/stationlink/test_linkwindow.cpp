@@ -1,0 +1,296 @@
+// Two full stations in one process: main windows started from their data
+// folders, modems on the in-memory air, the real FTP and web servers. A
+// loads a picture and presses Tx; B hears the announcement, fetches, shows,
+// archives, publishes and confirms; A's RX-OK list shows B.
+#include "mainwindow/listfiles.h"
+#include "mainwindow/mainlayout.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/serverfile.h"
+#include "modem/air.h"
+#include "modem/modem.h"
+#include "modem/modemview.h"
+#include "panes/panetext.h"
+#include "panes/sendtotx.h"
+#include "services/appstate.h"
+#include "services/sharedserver.h"
+#include "stationlink/announcement.h"
+#include "stationlink/stationlink.h"
+#include "widgets/unicontrols.h"
+#include "linktest.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+using namespace stationlink;
+
+namespace {
+
+struct StationSetup {
+    QString call, name, frequency, webFolder;
+    QString ftpPassword;            // empty: the test server's
+    QString digiSitesFolder;        // empty: no Digi-Sites
+    QString archiveFolder;          // empty: no archive
+};
+
+// Server.txt, Talvo.cfg and Frequencies.txt of a complete station.
+void writeStationFiles(const QString &data, const TestServers &srv, const StationSetup &s)
+{
+    QVERIFY(serverfile::writeFile(data + QStringLiteral("/Server.txt"),
+                                  {srv.ftpHost(), srv.ftpUser(), srv.ftpPassword(), srv.webBase()}));
+    QStringList cfg(60);
+    auto line = [&](int n, const QString &v) { cfg[n - 1] = v; };
+    line(1, s.call);
+    line(2, QStringLiteral("NONE"));
+    line(3, srv.ftpHost());
+    line(4, srv.ftpUser());
+    line(5, s.ftpPassword.isEmpty() ? srv.ftpPassword() : s.ftpPassword);
+    line(6, srv.webBase() + s.webFolder);
+    line(7, s.name);
+    line(8, srv.ftpHost());
+    line(9, srv.ftpUser());
+    line(10, srv.ftpPassword());
+    line(11, s.digiSitesFolder);
+    line(12, QStringLiteral("50")); // transmit level 16000
+    line(17, s.frequency);
+    line(18, s.digiSitesFolder.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
+    line(26, QStringLiteral("English"));
+    line(35, s.archiveFolder);
+    line(36, s.archiveFolder.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
+    line(40, QStringLiteral("52.5"));
+    line(41, QStringLiteral("4.25"));
+    QVERIFY(listfiles::writeLines(data + QStringLiteral("/Talvo.cfg"), cfg));
+    QVERIFY(listfiles::writeLines(data + QStringLiteral("/Frequencies.txt"),
+                                  {"7.171", "14.230", "144.000", "144.800"}));
+}
+
+// One station: its state, modem, station link and main window.
+struct Station {
+    QTemporaryDir dir;
+    AppState state;
+    std::unique_ptr<Modem> modem;
+    std::unique_ptr<StationLink> link;
+    std::unique_ptr<MainWindow> w;
+
+    Station(const TestServers &srv, const StationSetup &s, std::shared_ptr<ModemAir> air)
+    {
+        writeStationFiles(dir.path(), srv, s);
+        state.DataFolder = dir.path();
+        modem = air ? std::make_unique<Modem>(air) : nullptr;
+        link = std::make_unique<StationLink>(state, modem.get());
+        link->speechAllowed = false;
+        link->failureBoxMs = 300;
+        w = std::make_unique<MainWindow>(state, link.get(), modem.get());
+        link->attach();
+        w->speechAllowed = false;
+        w->quitOnUnload = false;
+        w->timedBoxMs = 200;
+        w->Form_Load();
+    }
+    ~Station()
+    {
+        w->Timer5->stop();
+        w.reset(); // the window before the link it calls
+    }
+    QString path(const QString &rel) const { return state.dataPath(rel); }
+};
+
+QRect unitsToPixels(const QRectF &f, QSize pane)
+{
+    return mainlayout::unitRect(f.x(), f.y(), f.width(), f.height(), pane, panes::kPaneWidth, panes::kPaneHeight);
+}
+
+} // namespace
+
+class TestLinkWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void exchangeOverTheAir_data()
+    {
+        QTest::addColumn<QString>("frequency");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("GMSK") << "14.230" << "GMSK";
+        QTest::newRow("FSK-W") << "144.800" << "FSK-W";
+    }
+    void exchangeOverTheAir()
+    {
+        QFETCH(QString, frequency);
+        QFETCH(QString, mode);
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        srv.makeDir(QStringLiteral("TalvoOnAir"));
+        srv.makeDir(QStringLiteral("TalvoRxOk"));
+        QTemporaryDir archive;
+        ModemAir::Settings as;
+        as.snrDb = 30;
+        auto air = ModemAir::create(as);
+
+        Station a(srv, {"QQ9QQ", "Jan Doe", frequency, "", {}, {}, {}}, air);
+        Station b(srv, {"QB2BB", "Bob", frequency, "qb/", {}, "bob", archive.path() + "/"}, air);
+        QCOMPARE(a.w->ModemMode, mode);
+        QCOMPARE(a.modem->Mode(), mode);
+        b.link->ListOnAir(); // B sees A, which started after it
+        QCOMPARE(b.w->lstOnAir->count(), 2);
+
+        // A loads a 640 x 480 JPEG.
+        const QByteArray pic = pictureBytes(640, 480);
+        const QString file = a.dir.filePath(QStringLiteral("sunset.jpg"));
+        QVERIFY(writeBytes(file, pic));
+        a.link->openPictureDialog = [&] { return file; };
+        a.w->loadPicButton.cmd->click();
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), pic);
+        QCOMPARE(a.w->picTxTag, file);
+        QCOMPARE(a.w->lblTxName->text(),
+                 panes::TxCaption(QStringLiteral("sunset.jpg"), 640, 480, panes::fileSize(pic.size())));
+        QCOMPARE(a.w->imgTX->geometry(), unitsToPixels(QRectF(0, 0.125, 685, 513.75), a.w->picTx->size()));
+        QCOMPARE(a.w->lblUploading->text(), a.state.LangText.value(108));
+        QVERIFY(a.link->failureBoxesShown.isEmpty());
+
+        // Tx: the progress bar's scale is the announcement's length.
+        a.w->transmitButton.cmd->click();
+        QCOMPARE(a.link->transmitter().progress().scale(), 96);
+        QCOMPARE(a.w->transmitButton.cmd->text(), a.state.LangText.value(11));
+        QCOMPARE(readBytes(a.path(QStringLiteral("Last30Tx/image1"))), pic);
+
+        const QString bImage1 = b.path(QStringLiteral("Last30Rx/image1"));
+        QTRY_VERIFY_WITH_TIMEOUT(readBytes(bImage1).endsWith("\r\n"), 20000);
+        const QByteArray got = readBytes(bImage1);
+        QVERIFY(got.startsWith(pic));
+        QVERIFY(QRegularExpression(QStringLiteral(
+                    R"(^\*\*\*QQ9QQ-TALVO-\*S/N=\d+dB\*\d\d/\d\d/\d{4}  \d{1,2}:\d\d [ap]m\r\n$)"))
+                    .match(QString::fromLatin1(got.mid(pic.size())))
+                    .hasMatch());
+        QCOMPARE(b.w->lblRxDe->text(), QStringLiteral("de QQ9QQ"));
+        QVERIFY(b.w->lblRxName->text().contains(QStringLiteral("640 x 480 pixels")));
+        QVERIFY(b.w->lblRxDe->isVisible() || !b.w->isVisible());
+        QCOMPARE(b.w->imgRx->geometry(), unitsToPixels(QRectF(0, 0.125, 685, 513.75), b.w->picRx->size()));
+        QCOMPARE(QDir(archive.path()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(srv.readFile(QStringLiteral("bob/image1")), got);
+        QVERIFY(srv.exists(QStringLiteral("bob/checknew.jpg")));
+        QVERIFY(!b.state.UploadFailed);
+
+        // The report is there until A's poll has made its four passes.
+        QTRY_COMPARE_WITH_TIMEOUT(a.w->transmitButton.cmd->text(), a.state.LangText.value(3), 10000);
+        QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoRxOk")).entryList(QDir::Files).join(u' ').contains(
+            QStringLiteral("QB2BB_QQ9QQ")));
+        QTRY_COMPARE_WITH_TIMEOUT(a.w->lblRxOk->text(), QStringLiteral("Rx Ok (1)"), 20000);
+        QCOMPARE(a.w->lstRxOk->count(), 1);
+        QVERIFY(a.w->lstRxOk->item(0)->text().startsWith(QStringLiteral("QB2BB\t")));
+        QTRY_VERIFY_WITH_TIMEOUT(!a.w->Timer5->isActive(), 20000);
+        QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoRxOk")).entryList(QDir::Files).isEmpty());
+        QVERIFY(a.w->loadPicButton.cmd->isEnabled());
+    }
+
+    // The receiving side driven character by character: a blocked sender is
+    // not fetched; on the Text page the picture goes to the small window.
+    void blockedSenderAndSmallWindow()
+    {
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        srv.makeDir(QStringLiteral("TalvoOnAir"));
+        srv.makeDir(QStringLiteral("TalvoRxOk"));
+        Station a(srv, {"QQ9QQ", "Jan Doe", "14.230", "", {}, {}, {}}, nullptr);
+        Station b(srv, {"QB2BB", "Bob", "14.230", "qb/", {}, {}, {}}, nullptr);
+        srv.writeFile(QStringLiteral("Talvo/image1"), pictureBytes(400, 300));
+        b.link->ListOnAir();
+        const QString announcement = BuildAnnouncement(QStringLiteral("QQ9QQ"));
+
+        // The block panel: typing turns into capitals; Close writes Block.txt
+        // and masks the row.
+        b.w->show();
+        b.w->MnuSettingsClick(1, QString());
+        QVERIFY(b.w->picBlock->isVisible());
+        QTest::keyClicks(b.w->txtBlock, QStringLiteral("qq9qq"));
+        QCOMPARE(b.w->txtBlock->text(), QStringLiteral("QQ9QQ"));
+        b.w->addButton.cmd->click();
+        b.w->closeButton.cmd->click();
+        QVERIFY(!b.w->picBlock->isVisible());
+        QCOMPARE(readBytes(b.path(QStringLiteral("Block.txt"))), QByteArray("QQ9QQ\r\n"));
+        const int row = b.link->onAir().find(QStringLiteral("QQ9QQ"));
+        QVERIFY(row >= 0);
+        QVERIFY(b.w->lstOnAir->item(row)->text().contains(QStringLiteral("********")));
+
+        for (QChar c : announcement)
+            b.link->receiver().rxChar(QString(c), false);
+        QVERIFY(b.w->lblCall->text().startsWith(QStringLiteral("QQ9QQ ")));
+        QVERIFY(!QFile::exists(b.path(QStringLiteral("Last30Rx/image1"))));
+        QFile log(srv.accessLog());
+        QVERIFY(!log.open(QIODevice::ReadOnly) || !log.readAll().contains("Talvo/image1"));
+
+        // Unblocked, on the Text page: the small window shows the picture.
+        b.w->lstBlock->setCurrentRow(0);
+        b.w->removeButton.cmd->click();
+        QCOMPARE(b.w->lstBlock->count(), 0);
+        b.link->Timer1_Timer(); // the busy state ends
+        b.w->lblTab_Click(4);
+        for (QChar c : announcement)
+            b.link->receiver().rxChar(QString(c), false);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(b.path(QStringLiteral("Last30Rx/image1"))), 10000);
+        RxSmallWindow *small = b.link->smallWindow();
+        QVERIFY(small && small->isVisible());
+        QCOMPARE(small->windowTitle(), QStringLiteral("de QQ9QQ"));
+        QCOMPARE(small->width(), 267);
+        QCOMPARE(b.state.CurrentTab, 4);
+        // Choosing the RX page closes it.
+        b.w->lblTab_Click(1);
+        QVERIFY(!small->isVisible());
+        QCOMPARE(b.w->lblRxDe->text(), QStringLiteral("de QQ9QQ"));
+    }
+
+    // Send to TX edge cases and the frequency choice in the window.
+    void sendToTxAndFrequency()
+    {
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        srv.makeDir(QStringLiteral("TalvoOnAir"));
+        srv.makeDir(QStringLiteral("TalvoRxOk"));
+        Station a(srv, {"QQ9QQ", "Jan Doe", "14.230", "", "wrong-pass", {}, {}}, nullptr);
+
+        // A portrait picture fits the height; a wrong password shows the
+        // failure box, which closes itself, and the notice stays.
+        const QString file = a.dir.filePath(QStringLiteral("tall.jpg"));
+        QVERIFY(writeBytes(file, pictureBytes(480, 640)));
+        a.link->openPictureDialog = [&] { return file; };
+        a.w->loadPicButton.cmd->click();
+        QCOMPARE(a.w->imgTX->geometry(), unitsToPixels(QRectF(149.75, 0, 385.5, 514), a.w->picTx->size()));
+        QCOMPARE(a.link->failureBoxesShown, QStringList{panes::UploadFailureText()});
+        QVERIFY(!a.state.UploadFailed);
+        QCOMPARE(a.w->lblUploading->text(), a.state.LangText.value(90));
+        QVERIFY(!srv.exists(QStringLiteral("Talvo/image1")));
+
+        // Cancelled dialog: nothing changes.
+        a.link->openPictureDialog = [] { return QString(); };
+        a.w->loadPicButton.cmd->click();
+        QCOMPARE(a.w->picTxTag, file);
+
+        // Frequency choice: mode, dial and on-air entry follow.
+        a.w->state().settings.ShowFrequency = true;
+        const int i7 = a.w->cboFreq->findText(QStringLiteral("7.171"), Qt::MatchContains);
+        QVERIFY(i7 >= 0);
+        a.w->cboFreq->setCurrentIndex(i7);
+        emit a.w->cboFreq->activated(i7);
+        QCOMPARE(a.w->lblMode->text(), QStringLiteral("Mode GMSK"));
+        QVERIFY(a.w->ModemView->LowerSideband());
+        QCOMPARE(a.w->ModemView->RfFrequency(), 7171000);
+        QCOMPARE(a.state.settings.CurrentFrequency, QStringLiteral("7.171"));
+        const int i144 = a.w->cboFreq->findText(QStringLiteral("144.000"), Qt::MatchContains);
+        emit a.w->cboFreq->activated(i144);
+        QCOMPARE(a.w->lblMode->text(), QStringLiteral("Mode FSK-W"));
+        QCOMPARE(a.w->ModemMode, QStringLiteral("FSK-W"));
+        // Incomplete settings: only the mode changes.
+        a.state.settings.OperatorName.clear();
+        emit a.w->cboFreq->activated(i7);
+        QCOMPARE(a.w->lblMode->text(), QStringLiteral("Mode GMSK"));
+        QCOMPARE(a.state.settings.CurrentFrequency, QStringLiteral("144.000"));
+        // The scale label toggles the dial.
+        QTest::mouseClick(a.w->lblFreq, Qt::LeftButton);
+        QCOMPARE(a.w->lblFreq->text(), QStringLiteral("Tone"));
+        QCOMPARE(a.w->ModemView->RfFrequency(), 0);
+    }
+};
+
+QTEST_MAIN(TestLinkWindow)
+#include "test_linkwindow.moc"
