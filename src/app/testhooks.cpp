@@ -38,6 +38,7 @@ void addRows(QString &out, const char *name, const QListWidget *list)
 QString describeWindowState(const MainWindow &w)
 {
     QString out;
+    addLine(out, "mode", textOf(w.lblMode));
     addLine(out, "call", textOf(w.lblCall));
     addLine(out, "rxde", textOf(w.lblRxDe));
     addLine(out, "rxname", textOf(w.lblRxName));

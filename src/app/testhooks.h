@@ -20,7 +20,7 @@ class MainWindow;
 
 namespace testhooks {
 
-// The lines of the state file: "call", "rxde", "rxname", "rxok" (the RX-OK
+// The lines of the state file: "mode" (the mode label), "call", "rxde", "rxname", "rxok" (the RX-OK
 // list's label), one "rxokrow" per RX-OK list row, one "onair" per on-air row.
 QString describeWindowState(const MainWindow &w);
 

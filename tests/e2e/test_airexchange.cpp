@@ -7,7 +7,7 @@
 // the shared server (with B's Digi-Site) and one web space per station.
 #include "stations.h"
 
-#include "panes/lastrx.h"
+#include "panes/panetext.h"
 #include "services/appstate.h"
 #include "services/language.h"
 #include "services/sharedserver.h"
@@ -49,8 +49,9 @@ QByteArray testPicture()
 }
 
 // The trailer a reception appends: "***QQ9QQ-TALVO-*S/N=<n>dB*<MM/dd/yyyy  h:nn am/pm>" CR LF.
+// Captures the report and the date.
 const QRegularExpression kTrailer(QStringLiteral(
-    "^\\*\\*\\*QQ9QQ-TALVO-\\*S/N=-?\\d+dB\\*\\d\\d/\\d\\d/\\d{4}  \\d{1,2}:\\d\\d [ap]m\\r\\n$"));
+    "^\\*\\*\\*QQ9QQ-TALVO-\\*(S/N=-?\\d+dB)\\*(\\d\\d/\\d\\d/\\d{4}  \\d{1,2}:\\d\\d [ap]m)\\r\\n$"));
 
 // The servers and the two stations of one exchange.
 struct Exchange {
@@ -143,30 +144,31 @@ struct Exchange {
 
 // Every check of a completed exchange; returns what is still missing (empty
 // when all hold). `reportSeen` keeps whether B's RX-OK report was on the
-// shared server at some point (A's poll removes it again).
-QStringList missingAfterExchange(Exchange &x, bool &reportSeen)
+// shared server at some point (A's poll removes it again), `listSeen` whether
+// A showed it.
+QStringList missingAfterExchange(Exchange &x, bool &reportSeen, bool &listSeen)
 {
     QStringList missing;
     const QString reportName = RxOkReportName(x.settingsB, QStringLiteral("QQ9QQ"));
     reportSeen = reportSeen || x.shared.exists(QStringLiteral("TalvoRxOk/") + reportName);
 
     const QByteArray got = readBytes(stationlink::HistoryFile(x.b.path(QStringLiteral("Last30Rx")), 1));
+    const QString trailer = QString::fromLatin1(got.mid(x.picture.size()));
+    const QRegularExpressionMatch m = kTrailer.match(trailer);
     if (!got.startsWith(x.picture))
         missing << QStringLiteral("B's Last30Rx/image1 does not start with the picture's bytes");
-    else if (!kTrailer.match(QString::fromLatin1(got.mid(x.picture.size()))).hasMatch())
-        missing << QStringLiteral("B's Last30Rx/image1 trailer is \"%1\"").arg(QString::fromLatin1(got.mid(x.picture.size())));
-
-    if (!got.isEmpty()) {
-        AppState view;
-        view.DataFolder = x.b.dataFolder();
-        view.settings = x.settingsB;
-        const panes::LastRxPane pane = panes::LoadLastRx(view);
+    else if (!m.hasMatch())
+        missing << QStringLiteral("B's Last30Rx/image1 trailer is \"%1\"").arg(trailer);
+    else {
+        // The pane after a reception: "de" and the sender, then the report
+        // and time of the trailer, the size in pixels and the file's size.
+        const QString caption = QStringLiteral("  ") + m.captured(1) + QStringLiteral("    ") + m.captured(2)
+                                + QStringLiteral("    640 x 480 pixels    ") + panes::fileSize(got.size());
         const WindowState st = x.b.state();
         if (st.value(QStringLiteral("rxde")) != QStringLiteral("de QQ9QQ"))
             missing << QStringLiteral("B's pane shows \"%1\", not \"de QQ9QQ\"").arg(st.value(QStringLiteral("rxde")));
-        if (st.value(QStringLiteral("rxname")) != pane.caption
-            || !pane.caption.contains(QStringLiteral("640 x 480 pixels")))
-            missing << QStringLiteral("B's caption is \"%1\", expected \"%2\"").arg(st.value(QStringLiteral("rxname")), pane.caption);
+        if (st.value(QStringLiteral("rxname")) != caption)
+            missing << QStringLiteral("B's caption is \"%1\", expected \"%2\"").arg(st.value(QStringLiteral("rxname")), caption);
     }
 
     const QStringList archived = QDir(x.archiveB).entryList(QDir::Files);
@@ -183,30 +185,36 @@ QStringList missingAfterExchange(Exchange &x, bool &reportSeen)
     if (!x.shared.exists(QStringLiteral("QB2BB/checknew.jpg")))
         missing << QStringLiteral("B's Digi-Sites folder holds no checknew.jpg");
 
+    // Each poll round shows "Downloading" for a moment: what counts is that
+    // the list of B alone and "Rx Ok (1)" were shown together.
     const WindowState st = x.a.state();
     const QStringList rows = st.values(QStringLiteral("rxokrow"));
-    if (rows.size() != 1 || !rows.value(0).startsWith(QLatin1String("QB2BB")))
-        missing << QStringLiteral("A's RX-OK list holds [%1]").arg(rows.join(QStringLiteral(" | ")));
-    if (st.value(QStringLiteral("rxok")) != QStringLiteral("Rx Ok (1)"))
-        missing << QStringLiteral("A's RX-OK label reads \"%1\"").arg(st.value(QStringLiteral("rxok")));
+    const QString label = st.value(QStringLiteral("rxok"));
+    listSeen = listSeen
+               || (rows.size() == 1 && rows.value(0).startsWith(QLatin1String("QB2BB\t")) && label == QStringLiteral("Rx Ok (1)"));
+    if (!listSeen)
+        missing << QStringLiteral("A's RX-OK list holds [%1] under \"%2\"").arg(rows.join(QStringLiteral(" | ")), label);
     return missing;
 }
 
-void exchangePicture(const QString &frequency)
+void exchangePicture(const QString &frequency, const QString &mode)
 {
     Exchange x;
     const QString why = x.setUp(frequency);
     if (!why.isEmpty())
         QFAIL(qPrintable(why));
+    // Both stations work the frequency's mode.
+    QCOMPARE(x.a.state().value(QStringLiteral("mode")), QStringLiteral("Mode ") + mode);
+    QCOMPARE(x.b.state().value(QStringLiteral("mode")), QStringLiteral("Mode ") + mode);
 
     x.a.pullTrigger();
     QElapsedTimer t;
     t.start();
-    bool reportSeen = false;
+    bool reportSeen = false, listSeen = false;
     QStringList missing;
     do {
         QTest::qWait(100);
-        missing = missingAfterExchange(x, reportSeen);
+        missing = missingAfterExchange(x, reportSeen, listSeen);
     } while (!missing.isEmpty() && t.elapsed() < kExchangeMs && x.a.running() && x.b.running());
     if (!missing.isEmpty())
         QFAIL(qPrintable(QStringLiteral("after %1 s:\n  ").arg(t.elapsed() / 1000.0)
@@ -218,10 +226,8 @@ void exchangePicture(const QString &frequency)
 class TestAirExchange : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    // 14.230 MHz: GMSK.
-    void pictureOnHf() { exchangePicture(QStringLiteral("14.230")); }
-    // 145.500 MHz: FSK-W.
-    void pictureOnVhf() { exchangePicture(QStringLiteral("145.500")); }
+    void pictureOnHf() { exchangePicture(QStringLiteral("14.230"), QStringLiteral("GMSK")); }
+    void pictureOnVhf() { exchangePicture(QStringLiteral("145.500"), QStringLiteral("FSK-W")); }
 
     // B has QQ9QQ on its block list: it says so and never asks A's web space
     // for the item.
@@ -240,8 +246,9 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("B's call label reads \"%1\", not \"%2\"\n")
                                 .arg(x.b.state().value(QStringLiteral("call")), notice)
                             + x.logs()));
-        // The rest of the announcement passes; B still asks for nothing.
-        QTest::qWait(3000);
+        // The rest of the announcement (under 5 s in all) passes; B still
+        // asks for nothing.
+        QTest::qWait(6000);
         const QByteArray log = readBytes(x.webA.accessLog());
         QVERIFY2(!log.contains("Talvo/image1"), log.constData());
         QVERIFY(!QFile::exists(stationlink::HistoryFile(x.b.path(QStringLiteral("Last30Rx")), 1)));
