@@ -44,8 +44,13 @@ case "$mode" in
     ;;
   test)
     export QT_QPA_PLATFORM=offscreen
+    # A temporary folder of this run's own: the test servers, the sound server
+    # and every test's files live there, so two runs never meet.
+    run_tmp="$(mktemp -d "${TMPDIR:-/tmp}/talvo-test.XXXXXX")"
+    chmod 755 "$run_tmp"   # the test web server (www-data) reads below it
+    export TMPDIR="$run_tmp"
     "$here/scripts/test-env.sh" start
-    trap '"$here/scripts/test-env.sh" stop' EXIT
+    trap '"$here/scripts/test-env.sh" stop; rm -rf "$run_tmp"' EXIT
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
     ;;
   *)

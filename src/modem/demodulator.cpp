@@ -112,11 +112,6 @@ float Demodulator::defaultSquelchDb(Mode mode)
     return toDb(4.5f * std::sqrt(bins) / (2500.0f / SpectrumAnalyzer::BinHz));
 }
 
-float Demodulator::toneShare() const
-{
-    return d_->toneShare;
-}
-
 float Demodulator::snrDb() const
 {
     return spectrum_.snrDb(carrierHz_ + afcHz_, modeParams(mode_).bandHalfWidthHz);

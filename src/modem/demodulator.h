@@ -8,7 +8,9 @@
 // modulation leaves (the tones themselves for FSK-W, the squared signal for
 // GMSK) over about a second of signal and so finds the offset up to about
 // +-70 Hz. The detector works half a second behind the AFC and the
-// squelch, so a transmission is decoded from its first character on.
+// squelch, so a transmission is decoded from its first character on. Each
+// decision compares the symbol with phase references kept over the last
+// few symbols (nearly as good as a receiver locked to the carrier).
 // Symbol timing follows the sample phase with the strongest decisions and
 // moves by at most one sample per symbol, which follows sound-card clock
 // errors of hundreds of ppm.
@@ -44,9 +46,6 @@ public:
 
     float snrDb() const;          // S/N in 2,500 Hz (dB)
     float afcOffsetHz() const { return afcHz_; }
-    // How far the weaker of the two spectral lines stands above the floor.
-    float afcLock() const { return afcLock_; }
-    float toneShare() const;
     bool squelchOpen() const { return squelchOpen_; }
     // Squelch: a spectrum frame (128 ms) holds a signal when its S/N in the
     // mode's band is above this (dB in 2,500 Hz); characters pass only from
@@ -72,7 +71,7 @@ private:
     SpectrumAnalyzer spectrum_;
     VaricodeDecoder varicode_;
     float afcHz_ = 0;
-    float afcLock_ = 0;
+    float afcLock_ = 0;  // weaker spectral line over the stronger
     bool squelchOpen_ = false;
     float squelchDb_ = -10.0f;
     std::vector<uint8_t> present_;  // per spectrum frame, circular

@@ -199,8 +199,11 @@ void TestModemEvents::stopInTheMiddle()
     QCOMPARE(la.events, (QStringList{"S1", "C", "S0"}));
     QVERIFY(la.chars.size() <= echoed + 1);
     QVERIFY(!a.pttKeyed());
-    // Nothing more went on the air: the other station's text stops short.
-    QVERIFY(lb.chars.size() < 40);
+    // Nothing more went on the air: the other station heard the part that
+    // was sent, and no more.
+    const QString text = announcement(QStringLiteral("QQ9QQ"));
+    QVERIFY(lb.chars.size() <= echoed);
+    QVERIFY(text.startsWith(lb.chars));
 }
 
 void TestModemEvents::runsWhileUserInterfaceBusy()
