@@ -52,6 +52,12 @@ void StationLink::loadLastRx()
         return;
     w->AniGifRX->hide();
     w->imgRx->hide();
+    if (!QFileInfo::exists(m_app.dataPath(QStringLiteral("Last30Rx/image1")))) {
+        // Nothing received yet: no captions rather than a caption of nothing.
+        w->lblRxName->clear();
+        w->lblRxDe->clear();
+        return;
+    }
     const panes::LastRxPane p = panes::LoadLastRx(m_app, [this](const QString &path) {
         startVideo(path, 1);
         return m_app.dataPath(QStringLiteral("VideoCapture.bmp"));

@@ -11,6 +11,8 @@
 #include "services/appstate.h"
 #include "services/net.h"
 #include "widgets/anipicture.h"
+#include "digisitespublish.h"
+#include "widgets/popupmenu.h"
 #include "widgets/unicontrols.h"
 
 #include <QComboBox>
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QSoundEffect>
 #include <QThread>
 #include <QTimer>
@@ -113,6 +116,7 @@ void StationLink::attach()
             window->picTxProg->setFocus();
     });
     w->lblFreq->installEventFilter(this);
+    w->lstRxOk->viewport()->installEventFilter(this);
     connect(w->loadPicButton.cmd, &QPushButton::clicked, this, &StationLink::cmdLoadPic_Click);
     connect(w->txTextButton.cmd, &QPushButton::clicked, this, &StationLink::cmdTxText_Click);
 
@@ -144,8 +148,18 @@ bool StationLink::eventFilter(QObject *o, QEvent *e)
                                             : QStringLiteral(" Click to display radio freqency "));
         }
     }
+    if (window && o == window->lstRxOk->viewport() && e->type() == QEvent::MouseButtonPress) {
+        // The right button on a list with rows offers the map of the confirming stations.
+        auto *me = static_cast<QMouseEvent *>(e);
+        if (me->button() == Qt::RightButton && window->lstRxOk->count() > 0 && window->popupMenus()) {
+            window->popupMenus()->open(me->globalPosition().toPoint(), 9, 0);
+            return true;
+        }
+    }
     return QObject::eventFilter(o, e);
 }
+
+void StationLink::UploadChangeMarker(bool running) { stationlink::UploadChangeMarker(m_app, running); }
 
 // ---- lists
 

@@ -78,6 +78,7 @@ public:
 
     // ---- MainWindowSeams
     void ListOnAir() override;
+    void UploadChangeMarker(bool running) override;
     void ShowBlockList() override;
     void mnuSortClick(int index) override;
     void closeRxSmall() override;

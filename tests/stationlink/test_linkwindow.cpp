@@ -149,7 +149,12 @@ private Q_SLOTS:
         QCOMPARE(a.w->lblUploading->text(), a.state.LangText.value(108));
         QVERIFY(a.link->failureBoxesShown.isEmpty());
 
-        // Tx: the progress bar's scale is the announcement's length.
+        // Tx: the progress bar's scale is the announcement's length, and the
+        // echoes fill the bar exactly.
+        int widest = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] { widest = std::max(widest, a.w->lblTxProg->width()); });
+        watch.start(5);
         a.w->transmitButton.cmd->click();
         QCOMPARE(a.link->transmitter().progress().scale(), 96);
         QCOMPARE(a.w->transmitButton.cmd->text(), a.state.LangText.value(11));
@@ -171,9 +176,16 @@ private Q_SLOTS:
         QCOMPARE(srv.readFile(QStringLiteral("bob/image1")), got);
         QVERIFY(srv.exists(QStringLiteral("bob/checknew.jpg")));
         QVERIFY(!b.state.UploadFailed);
+        // TALVO_SHOTS=folder keeps pictures of both windows for a look.
+        if (const QString shots = qEnvironmentVariable("TALVO_SHOTS"); !shots.isEmpty()) {
+            a.w->grab().save(shots + QStringLiteral("/tx-") + mode + QStringLiteral(".png"));
+            b.w->grab().save(shots + QStringLiteral("/rx-") + mode + QStringLiteral(".png"));
+        }
 
         // The report is there until A's poll has made its four passes.
         QTRY_COMPARE_WITH_TIMEOUT(a.w->transmitButton.cmd->text(), a.state.LangText.value(3), 10000);
+        QCOMPARE(widest, a.w->picTxProg->width() - 4);
+        QCOMPARE(a.w->lblTxProg->width(), 0);
         QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoRxOk")).entryList(QDir::Files).join(u' ').contains(
             QStringLiteral("QB2BB_QQ9QQ")));
         QTRY_COMPARE_WITH_TIMEOUT(a.w->lblRxOk->text(), QStringLiteral("Rx Ok (1)"), 20000);
@@ -206,6 +218,8 @@ private Q_SLOTS:
         QTest::keyClicks(b.w->txtBlock, QStringLiteral("qq9qq"));
         QCOMPARE(b.w->txtBlock->text(), QStringLiteral("QQ9QQ"));
         b.w->addButton.cmd->click();
+        if (const QString shots = qEnvironmentVariable("TALVO_SHOTS"); !shots.isEmpty())
+            b.w->grab().save(shots + QStringLiteral("/blockpanel.png"));
         b.w->closeButton.cmd->click();
         QVERIFY(!b.w->picBlock->isVisible());
         QCOMPARE(readBytes(b.path(QStringLiteral("Block.txt"))), QByteArray("QQ9QQ\r\n"));
@@ -226,6 +240,7 @@ private Q_SLOTS:
         QCOMPARE(b.w->lstBlock->count(), 0);
         b.link->Timer1_Timer(); // the busy state ends
         b.w->lblTab_Click(4);
+        b.w->lblSNR->setText(QStringLiteral("S/N=12dB")); // the last level update's report
         for (QChar c : announcement)
             b.link->receiver().rxChar(QString(c), false);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(b.path(QStringLiteral("Last30Rx/image1"))), 10000);
@@ -234,10 +249,28 @@ private Q_SLOTS:
         QCOMPARE(small->windowTitle(), QStringLiteral("de QQ9QQ"));
         QCOMPARE(small->width(), 267);
         QCOMPARE(b.state.CurrentTab, 4);
+        if (const QString shots = qEnvironmentVariable("TALVO_SHOTS"); !shots.isEmpty())
+            small->grab().save(shots + QStringLiteral("/rxsmall.png"));
         // Choosing the RX page closes it.
         b.w->lblTab_Click(1);
         QVERIFY(!small->isVisible());
         QCOMPARE(b.w->lblRxDe->text(), QStringLiteral("de QQ9QQ"));
+
+        // The pane refresh rebuilds the captions from the file alone.
+        b.w->lblRxDe->clear();
+        b.link->loadLastRx();
+        QCOMPARE(b.w->lblRxDe->text(), QStringLiteral("de QQ9QQ"));
+        QVERIFY(b.w->lblRxName->text().startsWith(QStringLiteral("  S/N=12dB    ")));
+        QVERIFY(b.w->lblRxName->text().contains(QStringLiteral("m   400 x 300 pixels    ")));
+
+        // The received picture to TX: uploaded with its trailer, TX captions.
+        const QString image1 = b.path(QStringLiteral("Last30Rx/image1"));
+        b.w->MnuRxMenuClick(3, QString());
+        QCOMPARE(b.w->picTxTag, image1);
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), readBytes(image1));
+        QVERIFY(b.w->lblTxName->text().startsWith(QStringLiteral("image1  400 x 300  ")));
+        QCOMPARE(b.w->lblTxDe->text(), QStringLiteral("de QB2BB"));
+        QCOMPARE(b.state.CurrentTab, 2);
     }
 
     // Send to TX edge cases and the frequency choice in the window.
