@@ -8,7 +8,6 @@
 #include "stations.h"
 
 #include "panes/panetext.h"
-#include "services/appstate.h"
 #include "services/language.h"
 #include "services/sharedserver.h"
 #include "stationlink/itemhistory.h"
