@@ -163,8 +163,24 @@ void StationLink::showTextMessage(const QString &callsign, const TextReception &
     w->lblTab_Click(4);
     if (w->lblDe)
         w->lblDe->setText(panes::SenderLine(callsign));
-    if (w->txtRxText)
-        w->txtRxText->setPlainText(text.message);
+    if (!w->txtRxText)
+        return;
+    // The sender's font: "Face_Size_Bold_Italic"; a part that does not read
+    // keeps the box's own.
+    const QStringList f = text.fontSpec.split(u'_');
+    QFont font = w->txtRxText->font();
+    if (f.size() == 4) {
+        if (!f[0].isEmpty())
+            font.setFamily(f[0]);
+        bool ok = false;
+        const double size = QLocale().toDouble(f[1], &ok);
+        if (ok && size > 0 && size < 200)
+            font.setPointSizeF(size);
+        font.setBold(f[2] == QLatin1String("True"));
+        font.setItalic(f[3] == QLatin1String("True"));
+    }
+    w->txtRxText->setFont(font);
+    w->txtRxText->setPlainText(text.message);
 }
 
 void StationLink::speak(const QString &message)

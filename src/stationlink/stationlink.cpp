@@ -415,7 +415,7 @@ void StationLink::showStatus(const QString &text, bool red)
 {
     if (!window)
         return;
-    window->showStatus(text, 12 * m_app.settings.GuiScale);
+    window->showStatus(text, 14 * m_app.settings.GuiScale);
     if (red)
         setBackground(window->lblMsg, QColor(255, 0, 0));
     window->lblUpProg->hide();

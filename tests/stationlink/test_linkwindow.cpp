@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -232,7 +233,8 @@ private Q_SLOTS:
         QVERIFY(b.w->lblCall->text().startsWith(QStringLiteral("QQ9QQ ")));
         QVERIFY(!QFile::exists(b.path(QStringLiteral("Last30Rx/image1"))));
         QFile log(srv.accessLog());
-        QVERIFY(!log.open(QIODevice::ReadOnly) || !log.readAll().contains("Talvo/image1"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(!log.readAll().contains("Talvo/image1"));
 
         // Unblocked, on the Text page: the small window shows the picture.
         b.w->lstBlock->setCurrentRow(0);
@@ -271,6 +273,52 @@ private Q_SLOTS:
         QVERIFY(b.w->lblTxName->text().startsWith(QStringLiteral("image1  400 x 300  ")));
         QCOMPARE(b.w->lblTxDe->text(), QStringLiteral("de QB2BB"));
         QCOMPARE(b.state.CurrentTab, 2);
+    }
+
+    // A text message from the Text page's send button to the other station's
+    // Text page.
+    void textMessage()
+    {
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        srv.makeDir(QStringLiteral("TalvoOnAir"));
+        srv.makeDir(QStringLiteral("TalvoRxOk"));
+        Station a(srv, {"QQ9QQ", "Jan Doe", "14.230", "", {}, {}, {}}, nullptr);
+        Station b(srv, {"QB2BB", "Bob", "14.230", "qb/", {}, {}, {}}, nullptr);
+        b.link->ListOnAir();
+        // A picture is loaded on the TX pane first.
+        const QByteArray pic = pictureBytes(320, 240);
+        const QString file = a.dir.filePath(QStringLiteral("shack.jpg"));
+        QVERIFY(writeBytes(file, pic));
+        a.link->openPictureDialog = [&] { return file; };
+        a.w->loadPicButton.cmd->click();
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), pic);
+
+        const QString message = QStringLiteral("Hello Bob, 73 \u00e9");
+        a.w->txtTxText->setPlainText(message);
+        QFont font(QStringLiteral("Liberation Serif"));
+        font.setPointSizeF(14);
+        font.setItalic(true);
+        a.w->txtTxText->setFont(font);
+        a.w->txTextButton.cmd->click();
+        QVERIFY(a.link->failureBoxesShown.isEmpty());
+        QVERIFY(srv.readFile(QStringLiteral("Talvo/image1")).startsWith(QByteArray("\xff\xfet\0x\0t\0_\0", 10)));
+
+        for (QChar c : BuildAnnouncement(QStringLiteral("QQ9QQ")))
+            b.link->receiver().rxChar(QString(c), false);
+        QTRY_COMPARE_WITH_TIMEOUT(b.w->txtRxText->toPlainText(), message, 10000);
+        QCOMPARE(b.state.CurrentTab, 4);
+        QCOMPARE(b.w->txtRxText->font().pointSizeF(), 14.0);
+        QVERIFY(b.w->txtRxText->font().italic() && !b.w->txtRxText->font().bold());
+        QCOMPARE(b.w->lblDe->text(), QStringLiteral("de QQ9QQ"));
+        QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoRxOk")).entryList(QDir::Files).join(u' ').contains(
+            QStringLiteral("QB2BB_QQ9QQ")));
+
+        // Tx after the message: the web space gets the TX pane's picture back
+        // before anyone is told to fetch.
+        a.w->transmitButton.cmd->click();
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), pic);
+        QCOMPARE(a.w->transmitButton.cmd->text(), a.state.LangText.value(11));
     }
 
     // Send to TX edge cases and the frequency choice in the window.
