@@ -24,4 +24,9 @@ function(talvo_test name)
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
+  # Tests labelled "audio" share the test run's one PulseAudio sink "air":
+  # one at a time, so that no test hears another's announcements.
+  if("audio" IN_LIST T_LABELS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK pulseaudio-air)
+  endif()
 endfunction()

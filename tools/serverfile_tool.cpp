@@ -5,6 +5,8 @@
 #include "mainwindow/serverfile.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
 
@@ -29,6 +31,13 @@ int main(int argc, char *argv[])
             err << "talvo-serverfile: a value may not contain '^'\n";
             return 2;
         }
+    }
+    // A station's data folder that does not exist yet is made, as the
+    // program would make it on its first start.
+    const QString folder = QFileInfo(a.at(1)).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        err << "talvo-serverfile: cannot create the folder " << folder << "\n";
+        return 1;
     }
     if (!serverfile::writeFile(a.at(1), v)) {
         err << "talvo-serverfile: cannot write " << a.at(1)

@@ -3,6 +3,7 @@
 #include "services/appstate.h"
 #include "services/datafolder.h"
 #include "stationlink/stationlink.h"
+#include "testhooks.h"
 #include "widgets/mediabackend.h"
 
 #include <QApplication>
@@ -26,5 +27,7 @@ int main(int argc, char *argv[])
     window.Form_Load();
     if (window.unloaded())
         return 0; // closed while starting up
+    // a file handed over to transmit as if dropped on the window
+    testhooks::install(window, [&link](const QString &path) { link.DragDrop(path); });
     return app.exec();
 }

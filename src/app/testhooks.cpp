@@ -1,0 +1,85 @@
+#include "testhooks.h"
+
+#include "mainwindow/mainwindow.h"
+#include "widgets/unicontrols.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTimer>
+
+namespace testhooks {
+
+namespace {
+
+// One line per value; line breaks inside a value become blanks so that a
+// value never spans lines.
+void addLine(QString &out, const char *name, const QString &value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    out += QLatin1String(name) + QLatin1Char('\t') + v + QLatin1Char('\n');
+}
+
+QString textOf(const QLabel *l) { return l ? l->text() : QString(); }
+
+void addRows(QString &out, const char *name, const QListWidget *list)
+{
+    if (!list)
+        return;
+    for (int i = 0; i < list->count(); ++i)
+        addLine(out, name, list->item(i)->text());
+}
+
+} // namespace
+
+QString describeWindowState(const MainWindow &w)
+{
+    QString out;
+    addLine(out, "mode", textOf(w.lblMode));
+    addLine(out, "call", textOf(w.lblCall));
+    addLine(out, "rxde", textOf(w.lblRxDe));
+    addLine(out, "rxname", textOf(w.lblRxName));
+    addLine(out, "rxok", textOf(w.lblRxOk));
+    addRows(out, "rxokrow", w.lstRxOk);
+    addRows(out, "onair", w.lstOnAir);
+    return out;
+}
+
+void install(MainWindow &w, const std::function<void(const QString &path)> &loadItem)
+{
+    const QString stateFile = qEnvironmentVariable("TALVO_TEST_STATE");
+    if (!stateFile.isEmpty()) {
+        auto *timer = new QTimer(&w);
+        auto last = std::make_shared<QString>();
+        QObject::connect(timer, &QTimer::timeout, &w, [&w, stateFile, last] {
+            const QString now = describeWindowState(w);
+            if (now == *last)
+                return;
+            QSaveFile f(stateFile);
+            if (f.open(QIODevice::WriteOnly) && f.write(now.toUtf8()) >= 0 && f.commit())
+                *last = now;
+        });
+        timer->start(100);
+    }
+
+    const QString picture = qEnvironmentVariable("TALVO_TEST_SEND");
+    const QString trigger = qEnvironmentVariable("TALVO_TEST_SEND_TRIGGER");
+    if (!picture.isEmpty() && !trigger.isEmpty()) {
+        auto *timer = new QTimer(&w);
+        QObject::connect(timer, &QTimer::timeout, &w, [&w, timer, picture, trigger, loadItem] {
+            if (!QFile::exists(trigger))
+                return;
+            timer->stop();
+            timer->deleteLater();
+            if (loadItem)
+                loadItem(picture);
+            w.transmitButton.cmd->click();
+        });
+        timer->start(100);
+    }
+}
+
+} // namespace testhooks

@@ -1,0 +1,31 @@
+#pragma once
+// Hooks for the two-station test, off unless their environment variables are
+// set. They let a test drive and watch a station that runs as its own
+// process:
+//
+//   TALVO_TEST_STATE=FILE     the window's reception and RX-OK state, written
+//                             to FILE (atomically) whenever it changes: one
+//                             "name<TAB>value" line per item (see
+//                             describeWindowState).
+//   TALVO_TEST_SEND=PICTURE   once the file TALVO_TEST_SEND_TRIGGER names
+//   TALVO_TEST_SEND_TRIGGER=FILE  appears, load PICTURE as the item to send
+//                             and press Tx, once.
+//
+// Nothing else in the program reads these variables.
+
+#include <QString>
+#include <functional>
+
+class MainWindow;
+
+namespace testhooks {
+
+// The lines of the state file: "mode" (the mode label), "call", "rxde", "rxname", "rxok" (the RX-OK
+// list's label), one "rxokrow" per RX-OK list row, one "onair" per on-air row.
+QString describeWindowState(const MainWindow &w);
+
+// Installs the hooks the environment asks for. `loadItem` makes a file the
+// item to send, as the operator's load does.
+void install(MainWindow &w, const std::function<void(const QString &path)> &loadItem);
+
+} // namespace testhooks
