@@ -2,6 +2,7 @@
 #include "modem/modem.h"
 #include "services/appstate.h"
 #include "services/datafolder.h"
+#include "services/speech.h"
 #include "stationlink/stationlink.h"
 #include "testhooks.h"
 #include "widgets/mediabackend.h"
@@ -11,6 +12,10 @@
 
 int main(int argc, char *argv[])
 {
+    // "talvo --speak ...": a speech child of a running station (see speech.h).
+    const int spoken = RunSpeechChild(argc, argv);
+    if (spoken >= 0)
+        return spoken;
     selectMediaBackend();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Talvo"));
@@ -19,6 +24,7 @@ int main(int argc, char *argv[])
     AppState state;
     state.DataFolder = ResolveDataFolder(QCoreApplication::arguments());
     QDir().mkpath(state.DataFolder);
+    state.SpeechProgram = QCoreApplication::applicationFilePath();
 
     Modem modem; // the sound card
     stationlink::StationLink link(state, &modem);

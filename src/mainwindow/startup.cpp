@@ -1,6 +1,7 @@
 // Start-up (Form_Load), the settings file's window side (LoadSettings,
 // SaveSettings) and shut-down (Form_Unload).
 #include "mainwindow.h"
+#include "services/speech.h"
 
 #include "listfiles.h"
 #include "modem/modem.h"
@@ -26,7 +27,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSoundEffect>
-#include <QTextToSpeech>
 #include <QTime>
 #include <QTimer>
 #include <QUrl>
@@ -85,34 +85,7 @@ void MainWindow::speakAndWait(const QString &text)
     if (!speechAllowed)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    {
-        QTextToSpeech speech;
-        if (speech.state() != QTextToSpeech::Error) {
-            const auto voices = speech.availableVoices();
-            if (m_state.settings.VoiceIndex >= 0 && m_state.settings.VoiceIndex < voices.size())
-                speech.setVoice(voices.at(m_state.settings.VoiceIndex));
-            speech.setRate(0);
-            speech.setVolume(std::clamp(m_state.settings.SpeechVolume / 100.0, 0.0, 1.0));
-            QEventLoop loop;
-            bool started = false;
-            connect(&speech, &QTextToSpeech::stateChanged, &loop, [&](QTextToSpeech::State st) {
-                if (st == QTextToSpeech::Speaking)
-                    started = true;
-                else if (started || st == QTextToSpeech::Error)
-                    loop.quit();
-            });
-            QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-            speech.say(text);
-            if (speech.state() == QTextToSpeech::Speaking)
-                started = true;
-            if (speech.state() != QTextToSpeech::Error && (started || speech.state() != QTextToSpeech::Ready))
-                loop.exec();
-            else if (speech.state() != QTextToSpeech::Error) {
-                QTimer::singleShot(3000, &loop, &QEventLoop::quit); // an engine that starts late
-                loop.exec();
-            }
-        }
-    }
+    Speak(m_state, text);
     QApplication::restoreOverrideCursor();
 }
 

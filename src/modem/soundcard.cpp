@@ -144,6 +144,11 @@ void SoundCardIo::closeAudio()
 {
     if (!source_ && !sink_)
         return;
+    // The wait below runs this thread's events, the pump among them: it must
+    // not touch the stream devices, which stop() invalidates.
+    in_ = nullptr;
+    out_ = nullptr;
+    closing_ = true;
     if (source_)
         source_->stop();
     if (sink_)
@@ -152,6 +157,7 @@ void SoundCardIo::closeAudio()
     QEventLoop wait;
     QTimer::singleShot(100, &wait, &QEventLoop::quit);
     wait.exec();
+    closing_ = false;
     inputOpen_ = outputOpen_ = false;
     delete source_;
     delete sink_;
@@ -163,6 +169,8 @@ void SoundCardIo::closeAudio()
 
 void SoundCardIo::pump()
 {
+    if (closing_)
+        return;
     if ((!source_ || !sink_) && retry_->elapsed() > 1000)
         openAudio();
     // Input.

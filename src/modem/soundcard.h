@@ -63,4 +63,5 @@ private:
     bool pttDown_ = false;
     std::atomic<bool> inputOpen_{false}, outputOpen_{false};
     bool warnedIn_ = false, warnedOut_ = false, firstTry_ = true;
+    bool closing_ = false;  // closeAudio() is waiting for the sound server
 };

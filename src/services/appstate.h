@@ -68,6 +68,10 @@ public:
     std::function<void(const QString &prompt)> showInfoBox;
     void info(const QString &prompt) const;
 
+    // The program that speaks texts in a child process (this program itself;
+    // empty in tests, which then speak nothing).
+    QString SpeechProgram;
+
     // The main window's transmit progress bar and Tx button, reported to by
     // UploadCurrentItem; null until the main window sets it.
     UploadProgressView *TxProgress = nullptr;

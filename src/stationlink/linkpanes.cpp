@@ -15,6 +15,7 @@
 #include "services/filekind.h"
 #include "services/net.h"
 #include "services/pictures.h"
+#include "services/speech.h"
 #include "textitem.h"
 #include "widgets/anipicture.h"
 #include "widgets/unicontrols.h"
@@ -26,7 +27,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QTextToSpeech>
 #include <QTimer>
 
 namespace stationlink {
@@ -187,21 +187,7 @@ void StationLink::speak(const QString &message)
 {
     if (!speechAllowed || message.isEmpty())
         return;
-    QTextToSpeech speech;
-    if (speech.state() == QTextToSpeech::Error)
-        return;
-    QEventLoop loop;
-    bool started = false;
-    connect(&speech, &QTextToSpeech::stateChanged, &loop, [&](QTextToSpeech::State st) {
-        if (st == QTextToSpeech::Speaking)
-            started = true;
-        else if (started || st == QTextToSpeech::Error)
-            loop.quit();
-    });
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    speech.say(message);
-    if (speech.state() == QTextToSpeech::Speaking)
-        loop.exec();
+    Speak(m_app, message);
 }
 
 void StationLink::MnuRxMenuClick(int index, const QString &caption)

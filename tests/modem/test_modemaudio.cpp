@@ -46,6 +46,22 @@ int station(const QString &role)
     modem.setSoundDevice(-1);
     QString got;
     QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(3); });
+    if (role == QLatin1String("switch")) {
+        // Changing the sound device closes the open streams while the audio
+        // thread keeps pumping; it must survive and open them again.
+        int switches = 0;
+        QTimer step;
+        QObject::connect(&step, &QTimer::timeout, qApp, [&] {
+            if (!modem.soundInputOpen() || !modem.soundOutputOpen())
+                return;
+            if (++switches > 6)
+                QCoreApplication::exit(0);
+            else
+                modem.setSoundDevice(switches % 2 ? QStringLiteral("0") : QStringLiteral("-1"));
+        });
+        step.start(150);
+        return QCoreApplication::exec();
+    }
     // Start once the sound device is open (the server may list it late).
     QTimer poll;
     poll.start(50);
@@ -88,7 +104,23 @@ class TestModemAudio : public QObject {
     Q_OBJECT
 private slots:
     void announcementThroughPulseAudio();
+    void deviceChangeWhileRunning();
 };
+
+void TestModemAudio::deviceChangeWhileRunning()
+{
+    const QString server = pulseServer();
+    if (server.isEmpty())
+        QFAIL("No PulseAudio test server: run scripts/test-env.sh start first");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), server);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--station"), QStringLiteral("switch")});
+    QVERIFY(p.waitForFinished(40000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+}
 
 void TestModemAudio::announcementThroughPulseAudio()
 {
