@@ -1,6 +1,7 @@
 // Start-up (Form_Load), the settings file's window side (LoadSettings,
 // SaveSettings) and shut-down (Form_Unload).
 #include "mainwindow.h"
+#include "services/sound.h"
 #include "services/speech.h"
 
 #include "listfiles.h"
@@ -26,7 +27,6 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QScreen>
-#include <QSoundEffect>
 #include <QTime>
 #include <QTimer>
 #include <QUrl>
@@ -242,18 +242,8 @@ void MainWindow::Form_Load()
     r.ShowHelpMessages = true;
     LoadSettings();
 
-    if (r.SoundOkOn != 0) {
-        const QString wav = m_state.assetPath(QStringLiteral("DownloadOk.wav"));
-        if (QFile::exists(wav)) {
-            auto *sound = new QSoundEffect(this);
-            sound->setSource(QUrl::fromLocalFile(wav));
-            connect(sound, &QSoundEffect::playingChanged, sound, [sound] {
-                if (!sound->isPlaying())
-                    sound->deleteLater();
-            });
-            sound->play();
-        }
-    }
+    if (r.SoundOkOn != 0)
+        PlaySound(m_state, QStringLiteral("DownloadOk.wav"), this);
     data.mkpath(QStringLiteral("CQimages"));
     data.mkpath(QStringLiteral("73images"));
     const int level = int(r.TxModLevel) * 320;

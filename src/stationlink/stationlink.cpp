@@ -8,6 +8,7 @@
 #include "panes/panelayout.h"
 #include "panes/sendtotx.h"
 #include "rxsmall.h"
+#include "services/sound.h"
 #include "services/appstate.h"
 #include "services/net.h"
 #include "widgets/anipicture.h"
@@ -24,7 +25,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QSoundEffect>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -434,16 +434,7 @@ void StationLink::hideStatus()
 
 void StationLink::playSound(const QString &fileName)
 {
-    const QString wav = m_app.assetPath(fileName);
-    if (!QFile::exists(wav))
-        return;
-    auto *sound = new QSoundEffect(this);
-    sound->setSource(QUrl::fromLocalFile(wav));
-    connect(sound, &QSoundEffect::playingChanged, sound, [sound] {
-        if (!sound->isPlaying())
-            sound->deleteLater();
-    });
-    sound->play();
+    PlaySound(m_app, fileName, this);
 }
 
 void StationLink::resetModem()
