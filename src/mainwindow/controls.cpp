@@ -329,9 +329,18 @@ void MainWindow::buildControls()
 
     picBlock = new QWidget(this);
     picBlock->setObjectName(QStringLiteral("picBlock"));
-    setBackground(picBlock, QColor(64, 64, 64));
+    {
+        // A dark panel: only its own face is dark; the list and the text box
+        // keep their light fields, and the two captions are drawn light.
+        QPalette p = picBlock->palette();
+        p.setColor(QPalette::Window, QColor(64, 64, 64));
+        picBlock->setPalette(p);
+        picBlock->setAutoFillBackground(true);
+    }
     lblBlock = new UniLabel(QStringLiteral("Block images"), picBlock);
     lblCallsign = new UniLabel(QStringLiteral("Callsign"), picBlock);
+    setTextColour(lblBlock, QColor(240, 240, 240));
+    setTextColour(lblCallsign, QColor(240, 240, 240));
     txtBlock = new QLineEdit(picBlock);
     lstBlock = new QListWidget(picBlock);
     lstBlock->setObjectName(QStringLiteral("lstBlock"));
