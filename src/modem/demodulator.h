@@ -74,7 +74,7 @@ private:
     float afcLock_ = 0;  // weaker spectral line over the stronger
     bool squelchOpen_ = false;
     float squelchDb_ = -10.0f;
-    std::vector<uint8_t> present_;  // per spectrum frame, circular
+    std::vector<uint8_t> present_;  // one entry for each spectrum frame, circular
 };
 
 } // namespace mdsp

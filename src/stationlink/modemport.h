@@ -27,6 +27,25 @@ public:
     virtual void SendCwId(const QString &text) = 0;
 };
 
+// Without a modem every modem step is skipped (also the base of test modems).
+class NoModem : public ModemPort {
+public:
+    void setMode(const QString &) override {}
+    void setCarrier(int) override {}
+    void setTxCarrier(const QString &) override {}
+    int TxLevel() const override { return 0; }
+    void setTxLevel(int) override {}
+    void setCwSpeed(int) override {}
+    void setFontCharset(int) override {}
+    double SignalToNoise() const override { return 0; }
+    void setModemSetting(int, int) override {}
+    void setChannelSetting82(double) override {}
+    void setChannelSetting89(int) override {}
+    void SetTxState(int) override {}
+    void SendText(const QString &) override {}
+    void SendCwId(const QString &) override {}
+};
+
 template <class M>
 class ModemAdapter : public ModemPort {
 public:

@@ -23,23 +23,11 @@ struct Air {
     QString text;
 };
 
-struct AirModem : ModemPort {
+struct AirModem : NoModem {
     Air &air;
     explicit AirModem(Air &a) : air(a) {}
-    void setMode(const QString &) override {}
-    void setCarrier(int) override {}
-    void setTxCarrier(const QString &) override {}
-    int TxLevel() const override { return 0; }
-    void setTxLevel(int) override {}
-    void setCwSpeed(int) override {}
-    void setFontCharset(int) override {}
     double SignalToNoise() const override { return 11.5; }
-    void setModemSetting(int, int) override {}
-    void setChannelSetting82(double) override {}
-    void setChannelSetting89(int) override {}
-    void SetTxState(int) override {}
     void SendText(const QString &t) override { air.text += t; }
-    void SendCwId(const QString &) override {}
 };
 
 struct QuietTransmitView : TransmitView {
