@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -53,6 +54,8 @@ qint64 spawn(const QString &program, const QStringList &args, const QString &log
         return 0;
     if (pid == 0) {
         setpgid(0, 0);
+        // A test that dies (a crash, a time-out) takes its servers with it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         FILE *f = fopen(log.constData(), "a");
         if (f) {
             dup2(fileno(f), 1);
