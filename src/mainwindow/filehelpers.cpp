@@ -1,5 +1,7 @@
 #include "filehelpers.h"
 
+#include "listfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,21 +20,15 @@ QString LastBadFileNameChar(const QString &text)
 
 bool WriteUnicodeFile(const QString &path, const QString &text)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    if (f.write("\xFF\xFE", 2) != 2)
-        return false;
-    QByteArray bytes;
-    bytes.reserve(text.size() * 2);
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.reserve(2 + text.size() * 2);
     for (QChar c : text) {
         const char16_t u = c.unicode();
         bytes.append(char(u & 0xFF));
         bytes.append(char(u >> 8));
     }
-    const bool ok = f.write(bytes) == bytes.size();
-    f.close();
-    return ok && f.error() == QFile::NoError;
+    // Replaced whole or not at all: a failed write keeps the old file.
+    return listfiles::writeWholeFile(path, bytes);
 }
 
 SystemTime DateToSystemTime(const QDateTime &d)

@@ -70,6 +70,14 @@ QString TrailerDate(const QDateTime &when)
     return QLocale::c().toString(when, QStringLiteral("MM/dd/yyyy  h:mm ap"));
 }
 
+QDateTime ParseTrailerDate(const QString &text)
+{
+    QDateTime t = QLocale::c().toDateTime(text.trimmed(), QStringLiteral("MM/dd/yyyy  h:mm ap"));
+    if (t.isValid())
+        t.setTimeSpec(Qt::LocalTime);
+    return t;
+}
+
 bool AppendTrailer(const QString &path, const QByteArray &line)
 {
     QFile f(path);

@@ -34,6 +34,9 @@ QString HistoryFile(const QString &folder, int index);
 QByteArray TrailerLine(const QString &callsign, const QString &signalReport, const QString &date);
 // The display date of trailers and captions: "MM/dd/yyyy  h:nn am/pm".
 QString TrailerDate(const QDateTime &when);
+// The reverse: a trailer or caption date read as local time; an invalid
+// date-time for any other text.
+QDateTime ParseTrailerDate(const QString &text);
 bool AppendTrailer(const QString &path, const QByteArray &line);
 
 } // namespace stationlink
