@@ -584,6 +584,7 @@ void Form3::ShowCard()
     place(m_cmdQSLtxt, 160, 9, 110, 25);
     place(m_cmdQSLline, 275, 9, 110, 25);
     place(m_lblQSLx, 392, 4, 32, 22);
+    m_lblQSLx->setFont(arialPt(12 * s, true));
     for (QPushButton *b : {m_cmdQSLbkg, m_cmdQSLtxt, m_cmdQSLline}) {
         b->setFont(arialPt(10 * s));
         b->setStyleSheet(ButtonFaceStyle());
