@@ -3,6 +3,7 @@
 #include "services/appstate.h"
 #include "services/datafolder.h"
 #include "services/speech.h"
+#include "imageprep/imageprep.h"
 #include "stationlink/stationlink.h"
 #include "testhooks.h"
 #include "widgets/mediabackend.h"
@@ -27,9 +28,15 @@ int main(int argc, char *argv[])
     state.SpeechProgram = QCoreApplication::applicationFilePath();
 
     Modem modem; // the sound card
+    MainWindow window(state, &modem);
+
+    // Each subsystem: one object, plugged into its port of the main window.
     stationlink::StationLink link(state, &modem);
-    MainWindow window(state, &link, &modem);
-    link.attach();
+    link.attach(window);
+    window.ports().link = &link;
+    imageprep::ImagePrep imagePrep(state, window, link.serverItem());
+    window.ports().imagePrep = &imagePrep;
+
     window.Form_Load();
     if (window.unloaded())
         return 0; // closed while starting up

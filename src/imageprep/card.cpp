@@ -1,7 +1,7 @@
 #include "card.h"
 
 #include "mainwindow/skins.h"
-#include "stationlink/itemhistory.h"
+#include "services/filekind.h"
 
 #include <QFontMetricsF>
 #include <QLocale>
@@ -29,7 +29,7 @@ QDateTime Time_LocalToUTC(const QDateTime &local)
 
 CardTime CardTimeCells(const QString &lastTime)
 {
-    const QDateTime local = stationlink::ParseTrailerDate(lastTime);
+    const QDateTime local = ParseTrailerDate(lastTime);
     if (!local.isValid())
         return {};
     const QDateTime utc = Time_LocalToUTC(local);

@@ -126,15 +126,34 @@ Form3::Form3(AppState &app, OverlayHost &host) : QWidget(nullptr, Qt::Window), m
     layoutTextPanel();
     layoutColourBar();
 
-    if (PopupMenus *menus = m_host.popupMenus())
-        menus->owners().overlayEditor = this;
+    registerMenus(true);
+}
+
+void Form3::registerMenus(bool on)
+{
+    PopupMenus *menus = m_host.popupMenus();
+    if (!menus)
+        return;
+    MenuTables &t = menus->tables();
+    if (!on) {
+        for (int m = 11; m <= 15; ++m)
+            t.clear(m);
+        return;
+    }
+    t.setMenu(11, [this](int row, const QString &, int) { mnuOverlaysClick(row); });
+    t.setMenu(12, [this](int row, const QString &, int) { mnuUndoClick(row); });
+    t.setMenu(13, [this](int row, const QString &, int) { mnuTextOptionsClick(row); });
+    t.setMenu(14, [this](int row, const QString &, int opt) { mnuTranslateOptionsClick(row, opt); });
+    t.setMenu(15, [this](int row, const QString &, int opt) { mnuSubTranslateOptionsClick(row, opt); });
+    t.setTexts(14, 13);
+    t.setTexts(15, 13);
 }
 
 Form3::~Form3()
 {
     if (PopupMenus *menus = m_host.popupMenus()) {
-        if (menus->owners().overlayEditor == this)
-            menus->owners().overlayEditor = nullptr;
+        if (!m_unloaded)
+            registerMenus(false);
         if (menus->menu() && menus->menu()->MenuId() >= 11 && menus->menu()->MenuId() <= 15)
             menus->closeAll();
     }
@@ -725,9 +744,7 @@ bool Form3::Form_Unload()
     WaitCursor wait;
     m_host.setMainWindowAvailable(true);
     m_timer1->stop();
-    if (PopupMenus *menus = m_host.popupMenus())
-        if (menus->owners().overlayEditor == this)
-            menus->owners().overlayEditor = nullptr;
+    registerMenus(false);
 
     if (m_table != m_tableAsRead
         && !WriteTranslationsFile(m_app.dataPath(QStringLiteral("Translations.txt")), TranslationsText(m_table)))

@@ -10,7 +10,6 @@
 #include "overlayfont.h"
 #include "overlayhost.h"
 #include "translations.h"
-#include "widgets/menuowners.h"
 
 #include <QFont>
 #include <QImage>
@@ -36,7 +35,7 @@ class OverlayBox;
 class OverlayTextLabel;
 class SavedTextRow;
 
-class Form3 : public QWidget, public OverlayEditorMenuOwner {
+class Form3 : public QWidget {
     Q_OBJECT
 public:
     Form3(AppState &app, OverlayHost &host);
@@ -51,12 +50,12 @@ public:
     std::function<bool(const QColor &initial, QColor *chosen)> colorDialog;
     std::function<bool(const QFont &initial, QFont *chosen)> fontDialog;
 
-    // Menus 11 to 15.
-    void mnuOverlaysClick(int index) override;
-    void mnuUndoClick(int index) override;
-    void mnuTextOptionsClick(int index) override;
-    void mnuTranslateOptionsClick(int index, int row) override;
-    void mnuSubTranslateOptionsClick(int index, int row) override;
+    // Menus 11 to 15, registered while the editor exists.
+    void mnuOverlaysClick(int index);
+    void mnuUndoClick(int index);
+    void mnuTextOptionsClick(int index);
+    void mnuTranslateOptionsClick(int index, int row);
+    void mnuSubTranslateOptionsClick(int index, int row);
 
     // Menu bar.
     void lblBkgPic_Click();
@@ -154,6 +153,7 @@ private:
     QColor pickColour(const QColor &initial, bool *ok);
     void layoutColourBar();
     void closeLists();
+    void registerMenus(bool on);
     QString lang(int k) const;
 
     AppState &m_app;

@@ -7,7 +7,7 @@
 #include "services/appstate.h"
 #include "services/language.h"
 #include "services/pictures.h"
-#include "stationlink/currentitem.h"
+#include "services/currentitem.h"
 #include "testservers.h"
 #include "widgets/slider.h"
 
@@ -22,7 +22,7 @@ namespace {
 class FakeHost : public EditHost {
 public:
     AppState *app = nullptr;
-    stationlink::ServerItem server;
+    ServerItem server;
     QString picTxTag;
     QImage panePicture;
     QImage shown;
@@ -353,7 +353,7 @@ private Q_SLOTS:
         cropAndDone(x);
         app.settings.TxServerPassword = srv.ftpPassword();
         QCOMPARE(host.failures, 1);
-        QVERIFY(!app.UploadFailed);
+        QVERIFY(!app.uploadFailed());
     }
 };
 

@@ -6,9 +6,8 @@
 #include "panes/sendtotx.h"
 #include "services/appstate.h"
 #include "services/pictures.h"
-#include "stationlink/currentitem.h"
+#include "services/currentitem.h"
 #include "testservers.h"
-#include "widgets/menuowners.h"
 #include "widgets/popupmenu.h"
 
 #include <QCheckBox>
@@ -24,9 +23,8 @@ namespace {
 class FakeOverlayHost : public OverlayHost {
 public:
     AppState *app = nullptr;
-    MenuOwners owners;
     std::unique_ptr<PopupMenus> menus;
-    stationlink::ServerItem server;
+    ServerItem server;
     QImage txPicture, lastRx;
     ReceptionInfo rx{QStringLiteral("de QA9XYZ"), QStringLiteral("01/15/2024  3:45 pm"), QStringLiteral("S/N=7dB")};
     bool available = true;
@@ -106,7 +104,7 @@ private Q_SLOTS:
         app.settings.TxServerUser = srv.ftpUser();
         app.settings.TxServerPassword = srv.ftpPassword();
         host.app = &app;
-        host.menus = std::make_unique<PopupMenus>(app, host.owners);
+        host.menus = std::make_unique<PopupMenus>(app);
     }
 
     void cleanup()
@@ -138,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(f->canvasUnits().size(), canvas);
         QCOMPARE(f->canvasUnits().center(), centre + QPointF(0, f->menuBarHeight()));
         QCOMPARE(f->size(), QSize(int(std::lround(600 * 1.22)), 600));
-        QCOMPARE(host.owners.overlayEditor, static_cast<OverlayEditorMenuOwner *>(f));
+        QVERIFY(host.menus->tables().press(12, 3, QString(), 0)); // menus 11 to 15 are the editor's
         // The title bar's close and a close from code alike give the main
         // window back.
         if (QTest::currentDataTag() == QByteArray("4:3")) {
@@ -150,7 +148,7 @@ private Q_SLOTS:
             closeEditor();
         }
         QVERIFY(host.available);
-        QVERIFY(!host.owners.overlayEditor);
+        QVERIFY(!host.menus->tables().press(12, 3, QString(), 0));
     }
 
     void menuPlaces()
