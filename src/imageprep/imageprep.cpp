@@ -161,7 +161,7 @@ void ImagePrep::uploadItem(const QString &path)
     if (!panes::UploadTxItem(m_app, m_server, path)) {
         // The hand-overs' failure box: 15 seconds.
         const int saved = w.timedBoxMs;
-        w.timedBoxMs = panes::kUploadFailureMs;
+        w.timedBoxMs = failureBoxMs;
         w.showTimedBox(panes::UploadFailureText());
         w.timedBoxMs = saved;
         return;

@@ -69,6 +69,10 @@ private:
     int m_editorsOpen = 0;
     QPointer<Form3> m_form3;
     QPointer<frmEdit> m_edit;
+
+public:
+    // How long the upload-failure box stays (tests shorten it).
+    int failureBoxMs = 15000;
 };
 
 } // namespace imageprep
