@@ -54,6 +54,18 @@ void ApplyOverlayFont(const QString &text, OverlayFontSpec *spec)
     }
 }
 
+bool IsCompleteOverlayFont(const QString &text)
+{
+    const QStringList f = text.split(u'_');
+    if (f.size() != 6 || f[0].isEmpty())
+        return false;
+    bool size = false, text1 = false, text2 = false;
+    QLocale::c().toDouble(f[1].trimmed(), &size);
+    f[4].trimmed().toInt(&text1);
+    f[5].trimmed().toInt(&text2);
+    return size && text1 && text2;
+}
+
 QString OverlayFontText(const OverlayFontSpec &s)
 {
     const QString size = QLocale::c().toString(s.size, 'g', 6);

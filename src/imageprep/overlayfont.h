@@ -20,6 +20,8 @@ QString DefaultOverlayFont();
 // Reads what it can of the text into spec: a missing field, or a size, flag or
 // colour that does not read, leaves that property as it was.
 void ApplyOverlayFont(const QString &text, OverlayFontSpec *spec);
+// True when all six fields are there and the size and colours read.
+bool IsCompleteOverlayFont(const QString &text);
 // The six fields joined by "_" (size as a whole number when it is one).
 QString OverlayFontText(const OverlayFontSpec &spec);
 // Replaces field `field` (0 to 5) keeping the others' exact text; a

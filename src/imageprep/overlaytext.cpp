@@ -269,8 +269,12 @@ void Form3::textMouseUp()
 
 void Form3::cmdFont_Click()
 {
-    OverlayFontSpec spec = m_font;
-    ApplyOverlayFont(m_app.settings.OverlayFont, &spec);
+    // A specification that does not read whole starts the dialog from Arial 20.
+    OverlayFontSpec spec;
+    if (IsCompleteOverlayFont(m_app.settings.OverlayFont))
+        ApplyOverlayFont(m_app.settings.OverlayFont, &spec);
+    else
+        spec.bold = spec.italic = false;
     const int dpi = logicalDpiY();
     QFont initial(spec.face);
     initial.setPointSizeF(std::clamp(std::nearbyint(spec.size), 10.0, 72.0));

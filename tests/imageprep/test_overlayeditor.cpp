@@ -296,6 +296,17 @@ private Q_SLOTS:
         };
         f->cmdFont_Click();
         QCOMPARE(app.settings.OverlayFont, QStringLiteral("Liberation Serif_72_False_False_255_-2147483630"));
+        // A malformed specification: the dialog starts from Arial 20.
+        app.settings.OverlayFont = QStringLiteral("Courier_big");
+        QFont started;
+        f->fontDialog = [&](const QFont &initial, QFont *) {
+            started = initial;
+            return false;
+        };
+        f->cmdFont_Click();
+        QCOMPARE(started.family(), QStringLiteral("Arial"));
+        QCOMPARE(started.pointSize(), 20);
+        QCOMPARE(app.settings.OverlayFont, QStringLiteral("Courier_big"));
         // The shadow slider sets the factor and moves the shadow.
         f->sliShadow->setValue(10);
         QCOMPARE(app.settings.OverlayShadowFactor, 0.1f);

@@ -157,6 +157,9 @@ private Q_SLOTS:
         QVERIFY(m.bold && m.italic);
         QCOMPARE(m.textColor, 65535);
 
+        QVERIFY(IsCompleteOverlayFont(DefaultOverlayFont()));
+        QVERIFY(!IsCompleteOverlayFont(QStringLiteral("Courier_big_maybe")));
+        QVERIFY(!IsCompleteOverlayFont(QStringLiteral("Arial_20_True_True_red_0")));
         QCOMPARE(WithOverlayFontField(DefaultOverlayFont(), 4, QStringLiteral("255")),
                  QStringLiteral("Arial_20_True_True_255_-2147483630"));
         QCOMPARE(WithOverlayFontField(QStringLiteral("Arial_20.0_True_True_65535_7"), 5, QStringLiteral("1")),
