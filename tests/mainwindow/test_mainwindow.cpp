@@ -259,8 +259,8 @@ private Q_SLOTS:
         rec.calls.clear();
         w.lblTab_Click(3);
         w.lblTab_Click(3);
-        QCOMPARE(w.imgCQ73.size(), 17);
-        QCOMPARE(w.picCQ73->findChildren<QFrame *>(Qt::FindDirectChildrenOnly).size() >= 16, true);
+        QCOMPARE(w.panes().cq73->imgCQ73.size(), 17);
+        QCOMPARE(w.panes().cq73->picCQ73->findChildren<QFrame *>(Qt::FindDirectChildrenOnly).size() >= 16, true);
         QCOMPARE(rec.calls.count(QStringLiteral("cmdCQs_Click 0")), 2);
         state.setCqMode(false);
         w.lblTab_Click(3);
@@ -282,7 +282,7 @@ private Q_SLOTS:
         for (int bad : {0, 8}) {
             w.lblTab_Click(bad);
             QCOMPARE(state.CurrentTab, bad);
-            for (QWidget *p : std::initializer_list<QWidget *>{w.panes().rx, w.panes().tx, w.picCQ, w.panes().text,
+            for (QWidget *p : std::initializer_list<QWidget *>{w.panes().rx, w.panes().tx, w.panes().cq73, w.panes().text,
                                                                w.picLastRx, w.picLastTx, w.picDS})
                 QVERIFY(!p->isVisibleTo(&w));
         }
