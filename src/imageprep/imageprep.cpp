@@ -1,16 +1,13 @@
 #include "imageprep.h"
 
-#include "mainwindow/mainlayout.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/windowstyle.h"
+#include "mainwindow/panes.h"
 #include "panes/panetext.h"
 #include "panes/sendtotx.h"
 #include "services/appstate.h"
 #include "services/currentitem.h"
-#include "widgets/anipicture.h"
 #include "widgets/popupmenu.h"
 #include "widgets/tooltip.h"
-#include "widgets/unicontrols.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -45,15 +42,14 @@ QString ImagePrep::lang(int k) const
 
 void ImagePrep::setReceptionLabels()
 {
-    // The reception the card confirms: time and report from the RX caption,
-    // the sender from the RX pane's "de" line.
-    const QString caption = m_window.lblRxName ? m_window.lblRxName->text() : QString();
-    if (m_window.lblLastTime)
-        m_window.lblLastTime->setText(caption.mid(12, 23).trimmed());
-    if (m_window.lblLastSNR)
-        m_window.lblLastSNR->setText(caption.mid(6, 6).trimmed());
-    if (m_window.lblLastCall && m_window.lblRxDe)
-        m_window.lblLastCall->setText(QString(m_window.lblRxDe->text()).remove(QStringLiteral("de ")));
+    // The reception the card confirms, taken together from the RX pane: the
+    // time (characters 13 to 35 of its caption) and the report (7 to 12),
+    // and its "de" line.
+    const RxPane *rx = m_window.panes().rx;
+    const QString caption = rx ? rx->captionLabel()->text() : QString();
+    m_reception.lastTime = caption.mid(12, 23).trimmed();
+    m_reception.lastSnr = caption.mid(6, 6).trimmed();
+    m_reception.senderLine = rx ? rx->senderLabel()->text() : QString();
 }
 
 void ImagePrep::txMenuRow(int row)
@@ -73,10 +69,8 @@ void ImagePrep::rxMenuRow(int row)
     if (row != 6)
         return;
     // The TX still takes the received still's picture.
-    if (m_window.imgTX && m_window.imgRx && !m_window.imgRx->pixmap().isNull()) {
-        const QImage rx = m_window.imgRx->pixmap().toImage();
-        placeInTxPane(rx);
-    }
+    if (const RxPane *rx = m_window.panes().rx)
+        placeInTxPane(rx->picture()->pixmap().toImage());
     setReceptionLabels();
     m_window.ports().panes->hideDropTarget();
     m_window.ports().video->closeVideoPlayer();
@@ -127,19 +121,10 @@ void ImagePrep::info(const QString &message) { m_app.info(message); }
 
 void ImagePrep::placeInTxPane(const QImage &picture)
 {
-    MainWindow &w = m_window;
-    if (!w.imgTX || !w.picTx || picture.isNull())
+    TxPane *tx = m_window.panes().tx;
+    if (!tx || picture.isNull())
         return;
-    const QRectF fit = panes::FitPicture(picture.width(), picture.height());
-    if (!fit.isEmpty())
-        w.imgTX->setGeometry(mainlayout::unitRect(fit.x(), fit.y(), fit.width(), fit.height(), w.picTx->size(),
-                                                  panes::kPaneWidth, panes::kPaneHeight));
-    w.imgTX->setPixmap(QPixmap::fromImage(picture));
-    if (w.AniGifTX) {
-        w.AniGifTX->hide();
-        w.AniGifTX->LoadFile(QString());
-    }
-    w.imgTX->show();
+    tx->showPicture(picture, panes::FitPicture(picture.width(), picture.height()));
 }
 
 void ImagePrep::showInTxPane(const QString &path, const QImage &picture)
@@ -153,22 +138,22 @@ void ImagePrep::showInTxPane(const QString &path, const QImage &picture)
 
 void ImagePrep::uploadItem(const QString &path)
 {
-    MainWindow &w = m_window;
-    if (w.lblUploading) {
-        setBackground(w.lblUploading, QColor(240, 240, 240));
-        w.lblUploading->setText(lang(90));
+    TxFrame *frame = m_window.panes().txFrame;
+    if (frame) {
+        frame->setUploadNoticeColour(QColor(240, 240, 240));
+        frame->setUploadNotice(lang(90));
     }
     if (!panes::UploadTxItem(m_app, m_server, path)) {
         // The hand-overs' failure box: 15 seconds.
-        const int saved = w.timedBoxMs;
-        w.timedBoxMs = failureBoxMs;
-        w.showTimedBox(panes::UploadFailureText());
-        w.timedBoxMs = saved;
+        const int saved = m_window.timedBoxMs;
+        m_window.timedBoxMs = failureBoxMs;
+        m_window.showTimedBox(panes::UploadFailureText());
+        m_window.timedBoxMs = saved;
         return;
     }
-    if (w.lblUploading) {
-        w.lblUploading->setText(lang(108));
-        setBackground(w.lblUploading, QColor(0, 255, 0));
+    if (frame) {
+        frame->setUploadNotice(lang(108));
+        frame->setUploadNoticeColour(QColor(0, 255, 0));
     }
 }
 
@@ -178,34 +163,28 @@ QString ImagePrep::selectedFile() const { return m_app.SelectedFile; }
 
 QImage ImagePrep::txPanePicture() const
 {
-    return m_window.imgTX ? m_window.imgTX->pixmap().toImage() : QImage();
+    const TxPane *tx = m_window.panes().tx;
+    return tx ? tx->picture()->pixmap().toImage() : QImage();
 }
 
 QImage ImagePrep::lastRxPicture() const
 {
-    return m_window.imgLastRx ? m_window.imgLastRx->pixmap().toImage() : QImage();
+    const RxPane *rx = m_window.panes().rx;
+    return rx ? rx->lastPicture().toImage() : QImage();
 }
 
-ReceptionInfo ImagePrep::reception() const
-{
-    const MainWindow &w = m_window;
-    return {w.lblRxDe ? w.lblRxDe->text() : QString(), w.lblLastTime ? w.lblLastTime->text() : QString(),
-            w.lblLastSNR ? w.lblLastSNR->text() : QString()};
-}
+ReceptionInfo ImagePrep::reception() const { return m_reception; }
 
 PopupMenus *ImagePrep::popupMenus() const { return m_window.popupMenus(); }
 
 void ImagePrep::handOver(const QString &path, const QImage &picture)
 {
-    MainWindow &w = m_window;
     placeInTxPane(picture);
-    if (w.picRotate0)
-        w.picRotate0->setPixmap(QPixmap::fromImage(picture));
     m_app.setTxItemPath(path);
     m_app.setTxItemName(QFileInfo(path).fileName());
     m_app.SelectedFile = path;
     uploadItem(path);
-    w.lblTab_Click(2);
+    m_window.lblTab_Click(2);
 }
 
 void ImagePrep::closeVideoPlayer() { m_window.ports().video->closeVideoPlayer(); }

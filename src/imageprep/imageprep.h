@@ -66,6 +66,7 @@ private:
     MainWindow &m_window;
     ServerItem &m_server;
     QString m_editPath;
+    ReceptionInfo m_reception;
     int m_editorsOpen = 0;
     QPointer<Form3> m_form3;
     QPointer<frmEdit> m_edit;

@@ -5,6 +5,7 @@
 #include "mainwindow/listfiles.h"
 #include "mainwindow/mainlayout.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/panes.h"
 #include "mainwindow/serverfile.h"
 #include "panes/panetext.h"
 #include "panes/sendtotx.h"
@@ -130,8 +131,9 @@ private Q_SLOTS:
         QCOMPARE(readAll(own), bytes);
         QCOMPARE(srv.readFile("Talvo/image1"), bytes);
         QCOMPARE(net::httpGet(srv.webBase() + "Talvo/image1", "test").body, bytes);
-        QCOMPARE(s.w->imgTX->geometry(), mainlayout::unitRect(0, 0.125, 685, 513.75, s.w->picTx->size(),
-                                                              panes::kPaneWidth, panes::kPaneHeight));
+        TxPane *tx = s.w->panes().tx;
+        QCOMPARE(tx->picture()->geometry(), mainlayout::unitRect(0, 0.125, 685, 513.75, tx->size(),
+                                                                 panes::kPaneWidth, panes::kPaneHeight));
         QCOMPARE(s.state.txItemName(), QStringLiteral("QA1ABC.jpg"));
         QCOMPARE(s.state.txItemPath(), own);
         QCOMPARE(s.state.CurrentTab, 2);
@@ -159,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(QImage(x).size(), QSize(320, 240));
         QCOMPARE(srv.readFile("Talvo/image1"), readAll(x));
         QCOMPARE(s.state.txItemPath(), x);
-        QCOMPARE(s.w->imgTX->pixmap().size(), QSize(320, 240));
+        QCOMPARE(s.w->panes().tx->picture()->pixmap().size(), QSize(320, 240));
 
         // Colour mode; the title bar's close writes and sends nothing.
         const QByteArray before = readAll(x);
@@ -183,7 +185,7 @@ private Q_SLOTS:
         const QString x = s.dir.filePath("x.jpg");
         QVERIFY(PicSave::SavePicture(pattern(64, 48), x, PicSave::Jpeg, 90));
         s.state.setTxItemPath(x);
-        s.w->imgTX->setPixmap(QPixmap::fromImage(pattern(64, 48)));
+        s.w->panes().tx->showPicture(pattern(64, 48), QRectF(0, 0, 685, 514));
         const int before = int(s.w->timedBoxesShown.size());
         QVERIFY(s.press(3, 1));
         s.prep->overlayEditor()->close();
