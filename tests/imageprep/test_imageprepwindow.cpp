@@ -179,6 +179,31 @@ private Q_SLOTS:
         QCOMPARE(s.state.txItemPath(), s.dir.filePath("QA1AB--4P.jpg"));
     }
 
+    void overlayEditorOnTheReceivedPicture()
+    {
+        Station s(srv, "QA1ABC", srv.ftpPassword());
+        RxPane *rx = s.w->panes().rx;
+        rx->showPicture(pattern(400, 300), panes::FitPicture(400, 300));
+        rx->setCaptions("de QA9XYZ", panes::RxCaption("S/N=12dB", "01/15/2024  3:45 pm", 400, 300, QString(), 4));
+        QVERIFY(s.press(2, 6));
+        Form3 *f = s.prep->overlayEditor();
+        QVERIFY(f);
+        // The TX pane took the received still; the card names its reception.
+        QCOMPARE(f->basePicture().size(), QSize(400, 300));
+        QCOMPARE(s.w->panes().tx->picture()->pixmap().size(), QSize(400, 300));
+        f->mnuOverlaysClick(4);
+        const CardTexts card = f->scene().card.texts;
+        QCOMPARE(card.title, QStringLiteral("QA1ABC confirms image from QA9XYZ"));
+        QCOMPARE(card.report, QStringLiteral("12dB"));
+        QVERIFY(!card.date.isEmpty() && !card.utc.isEmpty());
+        // A picture received meanwhile does not change the card's sender.
+        rx->setCaptions("de QB7OTHER", panes::RxCaption("S/N=3dB", "01/16/2024  1:00 am", 400, 300, QString(), 4));
+        f->mnuOverlaysClick(4);
+        QCOMPARE(f->scene().card.texts.title, card.title);
+        f->close();
+        QTRY_VERIFY(!s.prep->overlayEditor());
+    }
+
     void failedUploadShowsTheFailureBox()
     {
         Station s(srv, "QA1ABC", "wrong");
