@@ -664,35 +664,19 @@ void Form3::cardMouseMove(Qt::MouseButtons buttons, QPointF at)
     }
 }
 
-void Form3::cmdQSLbkg_Click()
+void Form3::pickCardColour(qint32 *value)
 {
     bool ok = false;
-    const QColor c = pickColour(colourFromValue(m_app.settings.QslBackColor), &ok);
+    const QColor c = pickColour(colourFromValue(*value), &ok);
     if (!ok)
-        return;
-    m_app.settings.QslBackColor = valueFromColour(c);
+        return; // cancelled: no change, no redraw
+    *value = valueFromColour(c);
     DrawCardPreview();
 }
 
-void Form3::cmdQSLtxt_Click()
-{
-    bool ok = false;
-    const QColor c = pickColour(colourFromValue(m_app.settings.QslTextColor), &ok);
-    if (!ok)
-        return;
-    m_app.settings.QslTextColor = valueFromColour(c);
-    DrawCardPreview();
-}
-
-void Form3::cmdQSLline_Click()
-{
-    bool ok = false;
-    const QColor c = pickColour(colourFromValue(m_app.settings.QslLineColor), &ok);
-    if (!ok)
-        return;
-    m_app.settings.QslLineColor = valueFromColour(c);
-    DrawCardPreview();
-}
+void Form3::cmdQSLbkg_Click() { pickCardColour(&m_app.settings.QslBackColor); }
+void Form3::cmdQSLtxt_Click() { pickCardColour(&m_app.settings.QslTextColor); }
+void Form3::cmdQSLline_Click() { pickCardColour(&m_app.settings.QslLineColor); }
 
 // ---- the scene and the closing
 

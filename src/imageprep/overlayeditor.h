@@ -143,6 +143,7 @@ private:
     void addOverlay(int kind, const QImage &picture);
     void redrawBox(int kind);
     void DrawCardPreview();
+    void pickCardColour(qint32 *value);
     void applyTextFont();
     void setOverlayText(const QString &text);
     void showText(bool visible);
