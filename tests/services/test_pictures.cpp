@@ -228,8 +228,9 @@ private Q_SLOTS:
             QElapsedTimer t;
             t.start();
             QVERIFY(LoadPictureBytes(bytes).isNull());
-            // Refused in well under a millisecond; the margin is for a busy machine.
-            QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+            // Refused in about a microsecond (the decoder's own header read
+            // takes most of a second); the margin is for a busy machine.
+            QVERIFY2(t.elapsed() < 200, qPrintable(QString::number(t.elapsed())));
         }
         QCOMPARE(LoadPictureBytes(good).size(), QSize(64, 48));
     }
