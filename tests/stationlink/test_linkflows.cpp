@@ -183,8 +183,9 @@ private Q_SLOTS:
         const QString dir = srv.makeDir(folder);
         const int count = 13000;
         for (int i = 0; i < count; ++i) {
-            QFile f(dir + QStringLiteral("/QA%1ZZ_14--1230_Operator--5with--5a--5longer--5name--5number--5%1_http--3--4--4st--1example--4%1_.txt")
-                              .arg(i, 5, 10, QLatin1Char('0')));
+            const QString n = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
+            QFile f(dir + "/QA" + n + "ZZ_14--1230_Operator--5with--5a--5longer--5name--5number--5" + n
+                    + "_http--3--4--4st--1example--4" + n + "_.txt");
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         // The page is larger than the old cap.
