@@ -178,7 +178,7 @@ private Q_SLOTS:
         f.close();
         UploadCurrentItem(app, path);
         UploadToDigiSites(app, path);
-        QVERIFY(!app.UploadFailed);
+        QVERIFY(!app.uploadFailed());
         QCOMPARE(srv.readFile(home + QStringLiteral("Talvo/image1")), item);
         QCOMPARE(srv.readFile(home + QStringLiteral("board/image1")), item);
         QVERIFY(srv.exists(home + QStringLiteral("board/checknew.jpg")));
