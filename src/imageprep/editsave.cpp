@@ -1,7 +1,7 @@
 #include "editsave.h"
 
 #include "mainwindow/filehelpers.h"
-#include "mainwindow/listfiles.h"
+#include "services/filesave.h"
 #include "services/appstate.h"
 #include "services/filekind.h"
 #include "services/pictures.h"
@@ -121,7 +121,7 @@ bool KeepOriginal(const QString &file, QString *message)
         }
     }
     QFile::remove(OriginalHashPath(file));
-    if (!listfiles::writeWholeFile(copy, current)) {
+    if (!WriteWholeFile(copy, current)) {
         *message = QStringLiteral("The copy %1 cannot be written.").arg(copy);
         return false;
     }
@@ -147,7 +147,7 @@ EditSave SaveEditedPicture(const AppState &app, const QString &file, const QImag
         target = app.dataPath(QStringLiteral("Edited.") + kind);
         bool ok = false;
         const QByteArray source = readAll(file, &ok);
-        if (!ok || !listfiles::writeWholeFile(target, source)) {
+        if (!ok || !WriteWholeFile(target, source)) {
             r.message = QStringLiteral("The copy %1 cannot be written; nothing was saved.").arg(target);
             return r;
         }
@@ -158,8 +158,8 @@ EditSave SaveEditedPicture(const AppState &app, const QString &file, const QImag
     }
     // The fingerprint first: should the picture then fail to be written, the
     // file still equals its copy and keeps it.
-    if (!listfiles::writeWholeFile(OriginalHashPath(target), hexHash(bytes) + "\r\n")
-        || !listfiles::writeWholeFile(target, bytes)) {
+    if (!WriteWholeFile(OriginalHashPath(target), hexHash(bytes) + "\r\n")
+        || !WriteWholeFile(target, bytes)) {
         r.message = QStringLiteral("The picture %1 cannot be written; nothing was saved.").arg(target);
         return r;
     }

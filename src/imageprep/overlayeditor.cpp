@@ -7,7 +7,7 @@
 #include "overlayhost.h"
 #include "overlaymath.h"
 #include "overlaywidgets.h"
-#include "mainwindow/listfiles.h"
+#include "services/filesave.h"
 #include "mainwindow/skins.h"
 #include "services/appstate.h"
 #include "services/filekind.h"
@@ -743,7 +743,7 @@ bool Form3::Form_Unload()
     const QString path = ownCallPicturePath();
     QByteArray bytes;
     if (path.isEmpty() || !EncodePicture(composed, PicSave::Jpeg, 70, &bytes)
-        || !listfiles::writeWholeFile(path, bytes)) {
+        || !WriteWholeFile(path, bytes)) {
         host.info(path.isEmpty() ? QStringLiteral("Enter the own callsign in the settings: the picture is not saved.")
                                  : QStringLiteral("The picture cannot be written to %1; the TX picture stays as it was.")
                                        .arg(path));

@@ -1,6 +1,6 @@
 #include "filehelpers.h"
 
-#include "listfiles.h"
+#include "services/filesave.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,8 +27,7 @@ bool WriteUnicodeFile(const QString &path, const QString &text)
         bytes.append(char(u & 0xFF));
         bytes.append(char(u >> 8));
     }
-    // Replaced whole or not at all: a failed write keeps the old file.
-    return listfiles::writeWholeFile(path, bytes);
+    return WriteWholeFile(path, bytes);
 }
 
 SystemTime DateToSystemTime(const QDateTime &d)
