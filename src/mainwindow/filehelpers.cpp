@@ -16,25 +16,6 @@ QString LastBadFileNameChar(const QString &text)
     return result;
 }
 
-bool WriteUnicodeFile(const QString &path, const QString &text)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    if (f.write("\xFF\xFE", 2) != 2)
-        return false;
-    QByteArray bytes;
-    bytes.reserve(text.size() * 2);
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        bytes.append(char(u & 0xFF));
-        bytes.append(char(u >> 8));
-    }
-    const bool ok = f.write(bytes) == bytes.size();
-    f.close();
-    return ok && f.error() == QFile::NoError;
-}
-
 SystemTime DateToSystemTime(const QDateTime &d)
 {
     SystemTime t;

@@ -1,6 +1,6 @@
 #include "textmessages.h"
 
-#include "mainwindow/filehelpers.h"
+#include "services/unicodefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,15 +120,7 @@ QString readText(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return QString();
-    const QByteArray bytes = f.readAll();
-    QByteArray body = bytes;
-    if (body.startsWith("\xFF\xFE"))
-        body = body.mid(2);
-    QString text;
-    text.resize(body.size() / 2);
-    for (int i = 0; i + 1 < body.size(); i += 2)
-        text[i / 2] = QChar(ushort(uchar(body.at(i)) | (uchar(body.at(i + 1)) << 8)));
-    return text;
+    return FromUtf16LeBytes(f.readAll());
 }
 
 } // namespace
