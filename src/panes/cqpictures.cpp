@@ -128,8 +128,10 @@ QRectF CQCanvasRect(int w, int h, const QSizeF &area)
 {
     if (w <= 0 || h <= 0)
         return QRectF(QPointF(0, 0), area);
+    // Compared with the page area's own proportions, so the whole canvas is
+    // always visible (the area is not 4:3).
     const double r = double(h) / w;
-    const double s = r < 0.75 ? w / area.width() : h / area.height();
+    const double s = r < area.height() / area.width() ? w / area.width() : h / area.height();
     const double cw = w / s, ch = h / s;
     return QRectF(area.width() / 2 - cw / 2, area.height() / 2 - ch / 2, cw, ch);
 }

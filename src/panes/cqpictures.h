@@ -54,8 +54,9 @@ struct TextPass {
 // raised by 7 pixels).
 QList<TextPass> CQTextPasses(int effect, QPoint at, const QColor &text, const QColor &shadow, bool callsignLine);
 
-// Where the canvas lies in the page area for a W x H picture: wider than
-// 4:3 fills the width, else the height; centred. The whole area for W = 0.
+// Where the canvas lies in the page area for a W x H picture: a picture
+// wider than the area fills its width, else its height; centred. The whole
+// area for a picture of no size.
 QRectF CQCanvasRect(int w, int h, const QSizeF &area);
 
 // The caption's size in points for a canvas width (width / 8).

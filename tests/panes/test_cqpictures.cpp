@@ -96,10 +96,13 @@ private Q_SLOTS:
 
     void canvasPlacement()
     {
-        const QSizeF area(685, 514);
-        QCOMPARE(CQCanvasRect(800, 400, area).width(), 685.0);
-        QCOMPARE(CQCanvasRect(640, 480, area).height(), 514.0);
-        QCOMPARE(CQCanvasRect(0, 0, area), QRectF(0, 0, 685, 514));
+        // The page area at GUI scale 1.0 is 696 x 562: a 4:3 picture fills
+        // its width and the whole canvas stays visible.
+        const QSizeF area(696, 562);
+        QCOMPARE(CQCanvasRect(800, 400, area), QRectF(0, 107, 696, 348));
+        QCOMPARE(CQCanvasRect(640, 480, area), QRectF(0, 20, 696, 522));
+        QCOMPARE(CQCanvasRect(400, 800, area), QRectF(207.5, 0, 281, 562));
+        QCOMPARE(CQCanvasRect(0, 0, area), QRectF(0, 0, 696, 562));
         QCOMPARE(CQCaptionPoints(800), 100.0);
     }
 
@@ -128,9 +131,9 @@ private Q_SLOTS:
         cq.fill(QColor(0, 100, 0));
         CQStyle style;
         style.text = QColor(255, 0, 0);
-        const QImage img = RenderStationPicture(cq, QSizeF(685, 514), QStringLiteral("QQ9QQ"),
+        const QImage img = RenderStationPicture(cq, QSizeF(696, 562), QStringLiteral("QQ9QQ"),
                                                 QStringLiteral("Jan"), style);
-        QCOMPARE(img.size(), QSize(685, 514));
+        QCOMPARE(img.size(), QSize(696, 522));
         QCOMPARE(img.pixelColor(2, 510), QColor(0, 100, 0));
         const QRect red = colourBox(img, style.text);
         QVERIFY(!red.isEmpty());
