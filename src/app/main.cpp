@@ -1,5 +1,6 @@
 #include "mainwindow/mainwindow.h"
 #include "modem/modem.h"
+#include "panes/panesowner.h"
 #include "services/appstate.h"
 #include "services/datafolder.h"
 #include "services/speech.h"
@@ -33,6 +34,8 @@ int main(int argc, char *argv[])
     stationlink::StationLink link(state, &modem);
     link.attach(window);
     window.ports().link = &link;
+    panes::PanesOwner panesOwner(state, window);
+    window.ports().panes = &panesOwner;
 
     window.Form_Load();
     if (window.unloaded())

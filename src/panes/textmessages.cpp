@@ -133,16 +133,9 @@ QStringList ReadSavedMessages(const QString &path)
     return text.split(kSeparator).mid(0, kSavedMessages);
 }
 
-SaveOutcome SaveMessage(const QString &path, const QString &text, const std::function<void()> &pump)
+SaveOutcome SaveMessage(const QString &path, const QString &text)
 {
-    const QFileInfo file(path);
-    QDir dir = file.dir();
-    for (const QString &n : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (n != file.fileName())
-            dir.remove(n);
-        if (pump)
-            pump();
-    }
+    const QDir dir = QFileInfo(path).dir();
     if (text.isEmpty())
         return SaveOutcome::NothingToSave;
     if (text.contains(kSeparator))

@@ -54,9 +54,9 @@ enum class SaveOutcome {
     WriteFailed,  // the file could not be written; it is as it was
 };
 
-// Deletes every other file in the file's folder first (the folder holds the
-// saved messages alone), then appends `text` as the Part's save does.
-SaveOutcome SaveMessage(const QString &path, const QString &text, const std::function<void()> &pump = {});
+// Appends `text` as a new entry (the first is written alone). Other files in
+// the folder are left alone.
+SaveOutcome SaveMessage(const QString &path, const QString &text);
 
 // Replaces entry `index` (0-based) and writes every entry followed by "***".
 SaveOutcome ReplaceSavedMessage(const QString &path, int index, const QString &text);

@@ -127,7 +127,7 @@ private Q_SLOTS:
 
         QCOMPARE(SaveMessage(path, QStringLiteral("one")), SaveOutcome::Saved);
         QCOMPARE(fileBytes(path), utf16(QStringLiteral("one")));
-        QVERIFY(!QFile::exists(folder + QStringLiteral("/other.txt")));
+        QVERIFY(QFile::exists(folder + QStringLiteral("/other.txt")));
         QCOMPARE(SaveMessage(path, QStringLiteral("two")), SaveOutcome::Saved);
         QCOMPARE(fileBytes(path), utf16(QStringLiteral("one***two")));
         for (int i = 3; i <= 10; ++i)

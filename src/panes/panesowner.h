@@ -1,0 +1,29 @@
+#pragma once
+// The picture and message panes' owner: plugged into the main window's panes
+// port, it runs the Text page's own actions and builds the station picture.
+
+#include "mainwindow/ports.h"
+
+#include <memory>
+
+class AppState;
+class MainWindow;
+
+namespace panes {
+
+class MessagePage;
+
+class PanesOwner : public PanesPort {
+public:
+    PanesOwner(AppState &app, MainWindow &window);
+    ~PanesOwner() override;
+
+    MessagePage *messages() const { return m_messages.get(); }
+
+private:
+    AppState &m_app;
+    MainWindow &m_window;
+    std::unique_ptr<MessagePage> m_messages;
+};
+
+} // namespace panes
