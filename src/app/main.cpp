@@ -34,7 +34,7 @@ int main(int argc, char *argv[])
     stationlink::StationLink link(state, &modem);
     link.attach(window);
     window.ports().link = &link;
-    panes::PanesOwner panesOwner(state, window);
+    panes::PanesOwner panesOwner(state, window, link.serverItem());
     window.ports().panes = &panesOwner;
 
     window.Form_Load();

@@ -8,22 +8,30 @@
 
 class AppState;
 class MainWindow;
+class ServerItem;
 
 namespace panes {
 
+class CQGallery;
 class MessagePage;
 
 class PanesOwner : public PanesPort {
 public:
-    PanesOwner(AppState &app, MainWindow &window);
+    // `server` records what the web space holds (the station link's).
+    PanesOwner(AppState &app, MainWindow &window, ServerItem &server);
     ~PanesOwner() override;
 
     MessagePage *messages() const { return m_messages.get(); }
+    CQGallery *gallery() const { return m_gallery.get(); }
+
+    void cmdCQs_Click(int index) override;
+    void BuildStationIdPicture() override;
 
 private:
     AppState &m_app;
     MainWindow &m_window;
     std::unique_ptr<MessagePage> m_messages;
+    std::unique_ptr<CQGallery> m_gallery;
 };
 
 } // namespace panes
