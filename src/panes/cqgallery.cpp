@@ -16,6 +16,7 @@
 #include "widgets/popupmenu.h"
 #include "widgets/unicontrols.h"
 #include "widgets/viewer.h"
+#include "widgets/windowstyle.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -55,6 +57,18 @@ QString fontDialog(const QString &face, bool *bold, bool *italic, QWidget *owner
     *bold = f.weight() > QFont::Normal;
     *italic = f.italic();
     return f.family();
+}
+
+// A caption too wide for its button breaks at its first blank.
+QString fittedCaption(const QString &caption, const QFont &font, int width)
+{
+    if (caption.contains(QLatin1Char('\n')) || QFontMetrics(font).horizontalAdvance(caption) <= width)
+        return caption;
+    QString two = caption;
+    const int blank = two.indexOf(QLatin1Char(' '));
+    if (blank > 0)
+        two[blank] = QLatin1Char('\n');
+    return two;
 }
 
 void setImage(QLabel *label, const QImage &img)
@@ -198,6 +212,7 @@ void CQGallery::cmdCQs_Click(int index)
         p->imgCQ73[n]->raise();
         m_tags[n].clear();
     }
+    setBackground(p->picCQ73, QColor(64, 64, 64));
     p->picCQ73->show();
     p->picText->hide();
     p->picOptions->hide();
@@ -297,11 +312,11 @@ void CQGallery::mnuCreateNewCQClick(int)
     };
     for (const Place &pl : places) {
         pl.b->setGeometry(QRect(pl.x, 12, pl.w, 40));
-        if (!pl.caption.isEmpty())
-            pl.b->cmd->setText(pl.caption);
         QFont f = pl.b->cmd->font();
         f.setPointSizeF(10.0 * s);
         pl.b->cmd->setFont(f);
+        if (!pl.caption.isEmpty())
+            pl.b->cmd->setText(fittedCaption(pl.caption, f, pl.w - 6));
     }
     for (int i = 0; i < 3; ++i)
         p->optText[i]->setGeometry(360, 3 + 20 * i, 100, 20);
@@ -390,7 +405,8 @@ void CQGallery::optText_Click(int index)
     if (index == 2) {
         p->shColorButton.cmd->setEnabled(false);
     } else {
-        p->shColorButton.cmd->setText(lang(index == 0 ? 177 : 178));
+        p->shColorButton.cmd->setText(fittedCaption(lang(index == 0 ? 177 : 178), p->shColorButton.cmd->font(),
+                                                    p->shColorButton.holder->width() - 6));
         p->shColorButton.cmd->setEnabled(true);
     }
     RenderCQPicture(m_app.cqCaption());

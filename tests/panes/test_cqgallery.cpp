@@ -132,9 +132,9 @@ private Q_SLOTS:
         QVERIFY(!p->shColorButton.cmd->isEnabled());
         st.g()->optText_Click(1);
         QVERIFY(p->shColorButton.cmd->isEnabled());
-        QCOMPARE(p->shColorButton.cmd->text(), QStringLiteral("Outline color"));
+        QCOMPARE(p->shColorButton.cmd->text().simplified(), QStringLiteral("Outline color"));
         st.g()->optText_Click(0);
-        QCOMPARE(p->shColorButton.cmd->text(), QStringLiteral("Shadow color"));
+        QCOMPARE(p->shColorButton.cmd->text().simplified(), QStringLiteral("Shadow color"));
 
         // A PNG background, then Done into the slot the menu was opened on.
         const QString png = st.file(QStringLiteral("sunset.png"));
