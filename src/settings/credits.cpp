@@ -1,0 +1,187 @@
+#include "credits.h"
+
+#include "mainwindow/mainlayout.h"
+#include "mainwindow/windowstyle.h"
+#include "services/appstate.h"
+#include "services/pictures.h"
+#include "widgets/unicontrols.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <cmath>
+
+namespace credits {
+
+int next(int n, int count)
+{
+    return n >= count ? 1 : n + 1;
+}
+
+int previous(int n, int count)
+{
+    return n <= 1 ? count : n - 1;
+}
+
+QPoint placeBeside(QPoint mainTopLeft)
+{
+    const double twips = kClientWidth * 15.0 / 2.0 - 350.0; // 4,900
+    return QPoint(mainTopLeft.x() + int(std::lround(twips / 15.0)), mainTopLeft.y());
+}
+
+QRect photoRect(QSize photo, QSize area)
+{
+    if (photo.width() <= 0 || photo.height() <= 0)
+        return {};
+    const QRectF r = mainlayout::fitPicture(photo.width(), photo.height(), area.width(), area.height());
+    return QRect(int(std::lround(r.x())), int(std::lround(r.y())), int(std::lround(r.width())),
+                 int(std::lround(r.height())));
+}
+
+Contributors loadContributors(const QString &folder)
+{
+    Contributors c;
+    c.lines << QString();
+    c.photos << QImage();
+    QFile f(QDir(folder).filePath(QStringLiteral("credits.txt")));
+    QStringList lines;
+    if (f.open(QIODevice::ReadOnly))
+        lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    for (QString &l : lines)
+        l = l.trimmed();
+    lines.removeAll(QString());
+    for (int n = 1; n <= kContributors; ++n) {
+        c.lines << lines.value(n - 1);
+        c.photos << LoadPictureAnyFormat(QDir(folder).filePath(QStringLiteral("contributor%1.jpg").arg(n)));
+    }
+    return c;
+}
+
+} // namespace credits
+
+frmCredits::frmCredits(AppState &app) : QWidget(nullptr), m_app(app)
+{
+    setObjectName(QStringLiteral("frmCredits"));
+    setWindowTitle(QStringLiteral("Talvo Credits"));
+    setFixedSize(credits::kClientWidth, credits::kClientHeight);
+    const QColor grey(64, 64, 64);
+    m_panel = new QWidget(this);
+    m_panel->setObjectName(QStringLiteral("picCredits"));
+    setBackground(m_panel, grey);
+    m_panel->hide();
+    auto label = [this](const char *name, int points) {
+        auto *l = new UniLabel(m_panel);
+        l->setObjectName(QLatin1String(name));
+        l->setAlignment(Qt::AlignCenter);
+        l->setFont(arial(points, true));
+        setTextColour(l, QColor(235, 235, 235));
+        return l;
+    };
+    m_lblThanks = label("lblThanks", 12);
+    m_picPic = new QWidget(m_panel);
+    m_picPic->setObjectName(QStringLiteral("picPic"));
+    setBackground(m_picPic, grey);
+    m_imgCredit = new QLabel(m_picPic);
+    m_imgCredit->setObjectName(QStringLiteral("imgCredit"));
+    m_imgCredit->setScaledContents(true);
+    m_imgCredit->hide();
+    m_lblCallName = label("lblCallName", 11);
+    m_lblBack = label("lblBack", 11);
+    m_lblBack->setText(QStringLiteral("<<"));
+    m_lblBack->setCursor(Qt::PointingHandCursor);
+    m_lblForward = label("lblForward", 11);
+    m_lblForward->setText(QStringLiteral(">>"));
+    m_lblForward->setCursor(Qt::PointingHandCursor);
+    connect(m_lblBack, &UniLabel::Click, this, &frmCredits::lblBack_Click);
+    connect(m_lblForward, &UniLabel::Click, this, &frmCredits::lblForward_Click);
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer4"));
+    m_timer->setInterval(credits::kStepMs);
+    connect(m_timer, &QTimer::timeout, this, &frmCredits::Timer4_Timer);
+    m_people = credits::loadContributors(m_app.assetPath(QStringLiteral("Credits")));
+}
+
+void frmCredits::layoutPanel()
+{
+    m_panel->setGeometry(0, 0, width(), height());
+    const int S = m_panel->width();
+    const double uy = m_panel->height() / credits::kPanelUnitsY;
+    auto rect = [uy](int x, double y, int w, double h) {
+        return QRect(x, int(std::lround(y * uy)), w, int(std::lround(h * uy)));
+    };
+    m_lblThanks->setGeometry(rect(0, 4, S, 23));
+    m_picPic->setGeometry(rect(0, 23, S, 514));
+    m_lblCallName->setGeometry(rect(0, 541, S, 23));
+    m_lblBack->setGeometry(rect(200, 541, 35, 17));
+    m_lblForward->setGeometry(rect(S - 235, 541, 35, 17));
+}
+
+void frmCredits::open(QPoint mainTopLeft)
+{
+    if (isVisible()) {
+        raise();
+        activateWindow();
+        return;
+    }
+    move(credits::placeBeside(mainTopLeft));
+    layoutPanel();
+    m_lblThanks->setText(m_app.LangText.value(76));
+    m_panel->show();
+    m_timer->start();
+    m_current = 1;
+    ShowContributor(1);
+    show();
+    raise();
+}
+
+void frmCredits::ShowContributor(int n)
+{
+    const QImage &photo = m_people.photos.value(n);
+    const QRect r = credits::photoRect(photo.size(), m_picPic->size());
+    if (!r.isEmpty()) {
+        m_imgCredit->setGeometry(r);
+        m_imgCredit->setPixmap(QPixmap::fromImage(photo));
+        m_imgCredit->show();
+    } else {
+        m_imgCredit->setPixmap(QPixmap()); // keeps its place, shows nothing
+    }
+    m_lblCallName->setText(m_people.lines.value(m_current));
+}
+
+QString frmCredits::callName() const
+{
+    return m_lblCallName->text();
+}
+
+void frmCredits::Timer4_Timer()
+{
+    m_current = credits::next(m_current);
+    ShowContributor(m_current);
+}
+
+void frmCredits::restartTimer()
+{
+    m_timer->stop();
+    m_timer->start();
+}
+
+void frmCredits::lblForward_Click()
+{
+    m_current = credits::next(m_current);
+    ShowContributor(m_current);
+    restartTimer();
+}
+
+void frmCredits::lblBack_Click()
+{
+    m_current = credits::previous(m_current);
+    ShowContributor(m_current);
+    restartTimer();
+}
+
+void frmCredits::closeEvent(QCloseEvent *e)
+{
+    m_timer->stop();
+    QWidget::closeEvent(e);
+}
