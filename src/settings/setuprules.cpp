@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace setuprules {
@@ -93,7 +94,9 @@ QStringList guiSizeItems()
 QString guiSizeText(float scale)
 {
     // The shortest text of the single-precision value, "." in every locale.
-    return QLocale::c().toString(scale, 'g', QLocale::FloatingPointShortest);
+    char buf[32];
+    const auto end = std::to_chars(buf, buf + sizeof buf, scale).ptr;
+    return QString::fromLatin1(buf, end - buf);
 }
 
 float guiSizeValue(const QString &text)

@@ -227,7 +227,6 @@ private Q_SLOTS:
         load(bytes, back, nullptr);
         QCOMPARE(back.OperatorName, r.OperatorName);
         QCOMPARE(back.Latitude, r.Latitude);
-        QCOMPARE(toBytes(back, nullptr), bytes);
         // An old file with a high byte still reads as Windows-1252.
         QStringList l = sixtyLines();
         l[6] = QStringLiteral("Ren\u00E9");

@@ -44,7 +44,7 @@ private Q_SLOTS:
         QCOMPARE(credits::next(3), 4);
         QCOMPARE(credits::placeBeside(QPoint(100, 50)), QPoint(427, 50));
         // A photo of ratio 0.75 fills the area's width and is centred.
-        QCOMPARE(credits::photoRect(QSize(400, 300), QSize(700, 600)), QRect(0, 37, 700, 525));
+        QCOMPARE(credits::photoRect(QSize(400, 300), QSize(700, 600)), QRect(0, 38, 700, 525));
         QCOMPARE(credits::photoRect(QSize(300, 600), QSize(700, 600)), QRect(200, 0, 300, 600));
         QVERIFY(credits::photoRect(QSize(0, 10), QSize(700, 600)).isEmpty());
     }

@@ -8,9 +8,11 @@
 #include "services/sharedserver.h"
 #include "settings/setupwindow.h"
 #include "settings/setuprules.h"
-#include "support/testservers.h"
+#include "testservers.h"
+#include "mainwindow/secretstore.h"
 #include "widgets/combobox.h"
 #include "widgets/slider.h"
+#include "widgets/unicontrols.h"
 
 #include <QCheckBox>
 #include <QComboBox>
