@@ -3,6 +3,8 @@
 #include "services/appstate.h"
 #include "services/datafolder.h"
 #include "services/speech.h"
+#include "settings/settingswindows.h"
+#include "settingshost.h"
 #include "stationlink/stationlink.h"
 #include "testhooks.h"
 #include "widgets/mediabackend.h"
@@ -30,6 +32,10 @@ int main(int argc, char *argv[])
     stationlink::StationLink link(state, &modem);
     MainWindow window(state, &link, &modem);
     link.attach();
+    MainSetupHost setupHost(state, window, link);
+    SettingsWindows settingsWindows(state, setupHost);
+    link.showSetupWindow = [&settingsWindows] { settingsWindows.showSetup(); };
+    link.showCreditsWindow = [&settingsWindows, &window] { settingsWindows.showCredits(window.geometry().topLeft()); };
     window.Form_Load();
     if (window.unloaded())
         return 0; // closed while starting up

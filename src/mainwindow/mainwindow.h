@@ -242,6 +242,16 @@ public:
     // of the receive pane (the closing notice and the sign-off use it).
     void showStatus(const QString &text, double points);
 
+    // While set (the settings window is open), closing the window does nothing.
+    bool closeBlocked = false;
+    // The ten-second boxes (kSettingsMissingBox: the station settings are
+    // incomplete); they wait until dismissed or timed out.
+    void showTimedBox(const QString &text);
+    static const QString kSettingsMissingBox;
+    // The skin images and colours from the stored choices.
+    void applySkins();
+    void applyColours();
+
 protected:
     void closeEvent(QCloseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
@@ -250,8 +260,6 @@ protected:
 private:
     void buildControls();
     void buildTextPage();
-    void applySkins();
-    void applyColours();
     void applyFrameFonts(double s);
     void layoutTextPage();
     void showPage(int index);
@@ -259,7 +267,6 @@ private:
     void fillFrequencies();
     void fillLists();
     void speakAndWait(const QString &text);
-    void showTimedBox(const QString &text);
     void pumpFor(int ms);
 
     AppState &m_state;

@@ -87,11 +87,15 @@ frmCredits::frmCredits(AppState &app) : QWidget(nullptr), m_app(app)
     m_imgCredit->setScaledContents(true);
     m_imgCredit->hide();
     m_lblCallName = label("lblCallName", 11);
+    // The caption row reaches past the panel's foot: its text keeps to the top.
+    m_lblCallName->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_lblBack = label("lblBack", 11);
     m_lblBack->setText(QStringLiteral("<<"));
+    m_lblBack->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_lblBack->setCursor(Qt::PointingHandCursor);
     m_lblForward = label("lblForward", 11);
     m_lblForward->setText(QStringLiteral(">>"));
+    m_lblForward->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_lblForward->setCursor(Qt::PointingHandCursor);
     connect(m_lblBack, &UniLabel::Click, this, &frmCredits::lblBack_Click);
     connect(m_lblForward, &UniLabel::Click, this, &frmCredits::lblForward_Click);

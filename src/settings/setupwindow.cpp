@@ -151,8 +151,9 @@ void frmSetup::buildControls()
     label("lblName");
     txtName = line("txtName");
     label("lblLatLon");
-    label("lblLat");
-    label("lblLon");
+    // The coordinate labels sit under the format hint, at their boxes.
+    label("lblLat")->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    label("lblLon")->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
     txtLat = line("txtLat");
     txtLon = line("txtLon");
     label("lblRxSnd");
@@ -465,18 +466,31 @@ void frmSetup::LayoutSetup()
             b.img->setGeometry(b.cmd->geometry()); // the speech buttons keep their design place
         }
     }
-    // The frame titles stand on the frame's top line, as wide as their text.
+    fitToCaptions();
+    const QString mug = m_app.dataPath(QStringLiteral("MugShot.jpg"));
+    if (QFile::exists(mug) && !imgMugShot->pixmap().isNull())
+        showMugShot(imgMugShot->pixmap().toImage());
+    drawVolumeBar();
+    createDeviceLists();
+}
+
+// Captions decide two widths: a frame title stands on the frame's top line
+// as wide as its text, and a check box whose caption is longer than its
+// design width grows towards the frame's right edge.
+void frmSetup::fitToCaptions()
+{
     for (const char *t : kTitleNames) {
         auto *title = findChild<UniLabel *>(QLatin1String(t));
         const QRect r = m_layout[QLatin1String(t)].rect;
         title->setGeometry(r.x(), r.y(), std::min(r.width(), title->sizeHint().width()), title->sizeHint().height());
         title->raise();
     }
-    const QString mug = m_app.dataPath(QStringLiteral("MugShot.jpg"));
-    if (QFile::exists(mug) && !imgMugShot->pixmap().isNull())
-        showMugShot(imgMugShot->pixmap().toImage());
-    drawVolumeBar();
-    createDeviceLists();
+    for (QCheckBox *c : {ckFtp, ckCWID, ckRptr, ckPass, ckDSpass, ckSaveRx, ckOnOff, ckGreet}) {
+        const setuplayout::Place p = m_layout[c->objectName()];
+        QWidget *box = c->parentWidget();
+        const int room = (box == this ? width() : box->width()) - p.rect.x() - 4;
+        c->resize(std::max(p.rect.width(), std::min(room, c->sizeHint().width())), c->height());
+    }
 }
 
 void frmSetup::createDeviceLists()
@@ -537,6 +551,7 @@ void frmSetup::ApplyCaptions()
     ckSaveRx->setText(setuprules::saveRxCaption(t91, cboSaveRx->currentText()));
     if (!lang(9).isEmpty() && !m_filling)
         sliTxMod_Change();
+    fitToCaptions();
     m_host.setMainButtonCaptions(lang(3), lang(12));
 }
 

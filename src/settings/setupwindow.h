@@ -97,6 +97,7 @@ private:
     void buildControls();
     void LayoutSetup();
     void createDeviceLists();
+    void fitToCaptions();
     void ApplyCaptions();
     void fillFields();
     void showMugShot(const QImage &picture);

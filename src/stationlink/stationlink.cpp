@@ -438,4 +438,16 @@ void StationLink::closeRxSmall()
         m_small->close();
 }
 
+void StationLink::showSetup()
+{
+    if (showSetupWindow)
+        showSetupWindow();
+}
+
+void StationLink::showCredits()
+{
+    if (showCreditsWindow)
+        showCreditsWindow();
+}
+
 } // namespace stationlink

@@ -86,6 +86,11 @@ public:
     void Timer3_Timer() override;
     void Timer5_Timer() override;
     void loadLastRx() override;
+    // The settings menu's settings and credits rows, forwarded to the
+    // settings subsystem that main() plugs in here.
+    void showSetup() override;
+    void showCredits() override;
+    std::function<void()> showSetupWindow, showCreditsWindow;
     void MnuRxMenuClick(int index, const QString &caption) override;
 
     // ---- TransmitView
