@@ -137,10 +137,11 @@ private Q_SLOTS:
         const QStringList onAir = QDir(srv.root() + QStringLiteral("/TalvoOnAir")).entryList(QDir::Files);
         QCOMPARE(onAir.size(), 1);
         QCOMPARE(onAir.first(), OnAirEntryName(state.settings));
-        // The frequency list and the selected entry: the last match wins.
+        // The frequency list and the selected entry: the one of equal value,
+        // not 17.171, which merely contains the text.
         QCOMPARE(w.cboFreq->count(), 3);
         QCOMPARE(w.cboFreq->itemText(1), QStringLiteral("    7.171"));
-        QCOMPARE(w.cboFreq->currentIndex(), 2);
+        QCOMPARE(w.cboFreq->currentIndex(), 1);
         QCOMPARE(w.lblMode->text(), QStringLiteral("Mode GMSK"));
         QCOMPARE(w.lstDigiSites->count(), 2);
         QCOMPARE(w.lstDigiSites->item(0)->text(), QStringLiteral("site one") + QString(20, QLatin1Char(' ')) + QStringLiteral("http://a/"));
