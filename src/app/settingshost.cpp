@@ -39,8 +39,7 @@ void MainSetupHost::setFrequencyEntries(const QStringList &entries, int current)
 
 void MainSetupHost::setModemMode(const QString &mode)
 {
-    m_link.transmitter().setModemMode(mode);
-    m_window.ModemMode = mode;
+    m_app.setModemMode(mode);
     if (m_window.modem)
         m_window.modem->setMode(mode);
     m_window.lblMode->setText(QStringLiteral("Mode ") + mode);
@@ -86,7 +85,10 @@ void MainSetupHost::refreshAfterSetup()
     m_window.update();
 }
 
-void MainSetupHost::setCloseBlocked(bool blocked) { m_window.closeBlocked = blocked; }
+void MainSetupHost::setCloseBlocked(bool blocked)
+{
+    m_window.setCloseBlocked(blocked, QStringLiteral("Close the settings window first."));
+}
 void MainSetupHost::showIncompleteSettingsBox() { m_window.showTimedBox(MainWindow::kSettingsMissingBox); }
 void MainSetupHost::startTuneTone() { m_link.transmitter().startTuneTone(); }
 void MainSetupHost::stopTuneTone() { m_link.transmitter().stopTuneTone(); }

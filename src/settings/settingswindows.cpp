@@ -20,9 +20,10 @@ void SettingsWindows::showSetup()
     m_setup->Form_Load();
 }
 
-void SettingsWindows::showCredits(QPoint mainTopLeft)
+void SettingsWindows::showCredits()
 {
     if (!m_credits)
         m_credits = std::make_unique<frmCredits>(m_app);
-    m_credits->open(mainTopLeft);
+    QWidget *main = m_host.hostWindow();
+    m_credits->open(main ? main->frameGeometry().topLeft() : QPoint());
 }

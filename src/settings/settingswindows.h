@@ -3,6 +3,7 @@
 // credits window at a time. Showing an open window runs nothing again.
 
 #include "credits.h"
+#include "mainwindow/ports.h"
 #include "setupwindow.h"
 
 #include <QPoint>
@@ -11,14 +12,14 @@
 
 class AppState;
 
-class SettingsWindows {
+class SettingsWindows : public SettingsPort {
 public:
     SettingsWindows(AppState &app, SetupHost &host);
-    ~SettingsWindows();
+    ~SettingsWindows() override;
 
-    void showSetup();
-    // The credits window beside the main window's top-left (screen pixels).
-    void showCredits(QPoint mainTopLeft);
+    void showSetup() override;
+    // The credits window beside the host window's top-left corner.
+    void showCredits() override;
 
     frmSetup *setup() const { return m_setup; }
     frmCredits *credits() const { return m_credits.get(); }

@@ -2,7 +2,6 @@
 // modem on the in-memory air, against the real servers. The tune test keys
 // the modem and stops with the window; the main window cannot close while
 // the settings are open; the device lists follow the modem's own lists.
-#include "app/settingshost.h"
 #include "mainwindow/listfiles.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/serverfile.h"
@@ -10,6 +9,7 @@
 #include "modem/modem.h"
 #include "services/appstate.h"
 #include "settings/settingswindows.h"
+#include "settingshost.h"
 #include "stationlink/stationlink.h"
 #include "testservers.h"
 #include "widgets/combobox.h"
@@ -61,20 +61,22 @@ struct Station {
         QObject::connect(modem.get(), &Modem::TxNotify, modem.get(), [this](int n) { events << QStringLiteral("N%1").arg(n); });
         link = std::make_unique<stationlink::StationLink>(state, modem.get());
         link->speechAllowed = false;
-        w = std::make_unique<MainWindow>(state, link.get(), modem.get());
-        link->attach();
+        w = std::make_unique<MainWindow>(state, modem.get());
+        link->attach(*w);
+        w->ports().link = link.get();
         w->speechAllowed = false;
         w->quitOnUnload = false;
         w->timedBoxMs = 200;
         w->Form_Load();
         host = std::make_unique<MainSetupHost>(state, *w, *link);
         settings = std::make_unique<SettingsWindows>(state, *host);
-        link->showSetupWindow = [this] { settings->showSetup(); };
+        w->ports().settings = settings.get();
     }
     ~Station()
     {
+        w->ports().settings = &ports::none<SettingsPort>();
         settings.reset();
-        w->Timer5->stop();
+        link->Timer5->stop();
         w.reset();
     }
 };
@@ -97,12 +99,12 @@ private Q_SLOTS:
     {
         ModemAir::Settings as;
         Station st(srv, ModemAir::create(as), false);
-        st.w->MnuSettingsClick(0, QString());
+        st.w->MnuSettingsClick(0);
         frmSetup *setup = st.settings->setup();
         QVERIFY(setup);
         QVERIFY(setup->isVisible());
         setup->txtName->setText(QStringLiteral("changed"));
-        st.w->MnuSettingsClick(0, QString()); // an open window runs nothing again
+        st.w->MnuSettingsClick(0); // an open window runs nothing again
         QCOMPARE(st.settings->setup(), setup);
         QCOMPARE(setup->txtName->text(), QStringLiteral("changed"));
         // The main window's close does nothing while the settings are open.
@@ -131,7 +133,7 @@ private Q_SLOTS:
         QPointer<frmSetup> guard(setup);
         setup->cmdCloseMe_Click();
         QTRY_VERIFY(guard.isNull());
-        QVERIFY(!st.w->closeBlocked);
+        QVERIFY(!st.w->closeBlocked());
         QVERIFY(st.w->transmitButton.cmd->isEnabled());
     }
 
@@ -147,7 +149,7 @@ private Q_SLOTS:
         QPointer<frmSetup> guard(setup);
         setup->cmdCloseMe_Click();
         QTRY_VERIFY_WITH_TIMEOUT(!st.modem->pttKeyed(), 1000);
-        QVERIFY(!st.link->transmitter().tuneActive());
+        QVERIFY(!st.state.tuneActive());
     }
 
     void tuneEndsWithItsIdentification()
@@ -162,15 +164,15 @@ private Q_SLOTS:
         QVERIFY(st.modem->pttKeyed());
         st.events.clear();
         setup->cmdTune_Click();
-        QVERIFY(st.link->transmitter().tuneActive()); // while the identification is sent
+        QVERIFY(st.state.tuneActive()); // while the identification is sent
         QTRY_VERIFY_WITH_TIMEOUT(st.events.contains(QStringLiteral("N0")), 20000);
         QTest::qWait(300);
         // The stop, one identification, its end; no data-sent notice.
         QCOMPARE(st.events, (QStringList{"S0", "S1", "S0", "N0"}));
         QVERIFY(!st.modem->pttKeyed());
-        QVERIFY(!st.link->transmitter().tuneActive());
+        QVERIFY(!st.state.tuneActive());
         // The tune's end is no announcement's end: no RX-OK poll.
-        QVERIFY(!st.w->Timer5->isActive());
+        QVERIFY(!st.link->Timer5->isActive());
     }
 };
 

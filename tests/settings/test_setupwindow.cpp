@@ -115,7 +115,7 @@ class TestSetupWindow : public QObject {
 private Q_SLOTS:
     void init()
     {
-        app = AppState();
+        app.settings = SettingsRecord();
         app.DataFolder = data.path();
         app.ProgramFolder = qEnvironmentVariable("TALVO_ASSETS");
         app.settings.LanguageName = QStringLiteral("English");
