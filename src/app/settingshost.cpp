@@ -1,13 +1,11 @@
 #include "settingshost.h"
 
+#include "mainwindow/controlcolumn.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/panes.h"
 #include "modem/modem.h"
 #include "services/appstate.h"
 #include "stationlink/stationlink.h"
-#include "widgets/unicontrols.h"
-
-#include <QComboBox>
-#include <QLabel>
 
 MainSetupHost::MainSetupHost(AppState &app, MainWindow &window, stationlink::StationLink &link)
     : m_app(app), m_window(window), m_link(link)
@@ -20,21 +18,14 @@ UniMsgBox *MainSetupHost::infoBox() { return m_window.infoBox(); }
 
 QStringList MainSetupHost::frequencyEntries()
 {
-    QStringList entries;
-    for (int i = 0; i < m_window.cboFreq->count(); ++i)
-        entries << m_window.cboFreq->itemText(i);
-    return entries;
+    return m_window.panes().txFrame->frequencies();
 }
 
 void MainSetupHost::setFrequencyEntries(const QStringList &entries, int current)
 {
-    QComboBox *cbo = m_window.cboFreq;
-    const QSignalBlocker quiet(cbo); // choosing here is no operator's choice
-    cbo->clear();
-    cbo->addItems(entries);
-    cbo->setCurrentIndex(current);
-    if (current >= 0 && cbo->isEditable())
-        cbo->setEditText(entries.at(current));
+    TxFrame *tx = m_window.panes().txFrame;
+    tx->setFrequencies(entries);
+    tx->chooseFrequency(current); // -1: no current entry
 }
 
 void MainSetupHost::setModemMode(const QString &mode)
@@ -42,13 +33,13 @@ void MainSetupHost::setModemMode(const QString &mode)
     m_app.setModemMode(mode);
     if (m_window.modem)
         m_window.modem->setMode(mode);
-    m_window.lblMode->setText(QStringLiteral("Mode ") + mode);
+    m_window.panes().rxFrame->setModeText(QStringLiteral("Mode ") + mode);
 }
 
 void MainSetupHost::showIndicators(bool cwId, bool repeaterTone)
 {
-    m_window.lblIDon->setVisible(cwId);
-    m_window.lblRPTRon->setVisible(repeaterTone);
+    m_window.panes().txFrame->setCwIdMark(cwId);
+    m_window.panes().txFrame->setRepeaterToneMark(repeaterTone);
 }
 
 void MainSetupHost::enableTransmitButtons()
@@ -56,16 +47,20 @@ void MainSetupHost::enableTransmitButtons()
     // During a transmission the link's transmit-busy state stays as it is.
     if (m_link.transmitter().transmitting())
         return;
-    for (SkinButton *b : {&m_window.transmitButton, &m_window.loadPicButton, &m_window.cqButton, &m_window.tuneButton})
-        b->cmd->setEnabled(true);
+    TxFrame *tx = m_window.panes().txFrame;
+    tx->setLoadEnabled(true);
+    tx->setTxEnabled(true);
+    tx->setCqEnabled(true);
+    tx->setTuneEnabled(true);
 }
 
-void MainSetupHost::setMainButtonCaptions(const QString &tx, const QString &tune)
+void MainSetupHost::setMainButtonCaptions(const QString &txCaption, const QString &tune)
 {
-    if (!tx.isEmpty())
-        m_window.transmitButton.cmd->setText(tx);
+    TxFrame *tx = m_window.panes().txFrame;
+    if (!txCaption.isEmpty())
+        tx->setButtonCaption(TxFrame::Tx, txCaption);
     if (!tune.isEmpty())
-        m_window.tuneButton.cmd->setText(tune);
+        tx->setButtonCaption(TxFrame::Tune, tune);
 }
 
 void MainSetupHost::applyMainTheme()

@@ -1,6 +1,6 @@
 #include "credits.h"
 
-#include "mainwindow/windowstyle.h"
+#include "widgets/windowstyle.h"
 #include "services/appstate.h"
 #include "widgets/unicontrols.h"
 

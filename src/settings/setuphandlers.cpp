@@ -4,7 +4,7 @@
 
 #include "mainwindow/listfiles.h"
 #include "mainwindow/skins.h"
-#include "mainwindow/windowstyle.h"
+#include "widgets/windowstyle.h"
 #include "modem/modem.h"
 #include "services/appstate.h"
 #include "services/language.h"

@@ -3,7 +3,7 @@
 #include "mainwindow/listfiles.h"
 #include "mainwindow/settingsfile.h"
 #include "mainwindow/skins.h"
-#include "mainwindow/windowstyle.h"
+#include "widgets/windowstyle.h"
 #include "modem/modem.h"
 #include "services/appstate.h"
 #include "services/dialogs.h"
@@ -250,20 +250,10 @@ void frmSetup::buildControls()
 
     for (int i = 0; i < 10; ++i) {
         const QString stem = QLatin1String(kButtonStems[i]);
-        SkinButton b;
-        b.holder = new QWidget(containerFor(QLatin1String(kButtonFrames[i])));
-        b.holder->setObjectName(QStringLiteral("pic") + stem);
-        b.img = new QLabel(b.holder);
-        b.img->setObjectName(QStringLiteral("img") + stem);
-        b.img->setScaledContents(true);
-        b.cmd = new UniButton(b.holder);
-        b.cmd->setObjectName(QStringLiteral("cmd") + stem);
-        b.cmd->setTransparent(true);
-        b.cmd->setCursor(Qt::PointingHandCursor);
-        m_buttons.insert(stem, b);
+        m_buttons.insert(stem, makeSkinButton(containerFor(QLatin1String(kButtonFrames[i])), stem, QString(), true));
     }
-    for (auto it = m_buttons.begin(); it != m_buttons.end(); ++it)
-        it->cmd->setStyleSheet(QStringLiteral(
+    for (const char *stem : {"Volume", "Hello"})
+        m_buttons.value(QLatin1String(stem)).cmd->setStyleSheet(QStringLiteral(
             "QPushButton{background:transparent;border:1px solid rgb(110,140,180);border-radius:2px;}"
             "QPushButton:hover{background:rgba(255,255,255,90);}"
             "QPushButton:pressed{background:rgba(40,90,160,60);}"));

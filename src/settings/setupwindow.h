@@ -5,7 +5,7 @@
 // gives some values to the modem at once. Opening runs Form_Load; the Close
 // button runs the closing sequence and removes the window.
 
-#include "mainwindow/mainwindow.h"
+#include "mainwindow/paneparts.h"
 #include "setuphost.h"
 #include "setuplayout.h"
 #include "widgets/combobox.h"

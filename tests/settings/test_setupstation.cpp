@@ -3,7 +3,9 @@
 // the modem and stops with the window; the main window cannot close while
 // the settings are open; the device lists follow the modem's own lists.
 #include "mainwindow/listfiles.h"
+#include "mainwindow/controlcolumn.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/panes.h"
 #include "mainwindow/serverfile.h"
 #include "modem/air.h"
 #include "modem/modem.h"
@@ -134,7 +136,7 @@ private Q_SLOTS:
         setup->cmdCloseMe_Click();
         QTRY_VERIFY(guard.isNull());
         QVERIFY(!st.w->closeBlocked());
-        QVERIFY(st.w->transmitButton.cmd->isEnabled());
+        QVERIFY(st.w->panes().txFrame->transmitButton.cmd->isEnabled());
     }
 
     void tuneStopsWithTheWindow()
