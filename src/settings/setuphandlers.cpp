@@ -350,14 +350,30 @@ void frmSetup::ApplyTheme()
     const QColor tc = colourFromValue(m_app.settings.TextColor);
     m_previewBack = bg;
     m_previewText = tc;
-    setBackground(this, bg);
-    for (QFrame *f : std::as_const(m_frames))
-        setBackground(f, bg);
+    // The window's face and frames take the background; boxes and lists keep
+    // the standard field colours whatever the main window's palette holds.
+    const QPalette standard = QApplication::palette();
+    QPalette face = palette();
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Text, QPalette::Button, QPalette::ButtonText,
+                                     QPalette::WindowText})
+        face.setColor(role, standard.color(role));
+    face.setColor(QPalette::Window, bg);
+    setPalette(face);
+    setAutoFillBackground(true);
+    for (QFrame *f : std::as_const(m_frames)) {
+        QPalette fp = f->palette();
+        fp.setColor(QPalette::Window, bg);
+        f->setPalette(fp);
+    }
     auto named = [this](const char *n) { return findChild<QWidget *>(QLatin1String(n)); };
     for (const char *n : {"ckFtp", "ckCWID", "ckRptr", "ckSaveRx", "lblTxServer", "lblFreq", "lblDigiSites",
                           "lblColors", "lblSound", "lblSaveRx", "lblSpeech"}) {
-        setBackground(named(n), bg);
-        setTextColour(named(n), tc);
+        QWidget *w = named(n);
+        QPalette wp = w->palette();
+        wp.setColor(QPalette::Window, bg); // the face only: a box's field keeps its colour
+        w->setPalette(wp);
+        w->setAutoFillBackground(true);
+        setTextColour(w, tc);
     }
     for (const char *n : {"ckOnOff", "optVoice0", "optVoice1", "lblGuiSize", "lblCallsign", "lblTxOut",
                           "lblCommPort", "lblLanguage", "lblAdd", "lblUser", "ckPass", "lblDir", "lblFolder",

@@ -128,6 +128,7 @@ void frmSetup::buildControls()
     auto check = [this](const char *name, const QString &frame = QString()) {
         auto *c = new QCheckBox(containerFor(frame));
         c->setObjectName(QLatin1String(name));
+        c->setBackgroundRole(QPalette::Window); // a coloured face is the window colour
         return c;
     };
     auto combo = [this](const char *name, const QString &frame = QString()) {
