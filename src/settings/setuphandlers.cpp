@@ -120,6 +120,7 @@ void frmSetup::cboGuiSize_Click(int row)
     m_app.settings.GuiScale = scale;
     m_host.formLayout();
     LayoutSetup();
+    raise(); // over whatever the main window's layout brought forward
     cboGuiSize->setCurrentText(setuprules::guiSizeText(scale));
     m_host.loadLastRx();
 }
