@@ -12,8 +12,8 @@ SettingsWindows::~SettingsWindows()
 
 void SettingsWindows::showSetup()
 {
-    if (m_setup) {
-        m_setup->raise();
+    if (m_setup && !m_setup->closing()) {
+        m_setup->raise(); // an open window runs nothing again
         return;
     }
     m_setup = new frmSetup(m_app, m_host, dialogs);

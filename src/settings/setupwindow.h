@@ -38,6 +38,8 @@ public:
     void Form_Load();
     // The closing sequence; the window deletes itself at its end.
     void cmdCloseMe_Click();
+    // True once the closing sequence has started (the window then goes).
+    bool closing() const { return m_closing; }
 
     // ---- handlers (public so tests drive them as the controls do)
     void cmdAdd_Click();
