@@ -2,11 +2,11 @@
 // tune, port, level, voice and sounds.
 #include "setupwindow.h"
 
-#include "mainwindow/listfiles.h"
 #include "mainwindow/skins.h"
 #include "widgets/windowstyle.h"
 #include "modem/modem.h"
 #include "services/appstate.h"
+#include "services/filesave.h"
 #include "services/language.h"
 #include "services/pictures.h"
 #include "services/sound.h"
@@ -252,7 +252,7 @@ void frmSetup::soundLabel_MouseDown(const QString &fileName, Qt::MouseButton but
         return;
     }
     // The user's copy in the data folder wins over the installed sound.
-    if (!listfiles::writeWholeFile(m_app.dataPath(fileName), bytes))
+    if (!WriteWholeFile(m_app.dataPath(fileName), bytes))
         message(QStringLiteral("The sound could not be stored in the data folder."));
 }
 
@@ -307,7 +307,7 @@ void frmSetup::imgImage_MouseDown(int index, Qt::MouseButton button)
     // its name; it goes to the data folder, never into the program folder.
     const QString rel = QStringLiteral("Button images/image%1.jpg").arg(index + 1);
     QDir().mkpath(QFileInfo(m_app.dataPath(rel)).absolutePath());
-    if (!listfiles::writeWholeFile(m_app.dataPath(rel), jpeg)) {
+    if (!WriteWholeFile(m_app.dataPath(rel), jpeg)) {
         message(QStringLiteral("The sample could not be stored in the data folder."));
         return;
     }
@@ -322,7 +322,7 @@ void frmSetup::cmdApply_Click()
     QBuffer buffer(&bmp);
     buffer.open(QIODevice::WriteOnly);
     if (!skin.convertToFormat(QImage::Format_RGB888).save(&buffer, "BMP") ||
-        !listfiles::writeWholeFile(m_app.dataPath(QStringLiteral("Button image.bmp")), bmp))
+        !WriteWholeFile(m_app.dataPath(QStringLiteral("Button image.bmp")), bmp))
         message(QStringLiteral("The button image could not be stored in the data folder."));
     m_app.settings.BackgroundColor = valueFromColour(m_previewBack);
     m_app.settings.TextColor = valueFromColour(m_previewText);
