@@ -139,6 +139,22 @@ private Q_SLOTS:
         QVERIFY(st.w->panes().txFrame->transmitButton.cmd->isEnabled());
     }
 
+    void incompleteSettingsBox()
+    {
+        ModemAir::Settings as;
+        Station st(srv, ModemAir::create(as), false);
+        st.w->panes().txFrame->setTxEnabled(false);
+        st.settings->showSetup();
+        QPointer<frmSetup> setup(st.settings->setup());
+        setup->txtName->setText(QString());
+        setup->cmdCloseMe_Click();
+        QTRY_VERIFY(setup.isNull());
+        QCOMPARE(st.w->timedBoxesShown.last(), MainWindow::kSettingsMissingBox);
+        QVERIFY(st.w->timedBoxesShown.last().contains(QStringLiteral("Closing in  10 seconds")));
+        QVERIFY(!st.w->panes().txFrame->transmitButton.cmd->isEnabled()); // the buttons keep their state
+        QVERIFY(!st.w->closeBlocked());
+    }
+
     void tuneStopsWithTheWindow()
     {
         ModemAir::Settings as;
