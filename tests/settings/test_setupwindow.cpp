@@ -387,8 +387,9 @@ private Q_SLOTS:
         w.cmdTxtColor_Click();
         host.calls.clear();
         w.cmdApply_Click();
-        QCOMPARE(app.settings.BackgroundColor, 16711680);
-        QCOMPARE(app.settings.TextColor, 65535);
+        const QStringList lines = settingsfile::writeLines(app.settings, nullptr);
+        QCOMPARE(lines[14], QStringLiteral(" 16711680 "));
+        QCOMPARE(lines[38], QStringLiteral(" 65535 "));
         QCOMPARE(colourFromValue(app.settings.TextColor), QColor(255, 255, 0));
         QVERIFY(host.calls.contains("mainTheme"));
         const QString skin = app.dataPath(QStringLiteral("Button image.bmp"));
