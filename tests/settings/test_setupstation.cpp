@@ -155,6 +155,22 @@ private Q_SLOTS:
         QVERIFY(!st.w->closeBlocked());
     }
 
+    void buttonsStayDuringATransmission()
+    {
+        ModemAir::Settings as;
+        Station st(srv, ModemAir::create(as), false);
+        TxFrame *tx = st.w->panes().txFrame;
+        st.settings->showSetup();
+        QPointer<frmSetup> setup(st.settings->setup());
+        st.link->transmitter().txState(1); // an announcement is on the air
+        tx->setTxEnabled(false);
+        setup->cmdCloseMe_Click();
+        QTRY_VERIFY(setup.isNull());
+        QVERIFY(!tx->loadPicButton.cmd->isEnabled()); // transmit-busy stays
+        QVERIFY(!tx->transmitButton.cmd->isEnabled());
+        st.link->transmitter().txState(0);
+    }
+
     void tuneStopsWithTheWindow()
     {
         ModemAir::Settings as;
