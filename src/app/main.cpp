@@ -3,6 +3,7 @@
 #include "services/appstate.h"
 #include "services/datafolder.h"
 #include "services/speech.h"
+#include "imageprep/imageprep.h"
 #include "settings/settingswindows.h"
 #include "settingshost.h"
 #include "stationlink/stationlink.h"
@@ -35,6 +36,8 @@ int main(int argc, char *argv[])
     stationlink::StationLink link(state, &modem);
     link.attach(window);
     window.ports().link = &link;
+    imageprep::ImagePrep imagePrep(state, window, link.serverItem());
+    window.ports().imagePrep = &imagePrep;
     MainSetupHost setupHost(state, window, link);
     SettingsWindows settings(state, setupHost);
     window.ports().settings = &settings;
