@@ -5,6 +5,8 @@
 #include "services/datafolder.h"
 #include "services/speech.h"
 #include "imageprep/imageprep.h"
+#include "settings/settingswindows.h"
+#include "settingshost.h"
 #include "stationlink/stationlink.h"
 #include "testhooks.h"
 #include "widgets/mediabackend.h"
@@ -39,6 +41,9 @@ int main(int argc, char *argv[])
     window.ports().imagePrep = &imagePrep;
     panes::PanesOwner panesOwner(state, window, link.serverItem());
     window.ports().panes = &panesOwner;
+    MainSetupHost setupHost(state, window, link);
+    SettingsWindows settings(state, setupHost);
+    window.ports().settings = &settings;
 
     window.Form_Load();
     if (window.unloaded())
