@@ -1,3 +1,4 @@
+#include "digisites/digisites.h"
 #include "mainwindow/mainwindow.h"
 #include "modem/modem.h"
 #include "services/appstate.h"
@@ -33,6 +34,11 @@ int main(int argc, char *argv[])
     stationlink::StationLink link(state, &modem);
     link.attach(window);
     window.ports().link = &link;
+    digisites::DigiSites digiSites(state);
+    digiSites.rxOkRows = [&link] { return link.rxOk().rows(); };
+    digiSites.attach(window);
+    window.ports().digiSites = &digiSites;
+    window.ports().map = &digiSites;
 
     window.Form_Load();
     if (window.unloaded())

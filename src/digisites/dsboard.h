@@ -4,7 +4,6 @@
 // every visit of the page.
 
 #include "boardhost.h"
-#include "widgets/menuowners.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -20,7 +19,7 @@ namespace digisites {
 
 class TileGrid;
 
-class DSBoard : public QWidget, public DSMenuOwner {
+class DSBoard : public QWidget {
     Q_OBJECT
 public:
     DSBoard(AppState &state, const BoardHost &host, QWidget *pane);
@@ -41,8 +40,8 @@ public:
     void aniDS30_MouseDown(int index, Qt::MouseButton button);
 
     // Menu 7.
-    void mnuDSlast30Click(int site) override;
-    void mnuSaveDS30() override;
+    void mnuDSlast30Click(int site);
+    void mnuSaveDS30();
 
     void ucDsDnLoad_PictureReady(const QString &key);
     void ucDsDnLoad_noImage(const QString &key);

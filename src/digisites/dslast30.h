@@ -4,7 +4,6 @@
 // in the page area once opened; each opening resets it and asks again.
 
 #include "boardhost.h"
-#include "widgets/menuowners.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -16,7 +15,7 @@ namespace digisites {
 
 class TileGrid;
 
-class DSLast30 : public QWidget, public DSlast30MenuOwner {
+class DSLast30 : public QWidget {
     Q_OBJECT
 public:
     DSLast30(AppState &state, const BoardHost &host, QWidget *pane);
@@ -28,7 +27,7 @@ public:
     void imgDS30_MouseDown(int index, Qt::MouseButton button);
     void aniDS30_MouseDown(int index, Qt::MouseButton button);
     // Menu 10.
-    void mnuSaveDSlast30() override;
+    void mnuSaveDSlast30();
 
     void ucDSlast30_PictureReady(const QString &id);
     void ucDSlast30_noImage(const QString &id);
