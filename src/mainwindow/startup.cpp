@@ -333,8 +333,9 @@ void MainWindow::Form_Unload()
         WithdrawOnAirEntry(m_state, r.OwnCallsign);
         m_ports.link->UploadChangeMarker(false);
     }
-    PurgeRxOkReports(m_state);
-    PurgeOnAirList(m_state);
+    const QDateTime now = QDateTime::currentDateTime();
+    PurgeRxOkReports(m_state, now);
+    PurgeOnAirList(m_state, now);
 
     showStatus(QStringLiteral("  73 de QZ0QZ  "), 14.0 * r.GuiScale);
     QCoreApplication::processEvents();
