@@ -4,7 +4,6 @@
 #include "services/ansi.h"
 #include "services/filekind.h"
 
-#include <QUrl>
 
 namespace digisites {
 
@@ -34,12 +33,11 @@ int findSiteRow(const QStringList &rows, const QString &name)
     return -1;
 }
 
-bool isWebAddress(const QString &address)
+int tileOfKey(const QString &key)
 {
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-           && !url.host().isEmpty();
+    bool ok = false;
+    const int n = key.toInt(&ok);
+    return ok && n >= 1 && n <= kTiles && QString::number(n) == key ? n : 0;
 }
 
 QRectF frameRect(int k, double top)

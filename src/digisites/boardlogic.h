@@ -26,8 +26,8 @@ QString siteAddressOfRow(const QString &row);
 // The first row that begins with `name`, without regard to case; -1 when
 // none does or the name is empty.
 int findSiteRow(const QStringList &rows, const QString &name);
-// Only web addresses are read.
-bool isWebAddress(const QString &address);
+// The tile of a download key: "1" to "30"; 0 for any other key.
+int tileOfKey(const QString &key);
 
 // Frame k (1..30) of a grid whose first row starts at `top`; row 4 stands
 // one unit further left. The caption lies directly under its frame.

@@ -199,11 +199,16 @@ void DSBoard::addBox(QListWidget *list, int row)
     QStringList main = m_host.boxes ? m_host.boxes() : QStringList();
     main << name;
     listfiles::sortCaseless(main);
+    storeBoxes(main, list);
+}
+
+void DSBoard::storeBoxes(const QStringList &mainList, QListWidget *shown)
+{
     if (m_host.setBoxes)
-        m_host.setBoxes(main);
+        m_host.setBoxes(mainList);
     if (!writeBoxFile(m_state, m_boxes))
         m_state.info(QStringLiteral("The list of Digi-Sites boxes could not be written."));
-    list->hide();
+    shown->hide();
     // The rebuild replaces this board: it runs after this handler returned.
     m_rebuildQueued = true;
     QTimer::singleShot(0, QCoreApplication::instance(), [rebuild = m_host.rebuildPage] {
@@ -250,16 +255,7 @@ void DSBoard::lstDSBoxes_Click(int row)
     const int at = main.indexOf(name);
     if (at >= 0)
         main.removeAt(at);
-    if (m_host.setBoxes)
-        m_host.setBoxes(main);
-    if (!writeBoxFile(m_state, m_boxes))
-        m_state.info(QStringLiteral("The list of Digi-Sites boxes could not be written."));
-    m_lstBoxes->hide();
-    m_rebuildQueued = true;
-    QTimer::singleShot(0, QCoreApplication::instance(), [rebuild = m_host.rebuildPage] {
-        if (rebuild)
-            rebuild();
-    });
+    storeBoxes(main, m_lstBoxes);
 }
 
 void DSBoard::hideLists(bool users)
@@ -323,9 +319,8 @@ void DSBoard::mnuSaveDS30()
 
 void DSBoard::ucDsDnLoad_PictureReady(const QString &key)
 {
-    bool ok = false;
-    const int n = key.toInt(&ok);
-    if (!ok || n < 1 || n > kTiles || QString::number(n) != key) {
+    const int n = tileOfKey(key);
+    if (n == 0) {
         m_state.DownloadData.clear();
         return;
     }
@@ -342,11 +337,8 @@ void DSBoard::ucDsDnLoad_PictureReady(const QString &key)
 
 void DSBoard::ucDsDnLoad_noImage(const QString &key)
 {
-    bool ok = false;
-    const int n = key.toInt(&ok);
-    if (!ok || n < 1 || n > kTiles)
-        return;
-    m_grid->showNotFound(n);
+    if (const int n = tileOfKey(key))
+        m_grid->showNotFound(n);
 }
 
 } // namespace digisites

@@ -60,6 +60,8 @@ public:
 
 private:
     void addBox(QListWidget *list, int row);
+    // Hands the new box list to the main list and the box file, then rebuilds.
+    void storeBoxes(const QStringList &mainList, QListWidget *shown);
     void hideLists(bool users);
     void scaleFonts();
 

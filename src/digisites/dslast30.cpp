@@ -62,9 +62,8 @@ void DSLast30::Start(const QString &cal)
 
 void DSLast30::ucDSlast30_PictureReady(const QString &id)
 {
-    bool ok = false;
-    const int n = id.toInt(&ok);
-    if (!ok || n < 1 || n > kTiles || QString::number(n) != id) {
+    const int n = tileOfKey(id);
+    if (n == 0) {
         m_state.DownloadData.clear();
         return;
     }
@@ -85,11 +84,8 @@ void DSLast30::ucDSlast30_PictureReady(const QString &id)
 
 void DSLast30::ucDSlast30_noImage(const QString &id)
 {
-    bool ok = false;
-    const int n = id.toInt(&ok);
-    if (!ok || n < 1 || n > kTiles)
-        return;
-    m_grid->showNotFound(n);
+    if (const int n = tileOfKey(id))
+        m_grid->showNotFound(n);
 }
 
 void DSLast30::imgDS30_MouseDown(int index, Qt::MouseButton button)

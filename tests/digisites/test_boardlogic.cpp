@@ -29,10 +29,9 @@ void TestBoardLogic::siteRows()
     // No blank at all: the whole row is both name and address.
     QCOMPARE(siteAddressOfRow(QStringLiteral("http://h/x/image1")), QStringLiteral("http://h/x/image1"));
     QCOMPARE(siteNameOfRow(QStringLiteral("  QA1AA  ")), QStringLiteral("QA1AA"));
-    QVERIFY(isWebAddress(QStringLiteral("https://h.example/x/image1?d=1")));
-    QVERIFY(!isWebAddress(QStringLiteral("ftp://h/x/image1")));
-    QVERIFY(!isWebAddress(QStringLiteral("file:///etc/passwd")));
-    QVERIFY(!isWebAddress(QString(40, QLatin1Char(' '))));
+    QCOMPARE(tileOfKey(QStringLiteral("30")), 30);
+    for (const char *bad : {"0", "31", "07", " 7", "x", ""})
+        QCOMPARE(tileOfKey(QLatin1String(bad)), 0);
 }
 
 void TestBoardLogic::siteLookUp()
