@@ -44,6 +44,14 @@ int main(int argc, char *argv[])
     if (window.unloaded())
         return 0; // closed while starting up
     // a file handed over to transmit as if dropped on the window
-    testhooks::install(window, [&link](const QString &path) { link.DragDrop(path); });
+    testhooks::MapHooks mapHooks;
+    mapHooks.open = [&link, &digiSites] {
+        if (link.rxOk().rows().isEmpty())
+            return false;
+        digiSites.showMap(0);
+        return true;
+    };
+    mapHooks.window = [&digiSites]() -> const maps::MapWindow * { return digiSites.map(); };
+    testhooks::install(window, [&link](const QString &path) { link.DragDrop(path); }, mapHooks);
     return app.exec();
 }
