@@ -139,44 +139,14 @@ void MainWindow::buildControls()
     };
     m_panes.rx = new RxPane(picPics);
     m_panes.tx = new TxPane(picPics);
-    picCQ = pane("picCQ");
+    m_panes.cq73 = new Cq73Page(picPics);
+    connect(m_panes.cq73, &Cq73Page::cqsClicked, this, [this](int i) { m_ports.panes->cmdCQs_Click(i); });
     picLastRx = pane("picLastRx");
     picLastTx = pane("picLastTx");
     picDS = pane("picDS");
     m_panes.text = new TextPage(picPics);
     m_panes.text->hide();
 
-    picCQ73 = new QWidget(picCQ);
-    picCQ73->setObjectName(QStringLiteral("picCQ73"));
-    picCQ73->hide();
-    cqsButtons[0] = makeSkinButton(picCQ73, QStringLiteral("CQs0"), QStringLiteral("CQ"), true);
-    cqsButtons[1] = makeSkinButton(picCQ73, QStringLiteral("CQs1"), QStringLiteral("73's"), true);
-    for (int i = 0; i < 2; ++i) {
-        cqsButtons[i].cmd->setFont(arial(14.25, true));
-        connect(cqsButtons[i].cmd, &QPushButton::clicked, this, [this, i] { m_ports.panes->cmdCQs_Click(i); });
-    }
-    imgCQ73.resize(2);
-    shpCQ73.resize(2);
-    shpCQ73[1] = new QFrame(picCQ73);
-    setBackground(shpCQ73[1], QColor(128, 128, 128));
-    imgCQ73[1] = new QLabel(picCQ73);
-    imgCQ73[1]->setScaledContents(true);
-    picOptions = new QWidget(picCQ);
-    picOptions->hide();
-    fontButton = makeSkinButton(picOptions, QStringLiteral("Font"), QStringLiteral("Font"), true);
-    fcolorButton = makeSkinButton(picOptions, QStringLiteral("Fcolor"), QStringLiteral("Text color"), true);
-    shColorButton = makeSkinButton(picOptions, QStringLiteral("ShColor"), QStringLiteral("Shadow color"), true);
-    bkColorButton = makeSkinButton(picOptions, QStringLiteral("BkColor"), QStringLiteral("Bk color"), true);
-    imageButton = makeSkinButton(picOptions, QStringLiteral("Image"), QStringLiteral("Image"), true);
-    doneButton = makeSkinButton(picOptions, QStringLiteral("Done"), QStringLiteral("Done"), true);
-    {
-        static const char *const effects[] = {"Shadow", "Outline", "3d"};
-        for (int i = 0; i < 3; ++i)
-            optText[i] = new QRadioButton(QLatin1String(effects[i]), picOptions);
-    }
-    picText = new QWidget(picCQ);
-    setBackground(picText, QColor(128, 128, 128));
-    picText->hide();
 
     // the caption strip above the panes
     m_panes.rx->makeCaptions(picPics, "lblRxDe", "lblRxName");

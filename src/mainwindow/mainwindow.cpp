@@ -148,7 +148,7 @@ void MainWindow::FormLayout()
     MoveTabs(1);
     picRx->setGeometry(l.picRx);
     picTx->setGeometry(l.picTx);
-    picCQ->setGeometry(l.picCQ);
+    m_panes.cq73->setGeometry(l.picCQ);
     picLastTx->setGeometry(l.picLastTx);
     picLastRx->setGeometry(l.picLastRx);
     picDS->setGeometry(l.picDS);
@@ -178,7 +178,8 @@ void MainWindow::FormLayout()
     m_panes.block->setGeometry(l.picBlock);
 
     picRx->show();
-    for (QWidget *w : {static_cast<QWidget *>(picTx), picCQ, picLastTx, picLastRx, picDS})
+    for (QWidget *w : {static_cast<QWidget *>(picTx), static_cast<QWidget *>(m_panes.cq73), picLastTx, picLastRx,
+                       picDS})
         w->hide();
 
     applySkins();
@@ -201,7 +202,7 @@ void MainWindow::applySkins()
         return; // the skins the window was made with stay
     TxFrame *tx = m_panes.txFrame;
     for (SkinButton *b : {&tx->transmitButton, &tx->tuneButton, &tx->loadPicButton, &tx->cqButton, &settingsButton,
-                          &fontButton, &fcolorButton})
+                          &m_panes.cq73->fontButton, &m_panes.cq73->fcolorButton})
         b->img->setPixmap(skin);
 }
 
@@ -218,8 +219,8 @@ void MainWindow::applyColours()
                        static_cast<QWidget *>(p.onAirFrame->lblRxOk), static_cast<QWidget *>(p.onAirFrame->lblOnAir),
                        static_cast<QWidget *>(p.rxFrame->lblFrom)})
         setTextColour(w, text);
-    for (QWidget *w : {static_cast<QWidget *>(p.rx), static_cast<QWidget *>(p.tx), picPics, picCQ, picLastRx,
-                       picLastTx, picDS})
+    for (QWidget *w : {static_cast<QWidget *>(p.rx), static_cast<QWidget *>(p.tx), picPics,
+                       static_cast<QWidget *>(p.cq73), picLastRx, picLastTx, picDS})
         setBackground(w, QColor(32, 32, 32));
     p.rx->animation()->setBackColor(QColor(32, 32, 32));
     p.tx->animation()->setBackColor(QColor(32, 32, 32));

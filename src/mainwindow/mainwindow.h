@@ -137,16 +137,8 @@ public:
     SkinButton settingsButton;          // picSettings (imgSettings + cmdSettings)
     QWidget *picPics = nullptr;
     TabStrip *picTabstrip = nullptr;
-    QWidget *picCQ = nullptr, *picLastRx = nullptr, *picLastTx = nullptr, *picDS = nullptr;
-    // the CQ/73 page
-    QWidget *picCQ73 = nullptr, *picOptions = nullptr, *picText = nullptr;
-    QRadioButton *optText[3] = {nullptr, nullptr, nullptr}; // caption effect
-    // caption options of the CQ/73 editor: cmdFont, cmdFcolor, cmdShColor,
-    // cmdBkColor, cmdImage, cmdDone (placed by the panes)
-    SkinButton fontButton, fcolorButton, shColorButton, bkColorButton, imageButton, doneButton;
-    QVector<QLabel *> imgCQ73;          // index 0 unused; slot 1 from the start
-    QVector<QFrame *> shpCQ73;
-    SkinButton cqsButtons[2];           // cmdCQs 0 "CQ", 1 "73's"
+    // the hosts of the pages other subsystems show (galleries, Digi-Sites)
+    QWidget *picLastRx = nullptr, *picLastTx = nullptr, *picDS = nullptr;
     Modem *modem = nullptr;
 
     // ---- hidden lists and work labels

@@ -31,8 +31,8 @@ void MainWindow::lblTab_Click(int index)
 {
     m_state.CurrentTab = index;
     MoveTabs(index);
-    for (QWidget *w : {static_cast<QWidget *>(m_panes.rx), static_cast<QWidget *>(m_panes.tx), picCQ, picLastTx,
-                       picLastRx, picDS})
+    for (QWidget *w : {static_cast<QWidget *>(m_panes.rx), static_cast<QWidget *>(m_panes.tx),
+                       static_cast<QWidget *>(m_panes.cq73), picLastTx, picLastRx, picDS})
         w->hide();
     if (index != 4)
         m_panes.text->hide();
@@ -52,7 +52,8 @@ void MainWindow::lblTab_Click(int index)
 
 void MainWindow::hidePagesForReception()
 {
-    for (QWidget *p : {static_cast<QWidget *>(m_panes.tx), picCQ, picLastRx, picLastTx})
+    for (QWidget *p : {static_cast<QWidget *>(m_panes.tx), static_cast<QWidget *>(m_panes.cq73), picLastRx,
+                       picLastTx})
         p->hide();
 }
 
@@ -111,25 +112,8 @@ void MainWindow::showPage(int index)
         break;
     }
     case 3:
-        picCQ->show();
-        picCQ73->setGeometry(picCQ->rect());
-        if (imgCQ73.size() < 17) {
-            imgCQ73.resize(17);
-            shpCQ73.resize(17);
-            for (int i = 2; i <= 16; ++i) {
-                if (!shpCQ73[i]) {
-                    shpCQ73[i] = new QFrame(picCQ73);
-                    shpCQ73[i]->setAutoFillBackground(true);
-                    shpCQ73[i]->setPalette(shpCQ73[1]->palette());
-                }
-                if (!imgCQ73[i]) {
-                    imgCQ73[i] = new QLabel(picCQ73);
-                    imgCQ73[i]->setScaledContents(true);
-                }
-                shpCQ73[i]->show();
-                imgCQ73[i]->show();
-            }
-        }
+        m_panes.cq73->show();
+        m_panes.cq73->showSlots();
         m_ports.panes->cmdCQs_Click(m_state.cqMode() ? 0 : 1);
         break;
     case 4:

@@ -6,6 +6,7 @@
 
 #include "blockpanel.h"
 #include "controlcolumn.h"
+#include "cq73page.h"
 #include "picturepanes.h"
 #include "statuspanel.h"
 #include "textpage.h"
@@ -16,6 +17,7 @@ struct Panes {
     OnAirFrame *onAirFrame = nullptr; // frOnAir
     RxPane *rx = nullptr;             // picRx
     TxPane *tx = nullptr;             // picTx
+    Cq73Page *cq73 = nullptr;         // picCQ
     TextPage *text = nullptr;         // picTxText
     StatusPanel *status = nullptr;    // picMsg
     BlockPanel *block = nullptr;      // picBlock

@@ -95,8 +95,7 @@ void MainWindow::LoadSettings()
         m_secrets = std::make_unique<SecretStore>(m_state.DataFolder);
     SettingsRecord &r = m_state.settings;
     settingsfile::loadFile(m_state.dataPath(QStringLiteral("Talvo.cfg")), r, m_secrets.get());
-    if (r.CQTextEffect >= 0 && r.CQTextEffect <= 2)
-        optText[r.CQTextEffect]->setChecked(true);
+    m_panes.cq73->setTextEffect(r.CQTextEffect);
     if (modem)
         modem->setPttPort(r.PttPort);
     const settingsfile::DialSetting dial = settingsfile::dialSetting(r);

@@ -259,8 +259,8 @@ private Q_SLOTS:
         rec.calls.clear();
         w.lblTab_Click(3);
         w.lblTab_Click(3);
-        QCOMPARE(w.imgCQ73.size(), 17);
-        QCOMPARE(w.picCQ73->findChildren<QFrame *>(Qt::FindDirectChildrenOnly).size() >= 16, true);
+        QCOMPARE(w.panes().cq73->imgCQ73.size(), 17);
+        QCOMPARE(w.panes().cq73->picCQ73->findChildren<QFrame *>(Qt::FindDirectChildrenOnly).size() >= 16, true);
         QCOMPARE(rec.calls.count(QStringLiteral("cmdCQs_Click 0")), 2);
         state.setCqMode(false);
         w.lblTab_Click(3);
@@ -282,7 +282,7 @@ private Q_SLOTS:
         for (int bad : {0, 8}) {
             w.lblTab_Click(bad);
             QCOMPARE(state.CurrentTab, bad);
-            for (QWidget *p : std::initializer_list<QWidget *>{w.panes().rx, w.panes().tx, w.picCQ, w.panes().text,
+            for (QWidget *p : std::initializer_list<QWidget *>{w.panes().rx, w.panes().tx, w.panes().cq73, w.panes().text,
                                                                w.picLastRx, w.picLastTx, w.picDS})
                 QVERIFY(!p->isVisibleTo(&w));
         }
@@ -399,6 +399,30 @@ private Q_SLOTS:
         const QRect b = w.settingsButton.holder->geometry();
         QCOMPARE(w.popupMenus()->menu()->MenuId(), 1);
         QCOMPARE(w.popupMenus()->menu()->pos(), w.mapToGlobal(QPoint(b.left(), b.top() + b.height())));
+    }
+
+    // A window that must be finished first (the settings, an editor) keeps
+    // the main window open, with its reason told; cleared, closing works.
+    void closeBlocked()
+    {
+        QTemporaryDir dir;
+        AppState state;
+        state.DataFolder = dir.path();
+        MainWindow w(state);
+        w.quitOnUnload = false;
+        w.speechAllowed = false;
+        w.signOffMs = 0;
+        QStringList told;
+        state.showInfoBox = [&](const QString &p) { told << p; };
+        w.FormLayout();
+        w.show();
+        w.setCloseBlocked(true, QStringLiteral("Close the settings first."));
+        QVERIFY(!w.close());
+        QVERIFY(!w.unloaded() && w.isVisible());
+        QCOMPARE(told, QStringList{QStringLiteral("Close the settings first.")});
+        w.setCloseBlocked(false);
+        QVERIFY(w.close());
+        QVERIFY(w.unloaded());
     }
 
     void timers()
