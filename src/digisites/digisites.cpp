@@ -25,6 +25,9 @@ maps::MapWindow *DigiSites::map() const { return m_map; }
 DigiSites::~DigiSites()
 {
     delete m_map.data();
+    if (m_window && m_window->popupMenus())
+        for (int menu : {7, 9, 10})
+            m_window->popupMenus()->tables().clear(menu);
 }
 
 void DigiSites::attach(MainWindow &window)

@@ -78,8 +78,12 @@ MapWindow::MapWindow(AppState &state, const MapHost &host)
     m_timer2->setInterval(100);
 
     connect(m_timer2, &QTimer::timeout, this, &MapWindow::Timer2_Timer);
-    connect(m_lblMaps, &UniLabel::Click, this, [this] { m_lstMaps->show(), m_lstMaps->raise(); });
-    connect(m_cmdMaps, &QToolButton::clicked, this, [this] { m_lstMaps->show(), m_lstMaps->raise(); });
+    const auto dropDown = [this] {
+        m_lstMaps->show();
+        m_lstMaps->raise();
+    };
+    connect(m_lblMaps, &UniLabel::Click, this, dropDown);
+    connect(m_cmdMaps, &QToolButton::clicked, this, dropDown);
     connect(m_lstMaps, &QListWidget::itemClicked, this, [this](QListWidgetItem *it) { lstMaps_Click(m_lstMaps->row(it)); });
     connect(m_paste, &UniLabel::MouseEnter, this, [this] {
         QFont f = m_paste->font();
