@@ -71,6 +71,9 @@ DSBoard::DSBoard(AppState &state, const BoardHost &host, QWidget *pane)
     m_users->setObjectName(QStringLiteral("ckUsers"));
     QPalette cp = m_users->palette();
     cp.setColor(QPalette::WindowText, Qt::white);
+    // The box itself stays light on the dark board.
+    cp.setColor(QPalette::Base, Qt::white);
+    cp.setColor(QPalette::Text, Qt::black);
     m_users->setPalette(cp);
     m_grid = new TileGrid(this, kBoardHeight, kBoardTop);
     m_lstUsers = chooserList(this);
