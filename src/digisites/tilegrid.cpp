@@ -44,7 +44,8 @@ void TileImage::mousePressEvent(QMouseEvent *e)
 }
 
 TileGrid::TileGrid(QWidget *board, double unitsHeight, double top)
-    : QObject(board), m_board(board), m_unitsHeight(unitsHeight), m_top(top), m_tiles(kTiles)
+    : QObject(board), m_board(board), m_unitsHeight(unitsHeight), m_top(top), m_tiles(kTiles),
+      m_notFound(notFoundPicture()), m_video(filmStripIcon())
 {
     for (int k = 1; k <= kTiles; ++k) {
         Tile &t = tile(k);
@@ -133,7 +134,7 @@ void TileGrid::showNotFound(int k)
     Tile &t = tile(k);
     t.image->show();
     t.frameTag = QStringLiteral("404");
-    t.image->setPicture(notFoundPicture());
+    t.image->setPicture(m_notFound);
 }
 
 void TileGrid::showArrived(int k, const QString &path, const QByteArray &bytes)
@@ -145,7 +146,7 @@ void TileGrid::showArrived(int k, const QString &path, const QByteArray &bytes)
     const QString kind = FileKindOfBytes(bytes.left(100));
     if (kind == QLatin1String("404") || QStringLiteral("avimp4mpg").contains(kind)) {
         const bool missing = kind == QLatin1String("404");
-        t.image->setPicture(missing ? notFoundPicture() : filmStripIcon());
+        t.image->setPicture(missing ? m_notFound : m_video);
         t.frameTag = missing ? QStringLiteral("404") : QStringLiteral("video");
         place(t.image, placeholderRect(k, m_top));
         t.image->show();

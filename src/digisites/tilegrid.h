@@ -83,6 +83,7 @@ private:
     double m_unitsHeight;
     double m_top;
     QVector<Tile> m_tiles;
+    QPixmap m_notFound, m_video;  // the placeholders, made once a board
 };
 
 } // namespace digisites

@@ -300,6 +300,39 @@ private slots:
         QVERIFY(board.tiles().tile(5).file.isEmpty());
     }
 
+    void badAddressesAndPictures()
+    {
+        QTemporaryDir data;
+        AppState st;
+        st.DataFolder = data.path();
+        Recorder r;
+        r.boxes = {"QF1LE", "QF2TP", "QN0BL"};
+        r.sites = {QStringLiteral("QF1LE") + kGap + QStringLiteral("file:///etc/passwd"),
+                   QStringLiteral("QF2TP") + kGap + QStringLiteral("ftp://127.0.0.1/x/image1"),
+                   QStringLiteral("QN0BL") + srv.webBase()};  // no blank: the whole row is the address
+        QWidget pane;
+        DSBoard board(st, r.host(st), &pane);
+        board.Form_Load();
+        // Only web addresses are read: the others are not found at once.
+        QCOMPARE(board.tiles().tile(1).frameTag, QStringLiteral("404"));
+        QCOMPARE(board.tiles().tile(2).frameTag, QStringLiteral("404"));
+        QVERIFY(board.tiles().tile(1).file.isEmpty());
+        settle(board.downloader());
+        QVERIFY(!QDir(data.filePath(QStringLiteral("DS30"))).exists(QStringLiteral("image1")));
+
+        // An undecodable picture and one that claims 20000 x 20000 pixels:
+        // the file is kept, the tile shows no picture.
+        st.DownloadData = QByteArray("\xff\xd8\xff\xe0\0\x10JFIF", 11) + QByteArray(3000, '\x55');
+        board.ucDsDnLoad_PictureReady(QStringLiteral("4"));
+        QVERIFY(board.tiles().tile(4).image->isVisibleTo(&board));
+        QVERIFY(!board.tiles().tile(4).image->hasPicture());
+        st.DownloadData = QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200004e2000004e2008020000006c12d16e")
+                          + QByteArray(3000, '\0');
+        board.ucDsDnLoad_PictureReady(QStringLiteral("5"));
+        QVERIFY(!board.tiles().tile(5).image->hasPicture());
+        QCOMPARE(QFileInfo(board.tiles().tile(5).file).size(), 3033);
+    }
+
     void siteChoiceWritesTheBoxFile()
     {
         QTemporaryDir data;
@@ -363,6 +396,27 @@ private slots:
         QCOMPARE(r.boxes, (QStringList{"QA0", "QC1"}));
         lines = listfiles::readLines(data.filePath(QStringLiteral("DigiSitesBoxes.lst")));
         QCOMPARE(lines.first(), QStringLiteral("QC1"));
+        // A box file with blank lines, duplicates and 40 names in any order:
+        // the removal list shows them sorted; the file is written back sorted,
+        // 30 lines.
+        QStringList messy = {"", "qz1", "  ", "QA1", "QA1"};
+        for (int i = 39; i >= 3; --i)
+            messy << QStringLiteral("QM%1").arg(i);
+        listfiles::writeLines(data.filePath(QStringLiteral("DigiSitesBoxes.lst")), messy);
+        {
+            DSBoard board(st, r.host(st), &pane);
+            board.Form_Load();
+            board.cmdRemoveSite_Click();
+            QCOMPARE(board.lstDSBoxes()->count(), 40);
+            QCOMPARE(board.lstDSBoxes()->item(0)->text(), QStringLiteral("QA1"));
+            QCOMPARE(board.lstDSBoxes()->item(39)->text(), QStringLiteral("qz1"));
+            board.lstDSBoxes_Click(0);
+        }
+        lines = listfiles::readLines(data.filePath(QStringLiteral("DigiSitesBoxes.lst")));
+        QCOMPARE(lines.size(), 30);
+        QCOMPARE(lines.first(), QStringLiteral("QA1"));
+        QCOMPARE(lines.at(1), QStringLiteral("QM10"));
+
         // Removing the only box: 30 empty lines.
         listfiles::writeLines(data.filePath(QStringLiteral("DigiSitesBoxes.lst")), boxFileLines({"QC1"}));
         {
@@ -467,8 +521,10 @@ private slots:
         QVERIFY(board.tiles().tile(3).image->hasPicture());
         QCOMPARE(board.tiles().tile(5).frameTag, QStringLiteral("404"));
         QVERIFY(QFile::exists(data.filePath(QStringLiteral("Last30DS/image5"))));
-        // 1200 bytes: not found by the downloader, no file.
+        // 1200 bytes: the tile stays empty and no file is written.
         QVERIFY(!QFile::exists(data.filePath(QStringLiteral("Last30DS/image7"))));
+        QVERIFY(board.tiles().tile(7).frameTag.isEmpty());
+        QVERIFY(!board.tiles().tile(7).image->isVisible());
         QCOMPARE(board.tiles().tile(9).frameTag, QStringLiteral("404"));
         // Presses on a "404" tile do nothing at all.
         board.imgDS30_MouseDown(1, Qt::RightButton);
