@@ -43,9 +43,6 @@ void MapWindow::RedrawMap2()
 
 void MapWindow::DisplayMap2()
 {
-    QWidget *main = m_host.mainWindow ? m_host.mainWindow() : nullptr;
-    QScreen *scr = main && main->screen() ? main->screen() : screen();
-    const QRect monitor = scr ? scr->availableGeometry() : QRect(0, 0, 1600, 1000);
     m_dragArmed = false;
     m_ownLat = std::clamp(m_ownLat, -89.0, 89.0);
     const QString name = mapName();
@@ -59,18 +56,25 @@ void MapWindow::DisplayMap2()
     }
     const QImage picture = name.isEmpty() ? QImage() : LoadPictureAnyFormat(mapPicturePath(m_rows.at(m_number)));
     m_inner->setPicture(QPixmap::fromImage(picture));
+    placeWindow();
+}
 
+void MapWindow::placeWindow()
+{
     // The window takes the picture's size, as far as the screen allows, and
     // stands centred on the main window's screen.
-    const QMargins frame = isVisible() ? QMargins(geometry().left() - frameGeometry().left(),
-                                                  geometry().top() - frameGeometry().top(),
-                                                  frameGeometry().right() - geometry().right(),
-                                                  frameGeometry().bottom() - geometry().bottom())
-                                       : QMargins();
+    QWidget *main = m_host.mainWindow ? m_host.mainWindow() : nullptr;
+    QScreen *scr = main && main->screen() ? main->screen() : screen();
+    const QRect monitor = scr ? scr->availableGeometry() : QRect(0, 0, 1600, 1000);
+    const QSize picture = m_inner->size();
+    m_frame = isVisible() ? QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                                     frameGeometry().right() - geometry().right(),
+                                     frameGeometry().bottom() - geometry().bottom())
+                          : m_frame;
     const int outerW = std::min(monitor.width(), std::max(picture.width(), 200));
     const int outerH = std::min(monitor.height(), std::max(picture.height(), 150));
-    const QSize inner(std::max(1, outerW - frame.left() - frame.right()),
-                      std::max(1, outerH - frame.top() - frame.bottom()));
+    const QSize inner(std::max(1, outerW - m_frame.left() - m_frame.right()),
+                      std::max(1, outerH - m_frame.top() - m_frame.bottom()));
     setGeometry(monitor.left() + (monitor.width() - inner.width()) / 2,
                 monitor.top() + (monitor.height() - inner.height()) / 2, inner.width(), inner.height());
     m_strip->setGeometry(0, 0, inner.width(), m_menuBarHeight);

@@ -192,8 +192,12 @@ void MapWindow::Timer2_Timer()
     m_ownLat = leadingNumber(m_state.settings.Latitude);
     m_ownLon = leadingNumber(m_state.settings.Longitude);
     RedrawMap2();
+    const bool first = !isVisible();
     show();
     raise();
+    // The frame is known once the window is shown: fit the outer size again.
+    if (first && frameGeometry() != geometry())
+        placeWindow();
     layoutTopStrip();
     PlotStations(m_ownX, m_ownY);
 }

@@ -6,6 +6,7 @@
 
 #include "maplogic.h"
 
+#include <QMargins>
 #include <QPointer>
 #include <QVector>
 #include <QWidget>
@@ -88,6 +89,8 @@ protected:
 private:
     void Form_Load();
     void layoutTopStrip();
+    // Size and place the window for the picture, then the picture in it.
+    void placeWindow();
     void PlotStation(const Station &s, int k);
     void placeLabels();
     QString mapPicturePath(const QString &row) const;
@@ -118,6 +121,7 @@ private:
     QPointF m_press;
     bool m_pasting = false;
     bool m_closing = false;
+    QMargins m_frame;  // the window manager's frame, once known
 };
 
 } // namespace maps
