@@ -2,6 +2,7 @@
 
 #include "boardlogic.h"
 #include "mainwindow/listfiles.h"
+#include "services/filesave.h"
 #include "mainwindow/skins.h"
 #include "services/appstate.h"
 #include "services/filekind.h"
@@ -334,7 +335,7 @@ void DSBoard::ucDsDnLoad_PictureReady(const QString &key)
     const QString folder = m_state.dataPath(QStringLiteral("DS30"));
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(QStringLiteral("image") + key);
-    listfiles::writeWholeFile(path, bytes);
+    WriteWholeFile(path, bytes);
     m_grid->showArrived(n, path, bytes);
 }
 

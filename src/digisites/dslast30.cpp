@@ -1,7 +1,7 @@
 #include "dslast30.h"
 
 #include "boardlogic.h"
-#include "mainwindow/listfiles.h"
+#include "services/filesave.h"
 #include "services/appstate.h"
 #include "services/filekind.h"
 #include "services/sharedserver.h"
@@ -73,7 +73,7 @@ void DSLast30::ucDSlast30_PictureReady(const QString &id)
     const QString folder = m_state.dataPath(QStringLiteral("Last30DS"));
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(QStringLiteral("image") + id);
-    listfiles::writeWholeFile(path, bytes);
+    WriteWholeFile(path, bytes);
     // An error page says so at its start; a picture may hold "404" anywhere.
     if (FileKindOfBytes(bytes.left(100)) == QLatin1String("404")) {
         m_grid->showNotFound(n);

@@ -2,7 +2,7 @@
 
 #include "boardhost.h"
 #include "boardlogic.h"
-#include "mainwindow/listfiles.h"
+#include "services/filesave.h"
 #include "services/appstate.h"
 #include "services/filekind.h"
 #include "services/pictures.h"
@@ -46,7 +46,7 @@ bool saveTileCopy(AppState &state, const BoardHost &host, const QString &source,
     state.settings.LastPictureFolder = folder;
     state.settings.LastSaveFolder = folder;
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly) || !listfiles::writeWholeFile(chosen, in.readAll())) {
+    if (!in.open(QIODevice::ReadOnly) || !WriteWholeFile(chosen, in.readAll())) {
         state.info(QStringLiteral("The picture could not be saved as ") + chosen);
         return false;
     }

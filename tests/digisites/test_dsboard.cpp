@@ -5,6 +5,7 @@
 #include "digisites/dslast30.h"
 #include "digisites/tilegrid.h"
 #include "mainwindow/listfiles.h"
+#include "services/filesave.h"
 #include "services/appstate.h"
 #include "services/pictures.h"
 #include "widgets/anipicture.h"
@@ -270,7 +271,7 @@ private slots:
         board.Form_Load();
         // A shorter download over an older, longer tile file.
         QDir().mkpath(data.filePath(QStringLiteral("DS30")));
-        listfiles::writeWholeFile(data.filePath(QStringLiteral("DS30/image3")), QByteArray(50000, 'o'));
+        WriteWholeFile(data.filePath(QStringLiteral("DS30/image3")), QByteArray(50000, 'o'));
         st.DownloadData = jpeg(64, 48, Qt::red) + QByteArray(5000 - jpeg(64, 48, Qt::red).size(), 'z');
         QCOMPARE(st.DownloadData.size(), 5000);
         board.ucDsDnLoad_PictureReady(QStringLiteral("3"));
