@@ -4,6 +4,7 @@
 #include "services/appstate.h"
 #include "services/datafolder.h"
 #include "services/speech.h"
+#include "imageprep/imageprep.h"
 #include "stationlink/stationlink.h"
 #include "testhooks.h"
 #include "widgets/mediabackend.h"
@@ -34,6 +35,8 @@ int main(int argc, char *argv[])
     stationlink::StationLink link(state, &modem);
     link.attach(window);
     window.ports().link = &link;
+    imageprep::ImagePrep imagePrep(state, window, link.serverItem());
+    window.ports().imagePrep = &imagePrep;
     digisites::DigiSites digiSites(state);
     digiSites.rxOkRows = [&link] { return link.rxOk().rows(); };
     digiSites.attach(window);
