@@ -1,6 +1,7 @@
 #include "listfiles.h"
 
 #include "services/ansi.h"
+#include "services/frequency.h"
 
 #include <QFile>
 #include <QLocale>
@@ -64,20 +65,13 @@ QStringList frequencyEntries(const QStringList &lines)
     return out;
 }
 
-QString modeForFrequency(const QString &entry)
-{
-    bool ok = false;
-    const double mhz = QLocale::c().toDouble(entry.trimmed(), &ok);
-    return ok && mhz >= 144 ? QStringLiteral("FSK-W") : QStringLiteral("GMSK");
-}
-
 FrequencyChoice chooseFrequency(const QStringList &entries, const QString &current)
 {
     FrequencyChoice c;
     for (int i = 0; i < entries.size(); ++i) {
         if (entries.at(i).contains(current)) {
             c.index = i;
-            c.mode = modeForFrequency(entries.at(i));
+            c.mode = ModeFromFrequency(entries.at(i));
         }
     }
     return c;

@@ -25,7 +25,6 @@ struct FrequencyChoice {
     QString mode;        // "GMSK" below 144 MHz, else "FSK-W"; empty: no match
 };
 FrequencyChoice chooseFrequency(const QStringList &entries, const QString &currentFrequency);
-QString modeForFrequency(const QString &entry);
 
 // DigiSites.lst stores every run of 20 blanks as one "*".
 QString digiSiteRowFromLine(const QString &line);

@@ -139,16 +139,6 @@ Layout compute(float s, const QString &panelSide)
     return l;
 }
 
-QRectF fitPicture(int w, int h, double sw, double sh)
-{
-    if (w == 0)
-        return {};
-    const double r = double(h) / w;
-    const double k = r <= 0.75 ? w / sw : h / sh;
-    const double fw = w / k, fh = h / k;
-    return QRectF(sw / 2 - fw / 2, sh / 2 - fh / 2, fw, fh);
-}
-
 void swapRight(Layout &l)
 {
     placeColumn(l, 0.718 * l.W);

@@ -46,7 +46,7 @@ TxItem PrepareTxItem(const AppState &app, const QString &path, const QString &ki
         } else {
             t.width = t.picture.width();
             t.height = t.picture.height();
-            t.fit = FitPicture(t.width, t.height);
+            t.fit = ::FitPicture(t.width, t.height, kPaneWidth, kPaneHeight);
         }
     }
     const QFileInfo fi(path);

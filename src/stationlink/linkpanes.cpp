@@ -122,7 +122,7 @@ QSize StationLink::showItem(QString *itemPath, const QString &kind)
             *itemPath = m_app.dataPath(QStringLiteral("Temp.jpg"));
     }
     const QImage picture = LoadPictureAnyFormat(*itemPath);
-    const QRectF fit = panes::FitPicture(picture.width(), picture.height());
+    const QRectF fit = FitPicture(picture.width(), picture.height(), panes::kPaneWidth, panes::kPaneHeight);
     w->imgRxTag = *itemPath;
     if (plan == ItemDisplay::Animated) {
         placePicture(w->picRx, w->AniGifRX, fit);

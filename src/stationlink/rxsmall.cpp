@@ -45,7 +45,7 @@ void RxSmallWindow::Start(const AppState &app, QString *itemPath, const QString 
     }
     m_picture->LoadFile(*itemPath);
     const int fw = m_picture->FrameWidth(0), fh = m_picture->FrameHeight(0);
-    const QRectF fit = panes::FitPicture(fw, fh, client.width(), client.height());
+    const QRectF fit = FitPicture(fw, fh, client.width(), client.height());
     if (!fit.isEmpty())
         m_picture->setGeometry(fit.toRect());
     m_picture->show();

@@ -261,20 +261,6 @@ private Q_SLOTS:
         }
     }
 
-    void videoStillFit()
-    {
-        QRectF r = mainlayout::fitPicture(640, 480, 685, 514);
-        QCOMPARE(r.width(), 685.0);
-        QCOMPARE(r.height(), 513.75);
-        QCOMPARE(r.left(), 0.0);
-        QCOMPARE(r.top(), 0.125);
-        r = mainlayout::fitPicture(480, 640, 685, 514);
-        QCOMPARE(r.height(), 514.0);
-        QCOMPARE(r.width(), 385.5);
-        QCOMPARE(r.left(), 149.75);
-        QVERIFY(mainlayout::fitPicture(0, 10, 685, 514).isNull());
-    }
-
     void settingsMenu()
     {
         QTemporaryDir dir;

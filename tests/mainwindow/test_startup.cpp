@@ -3,6 +3,8 @@
 #include "mainwindow/listfiles.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/serverfile.h"
+#include "modem/air.h"
+#include "modem/modem.h"
 #include "services/appstate.h"
 #include "services/sharedserver.h"
 #include "testservers.h"
@@ -73,8 +75,7 @@ private Q_SLOTS:
         QVERIFY(w.transmitButton.cmd->isEnabled());
         QVERIFY(!seams.calls.contains(QStringLiteral("ListOnAir")));
         QCOMPARE(seams.calls, (QStringList{"UploadChangeMarker 1", "loadLastRx", "BuildStationIdPicture", "CheckNewVersion"}));
-        QVERIFY(w.windowTitle().startsWith(QStringLiteral("Talvo    Ver. ")));
-        QVERIFY(w.windowTitle().endsWith(QStringLiteral(" de QZ0QZ")));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Talvo    Ver. 2.44 de QZ0QZ"));
         const QDir data(state.DataFolder);
         for (const char *sub : {"Last30Msg", "SavedMsg", "Last30Rx", "Last30Tx", "DS30", "Last30DS", "Temp", "CQimages", "73images"})
             QVERIFY2(data.exists(QLatin1String(sub)), sub);
@@ -89,6 +90,10 @@ private Q_SLOTS:
         QCOMPARE(cfg.size(), 60);
         QCOMPARE(cfg[56], QStringLiteral("voice_1_1_0_100"));
         QCOMPARE(cfg[44], QStringLiteral("Arial_20_True_True_65535_-2147483630"));
+        // Half transmit level and the system's default sound devices.
+        QCOMPARE(cfg[11], QStringLiteral(" 50 "));
+        QCOMPARE(cfg[41], QStringLiteral("-1"));
+        QCOMPARE(cfg[42], QStringLiteral("-1"));
         QCOMPARE(int(QFile::permissions(data.filePath(QStringLiteral("Talvo.cfg")))
                      & (QFileDevice::ReadGroup | QFileDevice::ReadOther)), 0);
         QVERIFY(QFile::exists(data.filePath(QStringLiteral("Frequencies.txt"))));
@@ -107,6 +112,7 @@ private Q_SLOTS:
                                       {srv.ftpHost(), srv.ftpUser(), srv.ftpPassword(), srv.webBase()}));
         QStringList cfg(60);
         cfg[0] = QStringLiteral("QZ1AB");
+        cfg[1] = QStringLiteral("VOX");
         cfg[2] = srv.ftpHost();
         cfg[3] = srv.ftpUser();
         cfg[4] = srv.ftpPassword(); // a plain line, rewritten protected
@@ -125,7 +131,8 @@ private Q_SLOTS:
         AppState state;
         state.DataFolder = data;
         CountingSeams seams;
-        MainWindow w(state, &seams);
+        Modem modem(ModemAir::create());
+        MainWindow w(state, &seams, &modem);
         w.speechAllowed = false;
         w.quitOnUnload = false;
         w.Form_Load();
@@ -166,6 +173,7 @@ private Q_SLOTS:
         QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoOnAir")).entryList(QDir::Files).isEmpty());
         const QStringList saved = fileLines(data + QStringLiteral("/Talvo.cfg"));
         QCOMPARE(saved.size(), 60);
+        QCOMPARE(saved[1], QStringLiteral("VOX"));
         QVERIFY(saved[4] != srv.ftpPassword());
         QVERIFY(!saved[4].isEmpty());
         QCOMPARE(fileLines(data + QStringLiteral("/Frequencies.txt")),
