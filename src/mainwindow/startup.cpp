@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 #include "services/sound.h"
 #include "services/speech.h"
+#include "services/windowhelpers.h"
 
 #include "listfiles.h"
 #include "modem/modem.h"
@@ -77,6 +78,16 @@ void MainWindow::showTimedBox(const QString &text)
     box.setTextFormat(Qt::PlainText);
     box.setObjectName(QStringLiteral("TimedBox"));
     QTimer::singleShot(timedBoxMs, Qt::PreciseTimer, &box, [&box] { box.done(QMessageBox::Ok); });
+    // Once placed, the box moves clear of the always-on-top windows (the
+    // information box), which would otherwise hide it for its whole life.
+    QTimer::singleShot(0, &box, [&box] {
+        QVector<QRect> onTop;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != &box && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint))
+                onTop << w->frameGeometry();
+        QRect screen = box.screen() ? box.screen()->availableGeometry() : QRect(0, 0, 1920, 1080);
+        box.move(clearOf(box.frameGeometry(), onTop, screen));
+    });
     box.exec();
 }
 

@@ -8,6 +8,7 @@
 #include "services/appstate.h"
 #include "services/sharedserver.h"
 #include "testservers.h"
+#include "widgets/infobox.h"
 #include "widgets/unicontrols.h"
 
 #include <QComboBox>
@@ -61,10 +62,29 @@ private Q_SLOTS:
         w.speechAllowed = false;
         w.quitOnUnload = false;
         w.signOffMs = 0;
+        // The server-unreachable box is up when the timed boxes come: they
+        // stand beside it, never under it.
+        UniMsgBox unreachable(state);
+        unreachable.info(QStringLiteral("Server unreachable"));
+        int timedSeen = 0;
+        QStringList covered;
+        QTimer peek;
+        connect(&peek, &QTimer::timeout, this, [&] {
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (t->objectName() == QLatin1String("TimedBox") && t->isVisible() && unreachable.isVisible()) {
+                    ++timedSeen;
+                    if (t->frameGeometry().intersects(unreachable.frameGeometry()))
+                        covered << QStringLiteral("%1,%2").arg(t->x()).arg(t->y());
+                }
+        });
+        peek.start(250);
         QElapsedTimer clock;
         clock.start();
         w.Form_Load();
         const qint64 took = clock.elapsed();
+        peek.stop();
+        QVERIFY(timedSeen > 0);
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(' ')));
         // Both timed boxes, each closed by its own time-out after 10 s.
         QCOMPARE(w.timedBoxesShown,
                  (QStringList{"All boxes in Settings must be filled \r\nout except for Digi-Sites.\r\n\r\nClosing in  10 seconds",
