@@ -112,18 +112,13 @@ void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
     QPointer<VideoPlayer> self(this);
     show();
 
-    // Centred on the main window (or the screen), 600 x 500 with its frame.
-    QRect around;
-    if (m_hooks.mainWindow)
-        around = m_hooks.mainWindow->frameGeometry();
-    else if (QScreen *s = QGuiApplication::primaryScreen())
-        around = s->geometry();
-    const QSize frame = frameGeometry().size() - size();
-    setFixedSize(OuterSize - frame);
-    move(around.left() + around.width() / 2 - OuterSize.width() / 2,
-         around.top() + around.height() / 2 - OuterSize.height() / 2);
+    m_frameUsed = QSize(-1, -1);
+    placeWindow();
     raise();
-    layoutChildren();
+    // A window manager that frames the window without a move or an
+    // activation is caught by a look now and then.
+    for (int ms : {100, 300, 1000, 2500})
+        QTimer::singleShot(ms, this, &VideoPlayer::refitToFrame);
 
     m_panel->thumbLeft = BarLeft;
     m_panel->playedWidth = 0;
@@ -159,6 +154,38 @@ void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
     m_state.VideoWidth = std::min(size.width(), 32767);
     m_state.VideoHeight = std::min(size.height(), 32767);
     CaptureStill();
+}
+
+void VideoPlayer::placeWindow()
+{
+    QRect around;
+    if (m_hooks.mainWindow)
+        around = m_hooks.mainWindow->frameGeometry();
+    else if (QScreen *s = QGuiApplication::primaryScreen())
+        around = s->geometry();
+    // The window manager frames the window some time after it is shown;
+    // until then the frame reads as nothing.
+    const QSize frame = frameGeometry().size() - size();
+    m_frameUsed = frame;
+    setFixedSize(OuterSize - frame);
+    move(around.left() + around.width() / 2 - OuterSize.width() / 2,
+         around.top() + around.height() / 2 - OuterSize.height() / 2);
+    layoutChildren();
+}
+
+bool VideoPlayer::event(QEvent *e)
+{
+    const bool done = QWidget::event(e);
+    const QEvent::Type t = e->type();
+    if (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show || t == QEvent::WindowActivate)
+        refitToFrame();
+    return done;
+}
+
+void VideoPlayer::refitToFrame()
+{
+    if (isVisible() && m_frameUsed != QSize(-1, -1) && frameGeometry().size() - size() != m_frameUsed)
+        placeWindow();
 }
 
 void VideoPlayer::layoutChildren()

@@ -60,9 +60,14 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    bool event(QEvent *e) override;
 
 private:
     VideoPlayer(AppState &state);
+    // 600 x 500 with the window manager's frame, centred on the main window
+    // (or the screen); again whenever the frame turns out different.
+    void placeWindow();
+    void refitToFrame();
     void runStartup(const QString &url, const PlayerHooks &hooks);
     void layoutChildren();
     void CaptureStill();
@@ -83,6 +88,7 @@ private:
     bool m_fullScreenPending = false;
     double m_grab = 0;
     bool m_unloaded = false;
+    QSize m_frameUsed{-1, -1};   // the frame the window's size was made for
 };
 
 // The control panel, drawn in its own 485 x 75 units.

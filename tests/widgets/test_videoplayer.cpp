@@ -150,6 +150,35 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible(), 8000);
     }
 
+    // A reception starts the player again while it still plays: the second
+    // start finds its first frame without the video surface giving up.
+    void startedAgainWhilePlaying()
+    {
+        const QString mp4 = clip(QStringLiteral("again.mp4"), QStringLiteral("320x240"), 6,
+                                 {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                                  QStringLiteral("yuv420p")});
+        QVERIFY(!mp4.isEmpty());
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+            warnings << m;
+        });
+        AppState st;
+        st.DataFolder = dir.path();
+        st.settings.VideoMuted = true;
+        PlayerHooks hooks;
+        hooks.waitMs = 1500;
+        QVERIFY(VideoPlayer::startup(st, mp4, 1, hooks));
+        st.VideoWidth = 0;
+        QVERIFY(VideoPlayer::startup(st, mp4, 1, hooks));
+        qInstallMessageHandler(previous);
+        QCOMPARE(st.VideoWidth, 320);
+        QCOMPARE(st.VideoHeight, 240);
+        QVERIFY2(warnings.filter(QStringLiteral("blocked")).isEmpty(), qPrintable(warnings.join('\n')));
+        VideoPlayer::closePlayer();
+        QTRY_VERIFY(!VideoPlayer::current());
+    }
+
     void shortClipLeavesEarlierValues()
     {
         const QString shortClip = clip(QStringLiteral("short.avi"), QStringLiteral("320x240"), 1,
