@@ -97,6 +97,10 @@ Layout compute(float s, const QString &panelSide)
     l.lblTxDe = l.lblRxDe;
     l.lblRxName = areaRect(110, 540, 685 - 110, 23, area);
     l.lblTxName = l.lblRxName;
+    {
+        const QRect line = areaRect(110, 530, 0, 30, area);
+        l.linCaption = QRect(line.left(), line.top(), 1, line.height());
+    }
 
     // Receive frame.
     l.lblFrom = twipRect(90, 80, 3870, 390, s);

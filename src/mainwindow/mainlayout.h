@@ -34,6 +34,7 @@ struct Layout {
     // In pixels of picPics.
     QRect picTabstrip, picRx, picTx, picCQ, picLastRx, picLastTx, picDS, picTxText;
     QRect lblRxDe, lblTxDe, lblRxName, lblTxName;
+    QRect linCaption;   // the line from (110, 530) to (110, 560), one pixel wide
     // The block-list panel over the receive frame, window pixels.
     QRect picBlock;
     // Font sizes in points.

@@ -5,6 +5,7 @@
 
 #include "mainwindow/mainlayout.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/tabstrip.h"
 #include "mainwindow/windowstyle.h"
 #include "panes/lastrx.h"
 #include "panes/panelayout.h"
@@ -12,6 +13,7 @@
 #include "panes/sendtotx.h"
 #include "rxsmall.h"
 #include "services/appstate.h"
+#include "services/dialogs.h"
 #include "services/filekind.h"
 #include "services/net.h"
 #include "services/pictures.h"
@@ -62,11 +64,11 @@ void StationLink::loadLastRx()
         startVideo(path, 1);
         return m_app.dataPath(QStringLiteral("VideoCapture.bmp"));
     });
-    w->imgRxTag = p.itemPath.isEmpty() ? m_app.dataPath(QStringLiteral("Last30Rx/image1")) : p.itemPath;
+    m_app.setRxItemPath(p.itemPath.isEmpty() ? m_app.dataPath(QStringLiteral("Last30Rx/image1")) : p.itemPath);
     net::pumpEvents();
     if (p.animated) {
         placePicture(w->picRx, w->AniGifRX, p.fit);
-        w->AniGifRX->LoadFile(w->imgRxTag);
+        w->AniGifRX->LoadFile(m_app.rxItemPath());
         w->AniGifRX->show();
         w->AniGifRX->Play();
         w->imgLastRx->setPixmap(QPixmap::fromImage(w->AniGifRX->FramePicture(0)));
@@ -99,7 +101,8 @@ QSize StationLink::showItem(QString *itemPath, const QString &kind)
     if (m_app.CurrentTab == 4) {
         if (!m_small)
             m_small = new RxSmallWindow();
-        m_small->Start(m_app, itemPath, m_rx->receivedCallsign(), w->mapToGlobal(QPoint(0, 0)),
+        const QRect strip(w->picTabstrip->mapToGlobal(QPoint(0, 0)), w->picTabstrip->size());
+        m_small->Start(m_app, itemPath, m_rx->receivedCallsign(), w->frameGeometry().topLeft(), strip,
                        [this](const QString &path) {
                            startVideo(path, 1);
                            return m_app.dataPath(QStringLiteral("VideoCapture.bmp"));
@@ -123,7 +126,7 @@ QSize StationLink::showItem(QString *itemPath, const QString &kind)
     }
     const QImage picture = LoadPictureAnyFormat(*itemPath);
     const QRectF fit = FitPicture(picture.width(), picture.height(), panes::kPaneWidth, panes::kPaneHeight);
-    w->imgRxTag = *itemPath;
+    m_app.setRxItemPath(*itemPath);
     if (plan == ItemDisplay::Animated) {
         placePicture(w->picRx, w->AniGifRX, fit);
         w->AniGifRX->LoadFile(*itemPath);
@@ -190,14 +193,6 @@ void StationLink::speak(const QString &message)
     Speak(m_app, message);
 }
 
-void StationLink::MnuRxMenuClick(int index, const QString &caption)
-{
-    if (index == 3)
-        RxPictureToTx();
-    else
-        MainWindowSeams::MnuRxMenuClick(index, caption);
-}
-
 // ---- send to TX
 
 void StationLink::cmdLoadPic_Click()
@@ -207,13 +202,12 @@ void StationLink::cmdLoadPic_Click()
     setBackground(window->lblUploading, QColor(240, 240, 240));
     QString p = openPictureDialog
                     ? openPictureDialog()
-                    : QFileDialog::getOpenFileName(
-                          window, QString(), m_app.settings.LastPictureFolder,
-                          QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2) (*.bmp *.jpg *.gif *.png *.jp2);;"
-                                         "Video Files (.mp4, .mpg, .avi) (*.mp4 *.mpg *.avi)"));
+                    : OpenFileDialog(QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2)|*.bmp;*.jpg;*.gif;*.png;*.jp2|"
+                                                    "Video Files (.mp4, .mpg, .avi)|*.mp4;*.mpg;*.avi"),
+                                     m_app.settings.LastPictureFolder, window);
     p.remove(u'\r');
     if (p.isEmpty()) {
-        m_app.UploadFailed = false;
+        m_app.setUploadFailed(false);
         return;
     }
     m_app.SelectedFile = p;
@@ -237,10 +231,10 @@ void StationLink::sendToTx(const QString &path, int entry)
     MainWindow *w = window;
     if (!w)
         return;
-    m_app.UploadFailed = false;
-    w->picTxTag = path;
+    m_app.setUploadFailed(false);
+    m_app.setTxItemPath(path);
     if (entry != Dropped)
-        TxItemName = panes::TxItemNameOf(path);
+        m_app.setTxItemName(panes::TxItemNameOf(path));
     if (entry != ReceivedPicture)
         w->lblTab_Click(2);
     const QString kind = entry == LoadButton ? panes::KindByExtension(path) : GetFileKind(path);
@@ -260,7 +254,7 @@ void StationLink::sendToTx(const QString &path, int entry)
         startVideo(path, 1);
     if (item.pictureFailed) {
         showUploadFailure();
-        m_app.UploadFailed = false;
+        m_app.setUploadFailed(false);
         if (entry == ReceivedPicture)
             captions(true);
         return;
@@ -291,10 +285,10 @@ void StationLink::sendToTx(const QString &path, int entry)
 
     const bool ok = panes::UploadTxItem(m_app, m_server, path);
     if (entry == Dropped)
-        TxItemName = item.itemName;
+        m_app.setTxItemName(item.itemName);
     if (!ok) {
         showUploadFailure();
-        m_app.UploadFailed = false;
+        m_app.setUploadFailed(false);
     } else {
         w->lblUploading->setText(lang(108));
         setBackground(w->lblUploading, QColor(0, 255, 0));
@@ -309,7 +303,6 @@ void StationLink::cmdTxText_Click()
         return;
     const QFont f = window->txtTxText->font();
     const QString spec = MessageFontSpec(f.family(), f.pointSizeF(), f.bold(), f.italic());
-    m_tx->setModemMode(window->ModemMode);
     m_tx->textPress(spec, window->txtTxText->toPlainText());
 }
 

@@ -29,13 +29,13 @@ public:
     virtual void advanceTxProgress() = 0;
     virtual void idleTxProgress() = 0;
     virtual void clearTxProgress() = 0;
-    // The signal label's text ("S/N=12dB") at the start of a fetch.
-    virtual QString signalReportText() = 0;
     virtual void setCallLabel(const QString &text, bool blocked) = 0;
     // Status panel over the picture area; red for a failure. Hidden by hideStatus,
     // which also turns it green again.
     virtual void showStatus(const QString &text, bool red) = 0;
     virtual void hideStatus() = 0;
+    // The status panel's bar: `done` of `total` bytes (shown while publishing).
+    virtual void setStatusProgress(qint64 done, qint64 total) = 0;
     virtual void playSound(const QString &fileName) = 0;   // from the program folder, no wait
     virtual void resetModem() = 0;                          // ResetModem
     virtual void resetCarrier() = 0;                        // Carrier 1500, TxCarrier "1500"

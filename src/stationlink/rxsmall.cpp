@@ -25,7 +25,7 @@ RxSmallWindow::RxSmallWindow(QWidget *parent)
 }
 
 void RxSmallWindow::Start(const AppState &app, QString *itemPath, const QString &callsign, const QPoint &topLeft,
-                          const std::function<QString(const QString &)> &playVideo)
+                          const QRect &keepClear, const std::function<QString(const QString &)> &playVideo)
 {
     // The frame adds its title bar outside the client area here, so the
     // drawing area is the client and the caption height does not count.
@@ -49,7 +49,12 @@ void RxSmallWindow::Start(const AppState &app, QString *itemPath, const QString 
     if (!fit.isEmpty())
         m_picture->setGeometry(fit.toRect());
     m_picture->show();
-    move(topLeft);
+    // Until the window manager has framed the window, its frame is taken as
+    // the caption alone.
+    QSize outer = frameGeometry().size();
+    if (outer == size())
+        outer.rheight() += captionHeight;
+    move(panes::SmallRxWindowPlace(topLeft, outer, keepClear));
     setWindowTitle(panes::SenderLine(callsign));
     show();
     raise();

@@ -1,6 +1,7 @@
 #include "stationlink.h"
 
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/skins.h"
 #include "mainwindow/windowstyle.h"
 #include "modem/modem.h"
 #include "modem/modemview.h"
@@ -40,6 +41,15 @@ StationLink::StationLink(AppState &app, Modem *modem) : m_app(app), m_modem(mode
         m_port = std::make_unique<NoModem>();
     m_rx = std::make_unique<Receiver>(app, m_onAir, m_blocks, *this);
     m_tx = std::make_unique<Transmitter>(app, *m_port, *this, m_onAir, m_rxOk, m_server, m_rx->decoder());
+    auto timer = [this](int ms, void (StationLink::*tick)()) {
+        auto *t = new QTimer(this);
+        t->setInterval(ms);
+        connect(t, &QTimer::timeout, this, tick);
+        return t;
+    };
+    Timer1 = timer(10000, &StationLink::Timer1_Timer);
+    Timer3 = timer(6000, &StationLink::Timer3_Timer);
+    Timer5 = timer(4000, &StationLink::Timer5_Timer);
 }
 
 StationLink::~StationLink()
@@ -49,12 +59,14 @@ StationLink::~StationLink()
 
 QString StationLink::lang(int k) const { return m_app.LangText.value(k); }
 
-void StationLink::attach()
+void StationLink::attach(MainWindow &mainWindow)
 {
-    MainWindow *w = window;
-    if (!w || m_attached)
+    if (m_attached)
         return;
     m_attached = true;
+    window = &mainWindow;
+    MainWindow *w = window;
+    registerMenus();
     m_blocks.load(m_app.dataPath(QStringLiteral("Block.txt")));
 
     if (m_modem) {
@@ -76,23 +88,16 @@ void StationLink::attach()
         connect(m_modem, &Modem::statusMessage, this, [this](const QString &text) { m_app.info(text); });
     }
 
-    connect(w->transmitButton.cmd, &QPushButton::clicked, this, [this] {
-        m_tx->setModemMode(window->ModemMode);
-        m_tx->txPress(window->picTxTag);
-    });
-    connect(w->tuneButton.cmd, &QPushButton::clicked, this, [this] {
-        m_tx->setModemMode(window->ModemMode);
-        m_tx->tunePress();
-    });
-    connect(w->cqButton.cmd, &UniButton::MouseDown, this, [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPoint pos) {
-        if (b != Qt::LeftButton)
-            return;
-        m_tx->setModemMode(window->ModemMode);
+    connect(w->transmitButton.cmd, &QPushButton::clicked, this, [this] { m_tx->txPress(m_app.txItemPath()); });
+    connect(w->tuneButton.cmd, &QPushButton::clicked, this, [this] { m_tx->tunePress(); });
+    // Any mouse button: where it is pressed chooses CQ or 73.
+    connect(w->cqButton.cmd, &UniButton::MouseDown, this, [this](Qt::MouseButton, Qt::KeyboardModifiers, QPoint pos) {
         m_tx->cqPress(pos.x(), window->cqButton.cmd->width());
     });
+    // A click on the on-air count reads the list again at once.
+    connect(w->lblOnAir, &UniLabel::Click, this, [this] { ListOnAir(); });
     connect(w->cboFreq, &QComboBox::activated, this, [this](int i) {
         m_tx->chooseFrequency(window->cboFreq->itemText(i));
-        window->ModemMode = m_tx->modemMode();
         if (window->picTxProg)
             window->picTxProg->setFocus();
     });
@@ -140,6 +145,25 @@ bool StationLink::eventFilter(QObject *o, QEvent *e)
     return QObject::eventFilter(o, e);
 }
 
+void StationLink::registerMenus()
+{
+    MenuTables &t = window->popupMenus()->tables();
+    // The on-air list's sort menu.
+    t.setMenu(8, [this](int row, const QString &, int) { mnuSortClick(row); });
+    // The received picture's menu: its row 3 sends the picture to TX.
+    t.setRow(2, 3, [this](int, const QString &, int) {
+        if (window)
+            window->popupMenus()->closeAll();
+        RxPictureToTx();
+    });
+}
+
+void StationLink::startVideo(const QString &path, int source)
+{
+    if (window)
+        window->ports().video->startVideo(path, source);
+}
+
 void StationLink::UploadChangeMarker(bool running) { stationlink::UploadChangeMarker(m_app, running); }
 
 // ---- lists
@@ -150,9 +174,7 @@ OnAirList::Inputs StationLink::onAirInputs() const
     in.ownFrequency = m_app.settings.CurrentFrequency;
     in.onAirOrder = m_app.settings.OnAirOrder;
     in.usersFile = m_app.dataPath(QStringLiteral("TalvoUsers.lst"));
-    if (window && window->lstDigiSites)
-        for (int i = 0; i < window->lstDigiSites->count(); ++i)
-            in.digiSitesRows << window->lstDigiSites->item(i)->text();
+    in.digiSitesRows = m_app.digiSitesRows();
     in.blockEntries = m_blocks.entries();
     return in;
 }
@@ -168,10 +190,7 @@ void StationLink::showOnAirRows()
     if (current >= 0 && current < l->count())
         l->setCurrentRow(current);
     window->lblOnAir->setText(m_onAir.countLabel(lang(5)));
-    if (window->lstUsers) {
-        window->lstUsers->clear();
-        window->lstUsers->addItems(m_onAir.users().rows());
-    }
+    m_app.setUsers(m_onAir.users().rows());
 }
 
 void StationLink::ListOnAir()
@@ -190,14 +209,15 @@ void StationLink::mnuSortClick(int index)
 void StationLink::Timer5_Timer()
 {
     RxOkPoll::Host side;
-    side.stopTimer = [this] {
-        if (window)
-            window->Timer5->stop();
-    };
+    side.stopTimer = [this] { Timer5->stop(); };
     side.refreshOnAir = [this] { ListOnAir(); };
     side.showLabel = [this](const QString &l) { setRxOkLabel(l); };
     side.rowsChanged = [this] { rxOkListChanged(); };
     side.wait = [this](int ms) { waitPumping(ms); };
+    side.restoreLabelColour = [this] {
+        if (window)
+            setTextColour(window->lblRxOk, colourFromValue(m_app.settings.TextColor));
+    };
     m_poll.pass(m_rxOk, m_app.settings.OwnCallsign, RxOkPoll::serverHost(m_app, side));
 }
 
@@ -205,15 +225,13 @@ void StationLink::Timer5_Timer()
 
 void StationLink::Timer1_Timer()
 {
-    if (window)
-        window->Timer1->stop();
+    Timer1->stop();
     m_rx->timer1Tick();
 }
 
 void StationLink::Timer3_Timer()
 {
-    if (window)
-        window->Timer3->stop();
+    Timer3->stop();
     m_rx->timer3Tick();
 }
 
@@ -266,14 +284,6 @@ void StationLink::setUploadNotice(const QString &text, bool green)
         setBackground(window->lblUploading, QColor(0, 255, 0));
 }
 
-void StationLink::setModeLabel(const QString &text)
-{
-    if (!window)
-        return;
-    window->lblMode->setText(text);
-    window->ModemMode = m_tx->modemMode();
-}
-
 void StationLink::setScaleLabel(const QString &text)
 {
     if (window)
@@ -287,12 +297,6 @@ void StationLink::setDialScale(bool lowerSideband, qint32 rfFrequencyHz)
     if (rfFrequencyHz != 0)
         window->ModemView->setLowerSideband(lowerSideband);
     window->ModemView->setRfFrequency(rfFrequencyHz);
-}
-
-void StationLink::setSignalLabel(const QString &text)
-{
-    if (window)
-        window->lblSNR->setText(text);
 }
 
 void StationLink::rxOkListChanged()
@@ -315,24 +319,12 @@ void StationLink::setRxOkLabel(const QString &text)
         window->lblRxOk->setText(text);
 }
 
-void StationLink::startRxOkPoll()
-{
-    if (window)
-        window->Timer5->start();
-}
+void StationLink::startRxOkPoll() { Timer5->start(); }
 
 void StationLink::showPage(int page)
 {
     if (window)
         window->lblTab_Click(page);
-}
-
-void StationLink::setCqMode(bool cq)
-{
-    if (!window)
-        return;
-    window->CQMode = cq;
-    window->CQCaption = cq ? QStringLiteral("CQ Talvo") : QStringLiteral("73's");
 }
 
 void StationLink::showUploadFailure()
@@ -360,11 +352,7 @@ void StationLink::waitBlocking(int ms) { QThread::msleep(ms); }
 
 // ---- ReceptionView
 
-void StationLink::startBusyTimer()
-{
-    if (window)
-        window->Timer1->start();
-}
+void StationLink::startBusyTimer() { Timer1->start(); }
 
 void StationLink::startStatusTimer()
 {
@@ -372,24 +360,20 @@ void StationLink::startStatusTimer()
         window->Timer2->start();
 }
 
-void StationLink::startLookupTimer()
-{
-    if (window)
-        window->Timer3->start();
-}
+void StationLink::startLookupTimer() { Timer3->start(); }
 
 void StationLink::advanceTxProgress() { m_tx->echo(); }
 void StationLink::idleTxProgress() { m_tx->idleProgress(); }
 void StationLink::clearTxProgress() { setTxProgress(m_progressScale, 0); }
-
-QString StationLink::signalReportText() { return window ? window->lblSNR->text() : QString(); }
 
 void StationLink::setCallLabel(const QString &text, bool blocked)
 {
     if (!window)
         return;
     window->lblCall->setText(text);
-    setTextColour(window->lblCall, blocked ? QColor(255, 0, 0) : QColor(0, 0, 0));
+    // A blocked sender's call stands on red; every other call on the
+    // label's own grey.
+    setBackground(window->lblCall, blocked ? QColor(255, 0, 0) : QColor(208, 208, 208));
 }
 
 void StationLink::showStatus(const QString &text, bool red)
@@ -400,6 +384,16 @@ void StationLink::showStatus(const QString &text, bool red)
     if (red)
         setBackground(window->lblMsg, QColor(255, 0, 0));
     window->lblUpProg->hide();
+}
+
+void StationLink::setStatusProgress(qint64 done, qint64 total)
+{
+    if (!window || total <= 0)
+        return;
+    const int full = window->picMsg->width() - 10;
+    window->lblUpProg->resize(int(full * std::clamp<qint64>(done, 0, total) / total), window->lblUpProg->height());
+    window->lblUpProg->show();
+    net::pumpEvents();
 }
 
 void StationLink::hideStatus()
@@ -415,12 +409,7 @@ void StationLink::playSound(const QString &fileName)
     PlaySound(m_app, fileName, this);
 }
 
-void StationLink::resetModem()
-{
-    if (window)
-        m_tx->setModemMode(window->ModemMode);
-    m_tx->resetModem();
-}
+void StationLink::resetModem() { m_tx->resetModem(); }
 
 void StationLink::resetCarrier()
 {
@@ -430,7 +419,11 @@ void StationLink::resetCarrier()
 
 bool StationLink::moveToTrash(const QString &path) { return window && window->MoveToRecycleBin(path, false); }
 
-void StationLink::archiveChanged() {}
+void StationLink::archiveChanged()
+{
+    if (window)
+        window->ports().gallery->archiveChanged();
+}
 
 void StationLink::closeRxSmall()
 {

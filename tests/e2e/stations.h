@@ -46,7 +46,8 @@ public:
     QString path(const QString &rel) const;
 
     // Writes Server.txt for `shared`, Talvo.cfg from `s`, and a frequency list
-    // that holds one HF and one VHF frequency. False with `why` on failure.
+    // that holds one HF and one UHF frequency the tests do not work. False
+    // with `why` on failure.
     bool writeFiles(const TestServers &shared, const SettingsRecord &s, QString *why);
     bool writeBlockList(const QStringList &callsigns);
 

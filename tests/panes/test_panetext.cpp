@@ -97,6 +97,12 @@ private Q_SLOTS:
 
         QCOMPARE(StatusPanelRect(120, 10, 685, 23), QRect(293, 23, 120, 40));
 
+        // The small window sits at the main window's frame origin, unless the
+        // tab strip (picture area on the left) lies there: then below it.
+        const QSize outer(269, 225);
+        QCOMPARE(SmallRxWindowPlace(QPoint(100, 50), outer, QRect(390, 80, 695, 22)), QPoint(100, 50));
+        QCOMPARE(SmallRxWindowPlace(QPoint(100, 50), outer, QRect(108, 80, 695, 22)), QPoint(100, 102));
+
         const BlockPanelLayout one = LayoutBlockPanel(1.0);
         QCOMPARE(one.title, QRect(30, 8, 100, 25));
         QCOMPARE(one.textBox, QRect(140, 30, 100, 25));

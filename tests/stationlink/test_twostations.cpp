@@ -3,7 +3,7 @@
 // B fetches, keeps, archives and confirms, and A's RX-OK poll lists B.
 #include "services/sharedserver.h"
 #include "stationlink/blocklist.h"
-#include "stationlink/currentitem.h"
+#include "services/currentitem.h"
 #include "stationlink/itemhistory.h"
 #include "stationlink/modemport.h"
 #include "stationlink/onairlist.h"
@@ -38,22 +38,20 @@ struct QuietTransmitView : TransmitView {
     void enableLoad() override {}
     void setTxProgress(int, int) override {}
     void setUploadNotice(const QString &, bool) override {}
-    void setModeLabel(const QString &) override {}
     void setScaleLabel(const QString &) override {}
     void setDialScale(bool, qint32) override {}
-    void setSignalLabel(const QString &) override {}
     void rxOkListChanged() override {}
     void setRxOkLabel(const QString &l) override { rxOkLabel = l; }
     void startRxOkPoll() override { pollStarted = true; }
     void listOnAir() override {}
     void showPage(int) override {}
-    void setCqMode(bool) override {}
     void showUploadFailure() override {}
     void waitPumping(int) override {}
     void waitBlocking(int) override {}
 };
 
 struct QuietReceptionView : ReceptionView {
+    void setStatusProgress(qint64, qint64) override {}
     QString sender, caption;
     std::function<void()> refresh;
     void startBusyTimer() override {}
@@ -62,7 +60,6 @@ struct QuietReceptionView : ReceptionView {
     void advanceTxProgress() override {}
     void idleTxProgress() override {}
     void clearTxProgress() override {}
-    QString signalReportText() override { return QStringLiteral("S/N=12dB"); }
     void setCallLabel(const QString &, bool) override {}
     void showStatus(const QString &, bool) override {}
     void hideStatus() override {}
@@ -114,6 +111,7 @@ private Q_SLOTS:
         a.settings.TxServerUrl = srv.webBase();
         // Station B: QB2BB with an archive and a Digi-Site.
         AppState b;
+        b.setSignalReport(QStringLiteral("S/N=12dB")); // the last level update's report
         useTestServers(b, srv, dirB.path(), &infos);
         b.settings.OwnCallsign = QStringLiteral("QB2BB");
         b.settings.OperatorName = QStringLiteral("Bob");
@@ -173,10 +171,18 @@ private Q_SLOTS:
         // A's poll: four passes list B, then the reports are gone.
         RxOkPoll poll;
         RxOkPoll::Host side;
-        side.showLabel = [&](const QString &l) { txViewA.rxOkLabel = l; };
+        QStringList labels;
+        side.showLabel = [&](const QString &l) {
+            txViewA.rxOkLabel = l;
+            labels << l;
+        };
+        // The label takes the text colour back once, after the fourth pass.
+        side.restoreLabelColour = [&] { labels << QStringLiteral("colour"); };
         const RxOkPoll::Host host = RxOkPoll::serverHost(a, side);
         for (int i = 0; i < 4; ++i)
             QVERIFY(poll.pass(rxOkA, a.settings.OwnCallsign, host));
+        QCOMPARE(labels.count(QStringLiteral("colour")), 1);
+        QCOMPARE(labels.mid(labels.size() - 2), (QStringList{"colour", "Rx Ok (1)"}));
         QCOMPARE(rxOkA.rows(), QStringList{"QB2BB\t\t52.5\t4.25\tBob"});
         QCOMPARE(txViewA.rxOkLabel, QStringLiteral("Rx Ok (1)"));
         QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoRxOk")).entryList(QDir::Files).isEmpty());
