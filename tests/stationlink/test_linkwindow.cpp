@@ -137,7 +137,8 @@ private Q_SLOTS:
         Station b(srv, {"QB2BB", "Bob", frequency, "qb/", {}, "bob", archive.path() + "/"}, air);
         QCOMPARE(a.state.modemMode(), mode);
         QCOMPARE(a.modem->Mode(), mode);
-        b.link->ListOnAir(); // B sees A, which started after it
+        // B sees A, which started after it, once its on-air count is clicked.
+        QTest::mouseClick(b.w->lblOnAir, Qt::LeftButton);
         QCOMPARE(b.w->lstOnAir->count(), 2);
 
         // A loads a 640 x 480 JPEG.
@@ -392,6 +393,17 @@ private Q_SLOTS:
         QTest::mouseClick(a.w->lblFreq, Qt::LeftButton);
         QCOMPARE(a.w->lblFreq->text(), QStringLiteral("Tone"));
         QCOMPARE(a.w->ModemView->RfFrequency(), 0);
+
+        // The CQ/73 button answers any mouse button: a right press on its
+        // right half asks for the 73 picture (none here, which it says).
+        QStringList infos;
+        a.state.showInfoBox = [&infos](const QString &p) { infos << p; };
+        QVERIFY(a.state.cqMode());
+        UniButton *cq = a.w->cqButton.cmd;
+        QTest::mousePress(cq, Qt::RightButton, {}, QPoint(cq->width() * 3 / 4, cq->height() / 2));
+        QTest::mouseRelease(cq, Qt::RightButton, {}, QPoint(cq->width() * 3 / 4, cq->height() / 2));
+        QVERIFY(!a.state.cqMode());
+        QCOMPARE(infos, QStringList{a.state.LangText.value(97)});
     }
 };
 
