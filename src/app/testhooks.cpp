@@ -1,6 +1,7 @@
 #include "testhooks.h"
 
 #include "mainwindow/mainwindow.h"
+#include "modem/modem.h"
 #include "widgets/unicontrols.h"
 
 #include <QFile>
@@ -39,6 +40,7 @@ QString describeWindowState(const MainWindow &w)
 {
     QString out;
     addLine(out, "mode", textOf(w.lblMode));
+    addLine(out, "modemmode", w.modem ? w.modem->Mode() : QString());
     addLine(out, "call", textOf(w.lblCall));
     addLine(out, "rxde", textOf(w.lblRxDe));
     addLine(out, "rxname", textOf(w.lblRxName));

@@ -29,7 +29,7 @@ void useWebSpace(SettingsRecord &s, const TestServers &web);
 // Digi-Sites publishing into `folder` on `server`.
 void useDigiSites(SettingsRecord &s, const TestServers &server, const QString &folder);
 
-// The window state a station's test hook reports: "mode", "call", "rxde", "rxname",
+// The window state a station's test hook reports: "mode", "modemmode", "call", "rxde", "rxname",
 // "rxok", "rxokrow" (many), "onair" (many).
 using WindowState = QMultiMap<QString, QString>;
 WindowState readWindowState(const QString &file);
