@@ -14,6 +14,7 @@
 #include "rxsmall.h"
 #include "services/appstate.h"
 #include "services/dialogs.h"
+#include "widgets/videoplayer.h"
 #include "services/filekind.h"
 #include "services/net.h"
 #include "services/pictures.h"
@@ -184,8 +185,10 @@ void StationLink::sendToTx(const QString &path, int entry)
     if (entry != ReceivedPicture)
         m_window->lblTab_Click(2);
     const QString kind = entry == LoadButton ? panes::KindByExtension(path) : GetFileKind(path);
-    const panes::TxItem item = panes::PrepareTxItem(m_app, path, kind);
     const bool video = panes::IsVideoKind(kind);
+    // A video's size comes from the media before its caption is written.
+    const QSize videoSize = video ? VideoPlayer::mediaPictureSize(path) : QSize();
+    const panes::TxItem item = panes::PrepareTxItem(m_app, path, kind, QLocale(), videoSize);
     auto captions = [&](bool withSize) {
         m_panes.rx->showCaptions(false);
         txPane->setCaptions(item.senderLine,

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
@@ -44,6 +45,30 @@ const QRectF TimeRect(400, 37, 70, 25);
 // ---------------------------------------------------------------- window
 
 VideoPlayer *VideoPlayer::current() { return s_player; }
+
+QSize VideoPlayer::mediaPictureSize(const QString &path, int timeoutMs)
+{
+    QMediaPlayer probe;
+    QVideoSink sink;
+    probe.setVideoSink(&sink);
+    QEventLoop wait;
+    QTimer::connect(&probe, &QMediaPlayer::mediaStatusChanged, &wait, [&wait](QMediaPlayer::MediaStatus s) {
+        if (s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::InvalidMedia || s == QMediaPlayer::NoMedia)
+            wait.quit();
+    });
+    QTimer::singleShot(timeoutMs, &wait, &QEventLoop::quit);
+    probe.setSource(QUrl::fromLocalFile(path));
+    if (probe.mediaStatus() == QMediaPlayer::LoadingMedia)
+        wait.exec();
+    QSize size = probe.metaData().value(QMediaMetaData::Resolution).toSize();
+    if (!size.isValid() || size.isEmpty()) {
+        const auto tracks = probe.videoTracks();
+        if (!tracks.isEmpty())
+            size = tracks.first().value(QMediaMetaData::Resolution).toSize();
+    }
+    probe.setSource(QUrl());
+    return size.isValid() && !size.isEmpty() ? size : QSize();
+}
 
 void VideoPlayer::closePlayer()
 {
@@ -84,8 +109,12 @@ VideoPlayer::VideoPlayer(AppState &state)
     m_player->setVideoOutput(m_video);
     connect(m_video->videoSink(), &QVideoSink::videoFrameChanged, this,
             [this](const QVideoFrame &f) {
-                if (f.isValid())
-                    m_lastFrame = f;
+                if (!f.isValid())
+                    return;
+                m_lastFrame = f;
+                // The video area is painted from the first frame on.
+                if (!m_video->updatesEnabled())
+                    m_video->setUpdatesEnabled(true);
             });
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
         if (s == QMediaPlayer::EndOfMedia) {
@@ -131,6 +160,8 @@ void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
 
     m_audio->setVolume(0.5f);
     m_lastFrame = QVideoFrame();
+    // Nothing is painted in the video area until the first frame arrives.
+    m_video->setUpdatesEnabled(false);
     m_player->setSource(QUrl::fromLocalFile(url));
     net::pumpEvents();
     if (!self || m_unloaded)
@@ -212,6 +243,8 @@ void VideoPlayer::CaptureStill()
     if (out.open(QIODevice::WriteOnly) && still.save(&out, "BMP"))
         out.commit();
 }
+
+QWidget *VideoPlayer::videoArea() const { return m_video; }
 
 double VideoPlayer::durationSec() const { return m_player->duration() / 1000.0; }
 

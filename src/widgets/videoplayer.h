@@ -31,6 +31,10 @@ public:
     // mTab names the kind of caller; the player does not act on it.
     static VideoPlayer *startup(AppState &state, const QString &url, int mTab, const PlayerHooks &hooks = {});
     static VideoPlayer *current();
+    // The picture size of a video file, read from the media without playing
+    // it (events run while it is read); empty when it cannot be read within
+    // `timeoutMs`.
+    static QSize mediaPictureSize(const QString &path, int timeoutMs = 5000);
     // Stops and closes the player window, if open (shut-down, page changes).
     static void closePlayer();
 
@@ -38,6 +42,8 @@ public:
 
     QMediaPlayer *player() const { return m_player; }
     QAudioOutput *audio() const { return m_audio; }
+    // The video area; it paints nothing until the first frame has come.
+    QWidget *videoArea() const;
     VideoPanel *panel() const { return m_panel; }
     bool paused() const { return m_paused; }
     int volume() const;

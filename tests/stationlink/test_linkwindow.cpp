@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QtTest>
@@ -349,6 +350,20 @@ private Q_SLOTS:
         QVERIFY(!a.state.uploadFailed());
         QCOMPARE(a.w->panes().txFrame->lblUploading->text(), a.state.LangText.value(90));
         QVERIFY(!srv.exists(QStringLiteral("Talvo/image1")));
+
+        // A video's caption names its size, read from the media.
+        const QString clip = a.dir.filePath(QStringLiteral("clip.mp4"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                                "color=c=blue:size=320x240:rate=25:duration=1", "-c:v", "libx264",
+                                                "-pix_fmt", "yuv420p", clip});
+        QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+        a.link->openPictureDialog = [&] { return clip; };
+        a.w->panes().txFrame->loadPicButton.cmd->click();
+        QVERIFY2(a.w->panes().tx->captionLabel()->text().startsWith(QStringLiteral("clip.mp4  320 x 240  ")),
+                 qPrintable(a.w->panes().tx->captionLabel()->text()));
+        a.link->openPictureDialog = [&] { return file; };
+        a.w->panes().txFrame->loadPicButton.cmd->click();
 
         // The program's own Open dialog, offering the videos it sends too;
         // cancelled, nothing changes.
