@@ -1,5 +1,6 @@
 #include "mainwindow/mainwindow.h"
 #include "modem/modem.h"
+#include "panes/panesowner.h"
 #include "services/appstate.h"
 #include "services/datafolder.h"
 #include "services/speech.h"
@@ -36,6 +37,8 @@ int main(int argc, char *argv[])
     window.ports().link = &link;
     imageprep::ImagePrep imagePrep(state, window, link.serverItem());
     window.ports().imagePrep = &imagePrep;
+    panes::PanesOwner panesOwner(state, window, link.serverItem());
+    window.ports().panes = &panesOwner;
 
     window.Form_Load();
     if (window.unloaded())
