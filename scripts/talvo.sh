@@ -36,7 +36,12 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)"
+if [ "$mode" = run ]; then
+  # Only the program and its tools: the tests are built by "test".
+  cmake --build "$build" -j "$(nproc)" --target talvo talvo-serverfile
+else
+  cmake --build "$build" -j "$(nproc)"
+fi
 
 case "$mode" in
   run)

@@ -2,6 +2,7 @@
 
 #include "digisites/mapwindow.h"
 #include "mainwindow/mainwindow.h"
+#include "modem/modem.h"
 #include "widgets/unicontrols.h"
 
 #include <QFile>
@@ -40,6 +41,7 @@ QString describeWindowState(const MainWindow &w)
 {
     QString out;
     addLine(out, "mode", textOf(w.panes().rxFrame->lblMode));
+    addLine(out, "modemmode", w.modem ? w.modem->Mode() : QString());
     addLine(out, "call", textOf(w.panes().rxFrame->lblCall));
     addLine(out, "rxde", textOf(w.panes().rx->senderLabel()));
     addLine(out, "rxname", textOf(w.panes().rx->captionLabel()));

@@ -1,3 +1,4 @@
+#include "services/pictures.h"
 #include "boardlogic.h"
 
 #include "panes/panetext.h"
@@ -68,7 +69,7 @@ TopRow topRow()
 
 QRectF fittedTile(int k, double top, int w, int h)
 {
-    const QRectF fit = panes::FitPicture(w, h, kFrameWidth, kFrameHeight);
+    const QRectF fit = FitPicture(w, h, kFrameWidth, kFrameHeight);
     if (fit.isEmpty())
         return {};
     return fit.translated(frameRect(k, top).topLeft());

@@ -6,6 +6,7 @@
 #include "panes/sendtotx.h"
 #include "services/appstate.h"
 #include "services/currentitem.h"
+#include "services/pictures.h"
 #include "widgets/popupmenu.h"
 #include "widgets/tooltip.h"
 
@@ -124,7 +125,7 @@ void ImagePrep::placeInTxPane(const QImage &picture)
     TxPane *tx = m_window.panes().tx;
     if (!tx || picture.isNull())
         return;
-    tx->showPicture(picture, panes::FitPicture(picture.width(), picture.height()));
+    tx->showPicture(picture, FitPicture(picture.width(), picture.height(), panes::kPaneWidth, panes::kPaneHeight));
 }
 
 void ImagePrep::showInTxPane(const QString &path, const QImage &picture)

@@ -72,7 +72,9 @@ void RxFrame::applyLayout(const mainlayout::Layout &l)
 void RxFrame::setCall(const QString &text, bool blocked)
 {
     lblCall->setText(text);
-    setTextColour(lblCall, blocked ? QColor(255, 0, 0) : QColor(0, 0, 0));
+    // A blocked sender's call stands on red; every other call on the
+    // label's own grey.
+    setBackground(lblCall, blocked ? QColor(255, 0, 0) : QColor(208, 208, 208));
 }
 
 void RxFrame::setModeText(const QString &text) { lblMode->setText(text); }
@@ -160,9 +162,9 @@ TxFrame::TxFrame(QWidget *parent) : FramePanel(QStringLiteral("Tx"), parent)
     connect(loadPicButton.cmd, &QPushButton::clicked, this, &TxFrame::loadClicked);
     connect(transmitButton.cmd, &QPushButton::clicked, this, &TxFrame::txClicked);
     connect(tuneButton.cmd, &QPushButton::clicked, this, &TxFrame::tuneClicked);
-    connect(cqButton.cmd, &UniButton::MouseDown, this, [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPoint pos) {
-        if (b == Qt::LeftButton)
-            emit cqPressed(pos.x(), cqButton.cmd->width());
+    // Any mouse button: where it is pressed chooses CQ or 73.
+    connect(cqButton.cmd, &UniButton::MouseDown, this, [this](Qt::MouseButton, Qt::KeyboardModifiers, QPoint pos) {
+        emit cqPressed(pos.x(), cqButton.cmd->width());
     });
     connect(cboFreq, &QComboBox::activated, this, [this](int i) {
         emit frequencyChosen(cboFreq->itemText(i));
@@ -251,6 +253,7 @@ OnAirFrame::OnAirFrame(QWidget *parent) : FramePanel(QString(), parent)
     setObjectName(QStringLiteral("frOnAir"));
     lblOnAir = new UniLabel(QStringLiteral("On air now"), this);
     lblOnAir->setObjectName(QStringLiteral("lblOnAir"));
+    connect(lblOnAir, &UniLabel::Click, this, &OnAirFrame::onAirCountClicked);
     lstOnAir = new QListWidget(this);
     lstOnAir->setObjectName(QStringLiteral("lstOnAir"));
     lstOnAir->setFont(courier(12));
@@ -304,6 +307,7 @@ void OnAirFrame::setRxOkRows(const QStringList &rows, const QStringList &tips)
 }
 
 void OnAirFrame::setRxOkLabel(const QString &text) { lblRxOk->setText(text); }
+void OnAirFrame::setRxOkLabelColour(const QColor &colour) { setTextColour(lblRxOk, colour); }
 
 bool OnAirFrame::eventFilter(QObject *o, QEvent *e)
 {

@@ -132,6 +132,7 @@ public:
     // The RX-OK rows with their tips (an empty tip: none).
     void setRxOkRows(const QStringList &rows, const QStringList &tips);
     void setRxOkLabel(const QString &text);
+    void setRxOkLabelColour(const QColor &colour);
 
     UniLabel *lblOnAir = nullptr;
     QListWidget *lstOnAir = nullptr;
@@ -141,6 +142,8 @@ public:
 signals:
     // The right button on the RX-OK list while it has rows (screen point).
     void rxOkMenuRequested(const QPoint &globalPos);
+    // A click on the on-air count (the list is to be read again).
+    void onAirCountClicked();
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;

@@ -151,6 +151,10 @@ void MainWindow::buildControls()
     // the caption strip above the panes
     m_panes.rx->makeCaptions(picPics, "lblRxDe", "lblRxName");
     m_panes.tx->makeCaptions(picPics, "lblTxDe", "lblTxName");
+    // the grey line between "de" and the caption
+    linCaption = new QWidget(picPics);
+    linCaption->setObjectName(QStringLiteral("linCaption"));
+    setBackground(linCaption, QColor(100, 100, 100));
 
     // ---- status panel
     m_panes.status = new StatusPanel(this, picPics, m_panes.rx);

@@ -2,6 +2,7 @@
 
 #include "services/ansi.h"
 #include "services/filesave.h"
+#include "services/frequency.h"
 
 #include <QFile>
 #include <algorithm>
@@ -66,11 +67,6 @@ double frequencyValue(const QString &text, bool *ok)
     return good ? v : 0;
 }
 
-QString modeForFrequency(const QString &entry)
-{
-    return frequencyValue(entry) >= 144 ? QStringLiteral("FSK-W") : QStringLiteral("GMSK");
-}
-
 FrequencyChoice chooseFrequency(const QStringList &entries, const QString &current)
 {
     FrequencyChoice c;
@@ -82,7 +78,7 @@ FrequencyChoice chooseFrequency(const QStringList &entries, const QString &curre
         bool entryOk = false;
         if (frequencyValue(entries.at(i), &entryOk) == wanted && entryOk) {
             c.index = i;
-            c.mode = modeForFrequency(entries.at(i));
+            c.mode = ModeFromFrequency(entries.at(i));
         }
     }
     return c;

@@ -28,7 +28,6 @@ struct FrequencyChoice {
 };
 // An empty or non-numeric current frequency chooses nothing.
 FrequencyChoice chooseFrequency(const QStringList &entries, const QString &currentFrequency);
-QString modeForFrequency(const QString &entry);
 
 // DigiSites.lst stores every run of 20 blanks as one "*".
 QString digiSiteRowFromLine(const QString &line);

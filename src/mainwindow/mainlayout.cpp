@@ -97,6 +97,10 @@ Layout compute(float s, const QString &panelSide)
     l.lblTxDe = l.lblRxDe;
     l.lblRxName = areaRect(110, 540, 685 - 110, 23, area);
     l.lblTxName = l.lblRxName;
+    {
+        const QRect line = areaRect(110, 530, 0, 30, area);
+        l.linCaption = QRect(line.left(), line.top(), 1, line.height());
+    }
 
     // Receive frame.
     l.lblFrom = twipRect(90, 80, 3870, 390, s);
@@ -137,16 +141,6 @@ Layout compute(float s, const QString &panelSide)
     centreStatusPanel(l);
     placeBlockPanel(l);
     return l;
-}
-
-QRectF fitPicture(int w, int h, double sw, double sh)
-{
-    if (w == 0)
-        return {};
-    const double r = double(h) / w;
-    const double k = r <= 0.75 ? w / sw : h / sh;
-    const double fw = w / k, fh = h / k;
-    return QRectF(sw / 2 - fw / 2, sh / 2 - fh / 2, fw, fh);
 }
 
 void swapRight(Layout &l)

@@ -34,6 +34,7 @@ struct Layout {
     // In pixels of picPics.
     QRect picTabstrip, picRx, picTx, picCQ, picLastRx, picLastTx, picDS, picTxText;
     QRect lblRxDe, lblTxDe, lblRxName, lblTxName;
+    QRect linCaption;   // the line from (110, 530) to (110, 560), one pixel wide
     // The block-list panel over the receive frame, window pixels.
     QRect picBlock;
     // Font sizes in points.
@@ -54,10 +55,6 @@ void swapLeft(Layout &l);
 QRect areaRect(double x, double y, double w, double h, QSize areaPixels);
 // A rectangle in twips times the scale, in pixels.
 QRect twipRect(double x, double y, double w, double h, float scale);
-
-// A picture of w x h pixels fitted into a box of sw x sh units and centred:
-// to the width when h / w <= 0.75, else to the height. Empty when w is 0.
-QRectF fitPicture(int w, int h, double sw, double sh);
 
 // A rectangle in a child's own units (ux x uy across its pixel size).
 QRect unitRect(double x, double y, double w, double h, QSize pixels, double ux, double uy);

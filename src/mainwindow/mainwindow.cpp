@@ -72,6 +72,12 @@ MainWindow::MainWindow(AppState &state, Modem *modemIn, const Ports &ports, QWid
     // the status strip shows the last signal report
     m_panes.rxFrame->setSignalText(m_state.signalReport());
     connect(&m_state, &AppState::signalReportChanged, m_panes.rxFrame, &RxFrame::setSignalText);
+    // The mode label and the modem both follow the one modem mode.
+    connect(&m_state, &AppState::modemModeChanged, this, [this](const QString &mode) {
+        m_panes.rxFrame->setModeText(QStringLiteral("Mode ") + mode);
+        if (modem)
+            modem->setMode(mode);
+    });
     m_layout = mainlayout::compute(1.0f, QString());
 
     m_menus = std::make_unique<PopupMenus>(m_state);
@@ -165,6 +171,7 @@ void MainWindow::FormLayout()
     lblTxDe->setGeometry(l.lblTxDe);
     lblRxName->setGeometry(l.lblRxName);
     lblTxName->setGeometry(l.lblTxName);
+    linCaption->setGeometry(l.linCaption);
     picRx->animation()->setGeometry(picRx->rect());
     picTx->picture()->setGeometry(picTx->rect());
     QCoreApplication::processEvents();

@@ -138,6 +138,7 @@ public:
     UniButton *cmdLeft = nullptr, *cmdRight = nullptr;
     SkinButton settingsButton;          // picSettings (imgSettings + cmdSettings)
     QWidget *picPics = nullptr;
+    QWidget *linCaption = nullptr;   // the grey line between "de" and the caption
     TabStrip *picTabstrip = nullptr;
     // the hosts of the pages other subsystems show (galleries, Digi-Sites)
     QWidget *picLastRx = nullptr, *picLastTx = nullptr, *picDS = nullptr;

@@ -5,6 +5,7 @@
 #include "tabstrip.h"
 #include "services/appstate.h"
 #include "services/filekind.h"
+#include "services/pictures.h"
 #include "widgets/anipicture.h"
 #include "widgets/unicontrols.h"
 
@@ -103,7 +104,7 @@ void MainWindow::showPage(int index)
             const QPixmap shown = picGetSize->pixmap();
             if (!shown.isNull()) {
                 // the still fitted into the pane's 685 x 514 units, centred
-                const QRectF f = mainlayout::fitPicture(shown.width(), shown.height(), 685, 514);
+                const QRectF f = FitPicture(shown.width(), shown.height(), 685, 514);
                 imgTX->setGeometry(mainlayout::unitRect(f.x(), f.y(), f.width(), f.height(), picTx->size(), 685, 514));
             }
             imgTX->setPixmap(shown);

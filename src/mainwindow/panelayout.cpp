@@ -19,6 +19,13 @@ QSize SmallRxWindowSize(double guiScale, int captionHeight, QSize *client)
     return QSize(w, h);
 }
 
+QPoint SmallRxWindowPlace(const QPoint &frameOrigin, const QSize &outerSize, const QRect &keepClear)
+{
+    if (!QRect(frameOrigin, outerSize).intersects(keepClear))
+        return frameOrigin;
+    return QPoint(frameOrigin.x(), keepClear.bottom() + 1);
+}
+
 BlockPanelLayout LayoutBlockPanel(double s)
 {
     auto px = [s](double v) { return int(std::lround(v * s)); };

@@ -16,6 +16,10 @@ QRect StatusPanelRect(int textWidth, int picsLeft, int picsWidth, int rxTop);
 // quarters of that high plus the caption; `client` receives the drawing area
 // (scale width = window width, scale height = window height - caption).
 QSize SmallRxWindowSize(double guiScale, int captionHeight, QSize *client = nullptr);
+// Where the small window goes: at the main window's frame origin, moved
+// straight down below `keepClear` (the tab strip, screen pixels) when it
+// would cover it there.
+QPoint SmallRxWindowPlace(const QPoint &frameOrigin, const QSize &outerSize, const QRect &keepClear);
 
 // The block-list panel's controls, in pixels of the panel, for GuiScale s.
 struct BlockPanelLayout {

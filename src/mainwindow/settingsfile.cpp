@@ -3,6 +3,7 @@
 #include "secretstore.h"
 #include "services/ansi.h"
 #include "services/filesave.h"
+#include "services/frequency.h"
 #include "services/sharedserver.h"
 
 #include <QFile>
@@ -82,7 +83,7 @@ void readBool(const QString &line, bool &target)
 template <typename T>
 void readNumber(const QString &line, T &target)
 {
-    target = roundTo<T>(leadingNumber(line));
+    target = roundTo<T>(LeadingNumber(line));
 }
 
 QString shortest(float v)
@@ -124,33 +125,6 @@ QString writeProtected(const QString &plain, SecretStore *secrets)
 }
 
 } // namespace
-
-double leadingNumber(const QString &line)
-{
-    int i = 0;
-    const int n = int(line.size());
-    while (i < n && (line[i] == QLatin1Char(' ') || line[i] == QLatin1Char('\t')))
-        ++i;
-    const int start = i;
-    if (i < n && (line[i] == QLatin1Char('-') || line[i] == QLatin1Char('+')))
-        ++i;
-    const int digitsStart = i;
-    while (i < n && line[i].isDigit() && line[i].unicode() < 128)
-        ++i;
-    int digits = i - digitsStart;
-    if (i < n && line[i] == QLatin1Char('.')) {
-        ++i;
-        const int fracStart = i;
-        while (i < n && line[i].isDigit() && line[i].unicode() < 128)
-            ++i;
-        digits += i - fracStart;
-    }
-    if (digits == 0)
-        return 0;
-    bool ok = false;
-    const double v = QLocale::c().toDouble(line.mid(start, i - start), &ok);
-    return ok ? v : 0;
-}
 
 void readLines(const QStringList &input, SettingsRecord &r, SecretStore *secrets)
 {
@@ -268,7 +242,7 @@ void normalise(SettingsRecord &r)
         r.TxTextFont = QStringLiteral("Arial_20_True_True");
     if (r.OverlayFont.isEmpty())
         r.OverlayFont = QStringLiteral("Arial_20_True_True_65535_-2147483630");
-    if (leadingNumber(r.RxArchiveLimit) == 0)
+    if (LeadingNumber(r.RxArchiveLimit) == 0)
         r.RxArchiveLimit = QStringLiteral("100mb");
     if (r.Setting14 > 3)
         r.Setting14 = 0;

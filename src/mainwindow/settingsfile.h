@@ -16,10 +16,6 @@ namespace settingsfile {
 
 constexpr int kLineCount = 60;
 
-// The value of the longest leading decimal number of a line ("." separator,
-// leading blanks skipped); 0 when there is none. Never fails.
-double leadingNumber(const QString &line);
-
 // Reads the lines of a file (already split, without line ends) into rec.
 // Lines beyond 60 are ignored; missing lines leave their values as they are.
 // No lines at all is read as one empty line, as a missing file is.

@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 #include "services/sound.h"
 #include "services/speech.h"
+#include "services/windowhelpers.h"
 
 #include "listfiles.h"
 #include "modem/modem.h"
@@ -12,6 +13,7 @@
 #include "settingsfile.h"
 #include "services/appstate.h"
 #include "services/datafolder.h"
+#include "services/frequency.h"
 #include "services/language.h"
 #include "services/sharedserver.h"
 #include "widgets/unicontrols.h"
@@ -78,6 +80,16 @@ void MainWindow::showTimedBox(const QString &text)
     box.setTextFormat(Qt::PlainText);
     box.setObjectName(QStringLiteral("TimedBox"));
     QTimer::singleShot(timedBoxMs, Qt::PreciseTimer, &box, [&box] { box.done(QMessageBox::Ok); });
+    // Once placed, the box moves clear of the always-on-top windows (the
+    // information box), which would otherwise hide it for its whole life.
+    QTimer::singleShot(0, &box, [&box] {
+        QVector<QRect> onTop;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != &box && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint))
+                onTop << w->frameGeometry();
+        QRect screen = box.screen() ? box.screen()->availableGeometry() : QRect(0, 0, 1920, 1080);
+        box.move(clearOf(box.frameGeometry(), onTop, screen));
+    });
     box.exec();
 }
 
@@ -142,11 +154,11 @@ void MainWindow::fillFrequencies()
     if (choice.index >= 0) {
         m_panes.txFrame->chooseFrequency(choice.index);
         m_state.setModemMode(choice.mode);
-        if (modem)
-            modem->setMode(choice.mode);
-        m_panes.rxFrame->setModeText(QStringLiteral("Mode ") + choice.mode);
     } else {
+        // A frequency that is not in the list is worked in its own mode all
+        // the same.
         m_panes.txFrame->setFrequencyText(m_state.settings.CurrentFrequency);
+        m_state.setModemMode(ModeFromFrequency(m_state.settings.CurrentFrequency));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 StatusPanel::StatusPanel(QWidget *parent, QWidget *area, QWidget *pane)
@@ -36,7 +37,8 @@ void StatusPanel::setLayout(const QRect &panel, double points)
     setGeometry(panel);
     lblMsg->setFont(arial(points, true));
     lblMsg->setGeometry(rect());
-    lblUpProg->setGeometry(mainlayout::areaRect(3, 5, 100, 8, size()));
+    // The bar is placed in the panel's own scale of 106 x 45 units.
+    lblUpProg->setGeometry(mainlayout::unitRect(3, 5, 100, 8, size(), 106, 45));
 }
 
 void StatusPanel::showStatus(const QString &text, double points)
@@ -59,6 +61,15 @@ void StatusPanel::showNotice(const QString &text, double points, bool red)
     if (red)
         setBackground(lblMsg, QColor(255, 0, 0));
     lblUpProg->hide();
+}
+
+void StatusPanel::setProgress(qint64 done, qint64 total)
+{
+    if (total <= 0)
+        return;
+    const int full = width() - 10;
+    lblUpProg->resize(int(full * std::clamp<qint64>(done, 0, total) / total), lblUpProg->height());
+    lblUpProg->show();
 }
 
 void StatusPanel::hideStatus()

@@ -19,6 +19,8 @@ public:
     void showStatus(const QString &text, double points);
     // A notice of the reception: red for a failure; the progress strip hidden.
     void showNotice(const QString &text, double points, bool red);
+    // The bar: `done` of `total` across the panel, shown.
+    void setProgress(qint64 done, qint64 total);
     // Hides the panel and makes it green again.
     void hideStatus();
     // Hides it after its time (3 s).

@@ -184,8 +184,9 @@ double Modem::SignalToNoise() const
 
 void Modem::setPttPort(const QString &port)
 {
-    pttPort_ = port.trimmed().compare(QLatin1String("VOX"), Qt::CaseInsensitive) == 0
-                   ? QStringLiteral("NONE") : port.trimmed();
+    // Kept as given: "VOX" (keyed by the radio from the audio) goes back to
+    // the settings file as it came; it names no serial line, as "NONE" does.
+    pttPort_ = port.trimmed();
     if (io_)
         QMetaObject::invokeMethod(io_, "setPttPort", Qt::QueuedConnection, Q_ARG(QString, pttPort_));
 }

@@ -30,7 +30,7 @@ LastRxPane LoadLastRx(const AppState &app, const std::function<QString(const QSt
     if (!p.picture.isNull()) {
         p.width = p.picture.width();
         p.height = p.picture.height();
-        p.fit = FitPicture(p.width, p.height);
+        p.fit = ::FitPicture(p.width, p.height, kPaneWidth, kPaneHeight);
     }
     const TrailerFields t = SplitTrailer(ReadImageTrailer(image1));
     const QFileInfo fi(image1);

@@ -1,6 +1,6 @@
 #pragma once
-// Window-free parts of the picture panes: the picture fit into the 685 x 514
-// pane, the byte-count wording, the RX and TX captions and the sender line.
+// Window-free parts of the picture panes: the 685 x 514 pane, the byte-count
+// wording, the RX and TX captions and the sender line.
 
 #include <QLocale>
 #include <QRectF>
@@ -10,10 +10,6 @@ namespace panes {
 
 constexpr double kPaneWidth = 685.0;
 constexpr double kPaneHeight = 514.0;
-
-// A picture whose height/width ratio is at most 0.75 fills the box width,
-// otherwise its height; centred. Empty when w or h is not positive.
-QRectF FitPicture(int w, int h, double boxWidth = kPaneWidth, double boxHeight = kPaneHeight);
 
 // "1023 Bytes", "120.56 KB", "953.67 MB", "0.93 GB" (the GB row starts at
 // 1,000,000,000 bytes, its divisor is 1024^3); grouping and decimal point by

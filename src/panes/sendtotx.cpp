@@ -6,6 +6,7 @@
 #include "services/currentitem.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace panes {
 
@@ -24,7 +25,8 @@ QString UploadFailureText()
     return QStringLiteral("Image upload failed!\r\nCheck TX image server settings.\r\n\r\nClosing in  15 seconds");
 }
 
-TxItem PrepareTxItem(const AppState &app, const QString &path, const QString &kind, const QLocale &locale)
+TxItem PrepareTxItem(const AppState &app, const QString &path, const QString &kind, const QLocale &locale,
+                     QSize videoSize)
 {
     TxItem t;
     t.path = path;
@@ -32,7 +34,10 @@ TxItem PrepareTxItem(const AppState &app, const QString &path, const QString &ki
     t.kind = kind;
     t.displayPath = path;
     t.senderLine = SenderLine(app.settings.OwnCallsign);
-    if (!IsVideoKind(kind)) {
+    if (IsVideoKind(kind)) {
+        t.width = std::max(0, videoSize.width());
+        t.height = std::max(0, videoSize.height());
+    } else {
         if (kind == QLatin1String("png") || kind == QLatin1String("jp2")) {
             if (ConvertToTempJpg(app, path))
                 t.displayPath = app.dataPath(QStringLiteral("Temp.jpg"));
@@ -46,7 +51,7 @@ TxItem PrepareTxItem(const AppState &app, const QString &path, const QString &ki
         } else {
             t.width = t.picture.width();
             t.height = t.picture.height();
-            t.fit = FitPicture(t.width, t.height);
+            t.fit = ::FitPicture(t.width, t.height, kPaneWidth, kPaneHeight);
         }
     }
     const QFileInfo fi(path);

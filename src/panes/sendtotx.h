@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLocale>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
 class AppState;
@@ -39,8 +40,10 @@ struct TxItem {
 // Steps 2 to 10 without the window: records the item, loads (converting a
 // PNG or JPEG 2000 into Temp.jpg for the display), measures, fits and words
 // the captions.
+// A video's picture size is read from the media by the caller and given as
+// `videoSize` (0 x 0 when it could not be read).
 TxItem PrepareTxItem(const AppState &app, const QString &path, const QString &kind,
-                     const QLocale &locale = QLocale());
+                     const QLocale &locale = QLocale(), QSize videoSize = {});
 
 // The upload (step 11): UploadFailed is cleared first; returns false when the
 // upload failed, and leaves UploadFailed cleared after it (the caller shows

@@ -6,7 +6,6 @@
 
 AppState::AppState()
 {
-    ProgramVersion = QStringLiteral(TALVO_VERSION);
     LangText.resize(179);
     MenuItems.resize(18);
     // Installed assets, or the source tree's when run from a build folder.

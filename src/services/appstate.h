@@ -12,6 +12,9 @@
 #include <QVector>
 #include <functional>
 
+// The program version of the caption and the language files' header line.
+inline constexpr char kProgramVersion[] = "2.44";
+
 class UploadProgressView;
 class LanguageView;
 
@@ -24,7 +27,9 @@ public:
     // installed, read-only assets (languages, help, maps, sounds, skins).
     QString DataFolder;
     QString ProgramFolder;
-    QString ProgramVersion;
+    // The version the caption shows and language files are made for; the
+    // build's own version is only what --version prints.
+    QString ProgramVersion = QString::fromLatin1(kProgramVersion);
     // Display date format of trailers and captions ("MM/dd/yyyy  h:nn am/pm").
     QString DateTimeFormat = QStringLiteral("MM/dd/yyyy  h:mm ap");
 

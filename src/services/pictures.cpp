@@ -437,3 +437,14 @@ bool ConvertToTempJpg(const AppState &app, const QString &source)
 {
     return ConvertPictureFile(source, app.dataPath(QStringLiteral("Temp.jpg")), 100);
 }
+
+QRectF FitPicture(int w, int h, double boxWidth, double boxHeight)
+{
+    if (w <= 0 || h <= 0)
+        return {};
+    const double ratio = double(h) / double(w);
+    const double s = ratio <= 0.75 ? double(w) / boxWidth : double(h) / boxHeight;
+    const double fw = w / s;
+    const double fh = h / s;
+    return QRectF((boxWidth - fw) / 2.0, (boxHeight - fh) / 2.0, fw, fh);
+}

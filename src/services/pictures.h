@@ -6,6 +6,7 @@
 // untrusted pictures are decoded under an allocation limit.
 
 #include <QByteArray>
+#include <QRectF>
 #include <QImage>
 #include <QString>
 
@@ -57,3 +58,8 @@ bool Jpeg2000WithinLimits(const Jpeg2000Size &size);
 bool ConvertPictureFile(const QString &source, const QString &target, int jpegQuality = 100);
 // The common case: source into DataFolder/Temp.jpg, 24-bit, quality 100.
 bool ConvertToTempJpg(const AppState &app, const QString &source);
+
+// A picture of w x h pixels fitted into a box of boxWidth x boxHeight units
+// and centred: to the box width when h / w is at most 0.75, else to its
+// height. Empty when w or h is not positive.
+QRectF FitPicture(int w, int h, double boxWidth, double boxHeight);

@@ -18,7 +18,7 @@ struct SettingsRecord {
     QString DigiSitesUser;          //  9
     QString DigiSitesPassword;      // 10 protected
     QString DigiSitesFolder;        // 11
-    qint16 TxModLevel = 0;          // 12
+    qint16 TxModLevel = 50;         // 12 (a new station starts at half level)
     qint32 CQTextColor = 0;         // 13
     qint16 Setting14 = 0;           // 14
     qint32 BackgroundColor = 0;     // 15
@@ -48,8 +48,8 @@ struct SettingsRecord {
     qint32 TextColor = 0;           // 39
     QString Latitude;               // 40
     QString Longitude;              // 41
-    qint16 SoundInDevice = 0;       // 42
-    qint16 SoundOutDevice = 0;      // 43
+    qint16 SoundInDevice = -1;      // 42 (-1: the system's default device)
+    qint16 SoundOutDevice = -1;     // 43
     float OverlayShadowFactor = 0;  // 44
     QString OverlayFont;            // 45
     bool ShowHelpMessages = true;   // 46

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 int CollectMonitor(AppState &app, const QRect &monitor)
@@ -86,4 +87,36 @@ int CountOpenForms(const QString &name)
             ++count;
     }
     return count;
+}
+
+QPoint clearOf(const QRect &rect, const QVector<QRect> &others, const QRect &screen)
+{
+    auto clear = [&](const QRect &r) {
+        for (const QRect &o : others)
+            if (r.intersects(o))
+                return false;
+        return true;
+    };
+    if (clear(rect))
+        return rect.topLeft();
+    const int gap = 8;
+    auto inside = [&](QRect r) {
+        r.moveLeft(std::clamp(r.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - r.width())));
+        r.moveTop(std::clamp(r.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - r.height())));
+        return r;
+    };
+    for (const QRect &o : others) {
+        const QPoint candidates[] = {
+            {o.right() + 1 + gap, o.top()},
+            {o.left(), o.bottom() + 1 + gap},
+            {o.left() - gap - rect.width(), o.top()},
+            {o.left(), o.top() - gap - rect.height()},
+        };
+        for (const QPoint &c : candidates) {
+            const QRect r = inside(QRect(c, rect.size()));
+            if (clear(r))
+                return r.topLeft();
+        }
+    }
+    return rect.topLeft();
 }

@@ -4,6 +4,7 @@
 // windows by name.
 #include <QRect>
 #include <QString>
+#include <QVector>
 
 class AppState;
 class QWidget;
@@ -28,6 +29,12 @@ void GetMessageFont(QString &faceName, bool &bold, bool &italic, float &size);
 float FontPointsFromHeight(int height);
 // A message box holding 200 blanks (the report of GetMessageFont's failure).
 void ShowBlankPopup();
+
+// Where a window of rect's size goes so that it covers none of `others`: its
+// own place when that is clear, else the first clear place right of, below,
+// left of or above one of them, kept inside `screen`; its own place when
+// nowhere is clear.
+QPoint clearOf(const QRect &rect, const QVector<QRect> &others, const QRect &screen);
 
 // How many top-level windows named `name` (any case) are open; "" counts all.
 // Looking creates nothing.

@@ -29,7 +29,7 @@ QRect photoRect(QSize photo, QSize area)
 {
     if (photo.width() <= 0 || photo.height() <= 0)
         return {};
-    const QRectF r = mainlayout::fitPicture(photo.width(), photo.height(), area.width(), area.height());
+    const QRectF r = FitPicture(photo.width(), photo.height(), area.width(), area.height());
     return QRect(int(std::lround(r.x())), int(std::lround(r.y())), int(std::lround(r.width())),
                  int(std::lround(r.height())));
 }

@@ -1,3 +1,4 @@
+#include "services/pictures.h"
 #include "setuplayout.h"
 
 #include "mainwindow/mainlayout.h"
@@ -187,7 +188,7 @@ QRect mugShotRect(int w, int h, QSize client, float scale)
     const long long hu = roundEven(double(h));
     if (wu <= 0 || hu <= 0)
         return {};
-    const QRectF fit = mainlayout::fitPicture(int(wu), int(hu), 200, 150);
+    const QRectF fit = FitPicture(int(wu), int(hu), 200, 150);
     return QRect(px(20 * s * ux), px(395 * s), px(fit.width() * s * ux), px(fit.height() * s));
 }
 

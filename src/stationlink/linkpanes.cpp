@@ -5,6 +5,7 @@
 
 #include "mainwindow/mainlayout.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/tabstrip.h"
 #include "widgets/windowstyle.h"
 #include "panes/lastrx.h"
 #include "mainwindow/panelayout.h"
@@ -12,6 +13,8 @@
 #include "panes/sendtotx.h"
 #include "rxsmall.h"
 #include "services/appstate.h"
+#include "services/dialogs.h"
+#include "widgets/videoplayer.h"
 #include "services/filekind.h"
 #include "services/net.h"
 #include "services/pictures.h"
@@ -77,7 +80,8 @@ QSize StationLink::showItem(QString *itemPath, const QString &kind)
     if (m_app.CurrentTab == 4) {
         if (!m_small)
             m_small = new RxSmallWindow();
-        m_small->Start(m_app, itemPath, m_rx->receivedCallsign(), m_window->mapToGlobal(QPoint(0, 0)),
+        const QRect strip(m_window->picTabstrip->mapToGlobal(QPoint(0, 0)), m_window->picTabstrip->size());
+        m_small->Start(m_app, itemPath, m_rx->receivedCallsign(), m_window->frameGeometry().topLeft(), strip,
                        [this](const QString &path) {
                            startVideo(path, 1);
                            return m_app.dataPath(QStringLiteral("VideoCapture.bmp"));
@@ -99,7 +103,7 @@ QSize StationLink::showItem(QString *itemPath, const QString &kind)
             *itemPath = m_app.dataPath(QStringLiteral("Temp.jpg"));
     }
     const QImage picture = LoadPictureAnyFormat(*itemPath);
-    const QRectF fit = panes::FitPicture(picture.width(), picture.height());
+    const QRectF fit = FitPicture(picture.width(), picture.height(), panes::kPaneWidth, panes::kPaneHeight);
     m_app.setRxItemPath(*itemPath);
     if (plan == ItemDisplay::Animated)
         rx->showAnimation(*itemPath, fit);
@@ -146,10 +150,9 @@ void StationLink::cmdLoadPic_Click()
     m_panes.txFrame->setUploadNoticeColour(QColor(240, 240, 240));
     QString p = openPictureDialog
                     ? openPictureDialog()
-                    : QFileDialog::getOpenFileName(
-                          m_window, QString(), m_app.settings.LastPictureFolder,
-                          QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2) (*.bmp *.jpg *.gif *.png *.jp2);;"
-                                         "Video Files (.mp4, .mpg, .avi) (*.mp4 *.mpg *.avi)"));
+                    : OpenFileDialog(QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2)|*.bmp;*.jpg;*.gif;*.png;*.jp2|"
+                                                    "Video Files (.mp4, .mpg, .avi)|*.mp4;*.mpg;*.avi"),
+                                     m_app.settings.LastPictureFolder, m_window);
     p.remove(u'\r');
     if (p.isEmpty()) {
         m_app.setUploadFailed(false);
@@ -184,8 +187,10 @@ void StationLink::sendToTx(const QString &path, int entry)
     if (entry != ReceivedPicture)
         m_window->lblTab_Click(2);
     const QString kind = entry == LoadButton ? panes::KindByExtension(path) : GetFileKind(path);
-    const panes::TxItem item = panes::PrepareTxItem(m_app, path, kind);
     const bool video = panes::IsVideoKind(kind);
+    // A video's size comes from the media before its caption is written.
+    const QSize videoSize = video ? VideoPlayer::mediaPictureSize(path) : QSize();
+    const panes::TxItem item = panes::PrepareTxItem(m_app, path, kind, QLocale(), videoSize);
     auto captions = [&](bool withSize) {
         m_panes.rx->showCaptions(false);
         txPane->setCaptions(item.senderLine,

@@ -3,18 +3,12 @@
 // operating frequency, the dial scale of the spectrum view, the signal report
 // text, the CW identification and what a transmit notice asks for.
 
+#include "services/frequency.h"
+
 #include <QString>
 #include <optional>
 
 namespace stationlink {
-
-// Reads a frequency text as a decimal number: leading blanks skipped, "." as
-// the decimal point, reading stops at the first character that does not belong
-// to the number; no number reads as 0.
-double LeadingNumber(const QString &text);
-
-// "GMSK" below 144 MHz, "FSK-W" from 144 MHz up.
-QString ModeFromFrequency(const QString &frequencyText);
 
 // Dial scale of the spectrum view for a frequency text in MHz with three
 // decimals: every "." and "," removed, the rest read as kHz.

@@ -168,7 +168,14 @@ void Receiver::pictureBranch(const QString &callsign, const QString &kind)
     PostRxOkReport(m_app, callsign);
     m_view.clearTxProgress();
     net::pumpEvents();
-    const bool published = PublishIfNew(m_app);
+    // Publishing shows the status panel with its notice and progress.
+    const bool published = PublishIfNew(
+        m_app, nullptr,
+        [this] {
+            m_view.showStatus(QStringLiteral("  ") + lang(m_app, 88) + QStringLiteral("  "), false);
+            m_view.setStatusProgress(0, 1);
+        },
+        [this](qint64 done, qint64 total) { m_view.setStatusProgress(done, total); });
     m_view.showReceivedCaptions(panes::SenderLine(callsign), ReceptionCaption(m_app, info, size));
     m_view.hideStatus();
     if (!published) {

@@ -34,6 +34,8 @@ public:
     // which also turns it green again.
     virtual void showStatus(const QString &text, bool red) = 0;
     virtual void hideStatus() = 0;
+    // The status panel's bar: `done` of `total` bytes (shown while publishing).
+    virtual void setStatusProgress(qint64 done, qint64 total) = 0;
     virtual void playSound(const QString &fileName) = 0;   // from the program folder, no wait
     virtual void resetModem() = 0;                          // ResetModem
     virtual void resetCarrier() = 0;                        // Carrier 1500, TxCarrier "1500"

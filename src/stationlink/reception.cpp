@@ -105,7 +105,8 @@ QString ArchiveReceivedItem(AppState &app, const ReceptionInfo &info, const QStr
     return target;
 }
 
-bool PublishIfNew(AppState &app, bool *published)
+bool PublishIfNew(AppState &app, bool *published, const std::function<void()> &starting,
+                  const std::function<void(qint64, qint64)> &progress)
 {
     if (published)
         *published = false;
@@ -118,7 +119,9 @@ bool PublishIfNew(AppState &app, bool *published)
         return true;
     if (published)
         *published = true;
-    return PublishReceivedPicture(app, first.filePath());
+    if (starting)
+        starting();
+    return PublishReceivedPicture(app, first.filePath(), progress);
 }
 
 QString ReceptionCaption(const AppState &app, const ReceptionInfo &info, QSize size)

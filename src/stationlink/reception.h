@@ -70,7 +70,8 @@ QString ArchiveReceivedItem(AppState &app, const ReceptionInfo &info, const QStr
 // same item received again is not published twice); the first item of an
 // empty history counts as new. UploadFailed is left as it was. Returns false
 // when publishing was tried and failed (for the status panel).
-bool PublishIfNew(AppState &app, bool *published = nullptr);
+bool PublishIfNew(AppState &app, bool *published = nullptr, const std::function<void()> &starting = {},
+                  const std::function<void(qint64, qint64)> &progress = {});
 
 // The RX caption written by the reception (four blanks before the size).
 QString ReceptionCaption(const AppState &app, const ReceptionInfo &info, QSize size);

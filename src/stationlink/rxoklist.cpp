@@ -74,6 +74,8 @@ bool RxOkPoll::pass(RxOkList &list, const QString &ownCallsign, const Host &host
         if (host.stopTimer)
             host.stopTimer();
         net::pumpEvents();
+        if (host.restoreLabelColour)
+            host.restoreLabelColour();
         if (host.showLabel)
             host.showLabel(list.label());
         if (host.deleteOwnReports)

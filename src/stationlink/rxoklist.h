@@ -46,6 +46,7 @@ public:
         std::function<void()> serverUnreachable;
         std::function<void(int ms)> wait;         // pumping wait
         std::function<void()> deleteOwnReports;   // after the fourth pass
+        std::function<void()> restoreLabelColour; // the label back in TextColor (fourth pass)
     };
 
     // One pass; returns false when a pass was already running.

@@ -25,7 +25,7 @@ RxSmallWindow::RxSmallWindow(QWidget *parent)
 }
 
 void RxSmallWindow::Start(const AppState &app, QString *itemPath, const QString &callsign, const QPoint &topLeft,
-                          const std::function<QString(const QString &)> &playVideo)
+                          const QRect &keepClear, const std::function<QString(const QString &)> &playVideo)
 {
     // The frame adds its title bar outside the client area here, so the
     // drawing area is the client and the caption height does not count.
@@ -45,11 +45,16 @@ void RxSmallWindow::Start(const AppState &app, QString *itemPath, const QString 
     }
     m_picture->LoadFile(*itemPath);
     const int fw = m_picture->FrameWidth(0), fh = m_picture->FrameHeight(0);
-    const QRectF fit = panes::FitPicture(fw, fh, client.width(), client.height());
+    const QRectF fit = FitPicture(fw, fh, client.width(), client.height());
     if (!fit.isEmpty())
         m_picture->setGeometry(fit.toRect());
     m_picture->show();
-    move(topLeft);
+    // Until the window manager has framed the window, its frame is taken as
+    // the caption alone.
+    QSize outer = frameGeometry().size();
+    if (outer == size())
+        outer.rheight() += captionHeight;
+    move(panes::SmallRxWindowPlace(topLeft, outer, keepClear));
     setWindowTitle(panes::SenderLine(callsign));
     show();
     raise();

@@ -16,12 +16,13 @@ class RxSmallWindow : public QWidget {
 public:
     explicit RxSmallWindow(QWidget *parent = nullptr);
 
-    // Sizes the window for `guiScale`, loads the item and shows the window at
-    // `topLeft`. A video is played by `playVideo` and its still shown; a PNG or
+    // Sizes the window for `guiScale`, loads the item and shows the window
+    // with its frame at `topLeft` (below `keepClear` when it would cover
+    // that; screen pixels). A video is played by `playVideo` and its still shown; a PNG or
     // JPEG 2000 item is shown from its conversion Temp.jpg. `itemPath` is
     // replaced by the file actually shown.
     void Start(const AppState &app, QString *itemPath, const QString &callsign, const QPoint &topLeft,
-               const std::function<QString(const QString &)> &playVideo);
+               const QRect &keepClear, const std::function<QString(const QString &)> &playVideo);
 
     AniPicture *picture() const { return m_picture; }
 

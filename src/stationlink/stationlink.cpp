@@ -1,6 +1,7 @@
 #include "stationlink.h"
 
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/skins.h"
 #include "widgets/windowstyle.h"
 #include "modem/modem.h"
 #include "modem/modemview.h"
@@ -93,6 +94,7 @@ void StationLink::attach(MainWindow &mainWindow)
     connect(m_panes.onAirFrame, &OnAirFrame::rxOkMenuRequested, this, [this](const QPoint &at) {
         m_window->popupMenus()->open(at, 9, 0); // the map of the confirming stations
     });
+    connect(m_panes.onAirFrame, &OnAirFrame::onAirCountClicked, this, [this] { ListOnAir(); });
     connect(m_panes.text, &TextPage::transmitClicked, this, &StationLink::cmdTxText_Click);
 
     BlockPanel *block = m_panes.block;
@@ -171,6 +173,10 @@ void StationLink::Timer5_Timer()
     side.showLabel = [this](const QString &l) { setRxOkLabel(l); };
     side.rowsChanged = [this] { rxOkListChanged(); };
     side.wait = [this](int ms) { waitPumping(ms); };
+    side.restoreLabelColour = [this] {
+        if (m_attached)
+            m_panes.onAirFrame->setRxOkLabelColour(colourFromValue(m_app.settings.TextColor));
+    };
     m_poll.pass(m_rxOk, m_app.settings.OwnCallsign, RxOkPoll::serverHost(m_app, side));
 }
 
@@ -223,12 +229,6 @@ void StationLink::setUploadNotice(const QString &text, bool green)
     m_panes.txFrame->setUploadNotice(text);
     if (green)
         m_panes.txFrame->setUploadNoticeColour(QColor(0, 255, 0));
-}
-
-void StationLink::setModeLabel(const QString &text)
-{
-    if (m_attached)
-        m_panes.rxFrame->setModeText(text);
 }
 
 void StationLink::setScaleLabel(const QString &text)
@@ -316,6 +316,14 @@ void StationLink::showStatus(const QString &text, bool red)
 {
     if (m_attached)
         m_panes.status->showNotice(text, 14 * m_app.settings.GuiScale, red);
+}
+
+void StationLink::setStatusProgress(qint64 done, qint64 total)
+{
+    if (!m_attached)
+        return;
+    m_panes.status->setProgress(done, total);
+    net::pumpEvents();
 }
 
 void StationLink::hideStatus()

@@ -101,7 +101,6 @@ public:
     void enableLoad() override;
     void setTxProgress(int scale, int width) override;
     void setUploadNotice(const QString &text, bool green) override;
-    void setModeLabel(const QString &text) override;
     void setScaleLabel(const QString &text) override;
     void setDialScale(bool lowerSideband, qint32 rfFrequencyHz) override;
     void rxOkListChanged() override;
@@ -123,6 +122,7 @@ public:
     void setCallLabel(const QString &text, bool blocked) override;
     void showStatus(const QString &text, bool red) override;
     void hideStatus() override;
+    void setStatusProgress(qint64 done, qint64 total) override;
     void playSound(const QString &fileName) override;
     void resetModem() override;
     void resetCarrier() override;

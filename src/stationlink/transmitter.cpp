@@ -64,10 +64,8 @@ void Transmitter::resetModem()
 
 void Transmitter::chooseFrequency(const QString &entry)
 {
-    const QString mode = ModeFromFrequency(entry);
-    m_app.setModemMode(mode);
-    m_modem.setMode(mode);
-    m_view.setModeLabel(QStringLiteral("Mode ") + mode);
+    // The mode label and the modem follow AppState's modem mode.
+    m_app.setModemMode(ModeFromFrequency(entry));
     SettingsRecord &s = m_app.settings;
     if (!OwnStationSettingsComplete(s))
         return;

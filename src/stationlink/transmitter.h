@@ -32,7 +32,6 @@ public:
     virtual void enableLoad() = 0;
     virtual void setTxProgress(int scale, int width) = 0;
     virtual void setUploadNotice(const QString &text, bool green) = 0;
-    virtual void setModeLabel(const QString &text) = 0;
     virtual void setScaleLabel(const QString &text) = 0;
     // The spectrum view's dial: RfFrequency in Hz (0: audio-tone scale).
     virtual void setDialScale(bool lowerSideband, qint32 rfFrequencyHz) = 0;

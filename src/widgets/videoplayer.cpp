@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
@@ -45,6 +46,30 @@ const QRectF TimeRect(400, 37, 70, 25);
 // ---------------------------------------------------------------- window
 
 VideoPlayer *VideoPlayer::current() { return s_player; }
+
+QSize VideoPlayer::mediaPictureSize(const QString &path, int timeoutMs)
+{
+    QMediaPlayer probe;
+    QVideoSink sink;
+    probe.setVideoSink(&sink);
+    QEventLoop wait;
+    QTimer::connect(&probe, &QMediaPlayer::mediaStatusChanged, &wait, [&wait](QMediaPlayer::MediaStatus s) {
+        if (s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::InvalidMedia || s == QMediaPlayer::NoMedia)
+            wait.quit();
+    });
+    QTimer::singleShot(timeoutMs, &wait, &QEventLoop::quit);
+    probe.setSource(QUrl::fromLocalFile(path));
+    if (probe.mediaStatus() == QMediaPlayer::LoadingMedia)
+        wait.exec();
+    QSize size = probe.metaData().value(QMediaMetaData::Resolution).toSize();
+    if (!size.isValid() || size.isEmpty()) {
+        const auto tracks = probe.videoTracks();
+        if (!tracks.isEmpty())
+            size = tracks.first().value(QMediaMetaData::Resolution).toSize();
+    }
+    probe.setSource(QUrl());
+    return size.isValid() && !size.isEmpty() ? size : QSize();
+}
 
 void VideoPlayer::closePlayer()
 {
@@ -85,8 +110,12 @@ VideoPlayer::VideoPlayer(AppState &state)
     m_player->setVideoOutput(m_video);
     connect(m_video->videoSink(), &QVideoSink::videoFrameChanged, this,
             [this](const QVideoFrame &f) {
-                if (f.isValid())
-                    m_lastFrame = f;
+                if (!f.isValid())
+                    return;
+                m_lastFrame = f;
+                // The video area is painted from the first frame on.
+                if (!m_video->updatesEnabled())
+                    m_video->setUpdatesEnabled(true);
             });
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
         if (s == QMediaPlayer::EndOfMedia) {
@@ -113,18 +142,13 @@ void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
     QPointer<VideoPlayer> self(this);
     show();
 
-    // Centred on the main window (or the screen), 600 x 500 with its frame.
-    QRect around;
-    if (m_hooks.mainWindow)
-        around = m_hooks.mainWindow->frameGeometry();
-    else if (QScreen *s = QGuiApplication::primaryScreen())
-        around = s->geometry();
-    const QSize frame = frameGeometry().size() - size();
-    setFixedSize(OuterSize - frame);
-    move(around.left() + around.width() / 2 - OuterSize.width() / 2,
-         around.top() + around.height() / 2 - OuterSize.height() / 2);
+    m_frameUsed = QSize(-1, -1);
+    placeWindow();
     raise();
-    layoutChildren();
+    // A window manager that frames the window without a move or an
+    // activation is caught by a look now and then.
+    for (int ms : {100, 300, 1000, 2500})
+        QTimer::singleShot(ms, this, &VideoPlayer::refitToFrame);
 
     m_panel->thumbLeft = BarLeft;
     m_panel->playedWidth = 0;
@@ -137,6 +161,8 @@ void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
 
     m_audio->setVolume(0.5f);
     m_lastFrame = QVideoFrame();
+    // Nothing is painted in the video area until the first frame arrives.
+    m_video->setUpdatesEnabled(false);
     m_player->setSource(QUrl::fromLocalFile(url));
     net::pumpEvents();
     if (!self || m_unloaded)
@@ -160,6 +186,38 @@ void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
     m_state.VideoWidth = std::min(size.width(), 32767);
     m_state.VideoHeight = std::min(size.height(), 32767);
     CaptureStill();
+}
+
+void VideoPlayer::placeWindow()
+{
+    QRect around;
+    if (m_hooks.mainWindow)
+        around = m_hooks.mainWindow->frameGeometry();
+    else if (QScreen *s = QGuiApplication::primaryScreen())
+        around = s->geometry();
+    // The window manager frames the window some time after it is shown;
+    // until then the frame reads as nothing.
+    const QSize frame = frameGeometry().size() - size();
+    m_frameUsed = frame;
+    setFixedSize(OuterSize - frame);
+    move(around.left() + around.width() / 2 - OuterSize.width() / 2,
+         around.top() + around.height() / 2 - OuterSize.height() / 2);
+    layoutChildren();
+}
+
+bool VideoPlayer::event(QEvent *e)
+{
+    const bool done = QWidget::event(e);
+    const QEvent::Type t = e->type();
+    if (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show || t == QEvent::WindowActivate)
+        refitToFrame();
+    return done;
+}
+
+void VideoPlayer::refitToFrame()
+{
+    if (isVisible() && m_frameUsed != QSize(-1, -1) && frameGeometry().size() - size() != m_frameUsed)
+        placeWindow();
 }
 
 void VideoPlayer::layoutChildren()
@@ -186,6 +244,8 @@ void VideoPlayer::CaptureStill()
     if (out.open(QIODevice::WriteOnly) && still.save(&out, "BMP") && !CommitWholeFile(out))
         qWarning("VideoCapture.bmp not written");
 }
+
+QWidget *VideoPlayer::videoArea() const { return m_video; }
 
 double VideoPlayer::durationSec() const { return m_player->duration() / 1000.0; }
 

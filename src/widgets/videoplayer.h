@@ -31,6 +31,10 @@ public:
     // mTab names the kind of caller; the player does not act on it.
     static VideoPlayer *startup(AppState &state, const QString &url, int mTab, const PlayerHooks &hooks = {});
     static VideoPlayer *current();
+    // The picture size of a video file, read from the media without playing
+    // it (events run while it is read); empty when it cannot be read within
+    // `timeoutMs`.
+    static QSize mediaPictureSize(const QString &path, int timeoutMs = 5000);
     // Stops and closes the player window, if open (shut-down, page changes).
     static void closePlayer();
 
@@ -38,6 +42,8 @@ public:
 
     QMediaPlayer *player() const { return m_player; }
     QAudioOutput *audio() const { return m_audio; }
+    // The video area; it paints nothing until the first frame has come.
+    QWidget *videoArea() const;
     VideoPanel *panel() const { return m_panel; }
     bool paused() const { return m_paused; }
     int volume() const;
@@ -60,9 +66,14 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    bool event(QEvent *e) override;
 
 private:
     VideoPlayer(AppState &state);
+    // 600 x 500 with the window manager's frame, centred on the main window
+    // (or the screen); again whenever the frame turns out different.
+    void placeWindow();
+    void refitToFrame();
     void runStartup(const QString &url, const PlayerHooks &hooks);
     void layoutChildren();
     void CaptureStill();
@@ -83,6 +94,7 @@ private:
     bool m_fullScreenPending = false;
     double m_grab = 0;
     bool m_unloaded = false;
+    QSize m_frameUsed{-1, -1};   // the frame the window's size was made for
 };
 
 // The control panel, drawn in its own 485 x 75 units.

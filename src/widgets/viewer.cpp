@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QScreen>
 #include <QWheelEvent>
 
@@ -108,7 +109,9 @@ bool PictureViewer::ShowPicture()
         return false;
     }
 
-    applyFit(fitViewer(QSize(w, h), m_monitor, QSize(0, 0)));
+    m_pictureSize = QSize(w, h);
+    m_frameUsed = QSize(0, 0);
+    applyFit(fitViewer(m_pictureSize, m_monitor, m_frameUsed));
     setWindowTitle(QStringLiteral("Talvo    ") + m_state.ViewerTitle);
     if (m_hooks.movePointer)
         QCursor::setPos(m_monitor.center());
@@ -116,13 +119,30 @@ bool PictureViewer::ShowPicture()
     net::pumpEvents();
     if (!self)
         return false;
-    // The window system's frame is known once the window is shown.
-    const QSize border = frameGeometry().size() - size();
-    if (border != QSize(0, 0))
-        applyFit(fitViewer(QSize(w, h), m_monitor, border));
+    refitToFrame();
+    for (int ms : {100, 300, 1000, 2500})
+        QTimer::singleShot(ms, this, &PictureViewer::refitToFrame);
     raise();
     QApplication::restoreOverrideCursor();
     return true;
+}
+
+void PictureViewer::refitToFrame()
+{
+    const QSize frame = frameGeometry().size() - size();
+    if (!isVisible() || m_pictureSize.isEmpty() || frame == m_frameUsed)
+        return;
+    m_frameUsed = frame;
+    applyFit(fitViewer(m_pictureSize, m_monitor, frame));
+}
+
+bool PictureViewer::event(QEvent *e)
+{
+    const bool done = QWidget::event(e);
+    const QEvent::Type t = e->type();
+    if (t == QEvent::Move || t == QEvent::Show || t == QEvent::WindowActivate)
+        refitToFrame();
+    return done;
 }
 
 void PictureViewer::applyFit(const ViewerFit &fit)

@@ -54,12 +54,17 @@ public:
 protected:
     void wheelEvent(QWheelEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    bool event(QEvent *e) override;
 
 private:
     PictureViewer(AppState &state, const ViewerHooks &hooks);
     bool Form_Load();
     bool ShowPicture();
     void applyFit(const ViewerFit &fit);
+    // Fits the window again when the window manager's frame turns out
+    // different from the one its size was made for (it frames the window
+    // some time after it is shown).
+    void refitToFrame();
     void placePicture();
     void Form_Unload();
 
@@ -72,4 +77,6 @@ private:
     QPointF m_grab;
     int m_wheelRest = 0;
     bool m_unloaded = false;
+    QSize m_pictureSize;          // of the picture shown
+    QSize m_frameUsed{-1, -1};    // the frame the window's size was made for
 };

@@ -43,9 +43,8 @@ SettingsRecord stationSettings(const QString &callsign, const QString &operatorN
     s.OperatorName = operatorName;
     s.CurrentFrequency = frequency;
     s.PttPort = QStringLiteral("NONE");
-    s.TxModLevel = 50;               // 16000 of 32767
-    s.SoundInDevice = -1;            // the sound server's defaults: "air_in" and "air"
-    s.SoundOutDevice = -1;
+    // Transmit level and sound devices stay as a new station's settings file
+    // has them: half level, the sound server's defaults ("air_in" and "air").
     s.LanguageName = QStringLiteral("English");
     s.PanelSide = QStringLiteral("Left");
     s.GuiScale = 1.0f;
@@ -118,9 +117,10 @@ bool Station::writeFiles(const TestServers &shared, const SettingsRecord &s, QSt
         *why = QStringLiteral("cannot write Talvo.cfg of ") + m_name;
         return false;
     }
-    // 14.230 MHz is worked in GMSK, 145.500 MHz in FSK-W.
+    // The list holds neither frequency the tests work (14.230 MHz in GMSK,
+    // 145.500 MHz in FSK-W): the mode follows the frequency all the same.
     if (!listfiles::writeLines(path(QStringLiteral("Frequencies.txt")),
-                               {QStringLiteral("14.230"), QStringLiteral("145.500")})) {
+                               {QStringLiteral("7.171"), QStringLiteral("432.100")})) {
         *why = QStringLiteral("cannot write Frequencies.txt of ") + m_name;
         return false;
     }

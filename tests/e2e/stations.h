@@ -29,7 +29,7 @@ void useWebSpace(SettingsRecord &s, const TestServers &web);
 // Digi-Sites publishing into `folder` on `server`.
 void useDigiSites(SettingsRecord &s, const TestServers &server, const QString &folder);
 
-// The window state a station's test hook reports: "mode", "call", "rxde", "rxname",
+// The window state a station's test hook reports: "mode", "modemmode", "call", "rxde", "rxname",
 // "rxok", "rxokrow" (many), "onair" (many), and once the station's RX-OK list
 // holds a row, the map it opens: "mapname", "maplabel" (many: text, left, top,
 // width, height, TAB-separated).
@@ -48,7 +48,8 @@ public:
     QString path(const QString &rel) const;
 
     // Writes Server.txt for `shared`, Talvo.cfg from `s`, and a frequency list
-    // that holds one HF and one VHF frequency. False with `why` on failure.
+    // that holds one HF and one UHF frequency the tests do not work. False
+    // with `why` on failure.
     bool writeFiles(const TestServers &shared, const SettingsRecord &s, QString *why);
     bool writeBlockList(const QStringList &callsigns);
 

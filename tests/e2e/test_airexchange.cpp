@@ -216,9 +216,11 @@ void exchangePicture(const QString &frequency, const QString &mode)
     const QString why = x.setUp(frequency);
     if (!why.isEmpty())
         QFAIL(qPrintable(why));
-    // Both stations work the frequency's mode.
+    // Both stations work the frequency's mode, label and modem alike.
     QCOMPARE(x.a.state().value(QStringLiteral("mode")), QStringLiteral("Mode ") + mode);
     QCOMPARE(x.b.state().value(QStringLiteral("mode")), QStringLiteral("Mode ") + mode);
+    QCOMPARE(x.a.state().value(QStringLiteral("modemmode")), mode);
+    QCOMPARE(x.b.state().value(QStringLiteral("modemmode")), mode);
 
     x.a.pullTrigger();
     QElapsedTimer t;

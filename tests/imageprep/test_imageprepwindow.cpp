@@ -11,6 +11,7 @@
 #include "panes/sendtotx.h"
 #include "services/appstate.h"
 #include "services/currentitem.h"
+#include "services/pictures.h"
 #include "services/net.h"
 #include "services/pictures.h"
 #include "stationlink/stationlink.h"
@@ -183,7 +184,7 @@ private Q_SLOTS:
     {
         Station s(srv, "QA1ABC", srv.ftpPassword());
         RxPane *rx = s.w->panes().rx;
-        rx->showPicture(pattern(400, 300), panes::FitPicture(400, 300));
+        rx->showPicture(pattern(400, 300), FitPicture(400, 300, panes::kPaneWidth, panes::kPaneHeight));
         rx->setCaptions("de QA9XYZ", panes::RxCaption("S/N=12dB", "01/15/2024  3:45 pm", 400, 300, QString(), 4));
         QVERIFY(s.press(2, 6));
         Form3 *f = s.prep->overlayEditor();

@@ -13,6 +13,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -75,6 +79,47 @@ private Q_SLOTS:
         QCOMPARE(v.ftpHost, QStringLiteral("ftp.example.net"));
         QCOMPARE(v.ftpPassword, QStringLiteral("pw from stdin"));
         QCOMPARE(v.url, QStringLiteral("http://web.example.net/base/"));
+    }
+
+    // Typed at a terminal, the password is asked for and never echoed.
+    void serverFileToolAtTerminal()
+    {
+        QTemporaryDir dir;
+        const QByteArray tool = (QCoreApplication::applicationDirPath() + QStringLiteral("/../../tools/talvo-serverfile")).toLocal8Bit();
+        const QByteArray out = dir.filePath(QStringLiteral("Server.txt")).toLocal8Bit();
+        int master = -1;
+        const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            execl(tool.constData(), tool.constData(), out.constData(), "ftp.example.net", "user", "-",
+                  "http://web.example.net/", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        QByteArray screen;
+        auto readFor = [&](int ms, const QByteArray &until) {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < ms && (until.isEmpty() || !screen.contains(until))) {
+                pollfd p{master, POLLIN, 0};
+                if (poll(&p, 1, 100) <= 0)
+                    continue;
+                char buf[256];
+                const ssize_t n = read(master, buf, sizeof buf);
+                if (n <= 0)
+                    break; // the tool has ended
+                screen.append(buf, n);
+            }
+        };
+        readFor(20000, "FTP password: ");
+        QVERIFY2(screen.contains("FTP password: "), screen.constData());
+        QCOMPARE(write(master, "hidden pw\n", 10), ssize_t(10));
+        readFor(20000, {});
+        int status = 0;
+        QCOMPARE(waitpid(pid, &status, 0), pid);
+        close(master);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QVERIFY2(!screen.contains("hidden"), screen.constData());
+        QCOMPARE(serverfile::readFile(QString::fromLocal8Bit(out)).ftpPassword, QStringLiteral("hidden pw"));
     }
 
     void frequencies()

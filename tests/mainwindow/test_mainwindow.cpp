@@ -1,7 +1,10 @@
 // The main window offscreen: layout at several scales and sides, the tab
 // strip, page switching and the settings menu.
+#include "mainwindow/listfiles.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/tabstrip.h"
+#include "modem/air.h"
+#include "modem/modem.h"
 #include "services/appstate.h"
 #include "widgets/anipicture.h"
 #include "widgets/popupmenu.h"
@@ -116,6 +119,14 @@ private Q_SLOTS:
         // status panel centred over the picture area
         QCOMPARE(w.panes().status->size(), QSize(qRound(250 * scale), qRound(45 * scale)));
         QVERIFY(qAbs(w.panes().status->geometry().center().x() - w.picPics->geometry().center().x()) <= 1);
+        // its bar on the panel's own 106 x 45 scale: 100 of 106 units wide
+        QVERIFY2(qAbs(w.panes().status->lblUpProg->width() - 100 * w.panes().status->width() / 106.0) <= 1,
+                 qPrintable(QString::number(w.panes().status->lblUpProg->width())));
+        // the grey line between "de" and the caption, from (110, 530) to (110, 560)
+        QVERIFY(w.linCaption->isVisibleTo(&w));
+        QCOMPARE(w.linCaption->x(), qRound(110 * w.picPics->width() / 685.0));
+        QCOMPARE(w.linCaption->geometry().bottom() + 1, qRound(560 * w.picPics->height() / 560.0));
+        QCOMPARE(w.linCaption->palette().color(QPalette::Window), QColor(100, 100, 100));
 
         // The swap handlers move only horizontal places.
         const int frTop = w.panes().rxFrame->y(), picTop = w.picPics->y();
@@ -312,18 +323,46 @@ private Q_SLOTS:
         QVERIFY(page.label && page.label->isVisible());
     }
 
-    void videoStillFit()
+    // The mode label and the modem follow the current frequency, whether or
+    // not it is in the frequency list.
+    void modeFollowsTheFrequency_data()
     {
-        QRectF r = mainlayout::fitPicture(640, 480, 685, 514);
-        QCOMPARE(r.width(), 685.0);
-        QCOMPARE(r.height(), 513.75);
-        QCOMPARE(r.left(), 0.0);
-        QCOMPARE(r.top(), 0.125);
-        r = mainlayout::fitPicture(480, 640, 685, 514);
-        QCOMPARE(r.height(), 514.0);
-        QCOMPARE(r.width(), 385.5);
-        QCOMPARE(r.left(), 149.75);
-        QVERIFY(mainlayout::fitPicture(0, 10, 685, 514).isNull());
+        QTest::addColumn<QString>("frequency");
+        QTest::addColumn<QStringList>("list");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("2 m, no list") << "145.500" << QStringList() << "FSK-W";
+        QTest::newRow("20 m, not in the list") << "14.230" << QStringList{"145.500"} << "GMSK";
+        QTest::newRow("2 m, in the list") << "144.8" << QStringList{"7.050", "144.800"} << "FSK-W";
+    }
+    void modeFollowsTheFrequency()
+    {
+        QFETCH(QString, frequency);
+        QFETCH(QStringList, list);
+        QFETCH(QString, mode);
+        QTemporaryDir dir;
+        QStringList cfg(17);
+        cfg[16] = frequency;
+        QVERIFY(listfiles::writeLines(dir.filePath(QStringLiteral("Talvo.cfg")), cfg));
+        QVERIFY(listfiles::writeLines(dir.filePath(QStringLiteral("Frequencies.txt")), list));
+        AppState state;
+        state.DataFolder = dir.path();
+        Modem modem(ModemAir::create());
+        modem.setMode(mode == QLatin1String("GMSK") ? QStringLiteral("FSK-W") : QStringLiteral("GMSK"));
+        MainWindow w(state, &modem);
+        w.speechAllowed = false;
+        w.quitOnUnload = false;
+        w.timedBoxMs = 0;
+        w.signOffMs = 0;
+        w.Form_Load();
+        QCOMPARE(state.modemMode(), mode);
+        QCOMPARE(w.panes().rxFrame->lblMode->text(), QStringLiteral("Mode ") + mode);
+        QCOMPARE(modem.Mode(), mode);
+        // A later change reaches both from the one value.
+        const QString other = mode == QLatin1String("GMSK") ? QStringLiteral("FSK-W") : QStringLiteral("GMSK");
+        state.setModemMode(other);
+        QCOMPARE(w.panes().rxFrame->lblMode->text(), QStringLiteral("Mode ") + other);
+        QCOMPARE(modem.Mode(), other);
+        w.close();
     }
 
     void settingsMenu()

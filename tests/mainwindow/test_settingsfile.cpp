@@ -112,6 +112,11 @@ private Q_SLOTS:
         QCOMPARE(r.BackgroundColor, 0xC0C0C0);
         QCOMPARE(r.LanguageName, QString());
         QVERIFY(!r.UseSenderFont);
+        // A new station sends at half level on the system's default devices.
+        QCOMPARE(r.TxModLevel, qint16(50));
+        QCOMPARE(r.SoundInDevice, qint16(-1));
+        QCOMPARE(r.SoundOutDevice, qint16(-1));
+        QCOMPARE(soundDeviceText(r), QStringLiteral("-1"));
 
         const QString path = dir.filePath(QStringLiteral("Talvo.cfg"));
         QVERIFY(saveFile(path, r, &secrets));
@@ -121,6 +126,9 @@ private Q_SLOTS:
         QCOMPARE(l.size(), 60);
         QCOMPARE(l[56], QStringLiteral("voice_1_1_0_100"));
         QCOMPARE(l[44], QStringLiteral("Arial_20_True_True_65535_-2147483630"));
+        QCOMPARE(l[11], QStringLiteral(" 50 "));
+        QCOMPARE(l[41], QStringLiteral("-1"));
+        QCOMPARE(l[42], QStringLiteral("-1"));
         QCOMPARE(int(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)), 0);
     }
 
@@ -138,6 +146,7 @@ private Q_SLOTS:
         QTest::newRow("number leading part") << 12 << "  42abc" << "TxModLevel" << "42";
         QTest::newRow("number halves to even") << 12 << "42.5" << "TxModLevel" << "42";
         QTest::newRow("number none") << 12 << "abc" << "TxModLevel" << "0";
+        QTest::newRow("level 0 kept") << 12 << " 0 " << "TxModLevel" << "0";
         QTest::newRow("empty 56") << 56 << "" << "UseSenderFont" << "true";
         QTest::newRow("56 false") << 56 << "false" << "UseSenderFont" << "false";
         QTest::newRow("limit with unit") << 37 << "250 MB" << "RxArchiveLimit" << "250";

@@ -3,9 +3,12 @@
 #include "mainwindow/listfiles.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/serverfile.h"
+#include "modem/air.h"
+#include "modem/modem.h"
 #include "services/appstate.h"
 #include "services/sharedserver.h"
 #include "testservers.h"
+#include "widgets/infobox.h"
 #include "widgets/unicontrols.h"
 
 #include <QComboBox>
@@ -68,10 +71,29 @@ private Q_SLOTS:
         w.speechAllowed = false;
         w.quitOnUnload = false;
         w.signOffMs = 0;
+        // The server-unreachable box is up when the timed boxes come: they
+        // stand beside it, never under it.
+        UniMsgBox unreachable(state);
+        unreachable.info(QStringLiteral("Server unreachable"));
+        int timedSeen = 0;
+        QStringList covered;
+        QTimer peek;
+        connect(&peek, &QTimer::timeout, this, [&] {
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (t->objectName() == QLatin1String("TimedBox") && t->isVisible() && unreachable.isVisible()) {
+                    ++timedSeen;
+                    if (t->frameGeometry().intersects(unreachable.frameGeometry()))
+                        covered << QStringLiteral("%1,%2").arg(t->x()).arg(t->y());
+                }
+        });
+        peek.start(250);
         QElapsedTimer clock;
         clock.start();
         w.Form_Load();
         const qint64 took = clock.elapsed();
+        peek.stop();
+        QVERIFY(timedSeen > 0);
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(' ')));
         // Both timed boxes, each closed by its own time-out after 10 s.
         QCOMPARE(w.timedBoxesShown,
                  (QStringList{"All boxes in Settings must be filled \r\nout except for Digi-Sites.\r\n\r\nClosing in  10 seconds",
@@ -82,8 +104,7 @@ private Q_SLOTS:
         QVERIFY(w.panes().txFrame->transmitButton.cmd->isEnabled());
         QVERIFY(!rec.calls.contains(QStringLiteral("ListOnAir")));
         QCOMPARE(rec.calls, (QStringList{"UploadChangeMarker 1", "loadLastRx", "BuildStationIdPicture", "CheckNewVersion"}));
-        QVERIFY(w.windowTitle().startsWith(QStringLiteral("Talvo    Ver. ")));
-        QVERIFY(w.windowTitle().endsWith(QStringLiteral(" de QZ0QZ")));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Talvo    Ver. 2.44 de QZ0QZ"));
         const QDir data(state.DataFolder);
         for (const char *sub : {"Last30Msg", "SavedMsg", "Last30Rx", "Last30Tx", "DS30", "Last30DS", "Temp", "CQimages", "73images"})
             QVERIFY2(data.exists(QLatin1String(sub)), sub);
@@ -98,6 +119,10 @@ private Q_SLOTS:
         QCOMPARE(cfg.size(), 60);
         QCOMPARE(cfg[56], QStringLiteral("voice_1_1_0_100"));
         QCOMPARE(cfg[44], QStringLiteral("Arial_20_True_True_65535_-2147483630"));
+        // Half transmit level and the system's default sound devices.
+        QCOMPARE(cfg[11], QStringLiteral(" 50 "));
+        QCOMPARE(cfg[41], QStringLiteral("-1"));
+        QCOMPARE(cfg[42], QStringLiteral("-1"));
         QCOMPARE(int(QFile::permissions(data.filePath(QStringLiteral("Talvo.cfg")))
                      & (QFileDevice::ReadGroup | QFileDevice::ReadOther)), 0);
         QVERIFY(QFile::exists(data.filePath(QStringLiteral("Frequencies.txt"))));
@@ -116,6 +141,7 @@ private Q_SLOTS:
                                       {srv.ftpHost(), srv.ftpUser(), srv.ftpPassword(), srv.webBase()}));
         QStringList cfg(60);
         cfg[0] = QStringLiteral("QZ1AB");
+        cfg[1] = QStringLiteral("VOX");
         cfg[2] = srv.ftpHost();
         cfg[3] = srv.ftpUser();
         cfg[4] = srv.ftpPassword(); // a plain line, rewritten protected
@@ -134,7 +160,8 @@ private Q_SLOTS:
         AppState state;
         state.DataFolder = data;
         CountingPorts rec;
-        MainWindow w(state, nullptr, rec.ports());
+        Modem modem(ModemAir::create());
+        MainWindow w(state, &modem, rec.ports());
         w.speechAllowed = false;
         w.quitOnUnload = false;
         w.Form_Load();
@@ -177,6 +204,7 @@ private Q_SLOTS:
         QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoOnAir")).entryList(QDir::Files).isEmpty());
         const QStringList saved = fileLines(data + QStringLiteral("/Talvo.cfg"));
         QCOMPARE(saved.size(), 60);
+        QCOMPARE(saved[1], QStringLiteral("VOX"));
         QVERIFY(saved[4] != srv.ftpPassword());
         QVERIFY(!saved[4].isEmpty());
         QCOMPARE(fileLines(data + QStringLiteral("/Frequencies.txt")),

@@ -308,9 +308,10 @@ void TestModemEvents::members()
     Modem m(air);
     m.setSoundDevice(soundDevice);
     QCOMPARE(m.SoundDevice(), expected);
-    // "VOX" in the settings stands for no keying line.
+    // "VOX" in the settings keys no serial line and is kept as it is.
     m.setPttPort(QStringLiteral("VOX"));
-    QCOMPARE(m.PttPort(), QStringLiteral("NONE"));
+    QCOMPARE(m.PttPort(), QStringLiteral("VOX"));
+    QVERIFY(Modem::serialDeviceForPtt(QStringLiteral("VOX")).isEmpty());
     QVERIFY(Modem::serialDeviceForPtt(QStringLiteral("NONE")).isEmpty());
     QVERIFY(Modem::serialDeviceForPtt(QStringLiteral("Com99")).isEmpty());
     // An unusable transmit carrier leaves the old one.

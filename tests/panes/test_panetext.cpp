@@ -1,6 +1,7 @@
 // Pane geometry, sizes and captions.
 #include "mainwindow/panelayout.h"
 #include "panes/panetext.h"
+#include "services/pictures.h"
 
 #include <QtTest>
 
@@ -18,16 +19,17 @@ private Q_SLOTS:
         QTest::newRow("480x640 fills the height") << 480 << 640 << QRectF(149.75, 0, 385.5, 514);
         QTest::newRow("800x600 ratio 0.75: width") << 800 << 600 << QRectF(0, 0.125, 685, 513.75);
         QTest::newRow("no picture") << 0 << 0 << QRectF();
+        QTest::newRow("no width") << 0 << 10 << QRectF();
     }
     void fit()
     {
         QFETCH(int, w);
         QFETCH(int, h);
         QFETCH(QRectF, rect);
-        const QRectF r = FitPicture(w, h);
+        const QRectF r = FitPicture(w, h, kPaneWidth, kPaneHeight);
         QCOMPARE(r, rect);
         // 800 x 601 is just over the ratio: fitted to the height.
-        QCOMPARE(FitPicture(800, 601).height(), 514.0);
+        QCOMPARE(FitPicture(800, 601, kPaneWidth, kPaneHeight).height(), 514.0);
     }
 
     void fileSize_data()
@@ -94,6 +96,12 @@ private Q_SLOTS:
         QCOMPARE(portrait.left(), (267 - 150) / 2.0);
 
         QCOMPARE(StatusPanelRect(120, 10, 685, 23), QRect(293, 23, 120, 40));
+
+        // The small window sits at the main window's frame origin, unless the
+        // tab strip (picture area on the left) lies there: then below it.
+        const QSize outer(269, 225);
+        QCOMPARE(SmallRxWindowPlace(QPoint(100, 50), outer, QRect(390, 80, 695, 22)), QPoint(100, 50));
+        QCOMPARE(SmallRxWindowPlace(QPoint(100, 50), outer, QRect(108, 80, 695, 22)), QPoint(100, 102));
 
         const BlockPanelLayout one = LayoutBlockPanel(1.0);
         QCOMPARE(one.title, QRect(30, 8, 100, 25));

@@ -90,6 +90,9 @@ private Q_SLOTS:
         TxItem t = PrepareTxItem(app, v.fileName(), QStringLiteral("mp4"), en);
         QVERIFY(!t.pictureFailed);
         QCOMPARE(t.caption, QStringLiteral("clip.mp4  0 x 0  2.00 KB"));
+        // The size read from the media goes into the caption.
+        t = PrepareTxItem(app, v.fileName(), QStringLiteral("mp4"), en, QSize(320, 240));
+        QCOMPARE(t.caption, QStringLiteral("clip.mp4  320 x 240  2.00 KB"));
         // A text message handed over as a picture fails before the upload.
         t = PrepareTxItem(app, v.fileName(), QStringLiteral("txt"), en);
         QVERIFY(t.pictureFailed);

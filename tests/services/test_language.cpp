@@ -80,7 +80,7 @@ private Q_SLOTS:
     void installedEnglishFile()
     {
         const QString path = QStringLiteral(TALVO_SOURCE_ASSETS "/Languages/Talvo_English.Language");
-        const QByteArray generated = EnglishLanguageFileBytes(QStringLiteral(TALVO_VERSION));
+        const QByteArray generated = EnglishLanguageFileBytes(QString::fromLatin1(kProgramVersion));
         if (qEnvironmentVariableIsSet("TALVO_WRITE_LANGUAGE")) {
             QFile out(path);
             QVERIFY(out.open(QIODevice::WriteOnly));
@@ -93,7 +93,10 @@ private Q_SLOTS:
         QVERIFY(bytes.startsWith("\xFF\xFE"));
         const QStringList lines = LanguageFileLines(bytes);
         QVERIFY(lines.size() >= 179);
-        QVERIFY(CheckLanguageVersion(lines, QStringLiteral(TALVO_VERSION)));
+        QVERIFY(CheckLanguageVersion(lines, QString::fromLatin1(kProgramVersion)));
+        // The header names the version the caption shows, not the build's.
+        QVERIFY(lines.first().endsWith(QStringLiteral("Talvo 2.44")));
+        QCOMPARE(AppState().ProgramVersion, QStringLiteral("2.44"));
         for (int k = 1; k <= 178; ++k) {
             QString text;
             QVERIFY2(LanguageLineText(lines.at(k), &text) && !text.isEmpty(), qPrintable(QString::number(k)));
@@ -186,9 +189,9 @@ private Q_SLOTS:
     void damagedFilesAreRefused_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("100 text lines") << frenchFile(QStringLiteral(TALVO_VERSION), 100);
-        QTest::newRow("177 text lines") << frenchFile(QStringLiteral(TALVO_VERSION), 177);
-        QTest::newRow("a line without =") << frenchFile(QStringLiteral(TALVO_VERSION), 178, 120);
+        QTest::newRow("100 text lines") << frenchFile(QString::fromLatin1(kProgramVersion), 100);
+        QTest::newRow("177 text lines") << frenchFile(QString::fromLatin1(kProgramVersion), 177);
+        QTest::newRow("a line without =") << frenchFile(QString::fromLatin1(kProgramVersion), 178, 120);
         QTest::newRow("empty") << QByteArray();
     }
     void damagedFilesAreRefused()

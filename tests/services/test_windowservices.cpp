@@ -86,6 +86,32 @@ private Q_SLOTS:
         QCOMPARE(CountOpenForms(QString()), before + 2);
     }
 
+    // A box that would cover another goes beside it, on the screen.
+    void clearOfOthers_data()
+    {
+        QTest::addColumn<QRect>("box");
+        QTest::addColumn<QRect>("other");
+        QTest::addColumn<QPoint>("expected");
+        const QRect info(710, 440, 400, 200);
+        QTest::newRow("already clear") << QRect(0, 0, 300, 150) << info << QPoint(0, 0);
+        QTest::newRow("over it: to its right") << QRect(760, 465, 300, 150) << info << QPoint(1118, 440);
+        QTest::newRow("right edge: below it") << QRect(1550, 465, 300, 150) << QRect(1500, 440, 400, 200)
+                                               << QPoint(1500, 648);
+        QTest::newRow("right and bottom edges: left of it") << QRect(1560, 900, 300, 150)
+                                                            << QRect(1500, 900, 400, 180) << QPoint(1192, 900);
+    }
+    void clearOfOthers()
+    {
+        QFETCH(QRect, box);
+        QFETCH(QRect, other);
+        QFETCH(QPoint, expected);
+        const QRect screen(0, 0, 1920, 1080);
+        const QPoint at = clearOf(box, {other}, screen);
+        QCOMPARE(at, expected);
+        QVERIFY(!QRect(at, box.size()).intersects(other));
+        QVERIFY(screen.contains(QRect(at, box.size())));
+    }
+
     void topmost()
     {
         QWidget w;

@@ -19,9 +19,12 @@
 #include "widgets/unicontrols.h"
 #include "linktest.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QtTest>
@@ -135,7 +138,8 @@ private Q_SLOTS:
         Station b(srv, {"QB2BB", "Bob", frequency, "qb/", {}, "bob", archive.path() + "/"}, air);
         QCOMPARE(a.state.modemMode(), mode);
         QCOMPARE(a.modem->Mode(), mode);
-        b.link->ListOnAir(); // B sees A, which started after it
+        // B sees A, which started after it, once its on-air count is clicked.
+        QTest::mouseClick(b.w->panes().onAirFrame->lblOnAir, Qt::LeftButton);
         QCOMPARE(b.w->panes().onAirFrame->lstOnAir->count(), 2);
 
         // A loads a 640 x 480 JPEG.
@@ -233,6 +237,7 @@ private Q_SLOTS:
         for (QChar c : announcement)
             b.link->receiver().rxChar(QString(c), false);
         QVERIFY(b.w->panes().rxFrame->lblCall->text().startsWith(QStringLiteral("QQ9QQ ")));
+        QCOMPARE(b.w->panes().rxFrame->lblCall->palette().color(QPalette::Window), QColor(255, 0, 0));
         QVERIFY(!QFile::exists(b.path(QStringLiteral("Last30Rx/image1"))));
         QFile log(srv.accessLog());
         QVERIFY(log.open(QIODevice::ReadOnly));
@@ -249,6 +254,7 @@ private Q_SLOTS:
         for (QChar c : announcement)
             b.link->receiver().rxChar(QString(c), false);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(b.path(QStringLiteral("Last30Rx/image1"))), 10000);
+        QCOMPARE(b.w->panes().rxFrame->lblCall->palette().color(QPalette::Window), QColor(208, 208, 208));
         RxSmallWindow *small = b.link->smallWindow();
         QVERIFY(small && small->isVisible());
         QCOMPARE(small->windowTitle(), QStringLiteral("de QQ9QQ"));
@@ -345,9 +351,38 @@ private Q_SLOTS:
         QCOMPARE(a.w->panes().txFrame->lblUploading->text(), a.state.LangText.value(90));
         QVERIFY(!srv.exists(QStringLiteral("Talvo/image1")));
 
-        // Cancelled dialog: nothing changes.
-        a.link->openPictureDialog = [] { return QString(); };
+        // A video's caption names its size, read from the media.
+        const QString clip = a.dir.filePath(QStringLiteral("clip.mp4"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                                "color=c=blue:size=320x240:rate=25:duration=1", "-c:v", "libx264",
+                                                "-pix_fmt", "yuv420p", clip});
+        QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+        a.link->openPictureDialog = [&] { return clip; };
         a.w->panes().txFrame->loadPicButton.cmd->click();
+        QVERIFY2(a.w->panes().tx->captionLabel()->text().startsWith(QStringLiteral("clip.mp4  320 x 240  ")),
+                 qPrintable(a.w->panes().tx->captionLabel()->text()));
+        a.link->openPictureDialog = [&] { return file; };
+        a.w->panes().txFrame->loadPicButton.cmd->click();
+
+        // The program's own Open dialog, offering the videos it sends too;
+        // cancelled, nothing changes.
+        a.link->openPictureDialog = nullptr;
+        QString title;
+        QStringList filters;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                watch.stop();
+                title = d->windowTitle();
+                filters = d->nameFilters();
+                d->reject();
+            }
+        });
+        watch.start(20);
+        a.w->panes().txFrame->loadPicButton.cmd->click();
+        QCOMPARE(title, QStringLiteral("Open A File"));
+        QCOMPARE(filters, (QStringList{"Image Files (*.bmp *.jpg *.gif *.png *.jp2)", "Video Files (*.mp4 *.mpg *.avi)"}));
         QCOMPARE(a.state.txItemPath(), file);
 
         // Frequency choice: mode, dial and on-air entry follow.
@@ -373,6 +408,17 @@ private Q_SLOTS:
         QTest::mouseClick(a.w->panes().rxFrame->lblFreq, Qt::LeftButton);
         QCOMPARE(a.w->panes().rxFrame->lblFreq->text(), QStringLiteral("Tone"));
         QCOMPARE(a.w->panes().rxFrame->ModemView->RfFrequency(), 0);
+
+        // The CQ/73 button answers any mouse button: a right press on its
+        // right half asks for the 73 picture (none here, which it says).
+        QStringList infos;
+        a.state.showInfoBox = [&infos](const QString &p) { infos << p; };
+        QVERIFY(a.state.cqMode());
+        UniButton *cq = a.w->panes().txFrame->cqButton.cmd;
+        QTest::mousePress(cq, Qt::RightButton, {}, QPoint(cq->width() * 3 / 4, cq->height() / 2));
+        QTest::mouseRelease(cq, Qt::RightButton, {}, QPoint(cq->width() * 3 / 4, cq->height() / 2));
+        QVERIFY(!a.state.cqMode());
+        QCOMPARE(infos, QStringList{a.state.LangText.value(97)});
     }
 };
 

@@ -46,6 +46,7 @@ struct View : ReceptionView {
     }
     void showStatus(const QString &t, bool red) override
     {
+        statuses << t;
         status = t;
         statusRed = red;
         statusShown = true;
@@ -54,6 +55,14 @@ struct View : ReceptionView {
     {
         statusShown = false;
         statusRed = false;
+    }
+    QStringList statuses;   // every status text shown, in order
+    QList<qint64> progress; // the bar's byte counts
+    qint64 progressTotal = 0;
+    void setStatusProgress(qint64 done, qint64 total) override
+    {
+        progress << done;
+        progressTotal = total;
     }
     void playSound(const QString &f) override { calls << "sound " + f; }
     void resetModem() override { calls << "resetModem"; }
@@ -188,6 +197,11 @@ private Q_SLOTS:
         QVERIFY(view.calls.contains("archiveChanged"));
         QVERIFY(srv.exists(QStringLiteral("TalvoRxOk/QB2BB_QA1ABC_52--15_4--13_Bob_.txt")));
         QCOMPARE(srv.readFile(QStringLiteral("dsb/image1")), stored);
+        // Publishing showed the panel with its notice and ran the bar to the end.
+        QVERIFY(view.statuses.contains(QStringLiteral("  ") + app.LangText.value(88) + QStringLiteral("  ")));
+        QVERIFY(view.progress.size() >= 2);
+        QCOMPARE(view.progress.last(), qint64(stored.size()));
+        QCOMPARE(view.progressTotal, qint64(stored.size()));
         QVERIFY(srv.exists(QStringLiteral("dsb/checknew.jpg")));
         QVERIFY(!app.uploadFailed());
         // The own entry was missing from the list: published again, list reloaded.

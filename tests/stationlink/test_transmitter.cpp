@@ -51,7 +51,7 @@ struct View : TransmitView {
     QStringList log;
     QMap<int, QString> captions;
     int scale = 110, width = 0;
-    QString notice, mode, scaleLabel, rxOkLabel;
+    QString notice, scaleLabel, rxOkLabel;
     bool noticeGreen = false;
     bool lsb = false;
     qint32 rf = -1;
@@ -68,7 +68,6 @@ struct View : TransmitView {
         notice = t;
         noticeGreen = green;
     }
-    void setModeLabel(const QString &t) override { mode = t; }
     void setScaleLabel(const QString &t) override { scaleLabel = t; }
     void setDialScale(bool l, qint32 hz) override
     {
@@ -131,7 +130,7 @@ private Q_SLOTS:
         const QString name = s.OperatorName;
         s.OperatorName.clear();
         tx->chooseFrequency(QStringLiteral("144.000"));
-        QCOMPARE(view.mode, QStringLiteral("Mode FSK-W"));
+        QCOMPARE(app.modemMode(), QStringLiteral("FSK-W"));
         QCOMPARE(s.CurrentFrequency, QStringLiteral("14.230"));
         QVERIFY(view.log.isEmpty());
         QCOMPARE(view.rf, -1);
@@ -142,8 +141,7 @@ private Q_SLOTS:
         QVERIFY(srv.exists(oldEntry));
         s.ShowFrequency = true;
         tx->chooseFrequency(QStringLiteral(" 7.171 "));
-        QCOMPARE(view.mode, QStringLiteral("Mode GMSK"));
-        QVERIFY(modem.log.contains("Mode GMSK"));
+        QCOMPARE(app.modemMode(), QStringLiteral("GMSK"));
         QCOMPARE(s.CurrentFrequency, QStringLiteral("7.171"));
         QVERIFY(view.lsb);
         QCOMPARE(view.rf, 7171000);

@@ -38,7 +38,6 @@ struct QuietTransmitView : TransmitView {
     void enableLoad() override {}
     void setTxProgress(int, int) override {}
     void setUploadNotice(const QString &, bool) override {}
-    void setModeLabel(const QString &) override {}
     void setScaleLabel(const QString &) override {}
     void setDialScale(bool, qint32) override {}
     void rxOkListChanged() override {}
@@ -52,6 +51,7 @@ struct QuietTransmitView : TransmitView {
 };
 
 struct QuietReceptionView : ReceptionView {
+    void setStatusProgress(qint64, qint64) override {}
     QString sender, caption;
     std::function<void()> refresh;
     void startBusyTimer() override {}
@@ -171,10 +171,18 @@ private Q_SLOTS:
         // A's poll: four passes list B, then the reports are gone.
         RxOkPoll poll;
         RxOkPoll::Host side;
-        side.showLabel = [&](const QString &l) { txViewA.rxOkLabel = l; };
+        QStringList labels;
+        side.showLabel = [&](const QString &l) {
+            txViewA.rxOkLabel = l;
+            labels << l;
+        };
+        // The label takes the text colour back once, after the fourth pass.
+        side.restoreLabelColour = [&] { labels << QStringLiteral("colour"); };
         const RxOkPoll::Host host = RxOkPoll::serverHost(a, side);
         for (int i = 0; i < 4; ++i)
             QVERIFY(poll.pass(rxOkA, a.settings.OwnCallsign, host));
+        QCOMPARE(labels.count(QStringLiteral("colour")), 1);
+        QCOMPARE(labels.mid(labels.size() - 2), (QStringList{"colour", "Rx Ok (1)"}));
         QCOMPARE(rxOkA.rows(), QStringList{"QB2BB\t\t52.5\t4.25\tBob"});
         QCOMPARE(txViewA.rxOkLabel, QStringLiteral("Rx Ok (1)"));
         QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoRxOk")).entryList(QDir::Files).isEmpty());

@@ -124,6 +124,8 @@ private slots:
         st.settings.VideoMuted = true;
         VideoPlayer *p = VideoPlayer::startup(st, mp4, 1);
         QVERIFY(p && p->isVisible());
+        // The video area paints once the first frame has come.
+        QVERIFY(p->videoArea()->updatesEnabled());
         QCOMPARE(p->windowTitle(), QStringLiteral("Talvo Video"));
         QCOMPARE(p->frameGeometry().size(), QSize(600, 500));
         QCOMPARE(st.VideoWidth, 640);
@@ -148,6 +150,52 @@ private slots:
         // The window closes itself at the end of the media.
         QPointer<VideoPlayer> guard(p);
         QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible(), 8000);
+    }
+
+    // A reception starts the player again while it still plays: the second
+    // start finds its first frame without the video surface giving up.
+    void startedAgainWhilePlaying()
+    {
+        const QString mp4 = clip(QStringLiteral("again.mp4"), QStringLiteral("320x240"), 6,
+                                 {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                                  QStringLiteral("yuv420p")});
+        QVERIFY(!mp4.isEmpty());
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+            warnings << m;
+        });
+        AppState st;
+        st.DataFolder = dir.path();
+        st.settings.VideoMuted = true;
+        PlayerHooks hooks;
+        hooks.waitMs = 1500;
+        QVERIFY(VideoPlayer::startup(st, mp4, 1, hooks));
+        st.VideoWidth = 0;
+        QVERIFY(VideoPlayer::startup(st, mp4, 1, hooks));
+        qInstallMessageHandler(previous);
+        QCOMPARE(st.VideoWidth, 320);
+        QCOMPARE(st.VideoHeight, 240);
+        QVERIFY2(warnings.filter(QStringLiteral("blocked")).isEmpty(), qPrintable(warnings.join('\n')));
+        QVERIFY(VideoPlayer::current()->videoArea()->updatesEnabled());
+        VideoPlayer::closePlayer();
+        QTRY_VERIFY(!VideoPlayer::current());
+    }
+
+    // The size of a clip is read from the media alone, before any playing.
+    void pictureSizeFromTheMedia()
+    {
+        const QString mp4 = clip(QStringLiteral("size.mp4"), QStringLiteral("320x240"), 2,
+                                 {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                                  QStringLiteral("yuv420p")});
+        QVERIFY(!mp4.isEmpty());
+        QCOMPARE(VideoPlayer::mediaPictureSize(mp4), QSize(320, 240));
+        QVERIFY(!VideoPlayer::current());
+        QFile junk(dir.filePath(QStringLiteral("junk.mp4")));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write(QByteArray(4096, 'x'));
+        junk.close();
+        QCOMPARE(VideoPlayer::mediaPictureSize(junk.fileName(), 3000), QSize());
     }
 
     void shortClipLeavesEarlierValues()

@@ -148,6 +148,9 @@ private slots:
         big.close();
         PictureViewer *v = PictureViewer::open(st, quietHooks());
         QVERIFY(v && v->isVisible());
+        // A window manager frames the window a moment after it is shown: the
+        // outer size still holds then, with the frame counted once.
+        QTest::qWait(500);
         QCOMPARE(v->frameGeometry().width(), 1728);
         QCOMPARE(v->width(), 2 * v->height());
         QCOMPARE(v->picture()->geometry(), QRect(QPoint(0, 0), v->size()));
