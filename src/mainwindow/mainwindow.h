@@ -6,11 +6,11 @@
 // Start-up and shut-down are in startup.cpp, page switching in pages.cpp.
 
 #include "mainlayout.h"
-#include "seams.h"
+#include "panes.h"
+#include "ports.h"
 #include "services/language.h"
 #include "services/upload.h"
 #include "widgets/infobox.h"
-#include "widgets/menuowners.h"
 #include "widgets/tooltip.h"
 
 #include <QElapsedTimer>
@@ -39,48 +39,22 @@ class UniButton;
 class UniLabel;
 class UniMsgBox;
 
-// A frame: an etched border with its caption on the top line; children are
-// placed from its top-left corner.
-class FramePanel : public QWidget {
-public:
-    explicit FramePanel(const QString &title, QWidget *parent = nullptr);
-    QString title() const { return m_title; }
-    void setTitle(const QString &t);
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    QString m_title;
-};
-
-// A skinned button: a borderless holder, the skin image filling it and a
-// transparent button over the image.
-struct SkinButton {
-    QWidget *holder = nullptr;
-    QLabel *img = nullptr;
-    UniButton *cmd = nullptr;
-    void fill();                     // image and button fill the holder
-    void setGeometry(const QRect &r);
-};
-
 class MainWindow : public QWidget,
-                   public MainWindowMenuOwner,
                    public UploadProgressView,
                    public LanguageView {
     Q_OBJECT
 public:
-    // seams: the later subsystems' operations (the window keeps a default
-    // set when none is given). The window does not run start-up by itself:
-    // main() (or a test) calls Form_Load.
     // modem: the station's modem, owned by the caller (null: none, as in
-    // tests; every modem step is then skipped).
-    MainWindow(AppState &state, MainWindowSeams *seams = nullptr, Modem *modem = nullptr,
-               QWidget *parent = nullptr);
+    // tests; every modem step is then skipped). ports: the subsystems plugged
+    // in so far; more can be set through ports() before Form_Load. The window
+    // does not run start-up by itself: main() (or a test) calls Form_Load.
+    explicit MainWindow(AppState &state, Modem *modem = nullptr, const Ports &ports = {},
+                        QWidget *parent = nullptr);
     ~MainWindow() override;
 
     AppState &state() { return m_state; }
-    MainWindowSeams &seams() { return *m_seams; }
+    // The subsystems' ports (never null; an unset one does nothing).
+    Ports &ports() { return m_ports; }
 
     // ---- start-up and shut-down
     void Form_Load();
@@ -111,25 +85,31 @@ public:
     void FormLayout();
     void MoveTabs(int ind) override;
     void lblTab_Click(int index);
+    // A received item is being shown: the TX, CQ/73 and gallery pages hide.
+    void hidePagesForReception();
     void cmdRight_Click();
     void cmdLeft_Click();
     bool MoveToRecycleBin(const QString &fileSpec, bool noConfirm);
     void cmdSettings_Click();
-    void lblMenu_MouseEnter(int index);
     const mainlayout::Layout &layout() const { return m_layout; }
 
-    // ---- MainWindowMenuOwner (the popup menu calls these)
-    void MnuSettingsClick(int index, const QString &caption) override;
-    void MnuRxMenuClick(int index, const QString &caption) override;
-    void mnuTxOptionsClick(int index, const QString &caption) override;
-    void mnuSortClick(int index) override;
-    void mnuMapsClick(int index) override;
-    void mnuSelToTXClick(int slot) override;
-    void mnuCreateNewCQClick(int index) override;
-    void mnuDeleteCQ73Click(int slot) override;
-    void mnuRotateRx(int index) override;
-    void mnuRotateTx(int index) override;
-    bool rxPictureVisible() const override;
+    // The settings menu (menu 1), the window's own.
+    void MnuSettingsClick(int index);
+    // True while the received picture is the one shown.
+    bool rxPictureVisible() const;
+
+    // ---- services other windows use
+    // A box with the text that closes itself after timedBoxMs.
+    void showTimedBox(const QString &text);
+    // The button skins (a replaced "Button image.bmp") and the colours of the
+    // settings, applied again after the settings change.
+    void applySkins();
+    void applyColours();
+    // While a window that must be finished first is open (the settings, an
+    // editor), closing the main window is refused: the window sets this with
+    // its reason shown to the operator, and clears it when it goes.
+    void setCloseBlocked(bool blocked, const QString &reason = QString());
+    bool closeBlocked() const { return m_closeBlocked; }
 
     // ---- UploadProgressView (the current-item upload reports here)
     void setUploadScale(qint64 totalBytes) override;
@@ -141,7 +121,7 @@ public:
                              const QString &imageFrom) override;
 
     // ---- program-wide services the window owns
-    MenuOwners menuOwners; // windows that own popup menus register here
+    // The popup menus; subsystems register their menus' rows in tables().
     PopupMenus *popupMenus() const { return m_menus.get(); }
     Tooltip *tooltip() const { return m_tooltip; }
     UniMsgBox *infoBox() const { return m_infoBox; }
@@ -149,93 +129,32 @@ public:
     // Opens a file or address with the desktop (no shell); replaceable in tests.
     std::function<bool(const QString &path)> openDocument;
 
-    // ---- controls: control column
+    // ---- the panes the window is composed of (each owns its controls)
+    const Panes &panes() const { return m_panes; }
+
+    // ---- the window's own controls
     UniButton *cmdLeft = nullptr, *cmdRight = nullptr;
     SkinButton settingsButton;          // picSettings (imgSettings + cmdSettings)
-    FramePanel *frRx = nullptr, *frTx = nullptr, *frOnAir = nullptr;
-    UniLabel *lblFrom = nullptr;
-    QWidget *picCall = nullptr;
-    UniLabel *lblCall = nullptr;
-    QWidget *picInfo = nullptr, *picFreq = nullptr, *picMode = nullptr, *picSNR = nullptr;
-    QLabel *lblFreq = nullptr, *lblMode = nullptr, *lblSNR = nullptr;
-    QWidget *picView = nullptr;
-    ::ModemView *ModemView = nullptr;     // the modem's spectrum view
-    Modem *modem = nullptr;
-    int ModemDisplayHandle = 0;
-    SkinButton loadPicButton;           // picLoadPic (imgLoadPic + cmdLoadPic)
-    QWidget *picUploading = nullptr;
-    UniLabel *lblUploading = nullptr;
-    SkinButton transmitButton;          // picTransmit (imgTransmit + cmdTx)
-    SkinButton cqButton;                // piccmdCQ (imgCQ + cmdCQ)
-    UniLabel *lblIDon = nullptr, *lblRPTRon = nullptr;
-    QWidget *picTxProg = nullptr;
-    QLabel *lblTxProg = nullptr;
-    QComboBox *cboFreq = nullptr;
-    SkinButton tuneButton;              // picTune (imgTune + cmdTune)
-    UniLabel *lblOnAir = nullptr;
-    QListWidget *lstOnAir = nullptr;
-    QLabel *lblRxOk = nullptr;
-    QListWidget *lstRxOk = nullptr;
-    // block-list panel (laid out by the station link)
-    QWidget *picBlock = nullptr;
-    UniLabel *lblBlock = nullptr, *lblCallsign = nullptr, *lblBorder = nullptr;
-    QLineEdit *txtBlock = nullptr;
-    QListWidget *lstBlock = nullptr;
-    SkinButton addButton, removeButton, closeButton; // cmdAdd, cmdRemove, cmdClose
-
-    // ---- controls: picture area
     QWidget *picPics = nullptr;
     TabStrip *picTabstrip = nullptr;
-    QWidget *picRx = nullptr, *picTx = nullptr, *picCQ = nullptr, *picTxText = nullptr;
+    // the hosts of the pages other subsystems show (galleries, Digi-Sites)
     QWidget *picLastRx = nullptr, *picLastTx = nullptr, *picDS = nullptr;
-    QLabel *imgRx = nullptr, *imgTX = nullptr;
-    AniPicture *AniGifRX = nullptr, *AniGifTX = nullptr;
-    QString imgRxTag, picTxTag;         // paths of the shown / to-send item
-    QWidget *picCQ73 = nullptr, *picOptions = nullptr, *picText = nullptr;
-    QRadioButton *optText[3] = {nullptr, nullptr, nullptr}; // caption effect
-    // caption options of the CQ/73 editor: cmdFont, cmdFcolor, cmdShColor,
-    // cmdBkColor, cmdImage, cmdDone (placed by the panes)
-    SkinButton fontButton, fcolorButton, shColorButton, bkColorButton, imageButton, doneButton;
-    QVector<QLabel *> imgCQ73;          // index 0 unused; slot 1 from the start
-    QVector<QFrame *> shpCQ73;
-    SkinButton cqsButtons[2];           // cmdCQs 0 "CQ", 1 "73's"
-    // text page
-    QPlainTextEdit *txtRxText = nullptr, *txtTxText = nullptr;
-    QLabel *lblRxText = nullptr, *lblTxText = nullptr, *lblDe = nullptr;
-    QRadioButton *optFont[2] = {nullptr, nullptr};
-    SkinButton rxClearButton, txClearButton, speakButton, txSpeakButton, txFontButton, txTextButton,
-        saveMsgButton;
-    UniLabel *lblMsg30 = nullptr, *lblSavedMsg = nullptr, *lblArrow = nullptr, *lblCboArrow = nullptr;
-    QWidget *picMenu = nullptr;
-    QVector<UniLabel *> lblMenu;
-    QWidget *frSelMsg = nullptr;
-    UniLabel *lblSelMsg = nullptr;
-    // caption strip
-    QLabel *lblRxDe = nullptr, *lblRxName = nullptr, *lblTxDe = nullptr, *lblTxName = nullptr;
-
-    // ---- status panel
-    QWidget *picMsg = nullptr;
-    UniLabel *lblMsg = nullptr;
-    QLabel *lblUpProg = nullptr;
+    Modem *modem = nullptr;
 
     // ---- hidden lists and work labels
-    QListWidget *lstDigiSites = nullptr, *lstDSBoxes = nullptr, *lstUsers = nullptr, *lstOldRx = nullptr,
-                *lstUpdate = nullptr, *lstTemp = nullptr, *lstViewList = nullptr;
-    QLabel *img404 = nullptr, *imgMp4 = nullptr, *imgVideo = nullptr, *imgLastRx = nullptr, *imgSize = nullptr;
+    QListWidget *lstOldRx = nullptr, *lstUpdate = nullptr, *lstTemp = nullptr, *lstViewList = nullptr;
+    QLabel *img404 = nullptr, *imgMp4 = nullptr, *imgVideo = nullptr, *imgSize = nullptr;
     // work pictures (sized to their picture, never shown)
     QLabel *picRotate0 = nullptr, *picGetSize = nullptr, *picInv = nullptr, *picToInv = nullptr,
            *picFromInv = nullptr, *picCkNew = nullptr;
     QLabel *lblUrl = nullptr, *lblDragImage = nullptr, *lblLastCall = nullptr, *lblLastTime = nullptr,
            *lblLastSNR = nullptr;
 
-    // ---- timers
-    QTimer *Timer1 = nullptr, *Timer2 = nullptr, *Timer3 = nullptr, *Timer4 = nullptr, *Timer5 = nullptr;
+    // ---- timers (the receive and RX-OK timers are the station link's, the
+    // status panel's is its own)
+    QTimer *Timer4 = nullptr;
     int timer4Ticks = 0;
 
-    // Program-wide values kept by the window.
-    QString ModemMode;
-    bool CQMode = true;
-    QString CQCaption = QStringLiteral("CQ Talvo");
     int LayoutWidth = 0, LayoutHeight = 0;
 
     // The status panel with a text, centred over the picture area at the top
@@ -249,22 +168,19 @@ protected:
 
 private:
     void buildControls();
-    void buildTextPage();
-    void applySkins();
-    void applyColours();
+    void registerMenus();
     void applyFrameFonts(double s);
-    void layoutTextPage();
     void showPage(int index);
     void Timer4_Timer();
     void fillFrequencies();
     void fillLists();
     void speakAndWait(const QString &text);
-    void showTimedBox(const QString &text);
     void pumpFor(int ms);
 
     AppState &m_state;
-    std::unique_ptr<MainWindowSeams> m_ownSeams;
-    MainWindowSeams *m_seams;
+    Ports m_ports;
+    Panes m_panes;
+    std::unique_ptr<VideoPort> m_ownVideo;
     std::unique_ptr<SecretStore> m_secrets;
     std::unique_ptr<PopupMenus> m_menus;
     QPointer<Tooltip> m_tooltip;
@@ -272,5 +188,7 @@ private:
     mainlayout::Layout m_layout;
     bool m_loaded = false;
     bool m_unloaded = false;
+    bool m_closeBlocked = false;
+    QString m_closeBlockedReason;
     qint64 m_uploadScale = 1;
 };

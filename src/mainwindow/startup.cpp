@@ -95,21 +95,17 @@ void MainWindow::LoadSettings()
         m_secrets = std::make_unique<SecretStore>(m_state.DataFolder);
     SettingsRecord &r = m_state.settings;
     settingsfile::loadFile(m_state.dataPath(QStringLiteral("Talvo.cfg")), r, m_secrets.get());
-    if (r.CQTextEffect >= 0 && r.CQTextEffect <= 2)
-        optText[r.CQTextEffect]->setChecked(true);
+    m_panes.cq73->setTextEffect(r.CQTextEffect);
     if (modem)
         modem->setPttPort(r.PttPort);
     const settingsfile::DialSetting dial = settingsfile::dialSetting(r);
-    if (dial.valid && dial.rfFrequencyHz <= std::numeric_limits<int>::max()) {
-        if (dial.rfFrequencyHz != 0)
-            ModemView->setLowerSideband(dial.lowerSideband);
-        ModemView->setRfFrequency(int(dial.rfFrequencyHz));
-    }
-    lblFreq->setText(dial.label);
+    if (dial.valid && dial.rfFrequencyHz <= std::numeric_limits<int>::max())
+        m_panes.rxFrame->setDial(dial.lowerSideband, int(dial.rfFrequencyHz));
+    m_panes.rxFrame->setScaleText(dial.label);
     if (r.CwIdOn)
-        lblIDon->show();
+        m_panes.txFrame->setCwIdMark(true);
     if (r.RepeaterToneOn)
-        lblRPTRon->show();
+        m_panes.txFrame->setRepeaterToneMark(true);
     if (modem)
         modem->setSoundDevice(settingsfile::soundDeviceText(r));
     QSize screen(1920, 1080);
@@ -138,34 +134,31 @@ void MainWindow::SaveSettings()
 
 void MainWindow::fillFrequencies()
 {
-    cboFreq->clear();
     const QStringList entries =
         listfiles::frequencyEntries(listfiles::readLines(m_state.dataPath(QStringLiteral("Frequencies.txt"))));
-    cboFreq->addItems(entries);
+    m_panes.txFrame->setFrequencies(entries);
     const auto choice = listfiles::chooseFrequency(entries, m_state.settings.CurrentFrequency);
     if (choice.index >= 0) {
-        cboFreq->setCurrentIndex(choice.index);
-        cboFreq->setEditText(entries.at(choice.index));
-        ModemMode = choice.mode;
+        m_panes.txFrame->chooseFrequency(choice.index);
+        m_state.setModemMode(choice.mode);
         if (modem)
-            modem->setMode(ModemMode);
-        lblMode->setText(QStringLiteral("Mode ") + ModemMode);
+            modem->setMode(choice.mode);
+        m_panes.rxFrame->setModeText(QStringLiteral("Mode ") + choice.mode);
     } else {
-        cboFreq->setEditText(m_state.settings.CurrentFrequency);
+        m_panes.txFrame->setFrequencyText(m_state.settings.CurrentFrequency);
     }
 }
 
 void MainWindow::fillLists()
 {
-    lstDigiSites->clear();
+    QStringList sites;
     for (const QString &line : listfiles::readLines(m_state.dataPath(QStringLiteral("DigiSites.lst"))))
-        lstDigiSites->addItem(listfiles::digiSiteRowFromLine(line));
-    lstDSBoxes->clear();
-    lstDSBoxes->addItems(listfiles::boxRows(listfiles::readLines(m_state.dataPath(QStringLiteral("DigiSitesBoxes.lst")))));
-    lstBlock->clear();
+        sites << listfiles::digiSiteRowFromLine(line);
+    m_state.setDigiSitesRows(sites);
+    m_state.setDigiSitesBoxes(
+        listfiles::boxRows(listfiles::readLines(m_state.dataPath(QStringLiteral("DigiSitesBoxes.lst")))));
     const QString block = m_state.dataPath(QStringLiteral("Block.txt"));
-    if (QFile::exists(block))
-        lstBlock->addItems(listfiles::blockFields(listfiles::readLines(block)));
+    m_panes.block->setEntries(QFile::exists(block) ? listfiles::blockFields(listfiles::readLines(block)) : QStringList());
 }
 
 void MainWindow::Form_Load()
@@ -192,7 +185,7 @@ void MainWindow::Form_Load()
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
-    SetLBTabStops(lstOnAir, {90, 120, 240});
+    SetLBTabStops(m_panes.onAirFrame->lstOnAir, {90, 120, 240});
     SetLBTabStops(lstViewList, {80, 120, 240});
 
     const QDir data(m_state.DataFolder);
@@ -215,7 +208,7 @@ void MainWindow::Form_Load()
     }
 
     if (modem) {
-        ModemDisplayHandle = modem->DisplayHandle();
+        m_panes.rxFrame->setDisplayHandle(modem->DisplayHandle());
         // the modem's fixed settings
         modem->setFontCharset(0);
         modem->setModemSetting21(0);
@@ -229,13 +222,14 @@ void MainWindow::Form_Load()
         modem->setTxCarrier(QStringLiteral("1500"));
         modem->setChannelSetting82(250.0);
     }
-    ModemView->setViewSetting8(0);
-    ModemView->setViewSetting4(1000);
-    ModemView->setViewSetting3(1000);
-    ModemView->setViewSetting15(false);
-    ModemView->setViewSetting7(false);
+    ::ModemView *view = m_panes.rxFrame->ModemView;
+    view->setViewSetting8(0);
+    view->setViewSetting4(1000);
+    view->setViewSetting3(1000);
+    view->setViewSetting15(false);
+    view->setViewSetting7(false);
     lblUrl->clear();
-    lblTxProg->resize(0, lblTxProg->height());
+    m_panes.txFrame->lblTxProg->resize(0, m_panes.txFrame->lblTxProg->height());
 
     r.OnAirOrder = 0;
     r.GuiScale = 1.0f;
@@ -259,7 +253,7 @@ void MainWindow::Form_Load()
         const int item = greetingItem(QTime::currentTime().hour());
         speakAndWait(m_state.MainTexts.value(item) + QLatin1Char(' ') + firstName(r.OperatorName));
     }
-    lblTxName->hide();
+    m_panes.tx->captionLabel()->hide();
     fillFrequencies();
     fillLists();
 
@@ -269,37 +263,37 @@ void MainWindow::Form_Load()
     const bool complete = OwnStationSettingsComplete(r);
     if (complete) {
         PublishOnAirEntry(m_state);
-        m_seams->ListOnAir();
+        m_ports.link->ListOnAir();
     }
 
-    m_seams->showDropTarget();
-    m_seams->placeDropTarget(QRect(0, int(std::lround(25 * r.GuiScale)), picPics->width(), picPics->height()));
+    m_ports.panes->showDropTarget();
+    m_ports.panes->placeDropTarget(QRect(0, int(std::lround(25 * r.GuiScale)), picPics->width(), picPics->height()));
     activateWindow();
-    m_seams->UploadChangeMarker(true);
-    m_seams->loadLastRx();
-    m_seams->BuildStationIdPicture();
+    m_ports.link->UploadChangeMarker(true);
+    m_ports.link->loadLastRx();
+    m_ports.panes->BuildStationIdPicture();
 
     if (!complete) {
         showTimedBox(kSettingsMissingBox);
-        loadPicButton.cmd->setEnabled(false);
-        tuneButton.cmd->setEnabled(false);
+        m_panes.txFrame->setLoadEnabled(false);
+        m_panes.txFrame->setTuneEnabled(false);
     }
     if (r.Latitude.isEmpty() || r.Longitude.isEmpty())
         showTimedBox(kLatLonBox);
-    m_seams->CheckNewVersion();
+    m_ports.link->CheckNewVersion();
 
     auto lang = [this](int i) { return m_state.LangText.value(i); };
+    TxFrame *tx = m_panes.txFrame;
     if (!lang(12).isEmpty())
-        tuneButton.cmd->setText(lang(12));
+        tx->setButtonCaption(TxFrame::Tune, lang(12));
     if (!lang(3).isEmpty())
-        transmitButton.cmd->setText(lang(3));
+        tx->setButtonCaption(TxFrame::Tx, lang(3));
     if (!lang(4).isEmpty())
-        cqButton.cmd->setText(lang(4));
-    lblRPTRon->setToolTip(QStringLiteral("Repeatertone enabled."));
+        tx->setButtonCaption(TxFrame::CQ, lang(4));
+    tx->lblRPTRon->setToolTip(QStringLiteral("Repeatertone enabled."));
     if (!lang(97).isEmpty())
-        lblUploading->setText(lang(97));
-    CQCaption = QStringLiteral("CQ Talvo");
-    CQMode = true;
+        tx->setUploadNotice(lang(97));
+    m_state.setCqMode(true);
     QApplication::restoreOverrideCursor();
 }
 
@@ -310,29 +304,27 @@ void MainWindow::Form_Unload()
     m_unloaded = true;
     SettingsRecord &r = m_state.settings;
 
-    m_seams->closeVideoPlayer(); // only the program's own playback
+    m_ports.video->closeVideoPlayer(); // only the program's own playback
     showStatus(QStringLiteral("  ") + m_state.LangText.value(154) + QStringLiteral("  "), 14.0 * r.GuiScale);
     QCoreApplication::processEvents();
 
     SaveSettings();
-    QStringList freqs;
-    for (int i = 0; i < cboFreq->count(); ++i)
-        freqs << cboFreq->itemText(i);
-    listfiles::writeLines(m_state.dataPath(QStringLiteral("Frequencies.txt")), freqs);
+    listfiles::writeLines(m_state.dataPath(QStringLiteral("Frequencies.txt")), m_panes.txFrame->frequencies());
     QStringList sites;
-    for (int i = 0; i < lstDigiSites->count(); ++i)
-        sites << listfiles::digiSiteLineFromRow(lstDigiSites->item(i)->text());
+    for (const QString &row : m_state.digiSitesRows())
+        sites << listfiles::digiSiteLineFromRow(row);
     listfiles::writeLines(m_state.dataPath(QStringLiteral("DigiSites.lst")), sites);
 
-    picMsg->show();
-    picMsg->raise();
+    m_panes.status->show();
+    m_panes.status->raise();
     QCoreApplication::processEvents();
     if (OwnStationSettingsComplete(r)) {
         WithdrawOnAirEntry(m_state, r.OwnCallsign);
-        m_seams->UploadChangeMarker(false);
+        m_ports.link->UploadChangeMarker(false);
     }
-    PurgeRxOkReports(m_state);
-    PurgeOnAirList(m_state);
+    const QDateTime now = QDateTime::currentDateTime();
+    PurgeRxOkReports(m_state, now);
+    PurgeOnAirList(m_state, now);
 
     showStatus(QStringLiteral("  73 de QZ0QZ  "), 14.0 * r.GuiScale);
     QCoreApplication::processEvents();
@@ -348,8 +340,21 @@ void MainWindow::Form_Unload()
         QCoreApplication::quit();
 }
 
+void MainWindow::setCloseBlocked(bool blocked, const QString &reason)
+{
+    m_closeBlocked = blocked;
+    m_closeBlockedReason = blocked ? reason : QString();
+}
+
 void MainWindow::closeEvent(QCloseEvent *e)
 {
-    Form_Unload(); // closing cannot be cancelled
+    if (m_closeBlocked && !m_unloaded) {
+        // a window that must be finished first is open
+        e->ignore();
+        if (!m_closeBlockedReason.isEmpty())
+            m_state.info(m_closeBlockedReason);
+        return;
+    }
+    Form_Unload(); // otherwise closing cannot be cancelled
     e->accept();
 }

@@ -1,6 +1,7 @@
 #include "sharedserver.h"
 
 #include "appstate.h"
+#include "filesave.h"
 #include "htmltext.h"
 #include "net.h"
 #include "waitcursor.h"
@@ -88,7 +89,8 @@ void withListedEntries(AppState &app, const QString &folder,
             break;
 }
 
-void purge(AppState &app, const QString &folder, const std::function<bool(const QDateTime &, const QDateTime &)> &tooOld)
+void purge(AppState &app, const QString &folder, const QDateTime &now,
+           const std::function<bool(const QDateTime &, const QDateTime &)> &tooOld)
 {
     withListedEntries(app, folder, [&](net::FtpSession &ftp, const QString &line) {
         const QString name = ListingEntryName(line);
@@ -97,7 +99,7 @@ void purge(AppState &app, const QString &folder, const std::function<bool(const 
         // is no entry ends the purge.
         if (name.isEmpty() || !listed.isValid())
             return false;
-        if (tooOld(listed, QDateTime::currentDateTime())) {
+        if (tooOld(listed, now)) {
             net::pumpEvents();
             deleteListed(ftp, name);
             net::pumpEvents();
@@ -124,6 +126,26 @@ QString UnescapedName(const QString &text)
     for (const auto &e : kEscapes)
         t.replace(QLatin1String(e.escaped), QLatin1String(e.plain));
     return t;
+}
+
+QString UnescapedShownName(const QString &text)
+{
+    QString t = UnescapedName(text);
+    t.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar &c : t)
+        if (c == u'\r' || c == u'\n')
+            c = u' ';
+    return t;
+}
+
+bool IsCallsignField(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != u'/')
+            return false;
+    return true;
 }
 
 QString EscapeNameField(QString &text)
@@ -166,17 +188,29 @@ QByteArray ServerEntryContent(const QDate &date)
     return date.toString(QStringLiteral("MM/dd/yyyy")).toLatin1() + "\r\n";
 }
 
+QString NameFieldText(const QString &operatorName)
+{
+    QString t = operatorName;
+    return t.replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+QString AddressFieldText(const QString &webAddress)
+{
+    QString t = webAddress;
+    return t.replace(QLatin1Char('_'), QStringLiteral("%5F"));
+}
+
 QString OnAirEntryName(const SettingsRecord &s)
 {
-    return EscapedName(s.OwnCallsign + QLatin1Char('_') + s.CurrentFrequency + QLatin1Char('_') + s.OperatorName
-                       + QLatin1Char('_') + s.TxServerUrl)
+    return EscapedName(s.OwnCallsign + QLatin1Char('_') + s.CurrentFrequency + QLatin1Char('_')
+                       + NameFieldText(s.OperatorName) + QLatin1Char('_') + AddressFieldText(s.TxServerUrl))
         + QStringLiteral("_.txt");
 }
 
 QString RxOkReportName(const SettingsRecord &s, const QString &receivedCallsign)
 {
     return EscapedName(s.OwnCallsign + QLatin1Char('_') + receivedCallsign + QLatin1Char('_') + s.Latitude
-                       + QLatin1Char('_') + s.Longitude + QLatin1Char('_') + s.OperatorName)
+                       + QLatin1Char('_') + s.Longitude + QLatin1Char('_') + NameFieldText(s.OperatorName))
         + QStringLiteral("_.txt");
 }
 
@@ -244,22 +278,18 @@ void PublishOnAirEntry(AppState &app)
     const SettingsRecord &s = app.settings;
     if (!OwnStationSettingsComplete(s) || !s.TxServerUrl.contains(QStringLiteral("http")))
         return;
-    // A "_" inside a field would shift every reader's fields: refuse, and say so.
+    // A "_" inside a field would shift every reader's fields: the name and
+    // the address have their own forms of it; in the others it is refused.
     const QString bad = FieldsHoldingUnderscore({QStringLiteral("callsign"), s.OwnCallsign,
-                                                 QStringLiteral("frequency"), s.CurrentFrequency,
-                                                 QStringLiteral("operator name"), s.OperatorName,
-                                                 QStringLiteral("web folder address"), s.TxServerUrl});
+                                                 QStringLiteral("frequency"), s.CurrentFrequency});
     if (!bad.isEmpty()) {
         app.info(QStringLiteral("Your on-air entry was not published: the %1 must not contain \"_\".").arg(bad));
         return;
     }
     WaitCursor wait;
     const QByteArray content = ServerEntryContent(QDate::currentDate());
-    QFile local(app.dataPath(QStringLiteral("CallFreq.txt")));
-    if (local.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        local.write(content);
-        local.close();
-    }
+    if (!WriteWholeFile(app.dataPath(QStringLiteral("CallFreq.txt")), content))
+        qWarning("CallFreq.txt not written");
     putEntry(app, kOnAir, OnAirEntryName(s), content);
 }
 
@@ -289,8 +319,7 @@ void PostRxOkReport(AppState &app, const QString &receivedCallsign)
     const QString bad = FieldsHoldingUnderscore({QStringLiteral("callsign"), s.OwnCallsign,
                                                  QStringLiteral("received callsign"), receivedCallsign,
                                                  QStringLiteral("latitude"), s.Latitude,
-                                                 QStringLiteral("longitude"), s.Longitude,
-                                                 QStringLiteral("operator name"), s.OperatorName});
+                                                 QStringLiteral("longitude"), s.Longitude});
     if (!bad.isEmpty()) {
         app.info(QStringLiteral("No RX-OK report was posted: the %1 must not contain \"_\".").arg(bad));
         return;
@@ -322,19 +351,22 @@ void DeleteOwnRxOkReports(AppState &app)
     });
 }
 
-void PurgeRxOkReports(AppState &app)
+bool RxOkReportTooOld(const QDateTime &listed, const QDateTime &now)
 {
     // The listing shows whole minutes: a report listed at 10:00 may have been
     // posted at 10:00:59, so its age counts from the end of that minute.
-    purge(app, kRxOk, [](const QDateTime &listed, const QDateTime &now) {
-        return listed.addSecs(59).secsTo(now) > 60;
-    });
+    return listed.addSecs(59).secsTo(now) > 60;
 }
 
-void PurgeOnAirList(AppState &app)
+bool OnAirEntryTooOld(const QDateTime &listed, const QDateTime &now)
 {
-    purge(app, kOnAir, [](const QDateTime &listed, const QDateTime &now) {
-        return listed.date().daysTo(now.date()) > 10;
-    });
+    return listed.date().daysTo(now.date()) > 10;
+}
+
+void PurgeRxOkReports(AppState &app, const QDateTime &now) { purge(app, kRxOk, now, RxOkReportTooOld); }
+
+void PurgeOnAirList(AppState &app, const QDateTime &now)
+{
+    purge(app, kOnAir, now, OnAirEntryTooOld);
     net::pumpEvents();
 }

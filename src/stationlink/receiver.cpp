@@ -75,7 +75,7 @@ void Receiver::startFetch(int row)
         return;
     m_decoder.fetchStarted();
     m_view.startBusyTimer();
-    m_signalReport = m_view.signalReportText();
+    m_signalReport = m_app.signalReport();
     net::pumpEvents();
     const QString callsign = m_decoder.receivedCallsign();
     const FetchPlan plan = PlanFetch(m_onAir.rows().value(row), callsign, m_blocks);
@@ -110,6 +110,13 @@ void Receiver::receiveItem(const QString &address, const QString &callsign)
     const net::HttpResult r = DownloadItem(address, slot, QStringLiteral("Talvo"));
     if (!r.ok) {
         wait.reset();
+        if (r.storeFailed) {
+            // The server answered; the data folder could not take the item (a
+            // full disk). Nothing moved in the history.
+            m_view.showStatus(QStringLiteral("  The received item could not be stored  "), true);
+            m_view.startStatusTimer();
+            return;
+        }
         m_view.hideStatus();
         m_app.info(lang(m_app, 110) + QStringLiteral("\r\n") + lang(m_app, 111));
         return;
