@@ -250,6 +250,10 @@ private Q_SLOTS:
             const QString english = QString::fromUtf8(kEnglishLines[k - 1].text);
             QCOMPARE(text.count(QStringLiteral("***")), english.count(QStringLiteral("***")));
             QVERIFY2(!text.contains(QChar::ReplacementCharacter), qPrintable(QString::number(k)));
+            // The on-air menu puts the frequency in place of this row's first
+            // word; the rest of the row must survive that.
+            if (k == 98)
+                QVERIFY2(text.indexOf(QLatin1Char(' ')) > 0, qPrintable(text));
         }
         // The loader's own places: the tab captions and the menus with markers.
         QCOMPARE(st.view.tabs.size(), 7);
