@@ -16,7 +16,7 @@ packages=(
   qt6-speech-flite-plugin qt6-serialport-dev qt6-qpa-plugins libxkbcommon-dev
   libcurl4-openssl-dev libgif-dev libopenjp2-7-dev libliquid-dev libsodium-dev qtkeychain-qt6-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
-  fonts-liberation2
+  fonts-liberation2 fonts-ipafont-gothic
 )
 test_packages=(
   python3-pyftpdlib apache2 pulseaudio pulseaudio-utils ffmpeg xvfb xauth

@@ -249,6 +249,18 @@ void MainWindow::setLanguageCaptions(const QString &settings, const QString &loa
     for (int i = 0; i < tabstrip::kTabs && i < tabs.size(); ++i)
         picTabstrip->lblTab[i]->setText(tabs.at(i));
     m_panes.rxFrame->lblFrom->setText(imageFrom);
+    // The transmit buttons change language with the rest; one that shows the
+    // old language's stop caption goes on showing stop.
+    TxFrame *tx = m_panes.txFrame;
+    const std::pair<SkinButton *, int> idle[] = {
+        {&tx->tuneButton, 12}, {&tx->transmitButton, 3}, {&tx->cqButton, 4}};
+    for (const auto &[button, line] : idle) {
+        const bool stop = !m_stopCaption.isEmpty() && button->cmd->text() == m_stopCaption;
+        const QString text = m_state.LangText.value(stop ? 11 : line);
+        if (!text.isEmpty())
+            button->cmd->setText(text);
+    }
+    m_stopCaption = m_state.LangText.value(11);
 }
 
 void MainWindow::cmdRight_Click()

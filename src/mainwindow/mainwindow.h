@@ -190,6 +190,7 @@ private:
     QPointer<UniMsgBox> m_infoBox;
     mainlayout::Layout m_layout;
     bool m_loaded = false;
+    QString m_stopCaption; // line 11 of the language the transmit buttons show
     bool m_unloaded = false;
     bool m_closeBlocked = false;
     QString m_closeBlockedReason;

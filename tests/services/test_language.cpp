@@ -178,7 +178,13 @@ private Q_SLOTS:
 
     void missingFrenchFallsBackToEnglish()
     {
+        // A program folder that holds the English file only.
+        QTemporaryDir program;
+        QVERIFY(QDir(program.path()).mkpath(QStringLiteral("Languages")));
+        QVERIFY(QFile::copy(QStringLiteral(TALVO_SOURCE_ASSETS "/Languages/Talvo_English.Language"),
+                            program.filePath(QStringLiteral("Languages/Talvo_English.Language"))));
         Station st;
+        st.app.ProgramFolder = program.path();
         st.app.settings.LanguageName = QStringLiteral("French");
         LoadLanguage(st.app);
         QCOMPARE(st.shown, QStringList{QStringLiteral("Fichier langage non trouv\u00e9 ou corrompu.")});
@@ -220,6 +226,45 @@ private Q_SLOTS:
     }
 
     // No English file either: one message, the built-in texts, no loop.
+    // Every shipped translation loads as it is: the right version, 178 texts,
+    // no fall-back, and the number put in where English puts it.
+    void installedTranslations_data()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char *l : {"Spanish", "German", "French", "Dutch", "Polish", "Japanese", "Russian"})
+            QTest::newRow(l) << QString::fromLatin1(l);
+    }
+    void installedTranslations()
+    {
+        QFETCH(QString, language);
+        Station st;
+        st.app.settings.LanguageName = language;
+        LoadLanguage(st.app);
+        QVERIFY2(st.shown.isEmpty(), qPrintable(st.shown.join(QLatin1Char('|'))));
+        QCOMPARE(st.app.settings.LanguageName, language);
+        QFile f(st.app.assetPath(QStringLiteral("Languages/") + LanguageFileName(language)));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = LanguageFileLines(f.readAll());
+        QVERIFY(lines.size() >= 179);
+        QVERIFY(CheckLanguageVersion(lines, st.app.ProgramVersion));
+        for (int k = 1; k <= 178; ++k) {
+            QString text;
+            QVERIFY2(LanguageLineText(lines.at(k), &text) && !text.isEmpty(), qPrintable(QString::number(k)));
+            const QString english = QString::fromUtf8(kEnglishLines[k - 1].text);
+            QCOMPARE(text.count(QStringLiteral("***")), english.count(QStringLiteral("***")));
+            QVERIFY2(!text.contains(QChar::ReplacementCharacter), qPrintable(QString::number(k)));
+            // The on-air menu puts the frequency in place of this row's first
+            // word; the rest of the row must survive that.
+            if (k == 98)
+                QVERIFY2(text.indexOf(QLatin1Char(' ')) > 0, qPrintable(text));
+        }
+        // The loader's own places: the tab captions and the menus with markers.
+        QCOMPARE(st.view.tabs.size(), 7);
+        QVERIFY(st.app.MenuItems[RxMenu].value(2).endsWith(QStringLiteral(">=")));
+        QVERIFY(st.app.MenuItems[Rx30Menu].value(2).endsWith(QLatin1Char('=')));
+        QCOMPARE(st.view.settings, st.app.LangText.value(1));
+    }
+
     void noEnglishFileUsesBuiltInTexts()
     {
         Station st;
