@@ -130,7 +130,7 @@ HandOverResult HandOverToTx(AppState &app, TxHandOverTarget &tx, const QString &
             tx.focusTxButton();
     }
     const QString size = options.withFileSize ? panes::fileSize(uploadSize, locale) : QString();
-    tx.setTxCaptions(&options.senderLine, panes::TxCaption(itemName, w, h, size));
+    tx.setTxCaptions(options.senderLine ? &*options.senderLine : nullptr, panes::TxCaption(itemName, w, h, size));
     return result;
 }
 

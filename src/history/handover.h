@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <optional>
 
 class AppState;
 
@@ -47,7 +48,7 @@ public:
 };
 
 struct HandOverOptions {
-    QString senderLine;         // "de " + callsign for the TX pane
+    std::optional<QString> senderLine;   // "de " + callsign; none keeps the pane's line
     bool withFileSize = true;   // the item line ends with the file size
     bool focusTx = false;       // the sent gallery: focus to the Tx button after success
 };
