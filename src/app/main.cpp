@@ -1,3 +1,5 @@
+#include "history/history.h"
+#include "history/mainwindowhost.h"
 #include "mainwindow/mainwindow.h"
 #include "modem/modem.h"
 #include "services/appstate.h"
@@ -29,6 +31,15 @@ int main(int argc, char *argv[])
     Modem modem; // the sound card
     stationlink::StationLink link(state, &modem);
     MainWindow window(state, &link, &modem);
+    history::MainWindowHost historyHost(state, link);
+    historyHost.setWindow(&window);
+    history::History pages(historyHost, &window.menuOwners);
+    link.history = {[&pages](QWidget *pane) { pages.showRx30(pane); },
+                    [&pages](QWidget *pane) { pages.showTx30(pane); },
+                    [&pages] { pages.closeRx30(); },
+                    [&pages] { pages.closeTx30(); },
+                    [&pages] { pages.showLog(); },
+                    [&pages] { pages.archiveChanged(); }};
     link.attach();
     window.Form_Load();
     if (window.unloaded())

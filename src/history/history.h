@@ -3,6 +3,9 @@
 // pages and the log window, registers their menus while they exist and
 // passes the archive notices on to the log.
 
+#include "galleries.h"
+#include "logwindow.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -12,9 +15,6 @@ struct MenuOwners;
 namespace history {
 
 class HistoryHost;
-class LogWindow;
-class Rx30Window;
-class Tx30Window;
 
 class History : public QObject {
     Q_OBJECT

@@ -24,7 +24,7 @@ QByteArray hashOf(const QString &path)
 }
 } // namespace
 
-bool ServerItem::upload(AppState &app, const QString &path)
+bool ServerItem::upload(AppState &app, const QString &path, const QString &shownAs)
 {
     const bool before = app.UploadFailed;
     app.UploadFailed = false;
@@ -32,6 +32,7 @@ bool ServerItem::upload(AppState &app, const QString &path)
     const bool ok = !app.UploadFailed;
     app.UploadFailed = app.UploadFailed || before;
     m_hash = ok ? hashOf(path) : QByteArray();
+    m_itemHash = ok && !shownAs.isEmpty() && shownAs != path ? hashOf(shownAs) : m_hash;
     return ok;
 }
 
@@ -41,7 +42,7 @@ bool ServerItem::holds(const AppState &app, const QString &path) const
         return false;
     // Every current-item upload first replaces imgTxTemp, so a copy that no
     // longer matches means someone else uploaded since.
-    return hashOf(path) == m_hash && hashOf(app.dataPath(QStringLiteral("imgTxTemp"))) == m_hash;
+    return hashOf(path) == m_itemHash && hashOf(app.dataPath(QStringLiteral("imgTxTemp"))) == m_hash;
 }
 
 bool ServerItem::ensure(AppState &app, const QString &path)

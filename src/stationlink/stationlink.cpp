@@ -430,7 +430,41 @@ void StationLink::resetCarrier()
 
 bool StationLink::moveToTrash(const QString &path) { return window && window->MoveToRecycleBin(path, false); }
 
-void StationLink::archiveChanged() {}
+void StationLink::archiveChanged()
+{
+    if (history.archiveChanged)
+        history.archiveChanged();
+}
+
+void StationLink::showRx30(QWidget *pane)
+{
+    if (history.showRx30)
+        history.showRx30(pane);
+}
+
+void StationLink::closeRx30()
+{
+    if (history.closeRx30)
+        history.closeRx30();
+}
+
+void StationLink::showTx30(QWidget *pane)
+{
+    if (history.showTx30)
+        history.showTx30(pane);
+}
+
+void StationLink::closeTx30()
+{
+    if (history.closeTx30)
+        history.closeTx30();
+}
+
+void StationLink::showLog()
+{
+    if (history.showLog)
+        history.showLog();
+}
 
 void StationLink::closeRxSmall()
 {

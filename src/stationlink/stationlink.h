@@ -87,6 +87,11 @@ public:
     void Timer5_Timer() override;
     void loadLastRx() override;
     void MnuRxMenuClick(int index, const QString &caption) override;
+    void showRx30(QWidget *pane) override;
+    void closeRx30() override;
+    void showTx30(QWidget *pane) override;
+    void closeTx30() override;
+    void showLog() override;
 
     // ---- TransmitView
     void setButtonCaption(Button b, const QString &caption) override;
@@ -131,6 +136,13 @@ public:
 
     // The TX item's file name (the text after the last separator of its path).
     QString TxItemName;
+
+    // The history pages and the log, filled by main(): the seams of pages 5
+    // and 6, the log and the archive notice are passed on to them.
+    struct HistoryHandlers {
+        std::function<void(QWidget *)> showRx30, showTx30;
+        std::function<void()> closeRx30, closeTx30, showLog, archiveChanged;
+    } history;
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;

@@ -76,7 +76,7 @@ struct RecordingPane : TxHandOverTarget {
     {
         uploadedAs = itemPath;
         app.UploadFailed = false;
-        const bool ok = server.upload(app, uploadPath);
+        const bool ok = server.upload(app, uploadPath, itemPath);
         app.UploadFailed = false;
         return ok;
     }
@@ -138,6 +138,9 @@ private Q_SLOTS:
         QVERIFY(!app.UploadFailed);
         QVERIFY(leftovers().isEmpty());
         QVERIFY(!HandOverRunning());
+        // The Tx button's check knows that the server holds this item.
+        QVERIFY(pane.server.holds(app, png));
+        QVERIFY(!pane.server.holds(app, data.filePath("other.png")));
     }
 
     void fitAndKinds()

@@ -1,0 +1,241 @@
+#include "mainwindowhost.h"
+
+#include "mainwindow/filehelpers.h"
+#include "mainwindow/mainlayout.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/windowstyle.h"
+#include "panes/panetext.h"
+#include "services/appstate.h"
+#include "services/dialogs.h"
+#include "services/pictures.h"
+#include "stationlink/stationlink.h"
+#include "widgets/anipicture.h"
+#include "widgets/infobox.h"
+#include "widgets/popupmenu.h"
+#include "widgets/tooltip.h"
+#include "widgets/unicontrols.h"
+#include "widgets/viewer.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+namespace history {
+
+namespace {
+void place(QWidget *pane, QWidget *surface, const QRectF &fit)
+{
+    if (fit.isEmpty())
+        return;
+    surface->setGeometry(mainlayout::unitRect(fit.x(), fit.y(), fit.width(), fit.height(), pane->size(),
+                                              panes::kPaneWidth, panes::kPaneHeight));
+}
+} // namespace
+
+MainWindowHost::MainWindowHost(AppState &app, stationlink::StationLink &link) : m_app(app), m_link(link) {}
+
+QWidget *MainWindowHost::mainWindow()
+{
+    return m_window;
+}
+
+void MainWindowHost::showPage(int page)
+{
+    if (m_window)
+        m_window->lblTab_Click(page);
+}
+
+void MainWindowHost::openMenu(QPoint screenPos, int mnu, int opt)
+{
+    if (m_window && m_window->popupMenus())
+        m_window->popupMenus()->open(screenPos, mnu, opt);
+}
+
+void MainWindowHost::closeMenus()
+{
+    if (m_window && m_window->popupMenus())
+        m_window->popupMenus()->closeAll();
+}
+
+Tooltip *MainWindowHost::tooltip()
+{
+    return m_window ? m_window->tooltip() : nullptr;
+}
+
+void MainWindowHost::openViewer()
+{
+    ViewerHooks hooks;
+    hooks.convert = [](const QString &source, const QString &target) {
+        return ConvertPictureFile(source, target, 100);
+    };
+    hooks.mainWindow = m_window;
+    hooks.tooltip = tooltip();
+    PictureViewer::open(m_app, hooks);
+}
+
+void MainWindowHost::startVideo(const QString &path, int source)
+{
+    m_link.startVideo(path, source);
+}
+
+void MainWindowHost::closeVideoPlayer()
+{
+    m_link.closeVideoPlayer();
+}
+
+QPixmap MainWindowHost::errorPagePicture()
+{
+    return m_window && m_window->img404 ? m_window->img404->pixmap() : QPixmap();
+}
+
+QPixmap MainWindowHost::videoPicture()
+{
+    return m_window && m_window->imgMp4 ? m_window->imgMp4->pixmap() : QPixmap();
+}
+
+void MainWindowHost::reloadRxPane()
+{
+    m_link.loadLastRx();
+}
+
+bool MainWindowHost::confirmDelete(const QString &path, QWidget *parent)
+{
+    return ConfirmMoveToTrash({path}, parent);
+}
+
+QString MainWindowHost::saveFileDialog(const QString &filter, const QString &proposal, const QString &folder,
+                                       QWidget *owner)
+{
+    return SaveFileDialog(filter, proposal, folder, owner);
+}
+
+void MainWindowHost::showStatus(const QString &text, bool red)
+{
+    m_link.showStatus(text, red);
+    m_link.startStatusTimer();
+}
+
+QStringList MainWindowHost::frequencies()
+{
+    QStringList l;
+    if (m_window && m_window->cboFreq) {
+        for (int i = 0; i < m_window->cboFreq->count(); ++i)
+            l << m_window->cboFreq->itemText(i);
+    }
+    return l;
+}
+
+QString MainWindowHost::currentFrequency()
+{
+    return m_window && m_window->cboFreq ? m_window->cboFreq->currentText() : QString();
+}
+
+void MainWindowHost::infoBox(const QString &text)
+{
+    if (m_window && m_window->infoBox())
+        m_window->infoBox()->info(text, m_window);
+    else
+        m_app.info(text);
+}
+
+void MainWindowHost::setTabStops(QListWidget *list, const QVector<int> &stops)
+{
+    if (m_window)
+        m_window->SetLBTabStops(list, stops);
+}
+
+// ---- the TX pane
+
+bool MainWindowHost::uploadRunning() const
+{
+    return m_app.UploadRunning;
+}
+
+void MainWindowHost::setUploadStatus(const QString &text, bool done)
+{
+    if (!m_window)
+        return;
+    m_window->lblUploading->setText(text);
+    setBackground(m_window->lblUploading, done ? QColor(0, 255, 0) : QColor(240, 240, 240));
+}
+
+void MainWindowHost::clearTxPicture()
+{
+    if (!m_window)
+        return;
+    m_window->imgTX->hide();
+    m_window->imgTX->clear();
+    m_window->AniGifTX->hide();
+    m_window->AniGifTX->LoadFile(QString());
+}
+
+void MainWindowHost::setTxItem(const QString &path, const QString &itemName)
+{
+    if (m_window)
+        m_window->picTxTag = path;
+    m_link.TxItemName = itemName;
+}
+
+void MainWindowHost::showTxStill(const QImage &picture, const QRectF &fit)
+{
+    if (!m_window)
+        return;
+    place(m_window->picTx, m_window->imgTX, fit);
+    m_window->imgTX->setPixmap(QPixmap::fromImage(picture));
+    m_window->picRotate0->setPixmap(QPixmap::fromImage(picture));
+    m_window->imgTX->show();
+}
+
+void MainWindowHost::showTxAnimation(const QString &path, const QRectF &fit)
+{
+    if (!m_window)
+        return;
+    place(m_window->picTx, m_window->AniGifTX, fit);
+    m_window->AniGifTX->LoadFile(path);
+    m_window->AniGifTX->show();
+    m_window->AniGifTX->Play();
+}
+
+QSize MainWindowHost::playTxVideo(const QString &path)
+{
+    m_link.startVideo(path, 1);
+    return QSize(m_app.VideoWidth, m_app.VideoHeight);
+}
+
+void MainWindowHost::showTxPage()
+{
+    showPage(2);
+}
+
+bool MainWindowHost::uploadCurrentItem(const QString &uploadPath, const QString &itemPath)
+{
+    m_app.UploadFailed = false;
+    const bool ok = m_link.serverItem().upload(m_app, uploadPath, itemPath);
+    m_app.UploadFailed = false;
+    return ok;
+}
+
+void MainWindowHost::showUploadFailure()
+{
+    m_link.showUploadFailure();
+}
+
+void MainWindowHost::setTxCaptions(const QString *sender, const QString &itemLine)
+{
+    if (!m_window)
+        return;
+    m_window->lblRxDe->hide();
+    m_window->lblRxName->hide();
+    if (sender)
+        m_window->lblTxDe->setText(*sender);
+    m_window->lblTxName->setText(itemLine);
+    m_window->lblTxDe->show();
+    m_window->lblTxName->show();
+}
+
+void MainWindowHost::focusTxButton()
+{
+    if (m_window && m_window->transmitButton.cmd)
+        m_window->transmitButton.cmd->setFocus();
+}
+
+} // namespace history
