@@ -29,18 +29,16 @@ int main(int argc, char *argv[])
     state.SpeechProgram = QCoreApplication::applicationFilePath();
 
     Modem modem; // the sound card
+    MainWindow window(state, &modem);
+
+    // Each subsystem: one object, plugged into its port of the main window.
     stationlink::StationLink link(state, &modem);
-    MainWindow window(state, &link, &modem);
-    history::MainWindowHost historyHost(state, link);
-    historyHost.setWindow(&window);
-    history::History pages(historyHost, &window.menuOwners);
-    link.history = {[&pages](QWidget *pane) { pages.showRx30(pane); },
-                    [&pages](QWidget *pane) { pages.showTx30(pane); },
-                    [&pages] { pages.closeRx30(); },
-                    [&pages] { pages.closeTx30(); },
-                    [&pages] { pages.showLog(); },
-                    [&pages] { pages.archiveChanged(); }};
-    link.attach();
+    link.attach(window);
+    window.ports().link = &link;
+    history::MainWindowHost historyHost(state, window, link.serverItem());
+    history::History pages(historyHost);
+    window.ports().gallery = &pages;
+
     window.Form_Load();
     if (window.unloaded())
         return 0; // closed while starting up

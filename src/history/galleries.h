@@ -4,24 +4,23 @@
 // the time of sending as caption and its own Digi-Sites copy.
 
 #include "gallerywindow.h"
-#include "widgets/menuowners.h"
 
 #include <QByteArray>
 
 namespace history {
 
-class Rx30Window : public GalleryWindow, public Rx30MenuOwner {
+class Rx30Window : public GalleryWindow {
     Q_OBJECT
 public:
     Rx30Window(HistoryHost &host, QWidget *pane);
     int selectedTile() const { return m_selected; }
     int hoverSlot() const { return m_hoverSlot; }
 
-    void mnuCopyLastRxClick() override;
-    void mnuSaveLast30Click() override;
-    void mnuLast30DeleteClick(int tile) override;
-    void mnuLast30RxToTxClick() override;
-    void mnuRx30DigiClick() override;
+    void mnuCopyLastRxClick();
+    void mnuSaveLast30Click();
+    void mnuLast30DeleteClick(int tile);
+    void mnuLast30RxToTxClick();
+    void mnuRx30DigiClick();
 
 protected:
     bool closesGaps() const override { return true; }
@@ -36,15 +35,15 @@ private:
     QByteArray m_menuFile;   // the bytes' hash of the slot the menu was opened on
 };
 
-class Tx30Window : public GalleryWindow, public Tx30MenuOwner {
+class Tx30Window : public GalleryWindow {
     Q_OBJECT
 public:
     Tx30Window(HistoryHost &host, QWidget *pane);
     int selectedTile() const { return m_selected; }
 
-    void mnuCopyLastTxClick() override;
-    void mnuLast30TxToTxClick() override;
-    void mnuTx30DigiClick() override;
+    void mnuCopyLastTxClick();
+    void mnuLast30TxToTxClick();
+    void mnuTx30DigiClick();
 
 protected:
     bool closesGaps() const override { return false; }

@@ -88,13 +88,13 @@ HandOverResult HandOverToTx(AppState &app, TxHandOverTarget &tx, const QString &
             picture = LoadPictureAnyFormat(uploadPath);
         if (picture.isNull() || picture.width() <= 0) {
             tx.showUploadFailure();
-            app.UploadFailed = false;
+            app.setUploadFailed(false);
             return HandOverResult::NoPicture;
         }
     }
 
     tx.setUploadStatus(QString(), false);
-    app.UploadFailed = false;
+    app.setUploadFailed(false);
     tx.clearTxPicture();
     const QString itemName = panes::TxItemNameOf(path);
     tx.setTxItem(path, itemName);
@@ -122,7 +122,7 @@ HandOverResult HandOverToTx(AppState &app, TxHandOverTarget &tx, const QString &
     HandOverResult result = HandOverResult::Done;
     if (!ok) {
         tx.showUploadFailure();
-        app.UploadFailed = false;
+        app.setUploadFailed(false);
         result = HandOverResult::UploadFailed;
     } else {
         tx.setUploadStatus(lang(app, 108), true);
@@ -142,7 +142,7 @@ HandOverResult PasteToTx(AppState &app, TxHandOverTarget &tx, const QImage &capt
     const QString path = app.dataPath(QStringLiteral("Paste.jpg"));
     if (capture.isNull() || !PicSave::SavePicture(capture, path, PicSave::Jpeg, 100)) {
         tx.showUploadFailure();
-        app.UploadFailed = false;
+        app.setUploadFailed(false);
         return HandOverResult::NoPicture;
     }
     const QString itemName = QStringLiteral("Paste.jpg");
@@ -153,12 +153,12 @@ HandOverResult PasteToTx(AppState &app, TxHandOverTarget &tx, const QImage &capt
     tx.showTxStill(capture, panes::FitPicture(w, h));
     tx.setTxCaptions(nullptr, u' ' + panes::TxCaption(itemName, w, h, QString()));
     tx.setUploadStatus(lang(app, 90), false);
-    app.UploadFailed = false;
+    app.setUploadFailed(false);
     const bool ok = tx.uploadCurrentItem(path, path);
     HandOverResult result = HandOverResult::Done;
     if (!ok) {
         tx.showUploadFailure();
-        app.UploadFailed = false;
+        app.setUploadFailed(false);
         result = HandOverResult::UploadFailed;
     } else {
         tx.setUploadStatus(lang(app, 108), true);

@@ -13,6 +13,7 @@
 #include <QVector>
 
 class AppState;
+class MenuTables;
 class PopupMenus;
 class Tooltip;
 class QListWidget;
@@ -30,9 +31,11 @@ public:
     virtual QWidget *mainWindow() = 0;
     // lblTab_Click: closes the page windows and shows page `page`.
     virtual void showPage(int page) = 0;
-    // Opens popup menu mnu at the screen point; its rows call the registered
-    // owner. Closing closes any open menu and submenu.
+    // Opens popup menu mnu at the screen point; its rows call what the
+    // subsystem registered in menuTables(). Closing closes any open menu and
+    // submenu.
     virtual void openMenu(QPoint screenPos, int mnu, int opt) = 0;
+    virtual MenuTables *menuTables() = 0;
     virtual void closeMenus() = 0;
     virtual Tooltip *tooltip() = 0;
     // The picture viewer on AppState::SelectedFile.

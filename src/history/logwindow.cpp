@@ -134,15 +134,16 @@ LogWindow::~LogWindow() = default;
 void LogWindow::Form_Load()
 {
     AppState &app = m_host.app();
+    QPoint at = pos();
     if (QWidget *main = m_host.mainWindow()) {
         const QRect m = main->frameGeometry();
-        move(m.left() + m.width() / 2 - width() / 2, m.top() + m.height() / 2 - height() / 2);
+        at = QPoint(m.left() + m.width() / 2 - width() / 2, m.top() + m.height() / 2 - height() / 2);
     }
     LOG_SETTINGS(st);
     bool okL = false, okT = false;
     const int left = st.value(QStringLiteral("Log/Left")).toString().toInt(&okL);
     const int top = st.value(QStringLiteral("Log/Top")).toString().toInt(&okT);
-    move(okL ? left : x(), okT ? top : y());
+    at = QPoint(okL ? left : at.x(), okT ? top : at.y());
     SetTopmost(this, true);
     optSort[0]->setChecked(true);
     lblSort->setText(lang(app, 144));
@@ -152,6 +153,8 @@ void LogWindow::Form_Load()
     cboFreq->setCurrentText(m_host.currentFrequency());
     QPointer<LogWindow> self(this);
     show();
+    // placed once shown, when the frame is known: the stored place is the frame's
+    move(at);
     net::pumpEvents();
     if (self)
         optSort_MouseDown(0);

@@ -3,8 +3,6 @@
 // statistics, the preview of the chosen row, the item menu (16) and the log
 // book that sends a picture of the window itself.
 
-#include "widgets/menuowners.h"
-
 #include <QImage>
 #include <QWidget>
 
@@ -21,7 +19,7 @@ namespace history {
 
 class HistoryHost;
 
-class LogWindow : public QWidget, public LogMenuOwner {
+class LogWindow : public QWidget {
     Q_OBJECT
 public:
     explicit LogWindow(HistoryHost &host);
@@ -38,12 +36,12 @@ public:
     void previewPressed(Qt::MouseButton button, bool animation);
     void cmdOpen_Click();
 
-    void mnuCopyLogClick() override;
-    void mnuSaveLogClick() override;
-    void mnuLogDeleteImageClick() override;
-    void mnuLogDigiClick() override;
-    void mnuLogToTxClick() override;
-    void mnuLogBookToTxClick() override;
+    void mnuCopyLogClick();
+    void mnuSaveLogClick();
+    void mnuLogDeleteImageClick();
+    void mnuLogDigiClick();
+    void mnuLogToTxClick();
+    void mnuLogBookToTxClick();
 
     // The picture of the log book: the window's client area.
     QImage logBookPicture();

@@ -5,10 +5,13 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/windowstyle.h"
 #include "panes/panetext.h"
+#include "panes/sendtotx.h"
 #include "services/appstate.h"
 #include "services/dialogs.h"
 #include "services/pictures.h"
-#include "stationlink/stationlink.h"
+#include "services/currentitem.h"
+#include "mainwindow/ports.h"
+#include "widgets/menutables.h"
 #include "widgets/anipicture.h"
 #include "widgets/infobox.h"
 #include "widgets/popupmenu.h"
@@ -18,6 +21,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QTimer>
 
 namespace history {
 
@@ -31,7 +35,10 @@ void place(QWidget *pane, QWidget *surface, const QRectF &fit)
 }
 } // namespace
 
-MainWindowHost::MainWindowHost(AppState &app, stationlink::StationLink &link) : m_app(app), m_link(link) {}
+MainWindowHost::MainWindowHost(AppState &app, MainWindow &window, ServerItem &server)
+    : m_app(app), m_window(&window), m_server(server)
+{
+}
 
 QWidget *MainWindowHost::mainWindow()
 {
@@ -48,6 +55,11 @@ void MainWindowHost::openMenu(QPoint screenPos, int mnu, int opt)
 {
     if (m_window && m_window->popupMenus())
         m_window->popupMenus()->open(screenPos, mnu, opt);
+}
+
+MenuTables *MainWindowHost::menuTables()
+{
+    return m_window && m_window->popupMenus() ? &m_window->popupMenus()->tables() : nullptr;
 }
 
 void MainWindowHost::closeMenus()
@@ -74,12 +86,14 @@ void MainWindowHost::openViewer()
 
 void MainWindowHost::startVideo(const QString &path, int source)
 {
-    m_link.startVideo(path, source);
+    if (m_window && m_window->ports().video)
+        m_window->ports().video->startVideo(path, source);
 }
 
 void MainWindowHost::closeVideoPlayer()
 {
-    m_link.closeVideoPlayer();
+    if (m_window && m_window->ports().video)
+        m_window->ports().video->closeVideoPlayer();
 }
 
 QPixmap MainWindowHost::errorPagePicture()
@@ -94,7 +108,8 @@ QPixmap MainWindowHost::videoPicture()
 
 void MainWindowHost::reloadRxPane()
 {
-    m_link.loadLastRx();
+    if (m_window)
+        m_window->ports().link->loadLastRx();
 }
 
 bool MainWindowHost::confirmDelete(const QString &path, QWidget *parent)
@@ -110,8 +125,13 @@ QString MainWindowHost::saveFileDialog(const QString &filter, const QString &pro
 
 void MainWindowHost::showStatus(const QString &text, bool red)
 {
-    m_link.showStatus(text, red);
-    m_link.startStatusTimer();
+    if (!m_window)
+        return;
+    m_window->showStatus(text, 14 * m_app.settings.GuiScale);
+    if (red)
+        setBackground(m_window->lblMsg, QColor(255, 0, 0));
+    m_window->lblUpProg->hide();
+    m_window->Timer2->start();
 }
 
 QStringList MainWindowHost::frequencies()
@@ -170,9 +190,8 @@ void MainWindowHost::clearTxPicture()
 
 void MainWindowHost::setTxItem(const QString &path, const QString &itemName)
 {
-    if (m_window)
-        m_window->picTxTag = path;
-    m_link.TxItemName = itemName;
+    m_app.setTxItemPath(path);
+    m_app.setTxItemName(itemName);
 }
 
 void MainWindowHost::showTxStill(const QImage &picture, const QRectF &fit)
@@ -197,7 +216,7 @@ void MainWindowHost::showTxAnimation(const QString &path, const QRectF &fit)
 
 QSize MainWindowHost::playTxVideo(const QString &path)
 {
-    m_link.startVideo(path, 1);
+    startVideo(path, 1);
     return QSize(m_app.VideoWidth, m_app.VideoHeight);
 }
 
@@ -208,15 +227,16 @@ void MainWindowHost::showTxPage()
 
 bool MainWindowHost::uploadCurrentItem(const QString &uploadPath, const QString &itemPath)
 {
-    m_app.UploadFailed = false;
-    const bool ok = m_link.serverItem().upload(m_app, uploadPath, itemPath);
-    m_app.UploadFailed = false;
+    m_app.setUploadFailed(false);
+    const bool ok = m_server.upload(m_app, uploadPath, itemPath);
+    m_app.setUploadFailed(false);
     return ok;
 }
 
 void MainWindowHost::showUploadFailure()
 {
-    m_link.showUploadFailure();
+    if (m_window)
+        m_window->showTimedBox(panes::UploadFailureText());
 }
 
 void MainWindowHost::setTxCaptions(const QString *sender, const QString &itemLine)

@@ -1,27 +1,28 @@
 #pragma once
-// The history windows' host over the running program: the main window, its
-// TX pane and the station link. The one place of this subsystem that names
-// the main window's controls.
+// The history windows' host over the running program: the main window (its
+// popup menus, boxes, status panel and ports) and its TX pane. The one place
+// of this subsystem that names the main window's controls.
 
 #include "handover.h"
 #include "historyhost.h"
 
 class MainWindow;
-namespace stationlink { class StationLink; }
+class ServerItem;
 
 namespace history {
 
 class MainWindowHost : public HistoryHost, public TxHandOverTarget {
 public:
-    MainWindowHost(AppState &app, stationlink::StationLink &link);
-    // Set once the main window exists.
-    void setWindow(MainWindow *w) { m_window = w; }
+    // `server` records what the station's web space holds (the Tx button's
+    // check uses the same one).
+    MainWindowHost(AppState &app, MainWindow &window, ServerItem &server);
 
     // ---- HistoryHost
     AppState &app() override { return m_app; }
     QWidget *mainWindow() override;
     void showPage(int page) override;
     void openMenu(QPoint screenPos, int mnu, int opt) override;
+    MenuTables *menuTables() override;
     void closeMenus() override;
     Tooltip *tooltip() override;
     void openViewer() override;
@@ -57,8 +58,8 @@ public:
 
 private:
     AppState &m_app;
-    stationlink::StationLink &m_link;
-    MainWindow *m_window = nullptr;
+    MainWindow *m_window;
+    ServerItem &m_server;
 };
 
 } // namespace history

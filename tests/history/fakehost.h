@@ -6,7 +6,8 @@
 #include "history/history.h"
 #include "history/historyhost.h"
 #include "services/appstate.h"
-#include "stationlink/currentitem.h"
+#include "services/currentitem.h"
+#include "widgets/menutables.h"
 #include "widgets/tooltip.h"
 
 #include <QListWidget>
@@ -18,7 +19,8 @@ struct FakeHost : history::HistoryHost, history::TxHandOverTarget {
     history::History *pages = nullptr;
     QWidget page5, page6;
     Tooltip tip;
-    stationlink::ServerItem server;
+    MenuTables tables;
+    ServerItem server;
 
     // what the windows asked for
     int lastMenu = 0, lastMenuOpt = -1, viewerOpened = 0, rxReloads = 0, failures = 0, focus = 0;
@@ -57,6 +59,7 @@ struct FakeHost : history::HistoryHost, history::TxHandOverTarget {
         lastMenu = mnu;
         lastMenuOpt = opt;
     }
+    MenuTables *menuTables() override { return &tables; }
     void closeMenus() override {}
     Tooltip *tooltip() override { return &tip; }
     void openViewer() override { ++viewerOpened; }
@@ -121,9 +124,9 @@ struct FakeHost : history::HistoryHost, history::TxHandOverTarget {
     void showTxPage() override { showPage(2); }
     bool uploadCurrentItem(const QString &uploadPath, const QString &itemPath) override
     {
-        state.UploadFailed = false;
+        state.setUploadFailed(false);
         const bool ok = server.upload(state, uploadPath, itemPath);
-        state.UploadFailed = false;
+        state.setUploadFailed(false);
         return ok;
     }
     void showUploadFailure() override { ++failures; }

@@ -79,7 +79,7 @@ private Q_SLOTS:
         app.MenuItems[5] = QStringList{"Copy", "Save as", "Delete=", "To TX", "Digi-Sites"};
         app.MenuItems[6] = QStringList{"Copy", "To TX", "Digi-Sites"};
         host = std::make_unique<FakeHost>(app);
-        pages = std::make_unique<History>(*host, nullptr);
+        pages = std::make_unique<History>(*host);
         host->pages = pages.get();
     }
 
@@ -293,9 +293,9 @@ private Q_SLOTS:
         QVERIFY(host->statuses.isEmpty());
         // A wrong password: UploadFailed as before, the status panel says so.
         app.settings.DigiSitesPassword = QStringLiteral("wrong");
-        app.UploadFailed = false;
+        app.setUploadFailed(false);
         w->mnuTx30DigiClick();
-        QVERIFY(!app.UploadFailed);
+        QVERIFY(!app.uploadFailed());
         QCOMPARE(host->statuses, QStringList{QStringLiteral("  Digi-Sites upload failed  ")});
         app.settings.DigiSitesPassword = srv.ftpPassword();
 

@@ -5,7 +5,7 @@
 #include "services/appstate.h"
 #include "services/filekind.h"
 #include "services/pictures.h"
-#include "stationlink/currentitem.h"
+#include "services/currentitem.h"
 #include "testservers.h"
 
 #include <QtTest>
@@ -30,7 +30,7 @@ QByteArray readAll(const QString &path)
 
 struct RecordingPane : TxHandOverTarget {
     AppState &app;
-    stationlink::ServerItem server;
+    ServerItem server;
     explicit RecordingPane(AppState &a) : app(a) {}
 
     QString status;
@@ -75,9 +75,9 @@ struct RecordingPane : TxHandOverTarget {
     bool uploadCurrentItem(const QString &uploadPath, const QString &itemPath) override
     {
         uploadedAs = itemPath;
-        app.UploadFailed = false;
+        app.setUploadFailed(false);
         const bool ok = server.upload(app, uploadPath, itemPath);
-        app.UploadFailed = false;
+        app.setUploadFailed(false);
         return ok;
     }
     void showUploadFailure() override { ++failures; }
@@ -135,7 +135,7 @@ private Q_SLOTS:
         QCOMPARE(pane.pages, 1);
         QCOMPARE(pane.focus, 0);
         QCOMPARE(pane.still.size(), QSize(480, 640));
-        QVERIFY(!app.UploadFailed);
+        QVERIFY(!app.uploadFailed());
         QVERIFY(leftovers().isEmpty());
         QVERIFY(!HandOverRunning());
         // The Tx button's check knows that the server holds this item.
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(pane.clears, 0);
         QCOMPARE(pane.pages, 0);
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), before);
-        QVERIFY(!app.UploadFailed);
+        QVERIFY(!app.uploadFailed());
         QVERIFY(leftovers().isEmpty());
     }
 
@@ -243,7 +243,7 @@ private Q_SLOTS:
         QCOMPARE(pane.focus, 0);
         QCOMPARE(pane.status, QStringLiteral("Uploading"));
         QVERIFY(!pane.green);
-        QVERIFY(!app.UploadFailed);
+        QVERIFY(!app.uploadFailed());
     }
 
     void mapPaste()

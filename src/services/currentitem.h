@@ -7,8 +7,6 @@
 
 class AppState;
 
-namespace stationlink {
-
 class ServerItem {
 public:
     // Uploads `path` as the current item (UploadCurrentItem) and records it
@@ -32,14 +30,3 @@ private:
     QByteArray m_hash;       // the uploaded bytes
     QByteArray m_itemHash;   // the item they stand for
 };
-
-// The text button's item, built in the arrival slot Last30Rx/image31 and
-// uploaded as the current item.
-enum class TextSend {
-    Empty,      // nothing typed: nothing happens
-    Failed,     // the upload failed: show the upload-failure box, announce nothing
-    Ready,      // uploaded: announce
-};
-TextSend SendTextItem(AppState &app, ServerItem &server, const QString &fontSpec, const QString &message);
-
-} // namespace stationlink
