@@ -1,9 +1,8 @@
 #include "mainwindowhost.h"
 
 #include "mainwindow/filehelpers.h"
-#include "mainwindow/mainlayout.h"
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/windowstyle.h"
+#include "mainwindow/panes.h"
 #include "panes/panetext.h"
 #include "panes/sendtotx.h"
 #include "services/appstate.h"
@@ -24,16 +23,6 @@
 #include <QTimer>
 
 namespace history {
-
-namespace {
-void place(QWidget *pane, QWidget *surface, const QRectF &fit)
-{
-    if (fit.isEmpty())
-        return;
-    surface->setGeometry(mainlayout::unitRect(fit.x(), fit.y(), fit.width(), fit.height(), pane->size(),
-                                              panes::kPaneWidth, panes::kPaneHeight));
-}
-} // namespace
 
 MainWindowHost::MainWindowHost(AppState &app, MainWindow &window, ServerItem &server)
     : m_app(app), m_window(&window), m_server(server)
@@ -127,26 +116,20 @@ void MainWindowHost::showStatus(const QString &text, bool red)
 {
     if (!m_window)
         return;
-    m_window->showStatus(text, 14 * m_app.settings.GuiScale);
-    if (red)
-        setBackground(m_window->lblMsg, QColor(255, 0, 0));
-    m_window->lblUpProg->hide();
-    m_window->Timer2->start();
+    StatusPanel *status = m_window->panes().status;
+    status->showNotice(text, 14 * m_app.settings.GuiScale, red);
+    status->startHideTimer();
 }
 
 QStringList MainWindowHost::frequencies()
 {
-    QStringList l;
-    if (m_window && m_window->cboFreq) {
-        for (int i = 0; i < m_window->cboFreq->count(); ++i)
-            l << m_window->cboFreq->itemText(i);
-    }
-    return l;
+    return m_window ? m_window->panes().txFrame->frequencies() : QStringList();
 }
 
 QString MainWindowHost::currentFrequency()
 {
-    return m_window && m_window->cboFreq ? m_window->cboFreq->currentText() : QString();
+    return m_window && m_window->panes().txFrame->cboFreq ? m_window->panes().txFrame->cboFreq->currentText()
+                                                           : QString();
 }
 
 void MainWindowHost::infoBox(const QString &text)
@@ -174,18 +157,20 @@ void MainWindowHost::setUploadStatus(const QString &text, bool done)
 {
     if (!m_window)
         return;
-    m_window->lblUploading->setText(text);
-    setBackground(m_window->lblUploading, done ? QColor(0, 255, 0) : QColor(240, 240, 240));
+    TxFrame *f = m_window->panes().txFrame;
+    f->setUploadNotice(text);
+    f->setUploadNoticeColour(done ? QColor(0, 255, 0) : QColor(240, 240, 240));
 }
 
 void MainWindowHost::clearTxPicture()
 {
     if (!m_window)
         return;
-    m_window->imgTX->hide();
-    m_window->imgTX->clear();
-    m_window->AniGifTX->hide();
-    m_window->AniGifTX->LoadFile(QString());
+    TxPane *tx = m_window->panes().tx;
+    tx->picture()->hide();
+    tx->picture()->clear();
+    tx->animation()->hide();
+    tx->animation()->LoadFile(QString());
 }
 
 void MainWindowHost::setTxItem(const QString &path, const QString &itemName)
@@ -196,22 +181,14 @@ void MainWindowHost::setTxItem(const QString &path, const QString &itemName)
 
 void MainWindowHost::showTxStill(const QImage &picture, const QRectF &fit)
 {
-    if (!m_window)
-        return;
-    place(m_window->picTx, m_window->imgTX, fit);
-    m_window->imgTX->setPixmap(QPixmap::fromImage(picture));
-    m_window->picRotate0->setPixmap(QPixmap::fromImage(picture));
-    m_window->imgTX->show();
+    if (m_window)
+        m_window->panes().tx->showPicture(picture, fit);
 }
 
 void MainWindowHost::showTxAnimation(const QString &path, const QRectF &fit)
 {
-    if (!m_window)
-        return;
-    place(m_window->picTx, m_window->AniGifTX, fit);
-    m_window->AniGifTX->LoadFile(path);
-    m_window->AniGifTX->show();
-    m_window->AniGifTX->Play();
+    if (m_window)
+        m_window->panes().tx->showAnimation(path, fit);
 }
 
 QSize MainWindowHost::playTxVideo(const QString &path)
@@ -243,19 +220,16 @@ void MainWindowHost::setTxCaptions(const QString *sender, const QString &itemLin
 {
     if (!m_window)
         return;
-    m_window->lblRxDe->hide();
-    m_window->lblRxName->hide();
-    if (sender)
-        m_window->lblTxDe->setText(*sender);
-    m_window->lblTxName->setText(itemLine);
-    m_window->lblTxDe->show();
-    m_window->lblTxName->show();
+    TxPane *tx = m_window->panes().tx;
+    m_window->panes().rx->showCaptions(false);
+    tx->setCaptions(sender ? *sender : tx->senderLabel()->text(), itemLine);
+    tx->showCaptions(true);
 }
 
 void MainWindowHost::focusTxButton()
 {
-    if (m_window && m_window->transmitButton.cmd)
-        m_window->transmitButton.cmd->setFocus();
+    if (m_window && m_window->panes().txFrame->transmitButton.cmd)
+        m_window->panes().txFrame->transmitButton.cmd->setFocus();
 }
 
 } // namespace history
