@@ -7,6 +7,7 @@
 #include "mainwindow/filehelpers.h"
 #include "panes/panetext.h"
 #include "services/appstate.h"
+#include "services/currentitem.h"
 #include "services/filekind.h"
 #include "services/net.h"
 #include "stationlink/digisitespublish.h"
@@ -16,7 +17,6 @@
 #include "widgets/unicontrols.h"
 
 #include <QClipboard>
-#include <QCryptographicHash>
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
@@ -55,14 +55,15 @@ void markRow(QStringList &rows, int row, bool enabled)
 }
 } // namespace
 
-QByteArray FileHash(const QString &path)
+void SaveCopyAs(HistoryHost &host, const QString &source, const QString &proposal, QWidget *owner)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(&f);
-    return h.result();
+    AppState &app = host.app();
+    QString chosen = host.saveFileDialog(SaveFilter(GetFileKind(source)), proposal, app.settings.LastPictureFolder, owner);
+    if (chosen.isEmpty())
+        return;
+    app.settings.LastPictureFolder = FolderOfChoice(chosen);
+    chosen.remove(QChar(0));
+    CopyReplacing(source, chosen);
 }
 
 void PublishToDigiSites(HistoryHost &host, const QString &path)
@@ -164,14 +165,7 @@ void Rx30Window::mnuSaveLast30Click()
     if (m_selected < 1)
         return;
     const QString source = app.SelectedFile;
-    const QString kind = GetFileKind(source);
-    const QString proposal = SaveProposal(m_slots[m_selected].saveName, kind);
-    QString chosen = m_host.saveFileDialog(SaveFilter(kind), proposal, app.settings.LastPictureFolder, this);
-    if (chosen.isEmpty())
-        return;
-    app.settings.LastPictureFolder = FolderOfChoice(chosen);
-    chosen.remove(QChar(0));
-    CopyReplacing(source, chosen);
+    SaveCopyAs(m_host, source, SaveProposal(m_slots[m_selected].saveName, GetFileKind(source)), this);
 }
 
 void Rx30Window::mnuLast30DeleteClick(int tile)

@@ -54,8 +54,9 @@ private:
     int m_selected = 0;
 };
 
-// The bytes' hash of a file ("" when it cannot be read).
-QByteArray FileHash(const QString &path);
+// "Save as": asks for a target (proposing `proposal`) and copies the file
+// there, replacing a file the operator chose to replace.
+void SaveCopyAs(HistoryHost &host, const QString &source, const QString &proposal, QWidget *owner);
 
 // Publishes a file to the station's Digi-Site leaving UploadFailed as it was;
 // a failure shows in the status panel. Nothing happens while publishing is off.

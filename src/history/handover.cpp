@@ -54,6 +54,18 @@ public:
 private:
     QString m_path;
 };
+
+// The outcome: the failure box, or the done text on green.
+HandOverResult report(AppState &app, TxHandOverTarget &tx, bool ok)
+{
+    if (!ok) {
+        tx.showUploadFailure();
+        app.setUploadFailed(false);
+        return HandOverResult::UploadFailed;
+    }
+    tx.setUploadStatus(lang(app, 108), true);
+    return HandOverResult::Done;
+}
 } // namespace
 
 bool HandOverRunning()
@@ -119,16 +131,9 @@ HandOverResult HandOverToTx(AppState &app, TxHandOverTarget &tx, const QString &
     tx.showTxPage();
     const bool ok = tx.uploadCurrentItem(uploadPath, path);
     copy.reset();
-    HandOverResult result = HandOverResult::Done;
-    if (!ok) {
-        tx.showUploadFailure();
-        app.setUploadFailed(false);
-        result = HandOverResult::UploadFailed;
-    } else {
-        tx.setUploadStatus(lang(app, 108), true);
-        if (options.focusTx)
-            tx.focusTxButton();
-    }
+    const HandOverResult result = report(app, tx, ok);
+    if (ok && options.focusTx)
+        tx.focusTxButton();
     const QString size = options.withFileSize ? panes::fileSize(uploadSize, locale) : QString();
     tx.setTxCaptions(options.senderLine ? &*options.senderLine : nullptr, panes::TxCaption(itemName, w, h, size));
     return result;
@@ -154,15 +159,7 @@ HandOverResult PasteToTx(AppState &app, TxHandOverTarget &tx, const QImage &capt
     tx.setTxCaptions(nullptr, u' ' + panes::TxCaption(itemName, w, h, QString()));
     tx.setUploadStatus(lang(app, 90), false);
     app.setUploadFailed(false);
-    const bool ok = tx.uploadCurrentItem(path, path);
-    HandOverResult result = HandOverResult::Done;
-    if (!ok) {
-        tx.showUploadFailure();
-        app.setUploadFailed(false);
-        result = HandOverResult::UploadFailed;
-    } else {
-        tx.setUploadStatus(lang(app, 108), true);
-    }
+    const HandOverResult result = report(app, tx, tx.uploadCurrentItem(path, path));
     tx.showTxPage();
     return result;
 }

@@ -324,14 +324,7 @@ void LogWindow::mnuSaveLogClick()
     const QString source = app.SelectedFile;
     if (source.isEmpty())
         return;
-    const QString kind = GetFileKind(source);
-    const QString proposal = QFileInfo(source).fileName();
-    QString chosen = m_host.saveFileDialog(SaveFilter(kind), proposal, app.settings.LastPictureFolder, this);
-    if (chosen.isEmpty())
-        return;
-    app.settings.LastPictureFolder = FolderOfChoice(chosen);
-    chosen.remove(QChar(0));
-    CopyReplacing(source, chosen);
+    SaveCopyAs(m_host, source, QFileInfo(source).fileName(), this);
 }
 
 void LogWindow::mnuLogDeleteImageClick()

@@ -7,6 +7,9 @@
 
 class AppState;
 
+// The SHA-256 of a file's bytes; empty when it cannot be read.
+QByteArray FileHash(const QString &path);
+
 class ServerItem {
 public:
     // Uploads `path` as the current item (UploadCurrentItem) and records it
