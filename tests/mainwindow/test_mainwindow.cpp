@@ -401,6 +401,30 @@ private Q_SLOTS:
         QCOMPARE(w.popupMenus()->menu()->pos(), w.mapToGlobal(QPoint(b.left(), b.top() + b.height())));
     }
 
+    // A window that must be finished first (the settings, an editor) keeps
+    // the main window open, with its reason told; cleared, closing works.
+    void closeBlocked()
+    {
+        QTemporaryDir dir;
+        AppState state;
+        state.DataFolder = dir.path();
+        MainWindow w(state);
+        w.quitOnUnload = false;
+        w.speechAllowed = false;
+        w.signOffMs = 0;
+        QStringList told;
+        state.showInfoBox = [&](const QString &p) { told << p; };
+        w.FormLayout();
+        w.show();
+        w.setCloseBlocked(true, QStringLiteral("Close the settings first."));
+        QVERIFY(!w.close());
+        QVERIFY(!w.unloaded() && w.isVisible());
+        QCOMPARE(told, QStringList{QStringLiteral("Close the settings first.")});
+        w.setCloseBlocked(false);
+        QVERIFY(w.close());
+        QVERIFY(w.unloaded());
+    }
+
     void timers()
     {
         AppState state;
