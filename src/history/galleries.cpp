@@ -247,7 +247,7 @@ void Tx30Window::slotPressed(int n, Qt::MouseButton button, bool animation)
 
 void Tx30Window::mnuCopyLastTxClick()
 {
-    if (m_selected >= 1 && m_slots[m_selected].thumb->isVisible())
+    if (m_selected >= 1 && m_slots[m_selected].thumb->isVisibleTo(this))
         copyToClipboard(fullPicture(m_selected));
     else
         QGuiApplication::clipboard()->clear();

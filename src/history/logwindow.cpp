@@ -129,7 +129,19 @@ LogWindow::LogWindow(HistoryHost &host) : QWidget(nullptr, Qt::Window), m_host(h
     lstLog->installEventFilter(this);
 }
 
-LogWindow::~LogWindow() = default;
+LogWindow::~LogWindow()
+{
+    // The program's end unloads the log without closing it first.
+    if (!m_closing)
+        savePosition();
+}
+
+void LogWindow::savePosition()
+{
+    LOG_SETTINGS(st);
+    st.setValue(QStringLiteral("Log/Left"), QString::number(x()));
+    st.setValue(QStringLiteral("Log/Top"), QString::number(y()));
+}
 
 void LogWindow::Form_Load()
 {
@@ -394,9 +406,7 @@ bool LogWindow::eventFilter(QObject *o, QEvent *e)
 
 void LogWindow::closeEvent(QCloseEvent *e)
 {
-    LOG_SETTINGS(st);
-    st.setValue(QStringLiteral("Log/Left"), QString::number(x()));
-    st.setValue(QStringLiteral("Log/Top"), QString::number(y()));
+    savePosition();
     m_host.closeVideoPlayer();
     m_closing = true;
     e->accept();

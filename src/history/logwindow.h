@@ -68,6 +68,7 @@ private:
     QString rowPath(int row, QString *callsign = nullptr);
     QString selectedSender();
     void previewError();
+    void savePosition();
 
     HistoryHost &m_host;
     bool m_listing = false;
