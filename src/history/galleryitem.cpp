@@ -1,6 +1,7 @@
 #include "galleryitem.h"
 
 #include "panes/panetext.h"
+#include "services/filesave.h"
 #include "stationlink/itemhistory.h"
 
 #include <QDir>
@@ -125,7 +126,7 @@ bool CopyReplacing(const QString &source, const QString &target)
             return false;
         }
     }
-    return out.commit();
+    return CommitWholeFile(out);
 }
 
 QString FolderOfChoice(const QString &chosen)

@@ -10,6 +10,7 @@
 #include "panes/sendtotx.h"
 #include "services/appstate.h"
 #include "services/filekind.h"
+#include "services/filesave.h"
 #include "services/net.h"
 #include "services/pictures.h"
 #include "services/windowhelpers.h"
@@ -83,7 +84,7 @@ bool SaveBmp(const QImage &picture, const QString &path)
         out.cancelWriting();
         return false;
     }
-    return out.commit();
+    return CommitWholeFile(out);
 }
 
 LogWindow::LogWindow(HistoryHost &host) : QWidget(nullptr, Qt::Window), m_host(host)
