@@ -59,6 +59,8 @@ public:
     // The main window's frequency list and its current text.
     virtual QStringList frequencies() = 0;
     virtual QString currentFrequency() = 0;
+    // Opens a folder with the desktop (no shell).
+    virtual void openFolder(const QString &folder) = 0;
     // The timed information box.
     virtual void infoBox(const QString &text) = 0;
     // The tab stops of a list, in dialog units (the main window's own).

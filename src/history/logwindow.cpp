@@ -22,7 +22,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -35,7 +34,6 @@
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QSettings>
-#include <QUrl>
 #include <cmath>
 
 namespace history {
@@ -319,7 +317,7 @@ void LogWindow::cmdOpen_Click()
 {
     const QString folder = m_host.app().settings.RxArchiveFolder;
     if (!folder.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        m_host.openFolder(folder);
 }
 
 void LogWindow::mnuCopyLogClick()

@@ -132,6 +132,12 @@ QString MainWindowHost::currentFrequency()
                                                            : QString();
 }
 
+void MainWindowHost::openFolder(const QString &folder)
+{
+    if (m_window && m_window->openDocument)
+        m_window->openDocument(folder);
+}
+
 void MainWindowHost::infoBox(const QString &text)
 {
     if (m_window && m_window->infoBox())

@@ -38,6 +38,7 @@ public:
     void showStatus(const QString &text, bool red) override;
     QStringList frequencies() override;
     QString currentFrequency() override;
+    void openFolder(const QString &folder) override;
     void infoBox(const QString &text) override;
     void setTabStops(QListWidget *list, const QVector<int> &stops) override;
     TxHandOverTarget &txPane() override { return *this; }

@@ -95,6 +95,8 @@ struct FakeHost : history::HistoryHost, history::TxHandOverTarget {
     QStringList frequencies() override { return {QStringLiteral("7.040"), QStringLiteral("14.230")}; }
     QString currentFrequency() override { return QStringLiteral("14.230"); }
     void infoBox(const QString &text) override { infoBoxes << text; }
+    QStringList foldersOpened;
+    void openFolder(const QString &folder) override { foldersOpened << folder; }
     void setTabStops(QListWidget *, const QVector<int> &) override {}
     history::TxHandOverTarget &txPane() override { return *this; }
 

@@ -101,6 +101,14 @@ private Q_SLOTS:
         QCOMPARE(st.value("Log/Top").toString(), QString::number(placed.y()));
         w = openLog();
         QCOMPARE(w->pos(), placed);
+
+        // "Open Log folder" opens the archive folder; without one, nothing.
+        w->cmdOpen->click();
+        QCOMPARE(host->foldersOpened, QStringList{archive});
+        app.settings.RxArchiveFolder.clear();
+        w->cmdOpen->click();
+        app.settings.RxArchiveFolder = archive;
+        QCOMPARE(host->foldersOpened.size(), 1);
     }
 
     void filters()
