@@ -2,82 +2,13 @@
 // while B's log window is open on another filter, A sends a picture; B's log
 // lists it first with all files shown, and B's received gallery shows it in
 // slot 1.
-#include "fixtures.h"
-#include "history/history.h"
-#include "history/mainwindowhost.h"
-#include "mainwindow/listfiles.h"
-#include "mainwindow/mainwindow.h"
 #include "mainwindow/panes.h"
-#include "mainwindow/serverfile.h"
-#include "modem/air.h"
-#include "modem/modem.h"
-#include "services/appstate.h"
-#include "stationlink/stationlink.h"
-#include "testservers.h"
+#include "programstation.h"
 #include "widgets/unicontrols.h"
 
 #include <QListWidget>
 #include <QRadioButton>
 #include <QtTest>
-#include <memory>
-
-namespace {
-struct Station {
-    QTemporaryDir dir;
-    AppState state;
-    std::unique_ptr<Modem> modem;
-    std::unique_ptr<stationlink::StationLink> link;
-    std::unique_ptr<MainWindow> w;
-    std::unique_ptr<history::MainWindowHost> host;
-    std::unique_ptr<history::History> pages;
-
-    Station(const TestServers &srv, const QString &call, const QString &web, const QString &archive,
-            std::shared_ptr<ModemAir> air)
-    {
-        const QString data = dir.path();
-        serverfile::writeFile(data + "/Server.txt", {srv.ftpHost(), srv.ftpUser(), srv.ftpPassword(), srv.webBase()});
-        QStringList cfg(60);
-        auto line = [&](int n, const QString &v) { cfg[n - 1] = v; };
-        line(1, call);
-        line(2, "NONE");
-        line(3, srv.ftpHost());
-        line(4, srv.ftpUser());
-        line(5, srv.ftpPassword());
-        line(6, srv.webBase() + web);
-        line(7, call == "QQ9QQ" ? "Jan Doe" : "Bob");
-        line(12, "50");
-        line(17, "14.230");
-        line(26, "English");
-        line(35, archive);
-        line(36, archive.isEmpty() ? "0" : "1");
-        line(40, "52.5");
-        line(41, "4.25");
-        listfiles::writeLines(data + "/Talvo.cfg", cfg);
-        listfiles::writeLines(data + "/Frequencies.txt", {"7.171", "14.230"});
-        state.DataFolder = data;
-        modem = std::make_unique<Modem>(air);
-        link = std::make_unique<stationlink::StationLink>(state, modem.get());
-        link->speechAllowed = false;
-        link->failureBoxMs = 300;
-        w = std::make_unique<MainWindow>(state, modem.get());
-        link->attach(*w);
-        w->ports().link = link.get();
-        host = std::make_unique<history::MainWindowHost>(state, *w, link->serverItem());
-        pages = std::make_unique<history::History>(*host);
-        w->ports().gallery = pages.get();
-        w->speechAllowed = false;
-        w->quitOnUnload = false;
-        w->timedBoxMs = 200;
-        w->Form_Load();
-    }
-    ~Station()
-    {
-        link->Timer5->stop();
-        pages.reset();
-        w.reset();
-    }
-};
-} // namespace
 
 class TestHistoryExchange : public QObject {
     Q_OBJECT
@@ -96,8 +27,8 @@ private Q_SLOTS:
         ModemAir::Settings as;
         as.snrDb = 30;
         auto air = ModemAir::create(as);
-        Station a(srv, "QQ9QQ", "", {}, air);
-        Station b(srv, "QB2BB", "qb/", archive.path() + "/", air);
+        ProgramStation a(srv, {"QQ9QQ", "Jan Doe", ""}, air);
+        ProgramStation b(srv, {"QB2BB", "Bob", "qb/", archive.path() + "/"}, air);
         b.link->ListOnAir();
 
         b.w->MnuSettingsClick(2);   // the log

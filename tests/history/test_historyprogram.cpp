@@ -2,91 +2,38 @@
 // folder, the history plugged into its gallery port, the real FTP server.
 // Pages 5 and 6 open and close with the tabs, menu 5 reaches the gallery, and
 // the hand-over fills the real TX pane.
-#include "fixtures.h"
-#include "history/history.h"
-#include "history/mainwindowhost.h"
-#include "mainwindow/listfiles.h"
-#include "mainwindow/mainwindow.h"
 #include "mainwindow/panes.h"
-#include "mainwindow/serverfile.h"
-#include "services/appstate.h"
+#include "programstation.h"
 #include "services/filekind.h"
-#include "stationlink/stationlink.h"
-#include "testservers.h"
 #include "widgets/menutables.h"
 #include "widgets/popupmenu.h"
 #include "widgets/unicontrols.h"
 
 #include <QtTest>
-#include <memory>
 
 using namespace fixtures;
 
 namespace {
-void writeStation(const QString &data, const TestServers &srv, const QString &scale)
+// 30 received items of every kind and 12 sent ones.
+void writeHistories(const QString &data)
 {
-    QVERIFY(serverfile::writeFile(data + "/Server.txt", {srv.ftpHost(), srv.ftpUser(), srv.ftpPassword(), srv.webBase()}));
-    QStringList cfg(60);
-    auto line = [&](int n, const QString &v) { cfg[n - 1] = v; };
-    line(1, "QQ9QQ");
-    line(2, "NONE");
-    line(3, srv.ftpHost());
-    line(4, srv.ftpUser());
-    line(5, srv.ftpPassword());
-    line(6, srv.webBase() + "qq9qq/");
-    line(7, "Jan");
-    line(17, "14.230");
-    line(25, scale);
-    line(26, "English");
-    QVERIFY(listfiles::writeLines(data + "/Talvo.cfg", cfg));
-    QVERIFY(listfiles::writeLines(data + "/Frequencies.txt", {"7.171", "14.230"}));
     QDir().mkpath(data + "/Last30Rx");
     QDir().mkpath(data + "/Last30Tx");
     const QStringList kinds = {"jpg", "png", "jp2", "bmp", "gif", "mp4", "404", "txt"};
     for (int n = 1; n <= 30; ++n) {
         const QString k = kinds[(n - 1) % kinds.size()];
         const QColor c = QColor::fromHsv((n * 37) % 360, 160, 180);
-        QVERIFY(write(data + QStringLiteral("/Last30Rx/image%1").arg(n),
-                      itemBytes(k, n % 3 ? 640 : 480, n % 3 ? 480 : 640, c) + trailer(QStringLiteral("DL%1AB").arg(n))));
+        write(data + QStringLiteral("/Last30Rx/image%1").arg(n),
+              itemBytes(k, n % 3 ? 640 : 480, n % 3 ? 480 : 640, c) + trailer(QStringLiteral("DL%1AB").arg(n)));
         if (n <= 12)
-            QVERIFY(write(data + QStringLiteral("/Last30Tx/image%1").arg(n), itemBytes(k, 640, 480, c.darker(130))));
+            write(data + QStringLiteral("/Last30Tx/image%1").arg(n), itemBytes(k, 640, 480, c.darker(130)));
     }
 }
 
-struct Program {
-    QTemporaryDir dir;
-    AppState state;
-    std::unique_ptr<stationlink::StationLink> link;
-    std::unique_ptr<MainWindow> w;
-    std::unique_ptr<history::MainWindowHost> host;
-    std::unique_ptr<history::History> pages;
-
+struct Program : ProgramStation {
     Program(const TestServers &srv, const QString &scale)
+        : ProgramStation(srv, {"QQ9QQ", "Jan", "qq9qq/", {}, scale}, nullptr, writeHistories)
     {
-        writeStation(dir.path(), srv, scale);
-        state.DataFolder = dir.path();
-        link = std::make_unique<stationlink::StationLink>(state, nullptr);
-        link->speechAllowed = false;
-        w = std::make_unique<MainWindow>(state, nullptr);
-        link->attach(*w);
-        w->ports().link = link.get();
-        host = std::make_unique<history::MainWindowHost>(state, *w, link->serverItem());
-        pages = std::make_unique<history::History>(*host);
-        w->ports().gallery = pages.get();
-        w->speechAllowed = false;
-        w->quitOnUnload = false;
-        w->timedBoxMs = 200;
-        w->Form_Load();
-    }
-    ~Program()
-    {
-        pages.reset();
-        w.reset();
-    }
-    void shot(const QString &name)
-    {
-        if (qEnvironmentVariableIsSet("TALVO_SHOTS"))
-            w->grab().save(QDir(qEnvironmentVariable("TALVO_SHOTS")).filePath(name));
     }
 };
 } // namespace
