@@ -1,6 +1,7 @@
 #include "galleryitem.h"
 
 #include "panes/panetext.h"
+#include "services/filekind.h"
 #include "services/filesave.h"
 #include "stationlink/itemhistory.h"
 
@@ -47,7 +48,7 @@ QString HoverSaveName(const QString &caption, const QString &date)
 
 QString DisplayDate(const QDateTime &when)
 {
-    return stationlink::TrailerDate(when);
+    return TrailerDate(when);
 }
 
 QString HoverText(const QString &report, const QDateTime &fileTime)
