@@ -2,10 +2,13 @@
 #include "history/mainwindowhost.h"
 #include "mainwindow/mainwindow.h"
 #include "modem/modem.h"
+#include "panes/panesowner.h"
 #include "services/appstate.h"
 #include "services/datafolder.h"
 #include "services/speech.h"
 #include "imageprep/imageprep.h"
+#include "settings/settingswindows.h"
+#include "settingshost.h"
 #include "stationlink/stationlink.h"
 #include "testhooks.h"
 #include "widgets/mediabackend.h"
@@ -38,6 +41,11 @@ int main(int argc, char *argv[])
     window.ports().link = &link;
     imageprep::ImagePrep imagePrep(state, window, link.serverItem());
     window.ports().imagePrep = &imagePrep;
+    panes::PanesOwner panesOwner(state, window, link.serverItem());
+    window.ports().panes = &panesOwner;
+    MainSetupHost setupHost(state, window, link);
+    SettingsWindows settings(state, setupHost);
+    window.ports().settings = &settings;
     history::MainWindowHost historyHost(state, window, link.serverItem());
     history::History pages(historyHost);
     window.ports().gallery = &pages;

@@ -33,12 +33,13 @@
 #include <cmath>
 #include <limits>
 
+const QString MainWindow::kSettingsMissingBox = QStringLiteral(
+    "All boxes in Settings must be filled \r\nout except for Digi-Sites.\r\n\r\nClosing in  10 seconds");
+
 namespace {
 
 constexpr int kTwipsPerPixel = mainlayout::kTwipsPerPixel;
 
-const QString kSettingsMissingBox = QStringLiteral(
-    "All boxes in Settings must be filled \r\nout except for Digi-Sites.\r\n\r\nClosing in  10 seconds");
 const QString kLatLonBox = QStringLiteral(
     "For RX OK maps to work you must \r\nenter latitude and longitude in Settings.\r\n\r\nClosing in  10 seconds");
 
