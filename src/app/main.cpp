@@ -1,3 +1,4 @@
+#include "digisites/digisites.h"
 #include "history/history.h"
 #include "history/mainwindowhost.h"
 #include "mainwindow/mainwindow.h"
@@ -49,11 +50,24 @@ int main(int argc, char *argv[])
     history::MainWindowHost historyHost(state, window, link.serverItem());
     history::History pages(historyHost);
     window.ports().gallery = &pages;
+    digisites::DigiSites digiSites(state);
+    digiSites.rxOkRows = [&link] { return link.rxOk().rows(); };
+    digiSites.attach(window);
+    window.ports().digiSites = &digiSites;
+    window.ports().map = &digiSites;
 
     window.Form_Load();
     if (window.unloaded())
         return 0; // closed while starting up
     // a file handed over to transmit as if dropped on the window
-    testhooks::install(window, [&link](const QString &path) { link.DragDrop(path); });
+    testhooks::MapHooks mapHooks;
+    mapHooks.open = [&link, &digiSites] {
+        if (link.rxOk().rows().isEmpty())
+            return false;
+        digiSites.showMap(0);
+        return true;
+    };
+    mapHooks.window = [&digiSites]() -> const maps::MapWindow * { return digiSites.map(); };
+    testhooks::install(window, [&link](const QString &path) { link.DragDrop(path); }, mapHooks);
     return app.exec();
 }

@@ -4,6 +4,7 @@
 #include "services/filesave.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QLocale>
 
 namespace listfiles {
@@ -106,6 +107,13 @@ QStringList boxRows(const QStringList &lines)
         if (!l.trimmed().isEmpty())
             out << l;
     return out;
+}
+
+void sortCaseless(QStringList &rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const QString &a, const QString &b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
 }
 
 QStringList blockFields(const QStringList &lines)

@@ -36,6 +36,9 @@ QString digiSiteLineFromRow(const QString &row);
 
 // DigiSitesBoxes.lst: the lines that are not blank, untrimmed.
 QStringList boxRows(const QStringList &lines);
+// The order of the box and users lists: alphabetical without regard to case,
+// equal names in the order they came.
+void sortCaseless(QStringList &rows);
 
 // Block.txt: comma-separated fields; leading blanks skipped, a quoted field
 // runs to the next quote and may hold commas.
