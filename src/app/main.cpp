@@ -1,4 +1,6 @@
 #include "digisites/digisites.h"
+#include "history/history.h"
+#include "history/mainwindowhost.h"
 #include "mainwindow/mainwindow.h"
 #include "modem/modem.h"
 #include "panes/panesowner.h"
@@ -45,6 +47,9 @@ int main(int argc, char *argv[])
     MainSetupHost setupHost(state, window, link);
     SettingsWindows settings(state, setupHost);
     window.ports().settings = &settings;
+    history::MainWindowHost historyHost(state, window, link.serverItem());
+    history::History pages(historyHost);
+    window.ports().gallery = &pages;
     digisites::DigiSites digiSites(state);
     digiSites.rxOkRows = [&link] { return link.rxOk().rows(); };
     digiSites.attach(window);

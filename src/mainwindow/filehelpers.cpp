@@ -65,16 +65,20 @@ bool MoveToRecycleBin(const QString &fileSpec, bool noConfirm,
     return ok;
 }
 
+bool ConfirmMoveToTrash(const QStringList &files, QWidget *parent)
+{
+    const QString what = files.size() == 1
+                             ? QObject::tr("Move \"%1\" to the trash?").arg(QFileInfo(files.first()).fileName())
+                             : QObject::tr("Move these %1 items to the trash?").arg(files.size());
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Talvo"), what,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
 bool MoveToRecycleBin(const QString &fileSpec, bool noConfirm, QWidget *parent)
 {
-    return MoveToRecycleBin(fileSpec, noConfirm, [parent](const QStringList &files) {
-        const QString what = files.size() == 1
-                                 ? QObject::tr("Move \"%1\" to the trash?").arg(QFileInfo(files.first()).fileName())
-                                 : QObject::tr("Move these %1 items to the trash?").arg(files.size());
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Talvo"), what,
-                        QMessageBox::Yes | QMessageBox::No, parent);
-        box.setTextFormat(Qt::PlainText);
-        box.setDefaultButton(QMessageBox::Yes);
-        return box.exec() == QMessageBox::Yes;
-    });
+    return MoveToRecycleBin(fileSpec, noConfirm,
+                            [parent](const QStringList &files) { return ConfirmMoveToTrash(files, parent); });
 }

@@ -28,5 +28,7 @@ void SetFileWriteTime(const QString &path, const QDateTime &date, bool toUtc);
 // when nothing matched, or when a move failed.
 bool MoveToRecycleBin(const QString &fileSpec, bool noConfirm,
                       const std::function<bool(const QStringList &files)> &confirm);
+// The standard question box over parent; true when the operator agrees.
+bool ConfirmMoveToTrash(const QStringList &files, QWidget *parent);
 // The same with the standard question box over parent.
 bool MoveToRecycleBin(const QString &fileSpec, bool noConfirm, QWidget *parent);

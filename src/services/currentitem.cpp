@@ -9,8 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace {
-QByteArray hashOf(const QString &path)
+QByteArray FileHash(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
@@ -19,16 +18,16 @@ QByteArray hashOf(const QString &path)
     h.addData(&f);
     return h.result();
 }
-} // namespace
 
-bool ServerItem::upload(AppState &app, const QString &path)
+bool ServerItem::upload(AppState &app, const QString &path, const QString &shownAs)
 {
     const bool before = app.uploadFailed();
     app.setUploadFailed(false);
     UploadCurrentItem(app, path);
     const bool ok = !app.uploadFailed();
     app.setUploadFailed(app.uploadFailed() || before);
-    m_hash = ok ? hashOf(path) : QByteArray();
+    m_hash = ok ? FileHash(path) : QByteArray();
+    m_itemHash = ok && !shownAs.isEmpty() && shownAs != path ? FileHash(shownAs) : m_hash;
     return ok;
 }
 
@@ -38,7 +37,7 @@ bool ServerItem::holds(const AppState &app, const QString &path) const
         return false;
     // Every current-item upload first replaces imgTxTemp, so a copy that no
     // longer matches means someone else uploaded since.
-    return hashOf(path) == m_hash && hashOf(app.dataPath(QStringLiteral("imgTxTemp"))) == m_hash;
+    return FileHash(path) == m_itemHash && FileHash(app.dataPath(QStringLiteral("imgTxTemp"))) == m_hash;
 }
 
 bool ServerItem::ensure(AppState &app, const QString &path)

@@ -7,19 +7,29 @@
 
 class AppState;
 
+// The SHA-256 of a file's bytes; empty when it cannot be read.
+QByteArray FileHash(const QString &path);
+
 class ServerItem {
 public:
     // Uploads `path` as the current item (UploadCurrentItem) and records it
     // when the upload succeeded. UploadFailed is left as the upload set it.
-    bool upload(AppState &app, const QString &path);
+    // `shownAs` names the item that the upload stands for when it differs
+    // (a picture converted for the upload); holds() then answers for it.
+    bool upload(AppState &app, const QString &path, const QString &shownAs = QString());
     // True when the last recorded upload put exactly the bytes of `path` on
     // the server and no other upload has replaced the data folder's copy since.
     bool holds(const AppState &app, const QString &path) const;
     // Before an announcement: uploads `path` again unless the server holds it.
     // False when that upload failed.
     bool ensure(AppState &app, const QString &path);
-    void forget() { m_hash.clear(); }
+    void forget()
+    {
+        m_hash.clear();
+        m_itemHash.clear();
+    }
 
 private:
-    QByteArray m_hash;
+    QByteArray m_hash;       // the uploaded bytes
+    QByteArray m_itemHash;   // the item they stand for
 };

@@ -4,9 +4,39 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 
 namespace stationlink {
+
+namespace {
+// Folders whose shift is running (it pumps events between renames).
+QHash<QString, int> &shifting()
+{
+    static QHash<QString, int> folders;
+    return folders;
+}
+
+QString folderKey(const QString &folder)
+{
+    return QDir::cleanPath(QDir(folder).absolutePath());
+}
+
+struct ShiftMark {
+    explicit ShiftMark(const QString &folder) : key(folderKey(folder)) { ++shifting()[key]; }
+    ~ShiftMark()
+    {
+        if (--shifting()[key] <= 0)
+            shifting().remove(key);
+    }
+    QString key;
+};
+} // namespace
+
+bool HistoryShiftRunning(const QString &folder)
+{
+    return shifting().contains(folderKey(folder));
+}
 
 QString HistoryFile(const QString &folder, int index)
 {
@@ -15,6 +45,7 @@ QString HistoryFile(const QString &folder, int index)
 
 void ShiftHistory(const QString &folder, const std::function<void()> &pump)
 {
+    const ShiftMark mark(folder);
     QFile::remove(HistoryFile(folder, kHistorySize));
     for (int i = kHistorySize - 1; i >= 1; --i) {
         const QString from = HistoryFile(folder, i);
@@ -29,6 +60,7 @@ bool AddSentItem(const QString &folder, const QString &item, const QDateTime &no
                  const std::function<void()> &pump)
 {
     QDir().mkpath(folder);
+    const ShiftMark mark(folder);
     ShiftHistory(folder, pump);
     const QString first = HistoryFile(folder, 1);
     QFile::remove(first);
@@ -47,6 +79,7 @@ bool AcceptArrival(const QString &folder, const std::function<void()> &pump)
     const QString slot = HistoryFile(folder, kHistorySize + 1);
     if (!QFile::exists(slot))
         return false;
+    const ShiftMark mark(folder);
     ShiftHistory(folder, pump);
     const QString first = HistoryFile(folder, 1);
     // image1 has moved up. When it is still there (its rename failed) the

@@ -30,6 +30,10 @@ bool AcceptArrival(const QString &folder, const std::function<void()> &pump = {}
 
 QString HistoryFile(const QString &folder, int index);
 
+// True while ShiftHistory, AddSentItem or AcceptArrival runs on the folder:
+// a window that pumps events inside one must not rename history files.
+bool HistoryShiftRunning(const QString &folder);
+
 // The trailer line appended after a received picture: "***" + callsign +
 // "-TALVO-*" + signal report + "*" + date + CR LF, in Windows-1252.
 QByteArray TrailerLine(const QString &callsign, const QString &signalReport, const QString &date);

@@ -1,0 +1,282 @@
+#include "galleries.h"
+
+#include "gallerygrid.h"
+#include "galleryitem.h"
+#include "handover.h"
+#include "historyhost.h"
+#include "mainwindow/filehelpers.h"
+#include "panes/panetext.h"
+#include "services/appstate.h"
+#include "services/currentitem.h"
+#include "services/filekind.h"
+#include "services/net.h"
+#include "stationlink/digisitespublish.h"
+#include "stationlink/itemhistory.h"
+#include "widgets/anipicture.h"
+#include "widgets/tooltip.h"
+#include "widgets/unicontrols.h"
+
+#include <QClipboard>
+#include <QCursor>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+
+namespace history {
+
+namespace {
+const QString kFailed = QStringLiteral("  Digi-Sites upload failed  ");
+
+bool isVideoKind(const QString &k)
+{
+    return k == QLatin1String("avi") || k == QLatin1String("mp4") || k == QLatin1String("mpg");
+}
+
+void copyToClipboard(const QImage &picture)
+{
+    QClipboard *cb = QGuiApplication::clipboard();
+    cb->clear();
+    if (!picture.isNull())
+        cb->setImage(picture);
+}
+
+QStringList &menuRows(AppState &app, int mnu)
+{
+    if (app.MenuItems.size() <= mnu)
+        app.MenuItems.resize(mnu + 1);
+    return app.MenuItems[mnu];
+}
+
+void markRow(QStringList &rows, int row, bool enabled)
+{
+    if (row < rows.size())
+        MarkMenuRow(rows[row], enabled);
+}
+} // namespace
+
+void SaveCopyAs(HistoryHost &host, const QString &source, const QString &proposal, QWidget *owner)
+{
+    AppState &app = host.app();
+    QString chosen = host.saveFileDialog(SaveFilter(GetFileKind(source)), proposal, app.settings.LastPictureFolder, owner);
+    if (chosen.isEmpty())
+        return;
+    app.settings.LastPictureFolder = FolderOfChoice(chosen);
+    chosen.remove(QChar(0));
+    CopyReplacing(source, chosen);
+}
+
+void PublishToDigiSites(HistoryHost &host, const QString &path)
+{
+    AppState &app = host.app();
+    if (!stationlink::DigiSitesPublishingOn(app) || path.isEmpty())
+        return;
+    if (!stationlink::PublishReceivedPicture(app, path))
+        host.showStatus(kFailed, true);
+}
+
+// ---- received gallery
+
+Rx30Window::Rx30Window(HistoryHost &host, QWidget *pane)
+    : GalleryWindow(host, pane, host.app().dataPath(QStringLiteral("Last30Rx")))
+{
+    setObjectName(QStringLiteral("frmRx30"));
+}
+
+void Rx30Window::captionSlot(Slot &s)
+{
+    const SlotText t = SlotTextOf(ReadImageTrailer(s.path));
+    s.caption->setText(t.caption);
+    s.saveName = t.saveName;
+    s.date = t.date;
+    s.report = t.report;
+}
+
+void Rx30Window::slotHovered(int n, bool animation)
+{
+    if (!animation) {
+        if (n == m_hoverSlot)
+            return;
+        m_hoverSlot = n;
+    }
+    Slot &s = m_slots[n];
+    Tooltip *tip = m_host.tooltip();
+    const QDateTime when = QFileInfo(s.path).lastModified();
+    if (!tip)
+        return;
+    if (!when.isValid()) {
+        tip->Unload();
+        return;
+    }
+    if (!animation)
+        s.saveName = HoverSaveName(s.caption->text(), s.date);
+    const QRect frame = toPixels(SlotFrame(n));
+    const QRect top = toPixels(QRectF(0, SlotFrame(n).top() + 25, 1, 1));
+    tip->Tip(this, HoverText(s.report, when), frame.center().x(), top.top(), true);
+}
+
+void Rx30Window::backgroundHovered()
+{
+    if (Tooltip *tip = m_host.tooltip())
+        tip->Unload();
+}
+
+void Rx30Window::slotPressed(int n, Qt::MouseButton button, bool animation)
+{
+    AppState &app = m_host.app();
+    m_host.closeMenus();
+    if (Tooltip *tip = m_host.tooltip())
+        tip->Unload();
+    const Slot &s = m_slots[n];
+    m_selected = n;
+    app.SelectedFile = s.path;
+    if (button == Qt::LeftButton) {
+        if (s.kind == QLatin1String("404"))
+            return;
+        if (!animation && s.kind == QLatin1String("video")) {
+            m_host.startVideo(s.path, 2);
+            return;
+        }
+        app.ViewerTitle = s.caption->text() + QStringLiteral("  ");
+        m_host.openViewer();
+        if (Tooltip *tip = m_host.tooltip())
+            tip->Unload();
+    } else if (button == Qt::RightButton) {
+        if (s.kind == QLatin1String("404"))
+            return;
+        const QString kind = GetFileKind(s.path);
+        QStringList &rows = menuRows(app, 5);
+        markRow(rows, 0, !animation && kind != QLatin1String("gif") && !isVideoKind(kind));
+        markRow(rows, 4, app.settings.DigiSitesUploadOn != 0);
+        m_menuFile = FileHash(s.path);
+        m_host.openMenu(QCursor::pos(), 5, n);
+    }
+}
+
+void Rx30Window::mnuCopyLastRxClick()
+{
+    copyToClipboard(fullPicture(m_selected));
+}
+
+void Rx30Window::mnuSaveLast30Click()
+{
+    AppState &app = m_host.app();
+    m_host.closeMenus();
+    if (m_selected < 1)
+        return;
+    const QString source = app.SelectedFile;
+    SaveCopyAs(m_host, source, SaveProposal(m_slots[m_selected].saveName, GetFileKind(source)), this);
+}
+
+void Rx30Window::mnuLast30DeleteClick(int tile)
+{
+    if (tile < 1 || tile > kSlots)
+        return;
+    HistoryHost &host = m_host;
+    const QString folder = m_folder;
+    const QString target = SlotPath(folder, tile);
+    const QByteArray asked = m_menuFile;
+    const bool confirmed = host.confirmDelete(target, this);
+    // Only the item the operator was asked about goes: an arrival may have
+    // shifted the history while the menu or the question was open.
+    if (confirmed && !stationlink::HistoryShiftRunning(folder) && !asked.isEmpty() && FileHash(target) == asked)
+        MoveToRecycleBin(target, true, {});
+    host.showPage(5);   // this window goes here
+    net::pumpEvents();
+    if (tile == 1)
+        host.reloadRxPane();
+}
+
+void Rx30Window::mnuLast30RxToTxClick()
+{
+    HistoryHost &host = m_host;
+    host.closeMenus();
+    if (m_selected < 1)
+        return;
+    const Slot &s = m_slots[m_selected];
+    const QString path = QFile::exists(s.path) ? s.path : QString();
+    const HandOverOptions o{s.caption->text(), true, false};
+    HandOverToTx(host.app(), host.txPane(), path, o);
+}
+
+void Rx30Window::mnuRx30DigiClick()
+{
+    PublishToDigiSites(m_host, m_host.app().SelectedFile);
+}
+
+// ---- sent gallery
+
+Tx30Window::Tx30Window(HistoryHost &host, QWidget *pane)
+    : GalleryWindow(host, pane, host.app().dataPath(QStringLiteral("Last30Tx")))
+{
+    setObjectName(QStringLiteral("frmTx30"));
+}
+
+void Tx30Window::captionSlot(Slot &s)
+{
+    if (s.kind == QLatin1String("video") || s.kind == QLatin1String("404"))
+        return;
+    s.caption->setText(DisplayDate(QFileInfo(s.path).lastModified()));
+}
+
+void Tx30Window::slotPressed(int n, Qt::MouseButton button, bool animation)
+{
+    AppState &app = m_host.app();
+    m_host.closeMenus();
+    const Slot &s = m_slots[n];
+    m_selected = n;
+    app.SelectedFile = s.path;
+    if (button == Qt::LeftButton) {
+        if (s.kind == QLatin1String("404"))
+            return;
+        if (!animation && s.kind == QLatin1String("video")) {
+            m_host.startVideo(s.path, 3);
+            return;
+        }
+        app.ViewerTitle = animation ? s.caption->text() : s.caption->text() + QStringLiteral("  ");
+        m_host.openViewer();
+    } else if (button == Qt::RightButton) {
+        if (s.kind == QLatin1String("404"))
+            return;
+        QStringList &rows = menuRows(app, 6);
+        markRow(rows, 0, !animation && s.kind != QLatin1String("video"));
+        markRow(rows, 2, app.settings.DigiSitesUploadOn != 0);
+        m_host.openMenu(QCursor::pos(), 6, 0);
+    }
+}
+
+void Tx30Window::mnuCopyLastTxClick()
+{
+    if (m_selected >= 1 && m_slots[m_selected].thumb->isVisibleTo(this))
+        copyToClipboard(fullPicture(m_selected));
+    else
+        QGuiApplication::clipboard()->clear();
+}
+
+void Tx30Window::mnuLast30TxToTxClick()
+{
+    HistoryHost &host = m_host;
+    host.closeMenus();
+    host.txPane().setUploadStatus(QString(), false);
+    if (m_selected < 1)
+        return;
+    const QString path = QFile::exists(m_slots[m_selected].path) ? m_slots[m_selected].path : QString();
+    const HandOverOptions o{panes::SenderLine(host.app().settings.OwnCallsign), true, true};
+    HandOverToTx(host.app(), host.txPane(), path, o);
+}
+
+void Tx30Window::mnuTx30DigiClick()
+{
+    AppState &app = m_host.app();
+    if (m_selected < 1 || !stationlink::DigiSitesPublishingOn(app))
+        return;
+    const QString copy = WriteSentDigiSitesCopy(
+        app.DataFolder, m_slots[m_selected].path, SentDigiSitesTrailer(app.settings.OwnCallsign, m_host.now()));
+    if (copy.isEmpty())
+        return;
+    HistoryHost &host = m_host;
+    PublishToDigiSites(host, copy);
+    QFile::remove(copy);
+}
+
+} // namespace history

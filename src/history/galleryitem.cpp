@@ -1,0 +1,139 @@
+#include "galleryitem.h"
+
+#include "panes/panetext.h"
+#include "services/filekind.h"
+#include "services/filesave.h"
+#include "stationlink/itemhistory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+namespace history {
+
+QString DisplayKind(const QString &fileKind)
+{
+    if (fileKind == QLatin1String("avi") || fileKind == QLatin1String("mp4") || fileKind == QLatin1String("mpg"))
+        return QStringLiteral("video");
+    return fileKind;
+}
+
+SlotText SlotTextOf(const QString &trailer)
+{
+    const panes::TrailerFields f = panes::SplitTrailer(trailer);
+    SlotText t;
+    t.callsign = f.callsign;
+    t.report = f.report;
+    t.date = f.date;
+    t.caption = panes::SenderLine(f.callsign);
+    t.saveName = t.caption + u' ' + f.date;
+    return t;
+}
+
+namespace {
+QString withUnderscores(QString s)
+{
+    s.replace(u'/', u'_');
+    s.replace(u':', u'_');
+    return s;
+}
+} // namespace
+
+QString HoverSaveName(const QString &caption, const QString &date)
+{
+    return withUnderscores(caption + u' ' + date);
+}
+
+QString DisplayDate(const QDateTime &when)
+{
+    return TrailerDate(when);
+}
+
+QString HoverText(const QString &report, const QDateTime &fileTime)
+{
+    return u' ' + report + QStringLiteral("  ") + DisplayDate(fileTime) + u' ';
+}
+
+QString SaveProposal(const QString &saveName, const QString &kind)
+{
+    QString name = withUnderscores(saveName) + u'.' + kind;
+    for (QChar &c : name) {
+        if (c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u'_';
+    }
+    return name;
+}
+
+QString SaveFilter(const QString &kind)
+{
+    if (kind == QLatin1String("avi") || kind == QLatin1String("mp4") || kind == QLatin1String("mpg"))
+        return QStringLiteral("Video Files (.mp4, .mpg, .avi)") + QChar(0) + QStringLiteral("*.mp4;*.mpg;*.avi") +
+               QChar(0);
+    return QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2)") + QChar(0) +
+           QStringLiteral("*.bmp;*.jpg;*.gif;*.png;*.jp2") + QChar(0);
+}
+
+void MarkMenuRow(QString &item, bool enabled)
+{
+    if (enabled)
+        item.remove(u'<');
+    else if (!item.contains(u'<'))
+        item += u'<';
+}
+
+QByteArray SentDigiSitesTrailer(const QString &ownCallsign, const QDateTime &now)
+{
+    return stationlink::TrailerLine(ownCallsign, QStringLiteral("Last 30 Tx"), DisplayDate(now));
+}
+
+QString WriteSentDigiSitesCopy(const QString &dataFolder, const QString &historyFile, const QByteArray &trailer)
+{
+    QFile in(historyFile);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return {};
+    QTemporaryFile out(QDir(dataFolder).filePath(QStringLiteral("digisites-XXXXXX")));
+    if (!out.open() || out.write(bytes) != bytes.size() || out.write(trailer) != trailer.size() || !out.flush())
+        return {};
+    out.setAutoRemove(false);
+    const QString path = out.fileName();
+    out.close();
+    return path;
+}
+
+bool CopyReplacing(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (target.isEmpty() || !in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    char buf[65536];
+    for (;;) {
+        const qint64 n = in.read(buf, sizeof buf);
+        if (n < 0) {
+            out.cancelWriting();
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (out.write(buf, n) != n) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    return CommitWholeFile(out);
+}
+
+QString FolderOfChoice(const QString &chosen)
+{
+    const QString dir = QFileInfo(chosen).absolutePath();
+    return dir.endsWith(u'/') ? dir : dir + u'/';
+}
+
+} // namespace history

@@ -1,0 +1,197 @@
+#include "gallerywindow.h"
+
+#include "gallerygrid.h"
+#include "galleryitem.h"
+#include "historyhost.h"
+#include "services/appstate.h"
+#include "services/filekind.h"
+#include "services/net.h"
+#include "services/pictures.h"
+#include "stationlink/itemhistory.h"
+#include "widgets/anipicture.h"
+#include "widgets/unicontrols.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QMouseEvent>
+#include <cmath>
+
+namespace history {
+
+GalleryWindow::GalleryWindow(HistoryHost &host, QWidget *pane, const QString &folder)
+    : QWidget(pane), m_host(host), m_folder(folder), m_slots(kSlots + 1)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(32, 32, 32));
+    pal.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    setPalette(pal);
+    setMouseTracking(true);
+
+    const double s = m_host.app().settings.GuiScale;
+    m_title = new UniLabel(m_host.app().LangText.value(77), this);
+    m_title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QFont tf(QStringLiteral("Arial"));
+    tf.setPointSizeF(10 * s);
+    m_title->setFont(tf);
+    connect(m_title, &UniLabel::MouseMove, this, [this] { backgroundHovered(); });
+    m_info = new UniLabel(this);
+    tf.setBold(true);
+    m_info->setFont(tf);
+    connect(m_info, &UniLabel::MouseMove, this, [this] { backgroundHovered(); });
+
+    QFont cf(QStringLiteral("Arial"));
+    cf.setPointSizeF(8.25 * s);
+    for (int n = 1; n <= kSlots; ++n) {
+        Slot &sl = m_slots[n];
+        sl.path = SlotPath(m_folder, n);
+        sl.frame = new QFrame(this);
+        sl.frame->setFrameShape(QFrame::Box);
+        sl.frame->setStyleSheet(QStringLiteral("QFrame { border: 1px solid #606060; }"));
+        sl.thumb = new UniLabel(this);
+        sl.thumb->setScaledContents(true);
+        sl.thumb->hide();
+        sl.ani = new AniPicture(this);
+        sl.ani->setBackColor(QColor(32, 32, 32));
+        sl.ani->hide();
+        sl.caption = new UniLabel(this);
+        sl.caption->setFont(cf);
+        sl.caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        connect(sl.thumb, &UniLabel::MouseDown, this, [this, n](Qt::MouseButton b) {
+            if (m_slots[n].hasPicture)
+                slotPressed(n, b, false);
+        });
+        connect(sl.ani, &AniPicture::MouseDown, this, [this, n](Qt::MouseButton b) { slotPressed(n, b, true); });
+        connect(sl.thumb, &UniLabel::MouseMove, this, [this, n] {
+            if (m_slots[n].hasPicture)
+                slotHovered(n, false);
+        });
+        connect(sl.ani, &AniPicture::MouseMove, this, [this, n] { slotHovered(n, true); });
+    }
+}
+
+GalleryWindow::~GalleryWindow() = default;
+
+QRect GalleryWindow::toPixels(const QRectF &u) const
+{
+    const double sx = width() / kGalleryWidth;
+    const double sy = height() / kGalleryHeight;
+    const int l = int(std::lround(u.left() * sx));
+    const int t = int(std::lround(u.top() * sy));
+    return QRect(l, t, int(std::lround(u.right() * sx)) - l, int(std::lround(u.bottom() * sy)) - t);
+}
+
+void GalleryWindow::layoutTitle()
+{
+    m_title->setGeometry(toPixels(QRectF(0, 3, kGalleryWidth, kGalleryHeight)));
+    m_info->setGeometry(toPixels(QRectF(0, 526, kGalleryWidth, 23)));
+    m_title->lower();
+}
+
+void GalleryWindow::Form_Load()
+{
+    QPointer<GalleryWindow> self(this);
+    if (QWidget *pane = parentWidget())
+        setGeometry(pane->rect());
+    layoutTitle();
+    for (int n = 1; n <= kSlots; ++n) {
+        const Slot &sl = m_slots[n];
+        sl.frame->setGeometry(toPixels(SlotFrame(n)));
+        sl.caption->setGeometry(toPixels(SlotCaptionRect(n)));
+    }
+    show();
+    for (int n = 1; n <= kSlots; ++n) {
+        if (!self || m_closed || !loadSlot(n))
+            return;
+    }
+}
+
+void GalleryWindow::closePage()
+{
+    m_closed = true;
+    hide();
+    deleteLater();
+}
+
+bool GalleryWindow::loadSlot(int n)
+{
+    QPointer<GalleryWindow> self(this);
+    auto pump = [&self] {
+        net::pumpEvents();
+        return self && !self->m_closed;
+    };
+    Slot &sl = m_slots[n];
+    sl.thumb->hide();
+    sl.ani->hide();
+    if (closesGaps()) {
+        CloseGapAt(m_folder, n, pump);
+        if (!self || m_closed)
+            return false;
+    }
+    // Looking at a slot creates nothing: a slot without a file stays empty.
+    if (!QFile::exists(sl.path))
+        return pump();
+    const QString fileKind = GetFileKind(sl.path);
+    sl.kind = DisplayKind(fileKind);
+    if (sl.kind == QLatin1String("video") || sl.kind == QLatin1String("404")) {
+        sl.thumb->setPixmap(sl.kind == QLatin1String("404") ? m_host.errorPagePicture() : m_host.videoPicture());
+        sl.thumb->setGeometry(toPixels(SlotPlaceholderRect(n)));
+        sl.thumb->show();
+        sl.thumb->raise();
+        sl.hasPicture = true;
+        captionSlot(sl);
+        return pump();
+    }
+    if (!pump())
+        return false;
+    const QImage picture = LoadPictureAnyFormat(sl.path);
+    if (!pump())
+        return false;
+    if (!picture.isNull()) {
+        const QRect r = toPixels(SlotPictureRect(n, picture.width(), picture.height()));
+        if (fileKind == QLatin1String("gif")) {
+            sl.ani->setGeometry(r);
+            sl.ani->LoadFile(sl.path);
+            sl.ani->Play();
+            sl.ani->show();
+            sl.ani->raise();
+        } else {
+            const qreal dpr = devicePixelRatioF();
+            sl.thumb->setPixmap(QPixmap::fromImage(
+                picture.scaled(r.size() * dpr, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+            sl.thumb->setGeometry(r);
+            sl.thumb->show();
+            sl.thumb->raise();
+            sl.hasPicture = true;
+        }
+    }
+    captionSlot(sl);
+    return pump();
+}
+
+QImage GalleryWindow::fullPicture(int n) const
+{
+    if (n < 1 || n > kSlots)
+        return {};
+    const Slot &sl = m_slots[n];
+    if (sl.ani->isVisible())
+        return sl.ani->FramePicture(0);
+    if (!sl.hasPicture || sl.kind == QLatin1String("video") || sl.kind == QLatin1String("404"))
+        return {};
+    return LoadPictureAnyFormat(sl.path);
+}
+
+void GalleryWindow::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    layoutTitle();
+}
+
+void GalleryWindow::mouseMoveEvent(QMouseEvent *e)
+{
+    QWidget::mouseMoveEvent(e);
+    backgroundHovered();
+}
+
+} // namespace history

@@ -1,0 +1,77 @@
+#pragma once
+// The page window shared by the received and the sent gallery: 30 slots of a
+// history folder in a grid of 6 x 5, laid out in 687 x 552 units over the
+// page area, filled slot by slot while pending events run.
+
+#include <QImage>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+class AniPicture;
+class QFrame;
+class UniLabel;
+
+namespace history {
+
+class HistoryHost;
+
+class GalleryWindow : public QWidget {
+    Q_OBJECT
+public:
+    struct Slot {
+        QFrame *frame = nullptr;       // shp...30
+        UniLabel *thumb = nullptr;     // img...30: still or placeholder
+        AniPicture *ani = nullptr;     // ani...30: a GIF
+        UniLabel *caption = nullptr;   // lbl...30
+        QString path;                  // the history file
+        QString kind;                  // display kind; "" while not loaded or without a file
+        bool hasPicture = false;       // a still or placeholder is shown
+        QString saveName;              // received gallery
+        QString date;
+        QString report;
+    };
+
+    GalleryWindow(HistoryHost &host, QWidget *pane, const QString &folder);
+    ~GalleryWindow() override;
+
+    // Builds the grid and fills it; pending events run between slots, and the
+    // fill stops when the window goes meanwhile.
+    void Form_Load();
+    const Slot &slot(int n) const { return m_slots[n]; }
+    // Closes the page: hidden now, destroyed once its running handlers end.
+    void closePage();
+    bool isClosed() const { return m_closed; }
+    UniLabel *titleLabel() const { return m_title; }
+    // A rectangle of the 687 x 552 units in the window's pixels.
+    QRect toPixels(const QRectF &units) const;
+
+protected:
+    // The received gallery closes the gaps of its history.
+    virtual bool closesGaps() const = 0;
+    // The caption of a slot that has a file, once it is shown.
+    virtual void captionSlot(Slot &s) = 0;
+    virtual void slotPressed(int n, Qt::MouseButton button, bool animation) = 0;
+    virtual void slotHovered(int n, bool animation) {}
+    virtual void backgroundHovered() {}
+    // A slot's picture as a whole (not the thumbnail), for the clipboard.
+    QImage fullPicture(int n) const;
+
+    HistoryHost &m_host;
+    QString m_folder;
+    QVector<Slot> m_slots;   // 1..30
+
+private:
+    bool loadSlot(int n);    // false when the window went meanwhile
+    void layoutTitle();
+    void resizeEvent(QResizeEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+
+    UniLabel *m_title = nullptr;
+    UniLabel *m_info = nullptr;
+    bool m_closed = false;
+};
+
+} // namespace history

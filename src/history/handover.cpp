@@ -1,0 +1,167 @@
+#include "handover.h"
+
+#include "panes/panetext.h"
+#include "panes/sendtotx.h"
+#include "services/appstate.h"
+#include "services/filekind.h"
+#include "services/pictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <memory>
+
+namespace history {
+
+namespace {
+bool g_running = false;
+
+struct RunningMark {
+    RunningMark() { g_running = true; }
+    ~RunningMark() { g_running = false; }
+};
+
+QString lang(const AppState &app, int k)
+{
+    return app.LangText.value(k);
+}
+
+// A JPEG of the picture for the upload, in a file of its own in the data
+// folder, so that nothing else converting meanwhile can change it.
+class UploadCopy {
+public:
+    UploadCopy(const AppState &app, const QString &source)
+    {
+        QTemporaryFile t(QDir(app.DataFolder).filePath(QStringLiteral("handover-XXXXXX.jpg")));
+        if (!t.open())
+            return;
+        const QString name = t.fileName();
+        t.close();
+        t.setAutoRemove(false);
+        if (ConvertPictureFile(source, name, 100))
+            m_path = name;
+        else
+            QFile::remove(name);
+    }
+    ~UploadCopy()
+    {
+        if (!m_path.isEmpty())
+            QFile::remove(m_path);
+    }
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
+// The outcome: the failure box, or the done text on green.
+HandOverResult report(AppState &app, TxHandOverTarget &tx, bool ok)
+{
+    if (!ok) {
+        tx.showUploadFailure();
+        app.setUploadFailed(false);
+        return HandOverResult::UploadFailed;
+    }
+    tx.setUploadStatus(lang(app, 108), true);
+    return HandOverResult::Done;
+}
+} // namespace
+
+bool HandOverRunning()
+{
+    return g_running;
+}
+
+HandOverResult HandOverToTx(AppState &app, TxHandOverTarget &tx, const QString &path, const HandOverOptions &options,
+                            const QLocale &locale)
+{
+    if (path.isEmpty())
+        return HandOverResult::NoFile;
+    if (g_running || app.UploadRunning || tx.uploadRunning())
+        return HandOverResult::Refused;
+    const RunningMark running;
+
+    const QString kind = GetFileKind(path);
+    const bool video = panes::IsVideoKind(kind);
+    const bool converted = kind == QLatin1String("png") || kind == QLatin1String("jp2");
+
+    // The file is tested before anything changes: an item that cannot be
+    // shown is never uploaded and the pane keeps the previous one.
+    QImage picture;
+    std::unique_ptr<UploadCopy> copy;
+    QString uploadPath = path;
+    if (!video) {
+        if (converted) {
+            copy = std::make_unique<UploadCopy>(app, path);
+            uploadPath = copy->path();
+        }
+        if (!uploadPath.isEmpty())
+            picture = LoadPictureAnyFormat(uploadPath);
+        if (picture.isNull() || picture.width() <= 0) {
+            tx.showUploadFailure();
+            app.setUploadFailed(false);
+            return HandOverResult::NoPicture;
+        }
+    }
+
+    tx.setUploadStatus(QString(), false);
+    app.setUploadFailed(false);
+    tx.clearTxPicture();
+    const QString itemName = panes::TxItemNameOf(path);
+    tx.setTxItem(path, itemName);
+
+    int w = 0, h = 0;
+    if (video) {
+        const QSize size = tx.playTxVideo(path);
+        w = size.width();
+        h = size.height();
+    } else {
+        w = picture.width();
+        h = picture.height();
+        const QRectF fit = panes::FitPicture(w, h);
+        if (kind == QLatin1String("gif"))
+            tx.showTxAnimation(path, fit);
+        else
+            tx.showTxStill(picture, fit);
+    }
+    const qint64 uploadSize = QFileInfo(uploadPath).size();
+
+    tx.setUploadStatus(lang(app, 90), false);
+    tx.showTxPage();
+    const bool ok = tx.uploadCurrentItem(uploadPath, path);
+    copy.reset();
+    const HandOverResult result = report(app, tx, ok);
+    if (ok && options.focusTx)
+        tx.focusTxButton();
+    const QString size = options.withFileSize ? panes::fileSize(uploadSize, locale) : QString();
+    tx.setTxCaptions(options.senderLine ? &*options.senderLine : nullptr, panes::TxCaption(itemName, w, h, size));
+    return result;
+}
+
+HandOverResult PasteToTx(AppState &app, TxHandOverTarget &tx, const QImage &capture)
+{
+    if (g_running || app.UploadRunning || tx.uploadRunning())
+        return HandOverResult::Refused;
+    const RunningMark running;
+    const QString path = app.dataPath(QStringLiteral("Paste.jpg"));
+    if (capture.isNull() || !PicSave::SavePicture(capture, path, PicSave::Jpeg, 100)) {
+        tx.showUploadFailure();
+        app.setUploadFailed(false);
+        return HandOverResult::NoPicture;
+    }
+    const QString itemName = QStringLiteral("Paste.jpg");
+    tx.clearTxPicture();
+    tx.setTxItem(path, itemName);
+    const int w = capture.width();
+    const int h = capture.height();
+    tx.showTxStill(capture, panes::FitPicture(w, h));
+    tx.setTxCaptions(nullptr, u' ' + panes::TxCaption(itemName, w, h, QString()));
+    tx.setUploadStatus(lang(app, 90), false);
+    app.setUploadFailed(false);
+    const HandOverResult result = report(app, tx, tx.uploadCurrentItem(path, path));
+    tx.showTxPage();
+    return result;
+}
+
+} // namespace history

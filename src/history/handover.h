@@ -1,0 +1,77 @@
+#pragma once
+// The hand-over to transmit: the one procedure by which the galleries, the
+// log, the log book and the RX-OK map make a file (or a captured picture) the
+// transmit item. It fills the TX pane, brings the TX page forward, uploads the
+// item as the current item and reports the outcome.
+
+#include <QImage>
+#include <QLocale>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <optional>
+
+class AppState;
+
+namespace history {
+
+// What the hand-over drives: the TX pane, the upload status, the page switch
+// and the upload of the current item. The program implements it over the main
+// window; tests give their own.
+class TxHandOverTarget {
+public:
+    virtual ~TxHandOverTarget() = default;
+    // True while an upload of any kind (or another hand-over) runs.
+    virtual bool uploadRunning() const = 0;
+    // The upload status label: grey and empty, the uploading notice, or the
+    // done text on green.
+    virtual void setUploadStatus(const QString &text, bool done) = 0;
+    // Empties the still and the animation of the TX pane and hides both.
+    virtual void clearTxPicture() = 0;
+    // The TX item: the pane's tags and TxItemName name `path`.
+    virtual void setTxItem(const QString &path, const QString &itemName) = 0;
+    // Shows a still, or plays an animated GIF, at `fit` (the pane's units).
+    virtual void showTxStill(const QImage &picture, const QRectF &fit) = 0;
+    virtual void showTxAnimation(const QString &path, const QRectF &fit) = 0;
+    // Starts the video player on a video (source 1); the video's pixel size.
+    virtual QSize playTxVideo(const QString &path) = 0;
+    // Page 2 comes forward (the galleries close).
+    virtual void showTxPage() = 0;
+    // Uploads `uploadPath` as the current item, recorded as what `itemPath`
+    // shows; true when it succeeded. UploadFailed is left cleared.
+    virtual bool uploadCurrentItem(const QString &uploadPath, const QString &itemPath) = 0;
+    // The 15 s upload-failure box.
+    virtual void showUploadFailure() = 0;
+    // The sender line (untouched when `sender` is null) and the item line.
+    virtual void setTxCaptions(const QString *sender, const QString &itemLine) = 0;
+    virtual void focusTxButton() = 0;
+};
+
+struct HandOverOptions {
+    std::optional<QString> senderLine;   // "de " + callsign; none keeps the pane's line
+    bool withFileSize = true;   // the item line ends with the file size
+    bool focusTx = false;       // the sent gallery: focus to the Tx button after success
+};
+
+enum class HandOverResult {
+    NoFile,         // empty path: nothing changed
+    Refused,        // an upload or another hand-over runs: nothing changed
+    NoPicture,      // neither a video nor a picture: failure box, nothing changed
+    UploadFailed,   // shown and uploaded nothing that counts: failure box
+    Done,
+};
+
+// Makes the file the transmit item and uploads it. A PNG or JPEG 2000 is
+// uploaded as a JPEG made for this call (removed afterwards); the pane's tags
+// and TxItemName still name the file handed over.
+HandOverResult HandOverToTx(AppState &app, TxHandOverTarget &tx, const QString &path, const HandOverOptions &options,
+                            const QLocale &locale = QLocale());
+
+// The RX-OK map's paste: the captured picture becomes DataFolder/Paste.jpg
+// (JPEG, quality 100), the TX item, and is uploaded. The sender line stays.
+HandOverResult PasteToTx(AppState &app, TxHandOverTarget &tx, const QImage &capture);
+
+// True while a hand-over runs (it pumps events while it uploads).
+bool HandOverRunning();
+
+} // namespace history

@@ -1,0 +1,165 @@
+#include "loglist.h"
+
+#include "panes/panetext.h"
+#include "services/sharedserver.h"
+#include "stationlink/rxarchive.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+namespace history {
+
+QString ArchiveEntry(const QString &fileName, qint64 size, const QLocale &locale)
+{
+    return fileName + u'_' + panes::fileSize(size, locale);
+}
+
+QStringList CollectArchive(const QString &folder, const std::function<void()> &pump, const QLocale &locale)
+{
+    QStringList entries;
+    if (folder.trimmed().isEmpty())
+        return entries;
+    const QDir dir(folder);
+    if (!dir.exists())
+        return entries;
+    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QFileInfo &fi : files) {
+        if (fi.size() < 100 || fi.fileName().toLower().contains(QLatin1String("locked")))
+            continue;
+        entries << ArchiveEntry(fi.fileName(), fi.size(), locale);
+        if (pump)
+            pump();
+    }
+    return entries;
+}
+
+void SortEntries(QStringList &e)
+{
+    const qsizetype last = e.size() - 1;
+    if (last < 0)
+        return;
+    qsizetype gap = last;
+    double flag;
+    do {
+        gap = qsizetype(double(gap + 1) * 0.65);
+        flag = double(gap);
+        for (qsizetype j = 0; j + gap <= last; ++j) {
+            if (QString::compare(e.at(j), e.at(j + gap), Qt::CaseSensitive) < 0) {
+                flag = 2;
+                e.swapItemsAt(j, j + gap);
+            }
+        }
+    } while (flag > 1.5);
+}
+
+std::optional<LogFields> EntryFields(const QString &entry)
+{
+    const QStringList f = UnescapedName(entry).split(u'_');
+    if (f.size() < 7)
+        return std::nullopt;
+    return LogFields{f[0], f[1], f[2], f[3], f[4], f[5], f[6]};
+}
+
+QString DateColumn(const QString &s)
+{
+    return u' ' + s.left(4) + u' ' + s.mid(4, 2) + u'/' + s.mid(6, 2) + u' ' + s.mid(8, 2) + u':' + s.mid(10, 2) +
+           u':' + s.right(2);
+}
+
+QString LogRow(const LogFields &f)
+{
+    const QString size = f.size.size() < 10 ? QString(10 - f.size.size(), u' ') + f.size : f.size;
+    return QStringList{DateColumn(f.stamp), f.callsign, f.name, f.frequency, f.report, f.kind, size}.join(u'\t');
+}
+
+bool FilterAdmits(const LogFields &f, int filter, const QString &callsign, const QString &frequency)
+{
+    switch (filter) {
+    case 0: return true;
+    case 1: return f.callsign.toUpper() == callsign.toUpper();
+    case 2: return f.frequency.trimmed() == frequency.trimmed();
+    default: return false;
+    }
+}
+
+QStringList LogRows(const QStringList &sortedEntries, int filter, const QString &callsign, const QString &frequency)
+{
+    QStringList rows;
+    for (const QString &e : sortedEntries) {
+        const auto f = EntryFields(e);
+        if (f && FilterAdmits(*f, filter, callsign, frequency))
+            rows << LogRow(*f);
+    }
+    return rows;
+}
+
+QString Megabytes(qint64 bytes, const QLocale &locale)
+{
+    QLocale l = locale;
+    l.setNumberOptions(l.numberOptions() & ~QLocale::OmitGroupSeparator);
+    QString s = l.toString(double(bytes) / 1024.0 / 1024.0, 'f', 1);
+    if (s.startsWith(u'0'))
+        s.remove(0, 1);
+    return s;
+}
+
+QString StatisticsDate(const QString &entry)
+{
+    return entry.mid(4, 2) + u'/' + entry.mid(6, 2) + u'/' + entry.mid(2, 2);
+}
+
+std::optional<QString> LogStatistics(const QStringList &sortedEntries, const QString &folder, const LogTexts &texts,
+                                     const QLocale &locale)
+{
+    if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir())
+        return std::nullopt;
+    const QStorageInfo drive(folder);
+    if (!drive.isValid() || !drive.isReady())
+        return std::nullopt;
+    QString newest, oldest;
+    for (const QString &e : sortedEntries) {
+        if (stationlink::IsArchiveName(e)) {
+            newest = StatisticsDate(e);
+            break;
+        }
+    }
+    for (auto it = sortedEntries.crbegin(); it != sortedEntries.crend(); ++it) {
+        if (stationlink::IsArchiveName(*it)) {
+            oldest = StatisticsDate(*it);
+            break;
+        }
+    }
+    QStringList lines;
+    lines << texts.entries + QStringLiteral("  ") + QString::number(sortedEntries.size()) + QStringLiteral("    ") +
+                 oldest + QStringLiteral(" - ") + newest;
+    lines << folder;
+    lines << texts.folderSize + u' ' + Megabytes(stationlink::FolderSize(folder), locale) + QStringLiteral(" MB");
+    lines << drive.rootPath() + QStringLiteral(": ") + texts.driveSize + u' ' + Megabytes(drive.bytesTotal(), locale) +
+                 QStringLiteral(" MB");
+    lines << texts.driveFree + u' ' + Megabytes(drive.bytesAvailable(), locale) + QStringLiteral(" MB");
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+QString LogRowToFileName(const QString &row, QString *callsign)
+{
+    QString r = row.trimmed();
+    r.replace(u'\t', u'_');
+    const QStringList f = r.split(u'_');
+    if (f.size() < 6)
+        return {};
+    if (callsign)
+        *callsign = f[1];
+    QString stamp = f[0];
+    stamp.remove(u'/');
+    stamp.remove(u':');
+    stamp.remove(u' ');
+    return EscapedName(stamp + u'_' + f[1] + u'_' + f[2] + u'_' + f[3] + u'_' + f[4] + u'_') + f[5];
+}
+
+QRectF PreviewRect(int w, int h)
+{
+    return panes::FitPicture(w, h, 168.0, 126.0);
+}
+
+} // namespace history

@@ -1,0 +1,415 @@
+#include "logwindow.h"
+
+#include "galleries.h"
+#include "galleryitem.h"
+#include "handover.h"
+#include "historyhost.h"
+#include "loglist.h"
+#include "mainwindow/filehelpers.h"
+#include "panes/panetext.h"
+#include "panes/sendtotx.h"
+#include "services/appstate.h"
+#include "services/filekind.h"
+#include "services/filesave.h"
+#include "services/net.h"
+#include "services/pictures.h"
+#include "services/windowhelpers.h"
+#include "widgets/anipicture.h"
+#include "widgets/unicontrols.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QSettings>
+#include <cmath>
+
+namespace history {
+
+namespace {
+// Twips of the window's design at 15 per pixel.
+QRect tw(int l, int t, int w, int h)
+{
+    return QRect(l / 15, t / 15, w / 15, h / 15);
+}
+
+QString lang(const AppState &app, int k)
+{
+    return app.LangText.value(k);
+}
+
+// The per-user settings store of the program: section "Log", keys "Left"
+// and "Top".
+#define LOG_SETTINGS(name) QSettings name(QStringLiteral("Talvo"), QStringLiteral("Talvo"))
+} // namespace
+
+QImage DeletedPicture()
+{
+    QImage img(263, 196, QImage::Format_RGB888);
+    img.fill(QColor(128, 0, 0));
+    QPainter p(&img);
+    p.setPen(Qt::white);
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(28);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(img.rect(), Qt::AlignCenter, QStringLiteral("Image deleted"));
+    p.end();
+    return img;
+}
+
+bool SaveBmp(const QImage &picture, const QString &path)
+{
+    if (picture.isNull())
+        return false;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter w(&out, "bmp");
+    if (!w.write(picture.convertToFormat(QImage::Format_RGB888))) {
+        out.cancelWriting();
+        return false;
+    }
+    return CommitWholeFile(out);
+}
+
+LogWindow::LogWindow(HistoryHost &host) : QWidget(nullptr, Qt::Window), m_host(host)
+{
+    setObjectName(QStringLiteral("frmLog"));
+    setWindowTitle(QStringLiteral("Talvo Log"));
+    setFixedSize(850, 545);
+    lblSort = new UniLabel(this);
+    lblSort->setGeometry(tw(240, 120, 1950, 240));
+    const int optTop[3] = {480, 1020, 1560};
+    for (int i = 0; i < 3; ++i) {
+        optSort[i] = new QRadioButton(this);
+        optSort[i]->setGeometry(tw(240, optTop[i], 1950, 525));
+        connect(optSort[i], &QRadioButton::pressed, this, [this, i] { optSort_MouseDown(i); });
+    }
+    txtCall = new QLineEdit(this);
+    txtCall->setGeometry(tw(600, 1080, 1470, 405));
+    cboFreq = new QComboBox(this);
+    cboFreq->setEditable(true);
+    cboFreq->setGeometry(tw(600, 1620, 1470, 405));
+    lblImages = new UniLabel(QStringLiteral("Log entries"), this);
+    lblImages->setGeometry(tw(2640, 120, 4935, 1440));
+    lblImages->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    cmdOpen = new QPushButton(QStringLiteral("Open Log folder"), this);
+    cmdOpen->setGeometry(tw(2640, 1560, 2700, 450));
+    connect(cmdOpen, &QPushButton::clicked, this, &LogWindow::cmdOpen_Click);
+    picLog = new QWidget(this);
+    picLog->setGeometry(7800 / 15, 135 / 15, 168, 126);
+    picLog->setAutoFillBackground(true);
+    QPalette pal = picLog->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    picLog->setPalette(pal);
+    imgLog = new UniLabel(picLog);
+    imgLog->setScaledContents(true);
+    connect(imgLog, &UniLabel::MouseDown, this, [this](Qt::MouseButton b) { previewPressed(b, false); });
+    aniLog = new AniPicture(picLog);
+    aniLog->hide();
+    connect(aniLog, &AniPicture::MouseDown, this, [this](Qt::MouseButton b) { previewPressed(b, true); });
+    lstLog = new QListWidget(this);
+    lstLog->setGeometry(tw(240, 2160, 12255, 5760));
+    lstLog->setUniformItemSizes(true);
+    connect(lstLog, &QListWidget::itemPressed, this, [this] { ShowLogPreview(lstLog->currentRow()); });
+    lstLog->installEventFilter(this);
+}
+
+LogWindow::~LogWindow()
+{
+    // The program's end unloads the log without closing it first.
+    if (!m_closing)
+        savePosition();
+}
+
+void LogWindow::savePosition()
+{
+    LOG_SETTINGS(st);
+    st.setValue(QStringLiteral("Log/Left"), QString::number(x()));
+    st.setValue(QStringLiteral("Log/Top"), QString::number(y()));
+}
+
+void LogWindow::Form_Load()
+{
+    AppState &app = m_host.app();
+    QPoint at = pos();
+    if (QWidget *main = m_host.mainWindow()) {
+        const QRect m = main->frameGeometry();
+        at = QPoint(m.left() + m.width() / 2 - width() / 2, m.top() + m.height() / 2 - height() / 2);
+    }
+    LOG_SETTINGS(st);
+    bool okL = false, okT = false;
+    const int left = st.value(QStringLiteral("Log/Left")).toString().toInt(&okL);
+    const int top = st.value(QStringLiteral("Log/Top")).toString().toInt(&okT);
+    at = QPoint(okL ? left : at.x(), okT ? top : at.y());
+    SetTopmost(this, true);
+    optSort[0]->setChecked(true);
+    lblSort->setText(lang(app, 144));
+    optSort[0]->setText(lang(app, 145));
+    cboFreq->clear();
+    cboFreq->addItems(m_host.frequencies());
+    cboFreq->setCurrentText(m_host.currentFrequency());
+    QPointer<LogWindow> self(this);
+    show();
+    // placed once shown, when the frame is known: the stored place is the frame's
+    move(at);
+    net::pumpEvents();
+    if (self)
+        optSort_MouseDown(0);
+}
+
+void LogWindow::optSort_MouseDown(int index)
+{
+    if (m_listing) {
+        m_pending = true;
+        m_pendingIndex = index;
+        return;
+    }
+    QPointer<LogWindow> self(this);
+    m_listing = true;
+    for (;;) {
+        m_pending = false;
+        if (!runListing(index) || !self)
+            return;
+        if (!m_pending)
+            break;
+        index = m_pendingIndex;
+    }
+    m_listing = false;
+    ShowLogPreview(0);
+}
+
+bool LogWindow::runListing(int index)
+{
+    QPointer<LogWindow> self(this);
+    AppState &app = m_host.app();
+    ++m_listings;
+    if (index >= 0 && index < 3)
+        optSort[index]->setChecked(true);
+    m_host.setTabStops(lstLog, {76, 120, 192, 224, 262, 282});
+    const QString folder = app.settings.RxArchiveFolder;
+    QStringList entries = CollectArchive(folder, net::pumpEvents);
+    if (!self)
+        return false;
+    SortEntries(entries);
+    const LogTexts texts{lang(app, 147), lang(app, 148), lang(app, 149), lang(app, 150)};
+    if (const auto stats = LogStatistics(entries, folder, texts))
+        lblImages->setText(*stats);
+    net::pumpEvents();
+    if (!self)
+        return false;
+    lstLog->setUpdatesEnabled(false);
+    lstLog->clear();
+    lstLog->addItems(LogRows(entries, index, txtCall->text(), cboFreq->currentText()));
+    lstLog->setUpdatesEnabled(true);
+    net::pumpEvents();
+    return !self.isNull();
+}
+
+QString LogWindow::rowPath(int row, QString *callsign)
+{
+    QListWidgetItem *item = lstLog->item(row);
+    if (!item)
+        return {};
+    const QString name = LogRowToFileName(item->text(), callsign);
+    const QString folder = m_host.app().settings.RxArchiveFolder;
+    if (name.isEmpty() || folder.isEmpty())
+        return {};
+    return QDir(folder).filePath(name);
+}
+
+void LogWindow::previewError()
+{
+    m_host.infoBox(lang(m_host.app(), 109));
+}
+
+void LogWindow::ShowLogPreview(int index)
+{
+    AppState &app = m_host.app();
+    QPointer<LogWindow> self(this);
+    if (index < 0 || index >= lstLog->count()) {
+        previewError();
+        return;
+    }
+    lstLog->setCurrentRow(index);
+    imgLog->clear();
+    aniLog->LoadFile(QString());
+    aniLog->hide();
+    m_preview = QImage();
+    QString call;
+    const QString path = rowPath(index, &call);
+    txtCall->setText(call);
+    const QString kind = GetFileKind(path);
+    net::pumpEvents();
+    if (!self)
+        return;
+    app.SelectedFile = path;
+    const QImage picture = panes::IsVideoKind(kind) ? m_host.videoPicture().toImage() : LoadPictureAnyFormat(path);
+    net::pumpEvents();
+    if (!self)
+        return;
+    const QRectF fit = PreviewRect(picture.width(), picture.height());
+    if (picture.isNull() || fit.isEmpty()) {
+        previewError();
+        return;
+    }
+    m_preview = picture;
+    const QRect r = fit.toAlignedRect();
+    if (kind == QLatin1String("gif")) {
+        aniLog->setGeometry(r);
+        aniLog->LoadFile(path);
+        imgLog->hide();
+        aniLog->show();
+        aniLog->Play();
+    } else {
+        imgLog->setGeometry(r);
+        imgLog->setPixmap(QPixmap::fromImage(
+            picture.scaled(r.size() * devicePixelRatioF(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+        aniLog->hide();
+        imgLog->show();
+    }
+    net::pumpEvents();
+    if (self)
+        lstLog->setFocus();
+}
+
+void LogWindow::previewPressed(Qt::MouseButton button, bool animation)
+{
+    AppState &app = m_host.app();
+    m_host.closeMenus();
+    QString call;
+    const QString path = rowPath(lstLog->currentRow(), &call);
+    if (!call.isEmpty())
+        txtCall->setText(call);
+    app.SelectedFile = path;
+    const QString kind = GetFileKind(path);
+    if (button == Qt::LeftButton) {
+        if (!animation && panes::IsVideoKind(kind))
+            m_host.startVideo(path, 4);
+        else
+            m_host.openViewer();   // the viewer reads the archive file itself
+    } else if (button == Qt::RightButton) {
+        if (app.MenuItems.size() <= 16)
+            app.MenuItems.resize(17);
+        QStringList &rows = app.MenuItems[16];
+        if (rows.size() > 3) {
+            MarkMenuRow(rows[0], !animation && kind != QLatin1String("gif") && !panes::IsVideoKind(kind));
+            MarkMenuRow(rows[3], app.settings.DigiSitesUploadOn != 0);
+        }
+        m_host.openMenu(QCursor::pos(), 16, 0);
+    }
+}
+
+void LogWindow::cmdOpen_Click()
+{
+    const QString folder = m_host.app().settings.RxArchiveFolder;
+    if (!folder.isEmpty())
+        m_host.openFolder(folder);
+}
+
+void LogWindow::mnuCopyLogClick()
+{
+    QClipboard *cb = QGuiApplication::clipboard();
+    cb->clear();
+    if (!m_preview.isNull())
+        cb->setImage(m_preview);
+}
+
+void LogWindow::mnuSaveLogClick()
+{
+    AppState &app = m_host.app();
+    m_host.closeMenus();
+    const QString source = app.SelectedFile;
+    if (source.isEmpty())
+        return;
+    SaveCopyAs(m_host, source, QFileInfo(source).fileName(), this);
+}
+
+void LogWindow::mnuLogDeleteImageClick()
+{
+    const QString path = m_host.app().SelectedFile;
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    QPointer<LogWindow> self(this);
+    if (!m_host.confirmDelete(path, this) || !MoveToRecycleBin(path, true, {}))
+        return;
+    SaveBmp(DeletedPicture(), path);
+    if (self)
+        ShowLogPreview(lstLog->currentRow());
+}
+
+void LogWindow::mnuLogDigiClick()
+{
+    PublishToDigiSites(m_host, m_host.app().SelectedFile);
+}
+
+QString LogWindow::selectedSender()
+{
+    QString call;
+    if (QListWidgetItem *item = lstLog->currentItem())
+        LogRowToFileName(item->text(), &call);
+    return panes::SenderLine(call);
+}
+
+void LogWindow::mnuLogToTxClick()
+{
+    HistoryHost &host = m_host;
+    host.closeMenus();
+    const HandOverOptions o{selectedSender(), true, false};
+    HandOverToTx(host.app(), host.txPane(), host.app().SelectedFile, o);
+}
+
+QImage LogWindow::logBookPicture()
+{
+    return grab().toImage();
+}
+
+void LogWindow::mnuLogBookToTxClick()
+{
+    HistoryHost &host = m_host;
+    host.closeMenus();
+    net::pumpEvents();
+    QPointer<LogWindow> self(this);
+    if (!self)
+        return;
+    const QString temp = host.app().dataPath(QStringLiteral("Temp.bmp"));
+    // The window's own content: no covering window or menu is in the picture.
+    if (!SaveBmp(logBookPicture(), temp))
+        return;
+    HandOverOptions o{std::nullopt, false, false};
+    if (lstLog->currentItem())
+        o.senderLine = selectedSender();
+    HandOverToTx(host.app(), host.txPane(), temp, o);
+}
+
+bool LogWindow::eventFilter(QObject *o, QEvent *e)
+{
+    // lstLog_KeyUp: the row the keys moved to
+    if (o == lstLog && e->type() == QEvent::KeyRelease && !m_listing)
+        ShowLogPreview(lstLog->currentRow());
+    return QWidget::eventFilter(o, e);
+}
+
+void LogWindow::closeEvent(QCloseEvent *e)
+{
+    savePosition();
+    m_host.closeVideoPlayer();
+    m_closing = true;
+    e->accept();
+    deleteLater();
+}
+
+} // namespace history

@@ -1,0 +1,89 @@
+#pragma once
+// The log window over the RX archive: the list with its filters and
+// statistics, the preview of the chosen row, the item menu (16) and the log
+// book that sends a picture of the window itself.
+
+#include <QImage>
+#include <QWidget>
+
+class AniPicture;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class UniLabel;
+
+namespace history {
+
+class HistoryHost;
+
+class LogWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit LogWindow(HistoryHost &host);
+    ~LogWindow() override;
+
+    // Places and shows the window and runs the first listing.
+    void Form_Load();
+    // The listing for filter index (0 all, 1 callsign, 2 frequency). One runs
+    // at a time: a request during one runs one more listing after it.
+    void optSort_MouseDown(int index);
+    // The reception archived an item: list all files again.
+    void archiveChanged() { optSort_MouseDown(0); }
+    void ShowLogPreview(int index);
+    void previewPressed(Qt::MouseButton button, bool animation);
+    void cmdOpen_Click();
+
+    void mnuCopyLogClick();
+    void mnuSaveLogClick();
+    void mnuLogDeleteImageClick();
+    void mnuLogDigiClick();
+    void mnuLogToTxClick();
+    void mnuLogBookToTxClick();
+
+    // The picture of the log book: the window's client area.
+    QImage logBookPicture();
+
+    QListWidget *lstLog = nullptr;
+    QRadioButton *optSort[3] = {};
+    QLineEdit *txtCall = nullptr;
+    QComboBox *cboFreq = nullptr;
+    UniLabel *lblSort = nullptr;
+    UniLabel *lblImages = nullptr;
+    QPushButton *cmdOpen = nullptr;
+    QWidget *picLog = nullptr;
+    UniLabel *imgLog = nullptr;
+    AniPicture *aniLog = nullptr;
+    int listings() const { return m_listings; }
+    bool isClosing() const { return m_closing; }
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    bool runListing(int index);   // false when the window went meanwhile
+    QString rowPath(int row, QString *callsign = nullptr);
+    QString selectedSender();
+    void previewError();
+    void savePosition();
+
+    HistoryHost &m_host;
+    bool m_listing = false;
+    bool m_pending = false;
+    int m_pendingIndex = 0;
+    int m_listings = 0;
+    bool m_closing = false;
+    QImage m_preview;        // the previewed picture, whole
+};
+
+// The placeholder written over a deleted archive file: 263 x 196, the white
+// words "Image deleted" on dark red.
+QImage DeletedPicture();
+// Writes a picture as a BMP file, replacing the target only when it was
+// written whole.
+bool SaveBmp(const QImage &picture, const QString &path);
+
+} // namespace history

@@ -1,0 +1,95 @@
+// The history pages in the program: a real main window started from its data
+// folder, the history plugged into its gallery port, the real FTP server.
+// Pages 5 and 6 open and close with the tabs, menu 5 reaches the gallery, and
+// the hand-over fills the real TX pane.
+#include "mainwindow/panes.h"
+#include "programstation.h"
+#include "services/filekind.h"
+#include "widgets/menutables.h"
+#include "widgets/popupmenu.h"
+#include "widgets/unicontrols.h"
+
+#include <QtTest>
+
+using namespace fixtures;
+
+namespace {
+// 30 received items of every kind and 12 sent ones.
+void writeHistories(const QString &data)
+{
+    QDir().mkpath(data + "/Last30Rx");
+    QDir().mkpath(data + "/Last30Tx");
+    const QStringList kinds = {"jpg", "png", "jp2", "bmp", "gif", "mp4", "404", "txt"};
+    for (int n = 1; n <= 30; ++n) {
+        const QString k = kinds[(n - 1) % kinds.size()];
+        const QColor c = QColor::fromHsv((n * 37) % 360, 160, 180);
+        write(data + QStringLiteral("/Last30Rx/image%1").arg(n),
+              itemBytes(k, n % 3 ? 640 : 480, n % 3 ? 480 : 640, c) + trailer(QStringLiteral("DL%1AB").arg(n)));
+        if (n <= 12)
+            write(data + QStringLiteral("/Last30Tx/image%1").arg(n), itemBytes(k, 640, 480, c.darker(130)));
+    }
+}
+
+struct Program : ProgramStation {
+    Program(const TestServers &srv, const QString &scale)
+        : ProgramStation(srv, {"QQ9QQ", "Jan", "qq9qq/", {}, scale}, nullptr, writeHistories)
+    {
+    }
+};
+} // namespace
+
+class TestHistoryProgram : public QObject {
+    Q_OBJECT
+    TestServers srv;
+
+private Q_SLOTS:
+    void initTestCase() { TALVO_START_SERVERS(srv); }
+
+    void pagesAndHandOver()
+    {
+        Program p(srv, "1.0");
+        p.w->lblTab_Click(5);
+        history::Rx30Window *rx = p.pages->rx30();
+        QVERIFY(rx && rx->isVisible());
+        QCOMPARE(rx->slot(1).caption->text(), QStringLiteral("de DL1AB"));
+        p.shot("main-page5.png");
+        p.w->lblTab_Click(6);
+        QVERIFY(!p.pages->rx30() || p.pages->rx30()->isClosed());
+        QVERIFY(p.pages->tx30() && p.pages->tx30()->isVisible());
+        p.shot("main-page6.png");
+        p.w->lblTab_Click(1);
+        QVERIFY(!p.pages->tx30());
+
+        // Menu 5, row 3 on the PNG of slot 2: the real TX pane shows it.
+        p.w->lblTab_Click(5);
+        rx = p.pages->rx30();
+        emit rx->slot(2).thumb->MouseDown(Qt::RightButton, {}, QPoint(2, 2));
+        p.w->popupMenus()->closeAll();
+        QVERIFY(p.w->popupMenus()->tables().press(5, 3, QString(), 2));
+        QVERIFY(!p.pages->rx30());
+        QCOMPARE(p.state.CurrentTab, 2);
+        QCOMPARE(FileKindOfBytes(srv.readFile("Talvo/image1")), QStringLiteral("jpg"));
+        QCOMPARE(p.state.txItemName(), QStringLiteral("image2"));
+        QCOMPARE(p.state.txItemPath(), p.state.dataPath("Last30Rx/image2"));
+        TxPane *tx = p.w->panes().tx;
+        QCOMPARE(tx->senderLabel()->text(), QStringLiteral("de DL2AB"));
+        QVERIFY(tx->captionLabel()->text().startsWith(QStringLiteral("image2  640 x 480  ")));
+        QVERIFY(!tx->picture()->pixmap().isNull());
+        QVERIFY(p.link->serverItem().holds(p.state, p.state.txItemPath()));
+        p.shot("main-tx-after-handover.png");
+    }
+
+    void largerScale()
+    {
+        Program p(srv, "1.5");
+        p.w->lblTab_Click(5);
+        QVERIFY(p.pages->rx30());
+        QCOMPARE(p.pages->rx30()->size(), p.pages->rx30()->parentWidget()->size());
+        p.shot("main-page5-scale15.png");
+        p.w->lblTab_Click(6);
+        p.shot("main-page6-scale15.png");
+    }
+};
+
+QTEST_MAIN(TestHistoryProgram)
+#include "test_historyprogram.moc"

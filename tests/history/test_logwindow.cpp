@@ -1,0 +1,226 @@
+// The log window with a recording host over a fixture archive: listing,
+// filters, statistics, position, preview, menu 16 and the log book.
+#include "fakehost.h"
+#include "fixtures.h"
+#include "history/loglist.h"
+#include "services/filekind.h"
+#include "testservers.h"
+#include "widgets/anipicture.h"
+#include "widgets/unicontrols.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTimer>
+#include <QtTest>
+
+using namespace history;
+using namespace fixtures;
+
+namespace {
+const QString kJan = QStringLiteral("20240615154530_QQ9QQ_Jan--5Doe_14--1230_S--4N--612dB_.jpg");
+}
+
+class TestLogWindow : public QObject {
+    Q_OBJECT
+    TestServers srv;
+    QTemporaryDir data;
+    AppState app;
+    std::unique_ptr<FakeHost> host;
+    std::unique_ptr<History> pages;
+    QString archive;
+
+    QString arch(const QString &name) const { return archive + name; }
+    LogWindow *openLog()
+    {
+        pages->showLog();
+        return pages->log();
+    }
+    void closeLog()
+    {
+        pages->closeLog();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TALVO_START_SERVERS(srv);
+        QDir().mkpath(data.filePath("xdg"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data.filePath("xdg")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(data.filePath("config")));
+        app.DataFolder = data.filePath("Talvo");
+        QDir().mkpath(app.DataFolder);
+        archive = data.filePath("archive") + u'/';
+        QDir().mkpath(archive);
+        app.settings.RxArchiveFolder = archive;
+        app.settings.OwnCallsign = QStringLiteral("DL1ABC");
+        app.settings.TxServerAddress = srv.ftpHost();
+        app.settings.TxServerUser = srv.ftpUser();
+        app.settings.TxServerPassword = srv.ftpPassword();
+        app.LangText = QStringList(179, QString());
+        for (int k : {90, 108, 109, 144, 145, 147, 148, 149, 150})
+            app.LangText[k] = QStringLiteral("text%1").arg(k);
+        app.MenuItems.resize(18);
+        app.MenuItems[16] = QStringList{"Copy", "Save as", "Delete=", "Digi-Sites", "To TX", "Log book"};
+
+        QVERIFY(write(arch(kJan), itemBytes("jpg", 640, 480) + QByteArray(100, 'x')));
+        QVERIFY(write(arch("20240615154531_QQ9QQ_Jan--5Doe_14--1230_S--4N--69dB_.png"), itemBytes("png", 480, 640)));
+        QVERIFY(write(arch("20240506123456_DL2XYZ_Max_7--1040_S--4N--63dB_.gif"), itemBytes("gif", 320, 240)));
+        QVERIFY(write(arch("20240507080000_DL2XYZ_Max_7--1040_S--4N--63dB_.mp4"), itemBytes("mp4")));
+        QVERIFY(write(arch("20240101000000_TINY_x_1_r_.jpg"), QByteArray(99, 'p')));
+        QVERIFY(write(arch("x_LOCKED_y"), QByteArray(500, 'p')));
+        host = std::make_unique<FakeHost>(app);
+        pages = std::make_unique<History>(*host);
+        host->pages = pages.get();
+    }
+
+    void listingAndPosition()
+    {
+        LogWindow *w = openLog();
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Talvo Log"));
+        QVERIFY(w->optSort[0]->isChecked());
+        QCOMPARE(w->lblSort->text(), QStringLiteral("text144"));
+        QCOMPARE(w->cboFreq->count(), 2);
+        QCOMPARE(w->cboFreq->currentText(), QStringLiteral("14.230"));
+        QCOMPARE(w->lstLog->count(), 4);
+        QVERIFY(w->lstLog->item(0)->text().startsWith(QStringLiteral(" 2024 06/15 15:45:31\tQQ9QQ")));
+        QVERIFY(w->lstLog->item(1)->text().startsWith(QStringLiteral(" 2024 06/15 15:45:30\tQQ9QQ\tJan Doe\t14.230\tS/N=12dB\t.jpg\t")));
+        QVERIFY(w->lblImages->text().startsWith(QStringLiteral("text147  4    05/06/24 - 06/15/24\r\n") + archive));
+        if (qEnvironmentVariableIsSet("TALVO_SHOTS"))
+            w->grab().save(QDir(qEnvironmentVariable("TALVO_SHOTS")).filePath("log.png"));
+
+        w->move(123, 77);
+        const QPoint placed = w->pos();
+        closeLog();
+        QSettings st(QStringLiteral("Talvo"), QStringLiteral("Talvo"));
+        QCOMPARE(st.value("Log/Left").toString(), QString::number(placed.x()));
+        QCOMPARE(st.value("Log/Top").toString(), QString::number(placed.y()));
+        w = openLog();
+        QCOMPARE(w->pos(), placed);
+
+        // "Open Log folder" opens the archive folder; without one, nothing.
+        w->cmdOpen->click();
+        QCOMPARE(host->foldersOpened, QStringList{archive});
+        app.settings.RxArchiveFolder.clear();
+        w->cmdOpen->click();
+        app.settings.RxArchiveFolder = archive;
+        QCOMPARE(host->foldersOpened.size(), 1);
+    }
+
+    void filters()
+    {
+        LogWindow *w = openLog();
+        w->txtCall->setText(QStringLiteral("qq9qq"));
+        w->optSort_MouseDown(1);
+        QCOMPARE(w->lstLog->count(), 2);
+        w->txtCall->setText(QStringLiteral(" QQ9QQ"));
+        w->optSort_MouseDown(1);
+        QCOMPARE(w->lstLog->count(), 0);
+        QCOMPARE(host->infoBoxes.last(), QStringLiteral("text109"));
+        w->cboFreq->setCurrentText(QStringLiteral(" 7.040 "));
+        w->optSort_MouseDown(2);
+        QCOMPARE(w->lstLog->count(), 2);
+        QVERIFY(w->optSort[2]->isChecked());
+        // An archived arrival: option 0 again, every file.
+        pages->archiveChanged();
+        QVERIFY(w->optSort[0]->isChecked());
+        QCOMPARE(w->lstLog->count(), 4);
+    }
+
+    // A press that arrives during a listing runs one more listing after it.
+    void oneListingAtATime()
+    {
+        LogWindow *w = openLog();
+        const int before = w->listings();
+        w->txtCall->setText(QStringLiteral("DL2XYZ"));
+        QTimer::singleShot(0, w, [w] { w->optSort_MouseDown(1); });
+        w->optSort_MouseDown(0);
+        QCOMPARE(w->listings(), before + 2);
+        QVERIFY(w->optSort[1]->isChecked());
+        QCOMPARE(w->lstLog->count(), 2);
+        w->optSort_MouseDown(0);
+    }
+
+    void preview()
+    {
+        LogWindow *w = openLog();
+        // Row 1: the 640 x 480 JPEG fills the box; its name holds a blank.
+        w->ShowLogPreview(1);
+        QCOMPARE(app.SelectedFile, arch(kJan));
+        QCOMPARE(w->txtCall->text(), QStringLiteral("QQ9QQ"));
+        QCOMPARE(w->imgLog->geometry(), QRect(0, 0, 168, 126));
+        w->ShowLogPreview(0);   // 480 x 640
+        QCOMPARE(w->imgLog->geometry(), PreviewRect(480, 640).toAlignedRect());
+        // The GIF animates; its menu has copy disabled.
+        w->ShowLogPreview(3);
+        QVERIFY(w->aniLog->isVisibleTo(w) && !w->imgLog->isVisibleTo(w));
+        emit w->aniLog->MouseDown(Qt::RightButton, {}, QPointF(2, 2));
+        QCOMPARE(host->lastMenu, 16);
+        QCOMPARE(app.MenuItems[16][0], QStringLiteral("Copy<"));
+        QCOMPARE(app.MenuItems[16][3], QStringLiteral("Digi-Sites<"));
+        // The video shows the placeholder and plays with source 4.
+        w->ShowLogPreview(2);
+        QVERIFY(w->imgLog->isVisibleTo(w));
+        emit w->imgLog->MouseDown(Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(host->videoSource, 4);
+        QVERIFY(host->videoPath.endsWith(QStringLiteral(".mp4")));
+        // A still picture is viewed from the archive file itself.
+        w->ShowLogPreview(0);
+        emit w->imgLog->MouseDown(Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(app.SelectedFile.endsWith(QStringLiteral(".png")));
+        QVERIFY(!QFile::exists(app.dataPath("Temp.bmp")));
+    }
+
+    void saveAndDelete()
+    {
+        LogWindow *w = openLog();
+        w->ShowLogPreview(1);
+        const QString target = data.filePath("copy.jpg");
+        write(target, "old");
+        host->saveAnswer = target;
+        w->mnuSaveLogClick();
+        QCOMPARE(host->proposal, kJan);
+        QCOMPARE(read(target), read(arch(kJan)));
+
+        // Declined: nothing changes.
+        const QByteArray original = read(arch(kJan));
+        host->confirmAnswer = false;
+        w->mnuLogDeleteImageClick();
+        QCOMPARE(read(arch(kJan)), original);
+        host->confirmAnswer = true;
+        w->mnuLogDeleteImageClick();
+        QCOMPARE(read(data.filePath("xdg/Trash/files/") + kJan), original);
+        QCOMPARE(FileKindOfBytes(read(arch(kJan))), QStringLiteral("bmp"));
+        QCOMPARE(QImage(arch(kJan), "BMP").size(), QSize(263, 196));
+        QCOMPARE(w->lstLog->count(), 4);   // the row stays
+    }
+
+    void logBook()
+    {
+        LogWindow *w = openLog();
+        w->ShowLogPreview(0);
+        w->mnuLogBookToTxClick();
+        const QString temp = app.dataPath("Temp.bmp");
+        const QByteArray bmp = read(temp);
+        QVERIFY(bmp.startsWith("BM"));
+        const QImage img = QImage::fromData(bmp, "BMP");
+        QCOMPARE(img.size(), w->size());
+        QCOMPARE(srv.readFile("Talvo/image1"), bmp);
+        QCOMPARE(host->txLine, QStringLiteral("Temp.bmp  %1 x %2  ").arg(img.width()).arg(img.height()));
+        QCOMPARE(host->txSender, QStringLiteral("de QQ9QQ"));
+        QVERIFY(pages->log());   // the log stays open
+
+        // A row handed over: its own file, with size; a text file fails.
+        w->ShowLogPreview(1);
+        w->mnuLogToTxClick();
+        QCOMPARE(host->txItem, app.SelectedFile);
+        QVERIFY(host->txLine.endsWith(QStringLiteral(" KB")));
+    }
+};
+
+QTEST_MAIN(TestLogWindow)
+#include "test_logwindow.moc"
