@@ -1,5 +1,6 @@
 #include "mainwindow/mainwindow.h"
 #include "modem/modem.h"
+#include "panes/dropzone.h"
 #include "panes/panesowner.h"
 #include "services/appstate.h"
 #include "services/datafolder.h"
@@ -36,6 +37,11 @@ int main(int argc, char *argv[])
     window.ports().link = &link;
     panes::PanesOwner panesOwner(state, window);
     window.ports().panes = &panesOwner;
+    // The drop zone over the picture area reports; the station link acts.
+    if (panes::DropZone *zone = panesOwner.dropZone()) {
+        QObject::connect(zone, &panes::DropZone::pressed, &link, &stationlink::StationLink::pictureAreaPressed);
+        QObject::connect(zone, &panes::DropZone::dropped, &link, &stationlink::StationLink::DragDrop);
+    }
 
     window.Form_Load();
     if (window.unloaded())

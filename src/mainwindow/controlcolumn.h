@@ -131,6 +131,8 @@ public:
     // The RX-OK rows with their tips (an empty tip: none).
     void setRxOkRows(const QStringList &rows, const QStringList &tips);
     void setRxOkLabel(const QString &text);
+    // The row of a list under a point of its viewport, or -1 over no row.
+    static int ItemUnderMouse(const QListWidget *list, const QPoint &inViewport);
 
     UniLabel *lblOnAir = nullptr;
     QListWidget *lstOnAir = nullptr;
@@ -140,6 +142,12 @@ public:
 signals:
     // The right button on the RX-OK list while it has rows (screen point).
     void rxOkMenuRequested(const QPoint &globalPos);
+    // A button pressed on the on-air list; `row` is the row the press chose
+    // (-1 over no row).
+    void onAirPressed(Qt::MouseButton button, const QPoint &globalPos, int row);
+    // The pointer moved over the on-air list: the row under it (-1: none) and
+    // its point in the list.
+    void onAirHovered(int row, const QPoint &inList);
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;

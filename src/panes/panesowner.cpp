@@ -3,6 +3,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/panes.h"
 #include "messagepage.h"
+#include "dropzone.h"
 
 namespace panes {
 
@@ -13,6 +14,28 @@ PanesOwner::PanesOwner(AppState &app, MainWindow &window) : m_app(app), m_window
         // The page owns the controls; the actions end with this owner.
         m_messages->setParent(nullptr);
     }
+    if (window.picPics)
+        m_dropZone = new DropZone(window.picPics);
+}
+
+void PanesOwner::showDropTarget()
+{
+    if (m_dropZone) {
+        m_dropZone->show();
+        m_dropZone->raise();
+    }
+}
+
+void PanesOwner::placeDropTarget(const QRect &inPicPics)
+{
+    if (m_dropZone)
+        m_dropZone->place(inPicPics);
+}
+
+void PanesOwner::hideDropTarget()
+{
+    if (m_dropZone)
+        m_dropZone->hide();
 }
 
 PanesOwner::~PanesOwner() = default;

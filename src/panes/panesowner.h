@@ -12,6 +12,7 @@ class MainWindow;
 namespace panes {
 
 class MessagePage;
+class DropZone;
 
 class PanesOwner : public PanesPort {
 public:
@@ -19,11 +20,17 @@ public:
     ~PanesOwner() override;
 
     MessagePage *messages() const { return m_messages.get(); }
+    DropZone *dropZone() const { return m_dropZone; }
+
+    void showDropTarget() override;
+    void placeDropTarget(const QRect &inPicPics) override;
+    void hideDropTarget() override;
 
 private:
     AppState &m_app;
     MainWindow &m_window;
     std::unique_ptr<MessagePage> m_messages;
+    DropZone *m_dropZone = nullptr; // a child of the picture area
 };
 
 } // namespace panes

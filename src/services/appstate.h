@@ -95,6 +95,7 @@ public:
     int CurrentTab = 1;
     QString SelectedFile;   // picture handed to the viewer
     QString ViewerTitle;
+    bool EditCropMode = false; // the picture editor opens in crop (true) or colour mode
     int VideoWidth = 0;
     int VideoHeight = 0;
     QByteArray DownloadData;
