@@ -320,7 +320,10 @@ private Q_SLOTS:
         QCOMPARE(a.state.MenuItems[3][0], a.state.LangText.value(59) + u'=');
         QVERIFY(!a.state.MenuItems[3][5].startsWith(u'<'));
         if (const QString shots = qEnvironmentVariable("TALVO_SHOTS"); !shots.isEmpty())
-            a.w->grab().save(shots + QStringLiteral("/txmenu.png"));
+        {
+            a.w->grab().save(shots + QStringLiteral("/txpane.png"));
+            a.w->popupMenus()->menu()->grab().save(shots + QStringLiteral("/txmenu.png"));
+        }
     }
 
     // TX rotation: picTemp.jpg becomes the TX item and what the server holds,
