@@ -5,6 +5,7 @@
 #include "services/appstate.h"
 #include "services/datafolder.h"
 #include "services/speech.h"
+#include "imageprep/imageprep.h"
 #include "stationlink/stationlink.h"
 #include "testhooks.h"
 #include "widgets/mediabackend.h"
@@ -42,6 +43,8 @@ int main(int argc, char *argv[])
         QObject::connect(zone, &panes::DropZone::pressed, &link, &stationlink::StationLink::pictureAreaPressed);
         QObject::connect(zone, &panes::DropZone::dropped, &link, &stationlink::StationLink::DragDrop);
     }
+    imageprep::ImagePrep imagePrep(state, window, link.serverItem());
+    window.ports().imagePrep = &imagePrep;
 
     window.Form_Load();
     if (window.unloaded())

@@ -1,5 +1,7 @@
 #include "filehelpers.h"
 
+#include "services/filesave.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -63,21 +63,17 @@ QByteArray TrailerLine(const QString &callsign, const QString &signalReport, con
            "\r\n";
 }
 
-QString TrailerDate(const QDateTime &when)
-{
-    // English am/pm and "/" whatever the locale: files and trailers are read
-    // back by other stations.
-    return QLocale::c().toString(when, QStringLiteral("MM/dd/yyyy  h:mm ap"));
-}
-
 bool AppendTrailer(const QString &path, const QByteArray &line)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
-    const bool ok = f.write(line) == line.size();
-    f.close();
-    return ok;
+    const qint64 before = f.size();
+    if (f.write(line) == line.size() && f.flush())
+        return true;
+    // A part of a trailer would be read as the item's end: take it back.
+    f.resize(before);
+    return false;
 }
 
 } // namespace stationlink

@@ -1,14 +1,16 @@
 #include "onairlist.h"
 
+#include "blocklist.h"
+
 #include "services/ansi.h"
 #include "services/appstate.h"
+#include "services/filesave.h"
 #include "services/net.h"
 #include "services/sharedserver.h"
 #include "services/waitcursor.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace stationlink {
 
@@ -32,10 +34,12 @@ QString OnAirRowOfLine(const QString &line, QString *callsign, QString *frequenc
 {
     if (line.contains(u'#'))
         return {};
-    const QStringList f = UnescapedName(line).split(u'_');
+    const QStringList f = UnescapedShownName(line).split(u'_');
     if (f.size() < 5)
         return {};
     const QString call = f[0].trimmed();
+    if (!IsCallsignField(call))
+        return {};
     const QString freq = f[1];
     const QString name = f[2];
     const QString address = f[3];
@@ -67,12 +71,15 @@ QString BlockedRow(const QString &entry, const QString &row)
     return f.join(u'\t');
 }
 
-void MarkBlockedRows(QStringList &rows, const QStringList &blockEntries)
+void MarkBlockedRows(QStringList &rows, const QStringList &callsigns, const QStringList &blockEntries)
 {
     for (const QString &e : blockEntries) {
-        const int i = FindRowByPrefix(rows, e);
-        if (i >= 0)
-            rows[i] = BlockedRow(e, rows[i]);
+        for (int i = 0; i < rows.size() && i < callsigns.size(); ++i) {
+            if (BlockList::matches(e, callsigns[i])) {
+                rows[i] = BlockedRow(e.trimmed(), rows[i]);
+                break;
+            }
+        }
     }
 }
 
@@ -123,15 +130,13 @@ bool UsersList::load(const QString &path, const std::function<void()> &pump)
 
 bool UsersList::save(const QString &path, const std::function<void()> &pump) const
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray bytes;
     for (const QString &row : m_rows) {
-        f.write(ToAnsi(row) + "\r\n");
+        bytes += ToAnsi(row) + "\r\n";
         if (pump)
             pump();
     }
-    return f.commit();
+    return WriteWholeFile(path, bytes);
 }
 
 // ---------------------------------------------------------------- the list
@@ -146,7 +151,7 @@ bool OnAirList::applyListing(const QString &listingText, const Inputs &in, const
     users.load(in.usersFile, pump);
     users.removeDuplicates();
 
-    QStringList rows;
+    QStringList rows, calls;
     int ownInsert = 0;
     for (const QString &line : ListingEntryLines(listingText)) {
         QString call, freq;
@@ -155,10 +160,13 @@ bool OnAirList::applyListing(const QString &listingText, const Inputs &in, const
             pump();
         if (row.isEmpty())
             continue;
-        if (in.onAirOrder != 0 && SameFrequency(freq, in.ownFrequency))
-            rows.insert(ownInsert++, row);
-        else
+        if (in.onAirOrder != 0 && SameFrequency(freq, in.ownFrequency)) {
+            rows.insert(ownInsert, row);
+            calls.insert(ownInsert++, call);
+        } else {
             rows.append(row);
+            calls.append(call);
+        }
         const int ds = FindRowByPrefix(in.digiSitesRows, call);
         if (ds >= 0 && !users.hasRowFor(call)) {
             users.add(in.digiSitesRows[ds]);
@@ -167,9 +175,10 @@ bool OnAirList::applyListing(const QString &listingText, const Inputs &in, const
         }
     }
     m_rows = rows;
+    m_calls = calls;
     m_users = users;
     m_users.save(in.usersFile, pump);
-    MarkBlockedRows(m_rows, in.blockEntries);
+    MarkBlockedRows(m_rows, m_calls, in.blockEntries);
     return true;
 }
 

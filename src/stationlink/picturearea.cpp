@@ -62,9 +62,10 @@ bool StationLink::txPaneShown() const { return m_attached && !m_panes.tx->isHidd
 void StationLink::registerPictureMenus()
 {
     MenuTables &t = m_window->popupMenus()->tables();
-    for (int row : {0, 1, 4, 5, 6})
+    // Rows 2/6 and 3/1, 3, 4 (the editors) are the image preparation's.
+    for (int row : {0, 1, 4, 5})
         t.setRow(2, row, [this](int r, const QString &, int) { MnuRxMenuClick(r); });
-    for (int row : {0, 1, 3, 4, 5})
+    for (int row : {0, 5})
         t.setRow(3, row, [this](int r, const QString &, int) { mnuTxOptionsClick(r); });
     t.setSubmenuPress(2, 2, [this](int sub) { rxPaneShown() ? mnuRotateRx(sub) : mnuRotateTx(sub); });
     t.setSubmenuPress(3, 2, [this](int sub) { rxPaneShown() ? mnuRotateRx(sub) : mnuRotateTx(sub); });
@@ -179,15 +180,6 @@ void StationLink::MnuRxMenuClick(int index)
         if (!m_app.settings.RxArchiveFolder.isEmpty())
             m_window->openDocument(QDir::cleanPath(m_app.settings.RxArchiveFolder));
         break;
-    case 6: {
-        ImagePrepPort *prep = m_window->ports().imagePrep;
-        if (prep == &ports::none<ImagePrepPort>())
-            return; // no editor to open: the drop zone stays
-        m_window->ports().panes->hideDropTarget();
-        m_window->ports().video->closeVideoPlayer();
-        prep->showOverlayEditor(m_app.rxItemPath());
-        break;
-    }
     default:
         break;
     }
@@ -237,23 +229,6 @@ void StationLink::mnuTxOptionsClick(int index)
     case 0:
         pasteAsTxItem();
         break;
-    case 1: {
-        ImagePrepPort *prep = m_window->ports().imagePrep;
-        if (prep == &ports::none<ImagePrepPort>())
-            return;
-        m_window->ports().panes->hideDropTarget();
-        prep->showOverlayEditor(m_app.txItemPath());
-        break;
-    }
-    case 3:
-    case 4: {
-        ImagePrepPort *prep = m_window->ports().imagePrep;
-        if (prep == &ports::none<ImagePrepPort>() || m_app.txItemPath().isEmpty())
-            return;
-        m_app.EditCropMode = index == 3;
-        prep->loadPic(m_app.txItemPath());
-        break;
-    }
     case 5:
         restoreOriginal();
         break;

@@ -5,6 +5,8 @@
 #include "mainwindow/listfiles.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/serverfile.h"
+#include "modem/air.h"
+#include "modem/modem.h"
 #include "panes/dropzone.h"
 #include "panes/panesowner.h"
 #include "panes/panetext.h"
@@ -31,19 +33,23 @@ using namespace stationlink;
 
 namespace {
 
-void writeStationFiles(const QString &data, const TestServers &srv, const QString &archive)
+struct Who {
+    QString call = QStringLiteral("QQ9QQ"), name = QStringLiteral("Jan Doe"), webFolder;
+};
+
+void writeStationFiles(const QString &data, const TestServers &srv, const QString &archive, const Who &who)
 {
     QVERIFY(serverfile::writeFile(data + QStringLiteral("/Server.txt"),
                                   {srv.ftpHost(), srv.ftpUser(), srv.ftpPassword(), srv.webBase()}));
     QStringList cfg(60);
     auto line = [&](int n, const QString &v) { cfg[n - 1] = v; };
-    line(1, QStringLiteral("QQ9QQ"));
+    line(1, who.call);
     line(2, QStringLiteral("NONE"));
     line(3, srv.ftpHost());
     line(4, srv.ftpUser());
     line(5, srv.ftpPassword());
-    line(6, srv.webBase());
-    line(7, QStringLiteral("Jan Doe"));
+    line(6, srv.webBase() + who.webFolder);
+    line(7, who.name);
     line(8, srv.ftpHost());
     line(9, srv.ftpUser());
     line(10, srv.ftpPassword());
@@ -64,21 +70,24 @@ void writeStationFiles(const QString &data, const TestServers &srv, const QStrin
 struct Station {
     QTemporaryDir dir;
     AppState state;
+    std::unique_ptr<Modem> modem;
     std::unique_ptr<StationLink> link;
     std::unique_ptr<MainWindow> w;
     std::unique_ptr<panes::PanesOwner> owner;
     QStringList infos;
 
-    explicit Station(const TestServers &srv, const QString &archive = QString())
+    explicit Station(const TestServers &srv, const QString &archive = QString(), const Who &who = Who(),
+                     std::shared_ptr<ModemAir> air = nullptr)
     {
-        writeStationFiles(dir.path(), srv, archive);
+        writeStationFiles(dir.path(), srv, archive, who);
         state.DataFolder = dir.path();
-        link = std::make_unique<StationLink>(state, nullptr);
+        modem = air ? std::make_unique<Modem>(air) : nullptr;
+        link = std::make_unique<StationLink>(state, modem.get());
         link->speechAllowed = false;
         link->failureBoxMs = 200;
         link->viewerHooks.movePointer = false;
         link->viewerHooks.pointer = QPoint(200, 200);
-        w = std::make_unique<MainWindow>(state, nullptr);
+        w = std::make_unique<MainWindow>(state, modem.get());
         link->attach(*w);
         w->ports().link = link.get();
         owner = std::make_unique<panes::PanesOwner>(state, *w);
@@ -434,6 +443,41 @@ private Q_SLOTS:
         QVERIFY(writeBytes(image1, gif));
         a.link->mnuRotateRx(0);
         QCOMPARE(readBytes(image1), gif);
+    }
+
+    // A rotates its picture and sends it; B receives the rotated picture and
+    // previews A's current item from the on-air list.
+    void rotatedPictureOverTheAir()
+    {
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        srv.makeDir(QStringLiteral("TalvoOnAir"));
+        srv.makeDir(QStringLiteral("TalvoRxOk"));
+        ModemAir::Settings as;
+        as.snrDb = 30;
+        auto air = ModemAir::create(as);
+        Station a(srv, {}, Who(), air);
+        Station b(srv, {}, Who{QStringLiteral("QB2BB"), QStringLiteral("Bob"), QStringLiteral("qb/")}, air);
+        b.link->ListOnAir();
+        const QString jpg = a.dir.filePath(QStringLiteral("sunset.jpg"));
+        QVERIFY(solid(640, 480).save(jpg, "JPEG", 100));
+        a.link->DragDrop(jpg);
+        QVERIFY(a.w->popupMenus()->tables().pressSubmenu(3, 2, 0));
+        const QByteArray turned = readBytes(a.path(QStringLiteral("picTemp.jpg")));
+        QVERIFY(!turned.isEmpty());
+        a.w->panes().txFrame->transmitButton.cmd->click();
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), turned);
+        const QString bImage1 = b.path(QStringLiteral("Last30Rx/image1"));
+        QTRY_VERIFY_WITH_TIMEOUT(readBytes(bImage1).startsWith(turned), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(b.w->panes().rx->captionLabel()->text().contains(QStringLiteral("480 x 640 pixels")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!a.link->Timer5->isActive(), 25000);
+
+        QListWidget *list = b.w->panes().onAirFrame->lstOnAir;
+        const int row = b.link->onAir().find(QStringLiteral("QQ9QQ"));
+        QVERIFY(row >= 0);
+        b.link->lstOnAir_MouseDown(Qt::LeftButton, QPoint(), row);
+        QCOMPARE(readBytes(b.path(QStringLiteral("image1"))), turned);
+        QVERIFY(list->count() >= 1);
     }
 
     void newVersionAndDigiSitesUpdate()
