@@ -1,6 +1,6 @@
 #include "unicodefile.h"
 
-#include <QSaveFile>
+#include "filesave.h"
 
 QByteArray Utf16LeWithBom(const QString &text)
 {
@@ -26,13 +26,6 @@ QString FromUtf16LeBytes(const QByteArray &bytes)
 
 bool WriteUnicodeFile(const QString &path, const QString &text)
 {
-    const QByteArray bytes = Utf16LeWithBom(text);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    // The one whole-file writer: a failed write or flush keeps the old file.
+    return WriteWholeFile(path, Utf16LeWithBom(text));
 }
