@@ -36,15 +36,15 @@ int main(int argc, char *argv[])
     stationlink::StationLink link(state, &modem);
     link.attach(window);
     window.ports().link = &link;
-    panes::PanesOwner panesOwner(state, window);
+    imageprep::ImagePrep imagePrep(state, window, link.serverItem());
+    window.ports().imagePrep = &imagePrep;
+    panes::PanesOwner panesOwner(state, window, link.serverItem());
     window.ports().panes = &panesOwner;
     // The drop zone over the picture area reports; the station link acts.
     if (panes::DropZone *zone = panesOwner.dropZone()) {
         QObject::connect(zone, &panes::DropZone::pressed, &link, &stationlink::StationLink::pictureAreaPressed);
         QObject::connect(zone, &panes::DropZone::dropped, &link, &stationlink::StationLink::DragDrop);
     }
-    imageprep::ImagePrep imagePrep(state, window, link.serverItem());
-    window.ports().imagePrep = &imagePrep;
 
     window.Form_Load();
     if (window.unloaded())

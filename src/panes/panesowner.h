@@ -8,15 +8,18 @@
 
 class AppState;
 class MainWindow;
+class ServerItem;
 
 namespace panes {
 
+class CQGallery;
 class MessagePage;
 class DropZone;
 
 class PanesOwner : public PanesPort {
 public:
-    PanesOwner(AppState &app, MainWindow &window);
+    // `server` records what the web space holds (the station link's).
+    PanesOwner(AppState &app, MainWindow &window, ServerItem &server);
     ~PanesOwner() override;
 
     MessagePage *messages() const { return m_messages.get(); }
@@ -25,12 +28,17 @@ public:
     void showDropTarget() override;
     void placeDropTarget(const QRect &inPicPics) override;
     void hideDropTarget() override;
+    CQGallery *gallery() const { return m_gallery.get(); }
+
+    void cmdCQs_Click(int index) override;
+    void BuildStationIdPicture() override;
 
 private:
     AppState &m_app;
     MainWindow &m_window;
     std::unique_ptr<MessagePage> m_messages;
     DropZone *m_dropZone = nullptr; // a child of the picture area
+    std::unique_ptr<CQGallery> m_gallery;
 };
 
 } // namespace panes

@@ -26,6 +26,5 @@ QString FromUtf16LeBytes(const QByteArray &bytes)
 
 bool WriteUnicodeFile(const QString &path, const QString &text)
 {
-    // The one whole-file writer: a failed write or flush keeps the old file.
     return WriteWholeFile(path, Utf16LeWithBom(text));
 }

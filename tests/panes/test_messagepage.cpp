@@ -5,6 +5,7 @@
 #include "panes/messagepage.h"
 #include "panes/panesowner.h"
 #include "services/appstate.h"
+#include "services/currentitem.h"
 #include "services/unicodefile.h"
 #include "widgets/unicontrols.h"
 
@@ -20,6 +21,7 @@ struct Station {
     QTemporaryDir data;
     AppState app;
     QStringList spoken, shown;
+    ServerItem server;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<panes::PanesOwner> owner;
     Station()
@@ -30,7 +32,7 @@ struct Station {
         app.showInfoBox = [this](const QString &p) { shown << p; };
         window->FormLayout();
         window->lblTab_Click(4);
-        owner = std::make_unique<panes::PanesOwner>(app, *window);
+        owner = std::make_unique<panes::PanesOwner>(app, *window, server);
         page()->speaker = [this](const QString &t) { spoken << t; };
     }
     panes::MessagePage *page() { return owner->messages(); }

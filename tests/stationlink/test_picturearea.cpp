@@ -90,7 +90,7 @@ struct Station {
         w = std::make_unique<MainWindow>(state, modem.get());
         link->attach(*w);
         w->ports().link = link.get();
-        owner = std::make_unique<panes::PanesOwner>(state, *w);
+        owner = std::make_unique<panes::PanesOwner>(state, *w, link->serverItem());
         w->ports().panes = owner.get();
         QObject::connect(zone(), &panes::DropZone::pressed, link.get(), &StationLink::pictureAreaPressed);
         QObject::connect(zone(), &panes::DropZone::dropped, link.get(), &StationLink::DragDrop);
