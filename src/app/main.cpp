@@ -1,8 +1,10 @@
 #include "digisites/digisites.h"
+#include "history/handover.h"
 #include "history/history.h"
 #include "history/mainwindowhost.h"
 #include "mainwindow/mainwindow.h"
 #include "modem/modem.h"
+#include "panes/dropzone.h"
 #include "panes/panesowner.h"
 #include "services/appstate.h"
 #include "services/datafolder.h"
@@ -44,6 +46,11 @@ int main(int argc, char *argv[])
     window.ports().imagePrep = &imagePrep;
     panes::PanesOwner panesOwner(state, window, link.serverItem());
     window.ports().panes = &panesOwner;
+    // The drop zone over the picture area reports; the station link acts.
+    if (panes::DropZone *zone = panesOwner.dropZone()) {
+        QObject::connect(zone, &panes::DropZone::pressed, &link, &stationlink::StationLink::pictureAreaPressed);
+        QObject::connect(zone, &panes::DropZone::dropped, &link, &stationlink::StationLink::DragDrop);
+    }
     MainSetupHost setupHost(state, window, link);
     SettingsWindows settings(state, setupHost);
     window.ports().settings = &settings;
@@ -55,6 +62,10 @@ int main(int argc, char *argv[])
     digiSites.attach(window);
     window.ports().digiSites = &digiSites;
     window.ports().map = &digiSites;
+    // The map's paste hands its picture over to transmit as the galleries do.
+    digiSites.pasteMap = [&state, &historyHost](const QImage &capture) {
+        history::PasteToTx(state, historyHost, capture);
+    };
 
     window.Form_Load();
     if (window.unloaded())

@@ -1,4 +1,5 @@
 #include "gallerygrid.h"
+#include "services/pictures.h"
 
 #include "panes/panetext.h"
 #include "stationlink/itemhistory.h"
@@ -30,7 +31,7 @@ QRectF SlotPlaceholderRect(int n)
 
 QRectF SlotPictureRect(int n, int w, int h)
 {
-    const QRectF fit = panes::FitPicture(w, h, kFrameWidth, kFrameHeight);
+    const QRectF fit = FitPicture(w, h, kFrameWidth, kFrameHeight);
     if (fit.isEmpty())
         return {};
     return fit.translated(SlotFrame(n).topLeft());

@@ -119,7 +119,7 @@ HandOverResult HandOverToTx(AppState &app, TxHandOverTarget &tx, const QString &
     } else {
         w = picture.width();
         h = picture.height();
-        const QRectF fit = panes::FitPicture(w, h);
+        const QRectF fit = FitPicture(w, h, panes::kPaneWidth, panes::kPaneHeight);
         if (kind == QLatin1String("gif"))
             tx.showTxAnimation(path, fit);
         else
@@ -155,7 +155,7 @@ HandOverResult PasteToTx(AppState &app, TxHandOverTarget &tx, const QImage &capt
     tx.setTxItem(path, itemName);
     const int w = capture.width();
     const int h = capture.height();
-    tx.showTxStill(capture, panes::FitPicture(w, h));
+    tx.showTxStill(capture, FitPicture(w, h, panes::kPaneWidth, panes::kPaneHeight));
     tx.setTxCaptions(nullptr, u' ' + panes::TxCaption(itemName, w, h, QString()));
     tx.setUploadStatus(lang(app, 90), false);
     app.setUploadFailed(false);

@@ -1,4 +1,5 @@
 #include "loglist.h"
+#include "services/pictures.h"
 
 #include "panes/panetext.h"
 #include "services/sharedserver.h"
@@ -159,7 +160,7 @@ QString LogRowToFileName(const QString &row, QString *callsign)
 
 QRectF PreviewRect(int w, int h)
 {
-    return panes::FitPicture(w, h, 168.0, 126.0);
+    return FitPicture(w, h, 168.0, 126.0);
 }
 
 } // namespace history

@@ -266,6 +266,14 @@ OnAirFrame::OnAirFrame(QWidget *parent) : FramePanel(QString(), parent)
     for (QWidget *w : {static_cast<QWidget *>(lblOnAir), static_cast<QWidget *>(lblRxOk)})
         w->setMouseTracking(true);
     lstRxOk->viewport()->installEventFilter(this);
+    lstOnAir->viewport()->setMouseTracking(true);
+    lstOnAir->viewport()->installEventFilter(this);
+}
+
+int OnAirFrame::ItemUnderMouse(const QListWidget *list, const QPoint &inViewport)
+{
+    QListWidgetItem *item = list ? list->itemAt(inViewport) : nullptr;
+    return item ? list->row(item) : -1;
 }
 
 void OnAirFrame::applyLayout(const mainlayout::Layout &l)
@@ -318,6 +326,32 @@ bool OnAirFrame::eventFilter(QObject *o, QEvent *e)
             emit rxOkMenuRequested(me->globalPosition().toPoint());
             return true;
         }
+    }
+    if (o == lstOnAir->viewport() && e->type() == QEvent::MouseButtonPress) {
+        auto *me = static_cast<QMouseEvent *>(e);
+        const int row = ItemUnderMouse(lstOnAir, me->position().toPoint());
+        if (row >= 0 && me->button() == Qt::LeftButton)
+            lstOnAir->setCurrentRow(row);
+        emit onAirPressed(me->button(), me->globalPosition().toPoint(), row);
+        return true;
+    }
+    if (o == lstOnAir->viewport() && e->type() == QEvent::MouseMove) {
+        auto *me = static_cast<QMouseEvent *>(e);
+        const QPoint p = me->position().toPoint();
+        emit onAirHovered(ItemUnderMouse(lstOnAir, p), lstOnAir->viewport()->mapTo(lstOnAir, p));
+    }
+    if (o == lstOnAir->viewport() && e->type() == QEvent::MouseButtonPress) {
+        auto *me = static_cast<QMouseEvent *>(e);
+        const int row = ItemUnderMouse(lstOnAir, me->position().toPoint());
+        if (row >= 0 && me->button() == Qt::LeftButton)
+            lstOnAir->setCurrentRow(row);
+        emit onAirPressed(me->button(), me->globalPosition().toPoint(), row);
+        return true;
+    }
+    if (o == lstOnAir->viewport() && e->type() == QEvent::MouseMove) {
+        auto *me = static_cast<QMouseEvent *>(e);
+        const QPoint p = me->position().toPoint();
+        emit onAirHovered(ItemUnderMouse(lstOnAir, p), lstOnAir->viewport()->mapTo(lstOnAir, p));
     }
     return FramePanel::eventFilter(o, e);
 }

@@ -133,6 +133,8 @@ public:
     void setRxOkRows(const QStringList &rows, const QStringList &tips);
     void setRxOkLabel(const QString &text);
     void setRxOkLabelColour(const QColor &colour);
+    // The row of a list under a point of its viewport, or -1 over no row.
+    static int ItemUnderMouse(const QListWidget *list, const QPoint &inViewport);
 
     UniLabel *lblOnAir = nullptr;
     QListWidget *lstOnAir = nullptr;
@@ -144,6 +146,12 @@ signals:
     void rxOkMenuRequested(const QPoint &globalPos);
     // A click on the on-air count (the list is to be read again).
     void onAirCountClicked();
+    // A button pressed on the on-air list; `row` is the row the press chose
+    // (-1 over no row).
+    void onAirPressed(Qt::MouseButton button, const QPoint &globalPos, int row);
+    // The pointer moved over the on-air list: the row under it (-1: none) and
+    // its point in the list.
+    void onAirHovered(int row, const QPoint &inList);
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;

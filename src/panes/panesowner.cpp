@@ -4,6 +4,7 @@
 #include "mainwindow/panes.h"
 #include "cqgallery.h"
 #include "messagepage.h"
+#include "dropzone.h"
 
 namespace panes {
 
@@ -16,6 +17,28 @@ PanesOwner::PanesOwner(AppState &app, MainWindow &window, ServerItem &server) : 
         // The page owns the controls; the actions end with this owner.
         m_messages->setParent(nullptr);
     }
+    if (window.picPics)
+        m_dropZone = new DropZone(window.picPics);
+}
+
+void PanesOwner::showDropTarget()
+{
+    if (m_dropZone) {
+        m_dropZone->show();
+        m_dropZone->raise();
+    }
+}
+
+void PanesOwner::placeDropTarget(const QRect &inPicPics)
+{
+    if (m_dropZone)
+        m_dropZone->place(inPicPics);
+}
+
+void PanesOwner::hideDropTarget()
+{
+    if (m_dropZone)
+        m_dropZone->hide();
 }
 
 PanesOwner::~PanesOwner() = default;

@@ -14,6 +14,7 @@ namespace panes {
 
 class CQGallery;
 class MessagePage;
+class DropZone;
 
 class PanesOwner : public PanesPort {
 public:
@@ -22,6 +23,11 @@ public:
     ~PanesOwner() override;
 
     MessagePage *messages() const { return m_messages.get(); }
+    DropZone *dropZone() const { return m_dropZone; }
+
+    void showDropTarget() override;
+    void placeDropTarget(const QRect &inPicPics) override;
+    void hideDropTarget() override;
     CQGallery *gallery() const { return m_gallery.get(); }
 
     void cmdCQs_Click(int index) override;
@@ -31,6 +37,7 @@ private:
     AppState &m_app;
     MainWindow &m_window;
     std::unique_ptr<MessagePage> m_messages;
+    DropZone *m_dropZone = nullptr; // a child of the picture area
     std::unique_ptr<CQGallery> m_gallery;
 };
 

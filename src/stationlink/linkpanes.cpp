@@ -55,10 +55,12 @@ void StationLink::loadLastRx()
         startVideo(path, 1);
         return m_app.dataPath(QStringLiteral("VideoCapture.bmp"));
     });
-    m_app.setRxItemPath(p.itemPath.isEmpty() ? m_app.dataPath(QStringLiteral("Last30Rx/image1")) : p.itemPath);
+    // The RX item path names the received item itself, never the still of a
+    // video or the conversion of a PNG: a click or a menu row works from it.
+    m_app.setRxItemPath(m_app.dataPath(QStringLiteral("Last30Rx/image1")));
     net::pumpEvents();
     if (p.animated)
-        rx->showAnimation(m_app.rxItemPath(), p.fit);
+        rx->showAnimation(p.itemPath.isEmpty() ? m_app.rxItemPath() : p.itemPath, p.fit);
     else if (!p.picture.isNull())
         rx->showPicture(p.picture, p.fit);
     net::pumpEvents();
@@ -72,6 +74,7 @@ QSize StationLink::showItem(QString *itemPath, const QString &kind)
     Q_UNUSED(kind); // the display follows the file the path names now
     if (!m_attached)
         return MeasurePicture(*itemPath);
+    const QString receivedItem = *itemPath;
     RxPane *rx = m_panes.rx;
     rx->clearPicture();
     net::pumpEvents();
@@ -104,7 +107,8 @@ QSize StationLink::showItem(QString *itemPath, const QString &kind)
     }
     const QImage picture = LoadPictureAnyFormat(*itemPath);
     const QRectF fit = FitPicture(picture.width(), picture.height(), panes::kPaneWidth, panes::kPaneHeight);
-    m_app.setRxItemPath(*itemPath);
+    // The item itself, not the still or conversion shown for it.
+    m_app.setRxItemPath(receivedItem);
     if (plan == ItemDisplay::Animated)
         rx->showAnimation(*itemPath, fit);
     else

@@ -24,6 +24,21 @@ bool webAddress(const QString &s)
 }
 } // namespace
 
+QString NewVersionFolder(const QString &serverUrl) { return serverUrl + QStringLiteral("NewVersion/"); }
+
+QString UpdateFileAddress(const QString &serverUrl)
+{
+    const QUrl u(serverUrl.trimmed(), QUrl::StrictMode);
+    if (!webAddress(serverUrl))
+        return QString();
+    QUrl a;
+    a.setScheme(u.scheme());
+    a.setHost(u.host());
+    a.setPort(u.port());
+    a.setPath(QStringLiteral("/updates/updates.txt"));
+    return a.toString();
+}
+
 double ListedVersion(const QString &listing)
 {
     const int at = listing.indexOf(QStringLiteral("Talvo "));

@@ -12,6 +12,12 @@ namespace stationlink {
 // The version the first "Talvo " of a listing names ("Talvo 245" is 2.45),
 // or 0 when there is none or it is not followed by three digits.
 double ListedVersion(const QString &listing);
+// The NewVersion folder of the shared server ("NewVersion/" after ServerUrl).
+QString NewVersionFolder(const QString &serverUrl);
+// The update file: scheme, host and port of ServerUrl, then
+// /updates/updates.txt. Empty when ServerUrl is no http/https address.
+QString UpdateFileAddress(const QString &serverUrl);
+
 // True when the listing names a version above `programVersion` ("2.44").
 bool NewerVersionListed(const QString &listing, const QString &programVersion);
 

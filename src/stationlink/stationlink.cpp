@@ -95,6 +95,8 @@ void StationLink::attach(MainWindow &mainWindow)
         m_window->popupMenus()->open(at, 9, 0); // the map of the confirming stations
     });
     connect(m_panes.onAirFrame, &OnAirFrame::onAirCountClicked, this, [this] { ListOnAir(); });
+    connect(m_panes.onAirFrame, &OnAirFrame::onAirPressed, this, &StationLink::lstOnAir_MouseDown);
+    connect(m_panes.onAirFrame, &OnAirFrame::onAirHovered, this, &StationLink::lstOnAir_MouseMove);
     connect(m_panes.text, &TextPage::transmitClicked, this, &StationLink::cmdTxText_Click);
 
     BlockPanel *block = m_panes.block;
@@ -120,6 +122,7 @@ void StationLink::registerMenus()
         m_window->popupMenus()->closeAll();
         RxPictureToTx();
     });
+    registerPictureMenus();
 }
 
 void StationLink::startVideo(const QString &path, int source)

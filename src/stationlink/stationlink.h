@@ -16,6 +16,7 @@
 #include "rxoklist.h"
 #include "rxsmall.h"
 #include "transmitter.h"
+#include "widgets/viewer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -64,6 +65,30 @@ public:
     void DragDrop(const QString &fnPath);
     // The Text page's send button, with the message font of the Text page.
     void cmdTxText_Click();
+
+    // ---- the picture area: the drop zone's presses and the picture menus
+    void pictureAreaPressed(Qt::MouseButton button, const QPoint &globalPos);
+    void MnuRxMenuClick(int index);
+    void mnuTxOptionsClick(int index);
+    void mnuRotateRx(int index);   // 0, 1, 2: 90, 180, 270 degrees clockwise
+    void mnuRotateTx(int index);
+    void CopyRxPictureToClipboard();
+    void SaveRxPictureAs();
+    // The save dialog of a copy (proposed name, filter); replaceable in tests
+    // (empty: cancelled).
+    std::function<QString(const QString &name, const QString &filter)> saveCopyDialog;
+    // What every opening of the picture viewer starts from (tests set the
+    // pointer and keep it still).
+    ViewerHooks viewerHooks;
+
+    // ---- the on-air list under the pointer and the station preview
+    void lstOnAir_MouseDown(Qt::MouseButton button, const QPoint &globalPos, int row);
+    void lstOnAir_MouseMove(int row, const QPoint &inList);
+    void PreviewStationPicture(const QString &folder);
+
+    // ---- new version and the Digi-Sites list (last step of start-up)
+    void CheckNewVersion() override;
+    void UpdateDigiSitesList();
 
     // ---- block-list panel
     void cmdAdd_Click();
@@ -143,6 +168,15 @@ private:
     QString lang(int k) const;
     void startVideo(const QString &path, int source);
     void registerMenus();
+    void registerPictureMenus();
+    bool rxPaneShown() const;
+    bool txPaneShown() const;
+    void showDropTarget();
+    void openViewer();
+    void openItem(const QString &path);
+    void showAndUploadTxPicture(const QImage &picture, const QString &path, const QString &caption);
+    void pasteAsTxItem();
+    void restoreOriginal();
 
     AppState &m_app;
     // The window the link works in and the panes it shows things in (set by
@@ -163,6 +197,7 @@ private:
     int m_progressScale = 110;
     int m_progressWidth = 0;
     bool m_attached = false;
+    bool m_previewing = false;
 };
 
 } // namespace stationlink

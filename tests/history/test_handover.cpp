@@ -149,7 +149,7 @@ private Q_SLOTS:
         const HandOverOptions o{QStringLiteral("de QQ9QQ"), true, true};
         QVERIFY(HandOverToTx(app, pane, writePicture(data.filePath("w.jpg"), 400, 300, "JPEG"), o, en) ==
                 HandOverResult::Done);
-        QCOMPARE(pane.fit, panes::FitPicture(400, 300));
+        QCOMPARE(pane.fit, FitPicture(400, 300, panes::kPaneWidth, panes::kPaneHeight));
         QCOMPARE(pane.fit.width(), 685.0);
         QCOMPARE(pane.focus, 1);
         QVERIFY(HandOverToTx(app, pane, writePicture(data.filePath("h.bmp"), 400, 301, "BMP"), o, en) ==

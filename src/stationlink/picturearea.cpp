@@ -1,0 +1,344 @@
+// The station link's side of the picture area: the drop zone's presses (open
+// the item of the visible pane, the RX and TX picture menus), the menus' rows
+// and the rotations. The panes' tags are the item paths of AppState: the
+// received item (Last30Rx/image1) and the TX item, never a conversion; what
+// needs the picture converts afresh.
+#include "stationlink.h"
+
+#include "digisitespublish.h"
+#include "mainwindow/mainwindow.h"
+#include "panes/panetext.h"
+#include "panes/lastrx.h"
+#include "panes/picturemenus.h"
+#include "panes/rotation.h"
+#include "panes/sendtotx.h"
+#include "services/appstate.h"
+#include "services/dialogs.h"
+#include "services/filekind.h"
+#include "services/net.h"
+#include "services/pictures.h"
+#include "services/waitcursor.h"
+#include "widgets/popupmenu.h"
+#include "widgets/unicontrols.h"
+#include "widgets/viewer.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMimeData>
+#include <QSaveFile>
+
+namespace stationlink {
+
+namespace {
+bool needsConversion(const QString &kind)
+{
+    return kind == QLatin1String("jp2") || kind == QLatin1String("bmp") || kind == QLatin1String("png");
+}
+
+bool clipboardHasPicture()
+{
+    const QMimeData *d = QGuiApplication::clipboard()->mimeData();
+    return d && d->hasImage();
+}
+
+bool copyFileOver(const QString &from, const QString &to)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    QSaveFile out(to);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+}
+} // namespace
+
+bool StationLink::rxPaneShown() const { return m_attached && !m_panes.rx->isHidden(); }
+bool StationLink::txPaneShown() const { return m_attached && !m_panes.tx->isHidden(); }
+
+void StationLink::registerPictureMenus()
+{
+    MenuTables &t = m_window->popupMenus()->tables();
+    // Rows 2/6 and 3/1, 3, 4 (the editors) are the image preparation's.
+    for (int row : {0, 1, 4, 5})
+        t.setRow(2, row, [this](int r, const QString &, int) { MnuRxMenuClick(r); });
+    for (int row : {0, 5})
+        t.setRow(3, row, [this](int r, const QString &, int) { mnuTxOptionsClick(r); });
+    t.setSubmenuPress(2, 2, [this](int sub) { rxPaneShown() ? mnuRotateRx(sub) : mnuRotateTx(sub); });
+    t.setSubmenuPress(3, 2, [this](int sub) { rxPaneShown() ? mnuRotateRx(sub) : mnuRotateTx(sub); });
+}
+
+void StationLink::showDropTarget()
+{
+    if (m_window)
+        m_window->ports().panes->showDropTarget();
+}
+
+void StationLink::openViewer()
+{
+    ViewerHooks hooks = viewerHooks;
+    hooks.mainWindow = m_window;
+    hooks.tooltip = m_window->tooltip();
+    hooks.convert = [](const QString &source, const QString &target) { return ConvertPictureFile(source, target); };
+    hooks.restoreDropTarget = [this] {
+        if (rxPaneShown() || txPaneShown())
+            showDropTarget();
+    };
+    PictureViewer::open(m_app, hooks);
+}
+
+// Opens a picture or a video item: a video in the player, a picture in the
+// viewer (JPEG 2000, BMP and PNG through a fresh Temp.jpg).
+void StationLink::openItem(const QString &path)
+{
+    const QString kind = GetFileKind(path);
+    if (panes::IsVideoKind(kind)) {
+        startVideo(path, 1);
+        return;
+    }
+    m_app.SelectedFile = path;
+    if (needsConversion(kind) && ConvertToTempJpg(m_app, path))
+        m_app.SelectedFile = m_app.dataPath(QStringLiteral("Temp.jpg"));
+    openViewer();
+}
+
+void StationLink::pictureAreaPressed(Qt::MouseButton button, const QPoint &globalPos)
+{
+    if (!m_attached)
+        return;
+    PopupMenus *menus = m_window->popupMenus();
+    menus->closeAll();
+    const bool rx = rxPaneShown();
+    const bool tx = !rx && txPaneShown();
+    if (button == Qt::LeftButton && rx) {
+        const QString item = m_app.rxItemPath();
+        m_app.SelectedFile = item;
+        if (item.isEmpty())
+            return;
+        // The viewer's title names what it shows: the received item's sender and caption.
+        m_app.ViewerTitle = m_panes.rx->senderLabel()->text() + QStringLiteral("   ")
+                            + m_panes.rx->captionLabel()->text();
+        openItem(item);
+    } else if (button == Qt::LeftButton && tx) {
+        const QString item = m_app.txItemPath();
+        m_app.SelectedFile = item;
+        if (item.isEmpty())
+            return;
+        // An upload that started and has not ended well: nothing to open yet.
+        if (m_panes.txFrame->lblUploading->text() == lang(90))
+            return;
+        m_app.ViewerTitle = m_panes.tx->senderLabel()->text() + QStringLiteral("   ")
+                            + m_panes.tx->captionLabel()->text();
+        openItem(item);
+    } else if (button == Qt::RightButton && rx) {
+        const QString item = m_app.rxItemPath();
+        m_app.SelectedFile = item;
+        if (item.isEmpty())
+            return;
+        if (m_app.MenuItems.size() > 2) {
+            panes::MarkRxMenuRows(m_app.MenuItems[2], GetFileKind(item), m_app.settings.DigiSitesUploadOn != 0,
+                                  !m_app.settings.RxArchiveFolder.isEmpty());
+        }
+        menus->open(globalPos, 2, 0);
+    } else if (button == Qt::RightButton && tx) {
+        // The TX menu acts on the TX item, whatever an earlier click left.
+        const QString item = m_app.txItemPath();
+        m_app.SelectedFile = item;
+        if (m_app.MenuItems.size() > 3) {
+            const QString rotateRow = m_app.MenuItems[2].value(2);
+            m_app.MenuItems[3] = panes::BuildTxMenuRows([this](int k) { return lang(k); }, rotateRow,
+                                                        clipboardHasPicture(),
+                                                        item.isEmpty() ? QString() : GetFileKind(item),
+                                                        !item.isEmpty() && panes::OriginalExists(item));
+        }
+        menus->open(globalPos, 3, 0);
+    }
+}
+
+// ---- RX picture menu (2)
+
+void StationLink::MnuRxMenuClick(int index)
+{
+    if (!m_attached)
+        return;
+    m_window->popupMenus()->closeAll();
+    m_window->activateWindow();
+    switch (index) {
+    case 0:
+        CopyRxPictureToClipboard();
+        break;
+    case 1:
+        SaveRxPictureAs();
+        break;
+    case 4:
+        UploadToDigiSites(m_app, m_app.SelectedFile);
+        break;
+    case 5:
+        if (!m_app.settings.RxArchiveFolder.isEmpty())
+            m_window->openDocument(QDir::cleanPath(m_app.settings.RxArchiveFolder));
+        break;
+    default:
+        break;
+    }
+}
+
+void StationLink::CopyRxPictureToClipboard()
+{
+    const QString item = m_app.rxItemPath();
+    const QString kind = item.isEmpty() ? QString() : GetFileKind(item);
+    if (kind.isEmpty() || panes::IsVideoKind(kind))
+        return;
+    // A GIF gives its first frame.
+    const QImage picture = LoadPictureAnyFormat(item);
+    if (!picture.isNull())
+        QGuiApplication::clipboard()->setImage(picture);
+}
+
+void StationLink::SaveRxPictureAs()
+{
+    const QString source = m_app.dataPath(QStringLiteral("Last30Rx/image1"));
+    if (!QFileInfo::exists(source))
+        return;
+    const QString kind = GetFileKind(source);
+    const panes::LastRxPane shown = panes::LoadLastRx(m_app);
+    const QString name = panes::SaveCopyName(shown.senderLine, shown.caption, kind);
+    if (name.isEmpty())
+        return;
+    const QString filter = panes::SaveCopyFilter(kind);
+    const QString target = saveCopyDialog ? saveCopyDialog(name, filter)
+                                          : SaveFileDialog(filter, name, m_app.settings.LastPictureFolder, m_window);
+    if (target.isEmpty())
+        return;
+    const QString folder = QFileInfo(target).absolutePath() + u'/';
+    m_app.settings.LastPictureFolder = folder;
+    m_app.settings.LastSaveFolder = folder;
+    copyFileOver(source, target);
+}
+
+// ---- TX picture menu (3)
+
+void StationLink::mnuTxOptionsClick(int index)
+{
+    if (!m_attached)
+        return;
+    m_window->popupMenus()->closeAll();
+    switch (index) {
+    case 0:
+        pasteAsTxItem();
+        break;
+    case 5:
+        restoreOriginal();
+        break;
+    default:
+        break;
+    }
+}
+
+// Shows a picture as the new TX item, uploads `path` as the current item and
+// reports the outcome; the TX item path is the uploaded file from now on.
+void StationLink::showAndUploadTxPicture(const QImage &picture, const QString &path, const QString &caption)
+{
+    const QRectF fit = FitPicture(picture.width(), picture.height(), panes::kPaneWidth, panes::kPaneHeight);
+    m_panes.tx->showPicture(picture, fit);
+    m_panes.txFrame->setUploadNotice(lang(90));
+    m_panes.rx->showCaptions(false);
+    m_panes.tx->setCaptions(panes::SenderLine(m_app.settings.OwnCallsign), caption);
+    m_panes.tx->showCaptions(true);
+    m_app.setTxItemPath(path);
+    if (!panes::UploadTxItem(m_app, m_server, path)) {
+        showUploadFailure();
+        m_app.setUploadFailed(false);
+    } else {
+        m_panes.txFrame->setUploadNotice(lang(108));
+        m_panes.txFrame->setUploadNoticeColour(QColor(0, 255, 0));
+    }
+    m_panes.txFrame->setTxEnabled(true);
+}
+
+void StationLink::pasteAsTxItem()
+{
+    if (!clipboardHasPicture())
+        return;
+    const QImage picture = QGuiApplication::clipboard()->image();
+    if (picture.isNull())
+        return;
+    m_panes.txFrame->setUploadNotice(QString());
+    m_panes.txFrame->setUploadNoticeColour(QColor(240, 240, 240));
+    m_app.setUploadFailed(false);
+    const QString path = m_app.dataPath(QStringLiteral("Paste.jpg"));
+    if (!PicSave::SavePicture(picture, path, PicSave::Jpeg, 100))
+        return;
+    m_app.setTxItemName(panes::TxItemNameOf(path));
+    showAndUploadTxPicture(picture, path,
+                           QStringLiteral(" ") + panes::TxCaption(m_app.txItemName(), picture.width(),
+                                                                  picture.height(), QString()));
+}
+
+void StationLink::restoreOriginal()
+{
+    const QString file = m_app.SelectedFile;
+    if (file.isEmpty() || !panes::OriginalExists(file))
+        return;
+    const QFileInfo fi(file);
+    if (!copyFileOver(QDir(fi.absolutePath()).filePath(QStringLiteral("[Originals]/") + fi.fileName()), file))
+        return;
+    const QImage picture = LoadPictureAnyFormat(file);
+    if (picture.isNull())
+        return;
+    showAndUploadTxPicture(picture, file,
+                           panes::TxCaption(m_app.txItemName(), picture.width(), picture.height(),
+                                            panes::fileSize(QFileInfo(file).size())));
+}
+
+// ---- rotations
+
+void StationLink::mnuRotateRx(int index)
+{
+    if (!rxPaneShown())
+        return;
+    WaitCursor wait;
+    const QString item = m_app.dataPath(QStringLiteral("Last30Rx/image1"));
+    QImage rotated;
+    // GIF and video items are refused; the item is replaced only when the
+    // rotated picture and its trailer were both written.
+    if (panes::RotateReceivedItem(item, index + 1, &rotated) == panes::RotateResult::Rotated) {
+        m_panes.rx->clearPicture();
+        m_panes.rx->showPicture(rotated, FitPicture(rotated.width(), rotated.height(), panes::kPaneWidth, panes::kPaneHeight));
+        m_app.SelectedFile = item;
+    }
+    showDropTarget();
+}
+
+void StationLink::mnuRotateTx(int index)
+{
+    if (!txPaneShown())
+        return;
+    const QString item = m_app.txItemPath();
+    const QString kind = item.isEmpty() ? QString() : GetFileKind(item);
+    if (kind.isEmpty() || kind == QLatin1String("gif") || panes::IsVideoKind(kind))
+        return;
+    QImage picture;
+    {
+        WaitCursor wait;
+        picture = LoadPictureAnyFormat(item);
+        if (picture.isNull())
+            return;
+        for (int i = 0; i <= index % 4; ++i) {
+            net::pumpEvents();
+            picture = panes::Rotate0to270(picture);
+        }
+    }
+    const QString target = m_app.dataPath(QStringLiteral("picTemp.jpg"));
+    if (!PicSave::SavePicture(picture, target, PicSave::Jpeg, 100))
+        return;
+    m_app.SelectedFile = target;
+    showAndUploadTxPicture(picture, target,
+                           panes::TxCaption(m_app.txItemName(), picture.width(), picture.height(),
+                                            panes::fileSize(QFileInfo(target).size())));
+    showDropTarget();
+}
+
+} // namespace stationlink
