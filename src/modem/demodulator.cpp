@@ -421,7 +421,7 @@ void Demodulator::detect(cfloat y)
 bool Demodulator::endOfDataHeard(uint32_t recent)
 {
     // The end of the data as the transmitter sends it: the idle ones, "00"
-    // and the end-of-data word. Taken with up to two wrong decisions, so
+    // and the end-of-data word. Taken with one wrong decision, so
     // that a noisy end neither goes unnoticed nor leaves a fragment that
     // reads as a character.
     static const auto pattern = [] {
@@ -436,7 +436,7 @@ bool Demodulator::endOfDataHeard(uint32_t recent)
         const uint32_t mask = bits.size() >= 32 ? ~0u : (1u << bits.size()) - 1;
         return std::pair<uint32_t, uint32_t>(v, mask);
     }();
-    return std::popcount((recent ^ pattern.first) & pattern.second) <= 2;
+    return std::popcount((recent ^ pattern.first) & pattern.second) <= 1;
 }
 
 void Demodulator::dataEnded()
