@@ -27,9 +27,13 @@ int main(int argc, char *argv[])
     state.SpeechProgram = QCoreApplication::applicationFilePath();
 
     Modem modem; // the sound card
+    MainWindow window(state, &modem);
+
+    // Each subsystem: one object, plugged into its port of the main window.
     stationlink::StationLink link(state, &modem);
-    MainWindow window(state, &link, &modem);
-    link.attach();
+    link.attach(window);
+    window.ports().link = &link;
+
     window.Form_Load();
     if (window.unloaded())
         return 0; // closed while starting up

@@ -396,7 +396,7 @@ void MainWindow::buildControls()
     cqsButtons[1] = makeSkinButton(picCQ73, QStringLiteral("CQs1"), QStringLiteral("73's"), true);
     for (int i = 0; i < 2; ++i) {
         cqsButtons[i].cmd->setFont(arial(14.25, true));
-        connect(cqsButtons[i].cmd, &QPushButton::clicked, this, [this, i] { m_seams->cmdCQs_Click(i); });
+        connect(cqsButtons[i].cmd, &QPushButton::clicked, this, [this, i] { m_ports.panes->cmdCQs_Click(i); });
     }
     imgCQ73.resize(2);
     shpCQ73.resize(2);
@@ -453,9 +453,6 @@ void MainWindow::buildControls()
     picMsg->hide();
 
     // ---- hidden lists and work labels
-    lstDigiSites = hiddenList(this, "lstDigiSites");
-    lstDSBoxes = hiddenList(this, "lstDSBoxes");
-    lstUsers = hiddenList(this, "lstUsers");
     lstOldRx = hiddenList(this, "lstOldRx");
     lstUpdate = hiddenList(this, "lstUpdate");
     lstTemp = hiddenList(this, "lstTemp");
@@ -499,20 +496,14 @@ void MainWindow::buildControls()
         t->setInterval(ms);
         return t;
     };
-    Timer1 = timer(10000);
     Timer2 = timer(3000);
-    Timer3 = timer(6000);
     Timer4 = timer(60000);
-    Timer5 = timer(4000);
-    connect(Timer1, &QTimer::timeout, this, [this] { m_seams->Timer1_Timer(); });
     connect(Timer2, &QTimer::timeout, this, [this] {
         Timer2->stop();
         picMsg->hide();
         setBackground(lblMsg, QColor(0, 255, 0));
     });
-    connect(Timer3, &QTimer::timeout, this, [this] { m_seams->Timer3_Timer(); });
     connect(Timer4, &QTimer::timeout, this, &MainWindow::Timer4_Timer);
-    connect(Timer5, &QTimer::timeout, this, [this] { m_seams->Timer5_Timer(); });
     Timer4->start();
 }
 

@@ -14,6 +14,7 @@
 #include "widgets/popupmenu.h"
 #include "widgets/tooltip.h"
 #include "widgets/unicontrols.h"
+#include "widgets/videoplayer.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -36,25 +37,44 @@
 #include <cmath>
 
 
-MainWindow::MainWindow(AppState &state, MainWindowSeams *seams, Modem *modemIn, QWidget *parent)
-    : QWidget(parent), modem(modemIn), m_state(state)
-{
-    if (!seams) {
-        m_ownSeams = std::make_unique<MainWindowSeams>();
-        seams = m_ownSeams.get();
+namespace {
+// The video player of the widgets, centred on the main window.
+class PlayerPort : public VideoPort {
+public:
+    PlayerPort(AppState &state, QWidget *window) : m_state(state), m_window(window) {}
+    void startVideo(const QString &path, int source) override
+    {
+        PlayerHooks hooks;
+        hooks.mainWindow = m_window;
+        VideoPlayer::startup(m_state, path, source, hooks);
     }
-    m_seams = seams;
-    m_seams->window = this;
+    void closeVideoPlayer() override { VideoPlayer::closePlayer(); }
+
+private:
+    AppState &m_state;
+    QPointer<QWidget> m_window;
+};
+} // namespace
+
+MainWindow::MainWindow(AppState &state, Modem *modemIn, const Ports &ports, QWidget *parent)
+    : QWidget(parent), modem(modemIn), m_state(state), m_ports(ports)
+{
+    if (!m_ports.video) {
+        m_ownVideo = std::make_unique<PlayerPort>(state, this);
+        m_ports.video = m_ownVideo.get();
+    }
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Talvo"));
     setWindowIcon(windowIcon());
     setMouseTracking(true);
     openDocument = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     buildControls();
+    lblSNR->setText(m_state.signalReport());
+    connect(&m_state, &AppState::signalReportChanged, lblSNR, &QLabel::setText);
     m_layout = mainlayout::compute(1.0f, QString());
 
-    menuOwners.main = this;
-    m_menus = std::make_unique<PopupMenus>(m_state, menuOwners);
+    m_menus = std::make_unique<PopupMenus>(m_state);
+    registerMenus();
     m_tooltip = new Tooltip(1.0);
     m_menus->setTooltip(m_tooltip);
     m_infoBox = new UniMsgBox(m_state);
@@ -76,14 +96,13 @@ MainWindow::~MainWindow()
     m_menus.reset();
     delete m_tooltip.data();
     delete m_infoBox.data();
-    m_seams->window = nullptr;
 }
 
 void MainWindow::Timer4_Timer()
 {
     if (++timer4Ticks >= 10) {
         timer4Ticks = 0;
-        m_seams->ListOnAir();
+        m_ports.link->ListOnAir();
     }
 }
 
@@ -346,14 +365,24 @@ QString MainWindow::helpFilePath() const
     return m_state.assetPath(QStringLiteral("Help/Help ") + lang + QStringLiteral(".txt"));
 }
 
-void MainWindow::MnuSettingsClick(int index, const QString &)
+void MainWindow::registerMenus()
+{
+    MenuTables &t = m_menus->tables();
+    t.setMenu(1, [this](int row, const QString &, int) { MnuSettingsClick(row); });
+    // The received picture's menu (2) and the picture to send's (3): row 2
+    // opens the rotate submenu; the panes and the station link fill the rows.
+    t.setSubmenu(2, 2, 0);
+    t.setSubmenu(3, 2, 2);
+}
+
+void MainWindow::MnuSettingsClick(int index)
 {
     switch (index) {
-    case 0: m_seams->showSetup(); break;
-    case 1: m_seams->ShowBlockList(); break;
-    case 2: m_seams->showLog(); break;
+    case 0: m_ports.settings->showSetup(); break;
+    case 1: m_ports.link->ShowBlockList(); break;
+    case 2: m_ports.gallery->showLog(); break;
     case 3: if (openDocument) openDocument(helpFilePath()); break;
-    case 4: m_seams->showCredits(); break;
+    case 4: m_ports.settings->showCredits(); break;
     default: break;
     }
 }
@@ -393,21 +422,6 @@ bool MainWindow::eventFilter(QObject *o, QEvent *e)
     return QWidget::eventFilter(o, e);
 }
 
-// ---- popup menu owner: the panes and the station link act
-
-void MainWindow::MnuRxMenuClick(int index, const QString &caption)
-{
-    m_menus->closeAll();
-    m_seams->MnuRxMenuClick(index, caption);
-}
-void MainWindow::mnuTxOptionsClick(int index, const QString &caption) { m_seams->mnuTxOptionsClick(index, caption); }
-void MainWindow::mnuSortClick(int index) { m_seams->mnuSortClick(index); }
-void MainWindow::mnuMapsClick(int index) { m_seams->mnuMapsClick(index); }
-void MainWindow::mnuSelToTXClick(int slot) { m_seams->mnuSelToTXClick(slot); }
-void MainWindow::mnuCreateNewCQClick(int index) { m_seams->mnuCreateNewCQClick(index); }
-void MainWindow::mnuDeleteCQ73Click(int slot) { m_seams->mnuDeleteCQ73Click(slot); }
-void MainWindow::mnuRotateRx(int index) { m_seams->mnuRotateRx(index); }
-void MainWindow::mnuRotateTx(int index) { m_seams->mnuRotateTx(index); }
 bool MainWindow::rxPictureVisible() const { return picRx && picRx->isVisible(); }
 
 // ---- upload progress

@@ -6,11 +6,10 @@
 // Start-up and shut-down are in startup.cpp, page switching in pages.cpp.
 
 #include "mainlayout.h"
-#include "seams.h"
+#include "ports.h"
 #include "services/language.h"
 #include "services/upload.h"
 #include "widgets/infobox.h"
-#include "widgets/menuowners.h"
 #include "widgets/tooltip.h"
 
 #include <QElapsedTimer>
@@ -65,22 +64,21 @@ struct SkinButton {
 };
 
 class MainWindow : public QWidget,
-                   public MainWindowMenuOwner,
                    public UploadProgressView,
                    public LanguageView {
     Q_OBJECT
 public:
-    // seams: the later subsystems' operations (the window keeps a default
-    // set when none is given). The window does not run start-up by itself:
-    // main() (or a test) calls Form_Load.
     // modem: the station's modem, owned by the caller (null: none, as in
-    // tests; every modem step is then skipped).
-    MainWindow(AppState &state, MainWindowSeams *seams = nullptr, Modem *modem = nullptr,
-               QWidget *parent = nullptr);
+    // tests; every modem step is then skipped). ports: the subsystems plugged
+    // in so far; more can be set through ports() before Form_Load. The window
+    // does not run start-up by itself: main() (or a test) calls Form_Load.
+    explicit MainWindow(AppState &state, Modem *modem = nullptr, const Ports &ports = {},
+                        QWidget *parent = nullptr);
     ~MainWindow() override;
 
     AppState &state() { return m_state; }
-    MainWindowSeams &seams() { return *m_seams; }
+    // The subsystems' ports (never null; an unset one does nothing).
+    Ports &ports() { return m_ports; }
 
     // ---- start-up and shut-down
     void Form_Load();
@@ -118,18 +116,23 @@ public:
     void lblMenu_MouseEnter(int index);
     const mainlayout::Layout &layout() const { return m_layout; }
 
-    // ---- MainWindowMenuOwner (the popup menu calls these)
-    void MnuSettingsClick(int index, const QString &caption) override;
-    void MnuRxMenuClick(int index, const QString &caption) override;
-    void mnuTxOptionsClick(int index, const QString &caption) override;
-    void mnuSortClick(int index) override;
-    void mnuMapsClick(int index) override;
-    void mnuSelToTXClick(int slot) override;
-    void mnuCreateNewCQClick(int index) override;
-    void mnuDeleteCQ73Click(int slot) override;
-    void mnuRotateRx(int index) override;
-    void mnuRotateTx(int index) override;
-    bool rxPictureVisible() const override;
+    // The settings menu (menu 1), the window's own.
+    void MnuSettingsClick(int index);
+    // True while the received picture is the one shown.
+    bool rxPictureVisible() const;
+
+    // ---- services other windows use
+    // A box with the text that closes itself after timedBoxMs.
+    void showTimedBox(const QString &text);
+    // The button skins (a replaced "Button image.bmp") and the colours of the
+    // settings, applied again after the settings change.
+    void applySkins();
+    void applyColours();
+    // While a window that must be finished first is open (the settings, an
+    // editor), closing the main window is refused: the window sets this with
+    // its reason shown to the operator, and clears it when it goes.
+    void setCloseBlocked(bool blocked, const QString &reason = QString());
+    bool closeBlocked() const { return m_closeBlocked; }
 
     // ---- UploadProgressView (the current-item upload reports here)
     void setUploadScale(qint64 totalBytes) override;
@@ -141,7 +144,7 @@ public:
                              const QString &imageFrom) override;
 
     // ---- program-wide services the window owns
-    MenuOwners menuOwners; // windows that own popup menus register here
+    // The popup menus; subsystems register their menus' rows in tables().
     PopupMenus *popupMenus() const { return m_menus.get(); }
     Tooltip *tooltip() const { return m_tooltip; }
     UniMsgBox *infoBox() const { return m_infoBox; }
@@ -190,7 +193,6 @@ public:
     QWidget *picLastRx = nullptr, *picLastTx = nullptr, *picDS = nullptr;
     QLabel *imgRx = nullptr, *imgTX = nullptr;
     AniPicture *AniGifRX = nullptr, *AniGifTX = nullptr;
-    QString imgRxTag, picTxTag;         // paths of the shown / to-send item
     QWidget *picCQ73 = nullptr, *picOptions = nullptr, *picText = nullptr;
     QRadioButton *optText[3] = {nullptr, nullptr, nullptr}; // caption effect
     // caption options of the CQ/73 editor: cmdFont, cmdFcolor, cmdShColor,
@@ -219,8 +221,7 @@ public:
     QLabel *lblUpProg = nullptr;
 
     // ---- hidden lists and work labels
-    QListWidget *lstDigiSites = nullptr, *lstDSBoxes = nullptr, *lstUsers = nullptr, *lstOldRx = nullptr,
-                *lstUpdate = nullptr, *lstTemp = nullptr, *lstViewList = nullptr;
+    QListWidget *lstOldRx = nullptr, *lstUpdate = nullptr, *lstTemp = nullptr, *lstViewList = nullptr;
     QLabel *img404 = nullptr, *imgMp4 = nullptr, *imgVideo = nullptr, *imgLastRx = nullptr, *imgSize = nullptr;
     // work pictures (sized to their picture, never shown)
     QLabel *picRotate0 = nullptr, *picGetSize = nullptr, *picInv = nullptr, *picToInv = nullptr,
@@ -228,14 +229,10 @@ public:
     QLabel *lblUrl = nullptr, *lblDragImage = nullptr, *lblLastCall = nullptr, *lblLastTime = nullptr,
            *lblLastSNR = nullptr;
 
-    // ---- timers
-    QTimer *Timer1 = nullptr, *Timer2 = nullptr, *Timer3 = nullptr, *Timer4 = nullptr, *Timer5 = nullptr;
+    // ---- timers (the receive and RX-OK timers are the station link's)
+    QTimer *Timer2 = nullptr, *Timer4 = nullptr;
     int timer4Ticks = 0;
 
-    // Program-wide values kept by the window.
-    QString ModemMode;
-    bool CQMode = true;
-    QString CQCaption = QStringLiteral("CQ Talvo");
     int LayoutWidth = 0, LayoutHeight = 0;
 
     // The status panel with a text, centred over the picture area at the top
@@ -250,8 +247,7 @@ protected:
 private:
     void buildControls();
     void buildTextPage();
-    void applySkins();
-    void applyColours();
+    void registerMenus();
     void applyFrameFonts(double s);
     void layoutTextPage();
     void showPage(int index);
@@ -259,12 +255,11 @@ private:
     void fillFrequencies();
     void fillLists();
     void speakAndWait(const QString &text);
-    void showTimedBox(const QString &text);
     void pumpFor(int ms);
 
     AppState &m_state;
-    std::unique_ptr<MainWindowSeams> m_ownSeams;
-    MainWindowSeams *m_seams;
+    Ports m_ports;
+    std::unique_ptr<VideoPort> m_ownVideo;
     std::unique_ptr<SecretStore> m_secrets;
     std::unique_ptr<PopupMenus> m_menus;
     QPointer<Tooltip> m_tooltip;
@@ -272,5 +267,7 @@ private:
     mainlayout::Layout m_layout;
     bool m_loaded = false;
     bool m_unloaded = false;
+    bool m_closeBlocked = false;
+    QString m_closeBlockedReason;
     qint64 m_uploadScale = 1;
 };

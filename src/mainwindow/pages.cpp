@@ -37,13 +37,14 @@ void MainWindow::lblTab_Click(int index)
         picTxText->hide();
     lblRxName->hide();
     lblTxName->hide();
-    m_seams->closeVideoPlayer();
-    m_seams->closeRx30();
-    m_seams->closeTx30();
-    m_seams->closeDS();
-    m_seams->hideDropTarget();
+    // every page window closes through its own port
+    m_ports.video->closeVideoPlayer();
+    m_ports.gallery->closeRx30();
+    m_ports.gallery->closeTx30();
+    m_ports.digiSites->closeDS();
+    m_ports.panes->hideDropTarget();
     if (index == 1)
-        m_seams->closeRxSmall();
+        m_ports.link->closeRxSmall();
     QCoreApplication::processEvents();
     showPage(index);
 }
@@ -61,9 +62,9 @@ void MainWindow::showPage(int index)
         lblTxName->hide();
         lblRxDe->show();
         lblRxName->show();
-        m_seams->showDropTarget();
-        if (!imgRxTag.isEmpty() && isVideo(imgRxTag))
-            m_seams->startVideo(imgRxTag, 1);
+        m_ports.panes->showDropTarget();
+        if (const QString rx = m_state.rxItemPath(); !rx.isEmpty() && isVideo(rx))
+            m_ports.video->startVideo(rx, 1);
         break;
     case 2: {
         picTx->show();
@@ -71,14 +72,15 @@ void MainWindow::showPage(int index)
         lblRxName->hide();
         lblTxDe->show();
         lblTxName->show();
-        m_seams->placeDropTarget(QRect(0, int(std::lround(25 * s)), picPics->width(),
+        m_ports.panes->placeDropTarget(QRect(0, int(std::lround(25 * s)), picPics->width(),
                                        int(std::lround(picPics->height()))));
-        m_seams->showDropTarget();
-        const QString kind = picTxTag.isEmpty() ? QString() : GetFileKind(picTxTag);
+        m_ports.panes->showDropTarget();
+        const QString txItem = m_state.txItemPath();
+        const QString kind = txItem.isEmpty() ? QString() : GetFileKind(txItem);
         imgTX->setVisible(kind != QLatin1String("gif"));
         AniGifTX->setVisible(kind == QLatin1String("gif"));
         if (kind.size() == 3 && kVideoKinds.contains(kind)) {
-            m_seams->startVideo(picTxTag, 1);
+            m_ports.video->startVideo(txItem, 1);
             AniGifTX->LoadFile(QString());
             QPixmap still(m_state.dataPath(QStringLiteral("VideoCapture.bmp")));
             if (!still.isNull()) {
@@ -121,7 +123,7 @@ void MainWindow::showPage(int index)
                 imgCQ73[i]->show();
             }
         }
-        m_seams->cmdCQs_Click(CQMode ? 0 : 1);
+        m_ports.panes->cmdCQs_Click(m_state.cqMode() ? 0 : 1);
         break;
     case 4:
         layoutTextPage();
@@ -131,16 +133,16 @@ void MainWindow::showPage(int index)
         break;
     case 5:
         picLastRx->show();
-        m_seams->showRx30(picLastRx);
+        m_ports.gallery->showRx30(picLastRx);
         break;
     case 6:
         picLastTx->show();
-        m_seams->showTx30(picLastTx);
+        m_ports.gallery->showTx30(picLastTx);
         break;
     case 7:
         picDS->show();
         QCoreApplication::processEvents();
-        m_seams->showDS(picDS);
+        m_ports.digiSites->showDS(picDS);
         QCoreApplication::processEvents();
         break;
     default:

@@ -146,10 +146,10 @@ void MainWindow::fillFrequencies()
     if (choice.index >= 0) {
         cboFreq->setCurrentIndex(choice.index);
         cboFreq->setEditText(entries.at(choice.index));
-        ModemMode = choice.mode;
+        m_state.setModemMode(choice.mode);
         if (modem)
-            modem->setMode(ModemMode);
-        lblMode->setText(QStringLiteral("Mode ") + ModemMode);
+            modem->setMode(choice.mode);
+        lblMode->setText(QStringLiteral("Mode ") + choice.mode);
     } else {
         cboFreq->setEditText(m_state.settings.CurrentFrequency);
     }
@@ -157,11 +157,12 @@ void MainWindow::fillFrequencies()
 
 void MainWindow::fillLists()
 {
-    lstDigiSites->clear();
+    QStringList sites;
     for (const QString &line : listfiles::readLines(m_state.dataPath(QStringLiteral("DigiSites.lst"))))
-        lstDigiSites->addItem(listfiles::digiSiteRowFromLine(line));
-    lstDSBoxes->clear();
-    lstDSBoxes->addItems(listfiles::boxRows(listfiles::readLines(m_state.dataPath(QStringLiteral("DigiSitesBoxes.lst")))));
+        sites << listfiles::digiSiteRowFromLine(line);
+    m_state.setDigiSitesRows(sites);
+    m_state.setDigiSitesBoxes(
+        listfiles::boxRows(listfiles::readLines(m_state.dataPath(QStringLiteral("DigiSitesBoxes.lst")))));
     lstBlock->clear();
     const QString block = m_state.dataPath(QStringLiteral("Block.txt"));
     if (QFile::exists(block))
@@ -269,15 +270,15 @@ void MainWindow::Form_Load()
     const bool complete = OwnStationSettingsComplete(r);
     if (complete) {
         PublishOnAirEntry(m_state);
-        m_seams->ListOnAir();
+        m_ports.link->ListOnAir();
     }
 
-    m_seams->showDropTarget();
-    m_seams->placeDropTarget(QRect(0, int(std::lround(25 * r.GuiScale)), picPics->width(), picPics->height()));
+    m_ports.panes->showDropTarget();
+    m_ports.panes->placeDropTarget(QRect(0, int(std::lround(25 * r.GuiScale)), picPics->width(), picPics->height()));
     activateWindow();
-    m_seams->UploadChangeMarker(true);
-    m_seams->loadLastRx();
-    m_seams->BuildStationIdPicture();
+    m_ports.link->UploadChangeMarker(true);
+    m_ports.link->loadLastRx();
+    m_ports.panes->BuildStationIdPicture();
 
     if (!complete) {
         showTimedBox(kSettingsMissingBox);
@@ -286,7 +287,7 @@ void MainWindow::Form_Load()
     }
     if (r.Latitude.isEmpty() || r.Longitude.isEmpty())
         showTimedBox(kLatLonBox);
-    m_seams->CheckNewVersion();
+    m_ports.link->CheckNewVersion();
 
     auto lang = [this](int i) { return m_state.LangText.value(i); };
     if (!lang(12).isEmpty())
@@ -298,8 +299,7 @@ void MainWindow::Form_Load()
     lblRPTRon->setToolTip(QStringLiteral("Repeatertone enabled."));
     if (!lang(97).isEmpty())
         lblUploading->setText(lang(97));
-    CQCaption = QStringLiteral("CQ Talvo");
-    CQMode = true;
+    m_state.setCqMode(true);
     QApplication::restoreOverrideCursor();
 }
 
@@ -310,7 +310,7 @@ void MainWindow::Form_Unload()
     m_unloaded = true;
     SettingsRecord &r = m_state.settings;
 
-    m_seams->closeVideoPlayer(); // only the program's own playback
+    m_ports.video->closeVideoPlayer(); // only the program's own playback
     showStatus(QStringLiteral("  ") + m_state.LangText.value(154) + QStringLiteral("  "), 14.0 * r.GuiScale);
     QCoreApplication::processEvents();
 
@@ -320,8 +320,8 @@ void MainWindow::Form_Unload()
         freqs << cboFreq->itemText(i);
     listfiles::writeLines(m_state.dataPath(QStringLiteral("Frequencies.txt")), freqs);
     QStringList sites;
-    for (int i = 0; i < lstDigiSites->count(); ++i)
-        sites << listfiles::digiSiteLineFromRow(lstDigiSites->item(i)->text());
+    for (const QString &row : m_state.digiSitesRows())
+        sites << listfiles::digiSiteLineFromRow(row);
     listfiles::writeLines(m_state.dataPath(QStringLiteral("DigiSites.lst")), sites);
 
     picMsg->show();
@@ -329,10 +329,11 @@ void MainWindow::Form_Unload()
     QCoreApplication::processEvents();
     if (OwnStationSettingsComplete(r)) {
         WithdrawOnAirEntry(m_state, r.OwnCallsign);
-        m_seams->UploadChangeMarker(false);
+        m_ports.link->UploadChangeMarker(false);
     }
-    PurgeRxOkReports(m_state);
-    PurgeOnAirList(m_state);
+    const QDateTime now = QDateTime::currentDateTime();
+    PurgeRxOkReports(m_state, now);
+    PurgeOnAirList(m_state, now);
 
     showStatus(QStringLiteral("  73 de QZ0QZ  "), 14.0 * r.GuiScale);
     QCoreApplication::processEvents();
@@ -348,8 +349,21 @@ void MainWindow::Form_Unload()
         QCoreApplication::quit();
 }
 
+void MainWindow::setCloseBlocked(bool blocked, const QString &reason)
+{
+    m_closeBlocked = blocked;
+    m_closeBlockedReason = blocked ? reason : QString();
+}
+
 void MainWindow::closeEvent(QCloseEvent *e)
 {
-    Form_Unload(); // closing cannot be cancelled
+    if (m_closeBlocked && !m_unloaded) {
+        // a window that must be finished first is open
+        e->ignore();
+        if (!m_closeBlockedReason.isEmpty())
+            m_state.info(m_closeBlockedReason);
+        return;
+    }
+    Form_Unload(); // otherwise closing cannot be cancelled
     e->accept();
 }

@@ -3,7 +3,7 @@
 #include "panetext.h"
 #include "services/appstate.h"
 #include "services/pictures.h"
-#include "stationlink/currentitem.h"
+#include "services/currentitem.h"
 
 #include <QFileInfo>
 
@@ -54,11 +54,11 @@ TxItem PrepareTxItem(const AppState &app, const QString &path, const QString &ki
     return t;
 }
 
-bool UploadTxItem(AppState &app, stationlink::ServerItem &server, const QString &path)
+bool UploadTxItem(AppState &app, ServerItem &server, const QString &path)
 {
-    app.UploadFailed = false;
+    app.setUploadFailed(false);
     const bool ok = server.upload(app, path);
-    app.UploadFailed = false;
+    app.setUploadFailed(false);
     return ok;
 }
 

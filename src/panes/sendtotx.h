@@ -9,7 +9,7 @@
 #include <QString>
 
 class AppState;
-namespace stationlink { class ServerItem; }
+class ServerItem;
 
 namespace panes {
 
@@ -45,6 +45,6 @@ TxItem PrepareTxItem(const AppState &app, const QString &path, const QString &ki
 // The upload (step 11): UploadFailed is cleared first; returns false when the
 // upload failed, and leaves UploadFailed cleared after it (the caller shows
 // the failure message).
-bool UploadTxItem(AppState &app, stationlink::ServerItem &server, const QString &path);
+bool UploadTxItem(AppState &app, ServerItem &server, const QString &path);
 
 } // namespace panes

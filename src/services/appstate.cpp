@@ -43,3 +43,36 @@ void AppState::info(const QString &prompt) const
     else
         qInfo().noquote() << "Talvo:" << prompt;
 }
+
+namespace {
+// Stores `value` and emits `changed` when it differs.
+template <class T, class Signal>
+void update(AppState *s, T &member, const T &value, Signal changed)
+{
+    if (member == value)
+        return;
+    member = value;
+    emit(s->*changed)(member);
+}
+} // namespace
+
+void AppState::setUploadFailed(bool failed) { update(this, m_uploadFailed, failed, &AppState::uploadFailedChanged); }
+void AppState::setModemMode(const QString &mode) { update(this, m_modemMode, mode, &AppState::modemModeChanged); }
+void AppState::setCqMode(bool cq) { update(this, m_cqMode, cq, &AppState::cqModeChanged); }
+void AppState::setTuneActive(bool active) { update(this, m_tuneActive, active, &AppState::tuneActiveChanged); }
+void AppState::setTxItemName(const QString &name) { update(this, m_txItemName, name, &AppState::txItemNameChanged); }
+void AppState::setRxItemPath(const QString &path) { update(this, m_rxItemPath, path, &AppState::rxItemPathChanged); }
+void AppState::setTxItemPath(const QString &path) { update(this, m_txItemPath, path, &AppState::txItemPathChanged); }
+void AppState::setSignalReport(const QString &report)
+{
+    update(this, m_signalReport, report, &AppState::signalReportChanged);
+}
+void AppState::setDigiSitesRows(const QStringList &rows)
+{
+    update(this, m_digiSitesRows, rows, &AppState::digiSitesRowsChanged);
+}
+void AppState::setDigiSitesBoxes(const QStringList &rows)
+{
+    update(this, m_digiSitesBoxes, rows, &AppState::digiSitesBoxesChanged);
+}
+void AppState::setUsers(const QStringList &rows) { update(this, m_users, rows, &AppState::usersChanged); }

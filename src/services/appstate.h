@@ -5,6 +5,7 @@
 #include "settingsrecord.h"
 
 #include <QByteArray>
+#include <QObject>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -14,7 +15,8 @@
 class UploadProgressView;
 class LanguageView;
 
-class AppState {
+class AppState : public QObject {
+    Q_OBJECT
 public:
     AppState();
 
@@ -41,8 +43,46 @@ public:
     SettingsRecord settings;
 
     // Flags shared by uploads, transmit buttons and the receive path.
-    bool UploadFailed = false;
     bool RxBusy = false;
+
+    // ---- values that more than one subsystem reads or writes. Each has one
+    // home here; a setter that changes it emits its signal, and windows that
+    // show it follow the signal.
+
+    // The last upload of the current item failed.
+    bool uploadFailed() const { return m_uploadFailed; }
+    void setUploadFailed(bool failed);
+    // The modem's mode for the chosen frequency ("GMSK", "FSK-W"; empty until
+    // a frequency is chosen).
+    QString modemMode() const { return m_modemMode; }
+    void setModemMode(const QString &mode);
+    // The CQ/73 button sends CQ (true) or 73's; its caption follows.
+    bool cqMode() const { return m_cqMode; }
+    QString cqCaption() const { return m_cqMode ? QStringLiteral("CQ Talvo") : QStringLiteral("73's"); }
+    void setCqMode(bool cq);
+    // The tune tone runs (its CW identification follows when it ends).
+    bool tuneActive() const { return m_tuneActive; }
+    void setTuneActive(bool active);
+    // The TX item's file name (the text after the last separator of its path).
+    QString txItemName() const { return m_txItemName; }
+    void setTxItemName(const QString &name);
+    // The item shown in the RX pane and the item loaded to send (their paths).
+    QString rxItemPath() const { return m_rxItemPath; }
+    void setRxItemPath(const QString &path);
+    QString txItemPath() const { return m_txItemPath; }
+    void setTxItemPath(const QString &path);
+    // The signal report of the receiver ("S/N=12dB"), as the status strip
+    // shows it; "snr" before the modem's first report.
+    QString signalReport() const { return m_signalReport; }
+    void setSignalReport(const QString &report);
+    // The Digi-Sites rows (DigiSites.lst, one row per site), the boxes
+    // (DigiSitesBoxes.lst) and the users on air (TalvoUsers.lst).
+    QStringList digiSitesRows() const { return m_digiSitesRows; }
+    void setDigiSitesRows(const QStringList &rows);
+    QStringList digiSitesBoxes() const { return m_digiSitesBoxes; }
+    void setDigiSitesBoxes(const QStringList &rows);
+    QStringList users() const { return m_users; }
+    void setUsers(const QStringList &rows);
 
     // Language texts: LangText[1..178] (index 0 unused), the popup menus'
     // item arrays (MenuItems[1..17]) and the three small text lists.
@@ -80,4 +120,30 @@ public:
     // The main window's captions and tab strip, refreshed by LoadLanguage;
     // null until the main window sets it.
     LanguageView *LanguageCaptions = nullptr;
+
+signals:
+    void uploadFailedChanged(bool failed);
+    void modemModeChanged(const QString &mode);
+    void cqModeChanged(bool cq);
+    void tuneActiveChanged(bool active);
+    void txItemNameChanged(const QString &name);
+    void rxItemPathChanged(const QString &path);
+    void txItemPathChanged(const QString &path);
+    void signalReportChanged(const QString &report);
+    void digiSitesRowsChanged(const QStringList &rows);
+    void digiSitesBoxesChanged(const QStringList &rows);
+    void usersChanged(const QStringList &rows);
+
+private:
+    bool m_uploadFailed = false;
+    QString m_modemMode;
+    bool m_cqMode = true;
+    bool m_tuneActive = false;
+    QString m_txItemName;
+    QString m_rxItemPath;
+    QString m_txItemPath;
+    QString m_signalReport = QStringLiteral("snr");
+    QStringList m_digiSitesRows;
+    QStringList m_digiSitesBoxes;
+    QStringList m_users;
 };

@@ -88,7 +88,8 @@ void withListedEntries(AppState &app, const QString &folder,
             break;
 }
 
-void purge(AppState &app, const QString &folder, const std::function<bool(const QDateTime &, const QDateTime &)> &tooOld)
+void purge(AppState &app, const QString &folder, const QDateTime &now,
+           const std::function<bool(const QDateTime &, const QDateTime &)> &tooOld)
 {
     withListedEntries(app, folder, [&](net::FtpSession &ftp, const QString &line) {
         const QString name = ListingEntryName(line);
@@ -97,7 +98,7 @@ void purge(AppState &app, const QString &folder, const std::function<bool(const 
         // is no entry ends the purge.
         if (name.isEmpty() || !listed.isValid())
             return false;
-        if (tooOld(listed, QDateTime::currentDateTime())) {
+        if (tooOld(listed, now)) {
             net::pumpEvents();
             deleteListed(ftp, name);
             net::pumpEvents();
@@ -322,19 +323,22 @@ void DeleteOwnRxOkReports(AppState &app)
     });
 }
 
-void PurgeRxOkReports(AppState &app)
+bool RxOkReportTooOld(const QDateTime &listed, const QDateTime &now)
 {
     // The listing shows whole minutes: a report listed at 10:00 may have been
     // posted at 10:00:59, so its age counts from the end of that minute.
-    purge(app, kRxOk, [](const QDateTime &listed, const QDateTime &now) {
-        return listed.addSecs(59).secsTo(now) > 60;
-    });
+    return listed.addSecs(59).secsTo(now) > 60;
 }
 
-void PurgeOnAirList(AppState &app)
+bool OnAirEntryTooOld(const QDateTime &listed, const QDateTime &now)
 {
-    purge(app, kOnAir, [](const QDateTime &listed, const QDateTime &now) {
-        return listed.date().daysTo(now.date()) > 10;
-    });
+    return listed.date().daysTo(now.date()) > 10;
+}
+
+void PurgeRxOkReports(AppState &app, const QDateTime &now) { purge(app, kRxOk, now, RxOkReportTooOld); }
+
+void PurgeOnAirList(AppState &app, const QDateTime &now)
+{
+    purge(app, kOnAir, now, OnAirEntryTooOld);
     net::pumpEvents();
 }

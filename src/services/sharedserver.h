@@ -61,8 +61,13 @@ void PublishOnAirEntry(AppState &app);
 void WithdrawOnAirEntry(AppState &app, const QString &callsign);
 void PostRxOkReport(AppState &app, const QString &receivedCallsign);
 void DeleteOwnRxOkReports(AppState &app);
-void PurgeRxOkReports(AppState &app);
-void PurgeOnAirList(AppState &app);
+// The purges delete the entries that are too old at `now` (the caller's
+// clock): an RX-OK report more than a minute after the end of its listed
+// minute, an on-air entry more than ten calendar days old.
+bool RxOkReportTooOld(const QDateTime &listed, const QDateTime &now);
+bool OnAirEntryTooOld(const QDateTime &listed, const QDateTime &now);
+void PurgeRxOkReports(AppState &app, const QDateTime &now);
+void PurgeOnAirList(AppState &app, const QDateTime &now);
 
 // LangText 110 and 111 in the information box.
 void ShowServerUnreachable(const AppState &app);

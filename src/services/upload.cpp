@@ -28,7 +28,7 @@ private:
 
 void fail(AppState &app, const QString &why)
 {
-    app.UploadFailed = true;
+    app.setUploadFailed(true);
     qWarning().noquote() << "Upload of the current item failed:" << why;
 }
 

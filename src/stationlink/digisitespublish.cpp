@@ -123,17 +123,17 @@ void UploadToDigiSites(AppState &app, const QString &fn, const std::function<voi
     UploadTurn turn(app);
     if (!turn.taken()) {
         qWarning("Digi-Sites upload refused: another upload is still running");
-        app.UploadFailed = true;
+        app.setUploadFailed(true);
         return;
     }
     WaitCursor wait;
     net::FtpSession ftp(digiSitesLogin(app), QStringLiteral("Talvo"));
     if (!ftp.connect()) {
-        app.UploadFailed = true;
+        app.setUploadFailed(true);
         return;
     }
     if (!PublishPicture(ftp, app.settings.DigiSitesFolder, fn, writeMarker(app, true), net::pumpEvents, progress))
-        app.UploadFailed = true;
+        app.setUploadFailed(true);
     ftp.close();
 }
 
@@ -155,11 +155,11 @@ void UploadChangeMarker(AppState &app, bool running)
 
 bool PublishReceivedPicture(AppState &app, const QString &fn, const std::function<void(qint64, qint64)> &progress)
 {
-    const bool before = app.UploadFailed;
-    app.UploadFailed = false;
+    const bool before = app.uploadFailed();
+    app.setUploadFailed(false);
     UploadToDigiSites(app, fn, progress);
-    const bool failed = app.UploadFailed;
-    app.UploadFailed = before;
+    const bool failed = app.uploadFailed();
+    app.setUploadFailed(before);
     return !failed;
 }
 

@@ -62,11 +62,11 @@ void StationLink::loadLastRx()
         startVideo(path, 1);
         return m_app.dataPath(QStringLiteral("VideoCapture.bmp"));
     });
-    w->imgRxTag = p.itemPath.isEmpty() ? m_app.dataPath(QStringLiteral("Last30Rx/image1")) : p.itemPath;
+    m_app.setRxItemPath(p.itemPath.isEmpty() ? m_app.dataPath(QStringLiteral("Last30Rx/image1")) : p.itemPath);
     net::pumpEvents();
     if (p.animated) {
         placePicture(w->picRx, w->AniGifRX, p.fit);
-        w->AniGifRX->LoadFile(w->imgRxTag);
+        w->AniGifRX->LoadFile(m_app.rxItemPath());
         w->AniGifRX->show();
         w->AniGifRX->Play();
         w->imgLastRx->setPixmap(QPixmap::fromImage(w->AniGifRX->FramePicture(0)));
@@ -123,7 +123,7 @@ QSize StationLink::showItem(QString *itemPath, const QString &kind)
     }
     const QImage picture = LoadPictureAnyFormat(*itemPath);
     const QRectF fit = panes::FitPicture(picture.width(), picture.height());
-    w->imgRxTag = *itemPath;
+    m_app.setRxItemPath(*itemPath);
     if (plan == ItemDisplay::Animated) {
         placePicture(w->picRx, w->AniGifRX, fit);
         w->AniGifRX->LoadFile(*itemPath);
@@ -190,14 +190,6 @@ void StationLink::speak(const QString &message)
     Speak(m_app, message);
 }
 
-void StationLink::MnuRxMenuClick(int index, const QString &caption)
-{
-    if (index == 3)
-        RxPictureToTx();
-    else
-        MainWindowSeams::MnuRxMenuClick(index, caption);
-}
-
 // ---- send to TX
 
 void StationLink::cmdLoadPic_Click()
@@ -213,7 +205,7 @@ void StationLink::cmdLoadPic_Click()
                                          "Video Files (.mp4, .mpg, .avi) (*.mp4 *.mpg *.avi)"));
     p.remove(u'\r');
     if (p.isEmpty()) {
-        m_app.UploadFailed = false;
+        m_app.setUploadFailed(false);
         return;
     }
     m_app.SelectedFile = p;
@@ -237,10 +229,10 @@ void StationLink::sendToTx(const QString &path, int entry)
     MainWindow *w = window;
     if (!w)
         return;
-    m_app.UploadFailed = false;
-    w->picTxTag = path;
+    m_app.setUploadFailed(false);
+    m_app.setTxItemPath(path);
     if (entry != Dropped)
-        TxItemName = panes::TxItemNameOf(path);
+        m_app.setTxItemName(panes::TxItemNameOf(path));
     if (entry != ReceivedPicture)
         w->lblTab_Click(2);
     const QString kind = entry == LoadButton ? panes::KindByExtension(path) : GetFileKind(path);
@@ -260,7 +252,7 @@ void StationLink::sendToTx(const QString &path, int entry)
         startVideo(path, 1);
     if (item.pictureFailed) {
         showUploadFailure();
-        m_app.UploadFailed = false;
+        m_app.setUploadFailed(false);
         if (entry == ReceivedPicture)
             captions(true);
         return;
@@ -291,10 +283,10 @@ void StationLink::sendToTx(const QString &path, int entry)
 
     const bool ok = panes::UploadTxItem(m_app, m_server, path);
     if (entry == Dropped)
-        TxItemName = item.itemName;
+        m_app.setTxItemName(item.itemName);
     if (!ok) {
         showUploadFailure();
-        m_app.UploadFailed = false;
+        m_app.setUploadFailed(false);
     } else {
         w->lblUploading->setText(lang(108));
         setBackground(w->lblUploading, QColor(0, 255, 0));
@@ -309,7 +301,6 @@ void StationLink::cmdTxText_Click()
         return;
     const QFont f = window->txtTxText->font();
     const QString spec = MessageFontSpec(f.family(), f.pointSizeF(), f.bold(), f.italic());
-    m_tx->setModemMode(window->ModemMode);
     m_tx->textPress(spec, window->txtTxText->toPlainText());
 }
 

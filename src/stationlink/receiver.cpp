@@ -75,7 +75,7 @@ void Receiver::startFetch(int row)
         return;
     m_decoder.fetchStarted();
     m_view.startBusyTimer();
-    m_signalReport = m_view.signalReportText();
+    m_signalReport = m_app.signalReport();
     net::pumpEvents();
     const QString callsign = m_decoder.receivedCallsign();
     const FetchPlan plan = PlanFetch(m_onAir.rows().value(row), callsign, m_blocks);

@@ -29,8 +29,6 @@ public:
     virtual void advanceTxProgress() = 0;
     virtual void idleTxProgress() = 0;
     virtual void clearTxProgress() = 0;
-    // The signal label's text ("S/N=12dB") at the start of a fetch.
-    virtual QString signalReportText() = 0;
     virtual void setCallLabel(const QString &text, bool blocked) = 0;
     // Status panel over the picture area; red for a failure. Hidden by hideStatus,
     // which also turns it green again.

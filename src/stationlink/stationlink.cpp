@@ -40,6 +40,15 @@ StationLink::StationLink(AppState &app, Modem *modem) : m_app(app), m_modem(mode
         m_port = std::make_unique<NoModem>();
     m_rx = std::make_unique<Receiver>(app, m_onAir, m_blocks, *this);
     m_tx = std::make_unique<Transmitter>(app, *m_port, *this, m_onAir, m_rxOk, m_server, m_rx->decoder());
+    auto timer = [this](int ms, void (StationLink::*tick)()) {
+        auto *t = new QTimer(this);
+        t->setInterval(ms);
+        connect(t, &QTimer::timeout, this, tick);
+        return t;
+    };
+    Timer1 = timer(10000, &StationLink::Timer1_Timer);
+    Timer3 = timer(6000, &StationLink::Timer3_Timer);
+    Timer5 = timer(4000, &StationLink::Timer5_Timer);
 }
 
 StationLink::~StationLink()
@@ -49,12 +58,14 @@ StationLink::~StationLink()
 
 QString StationLink::lang(int k) const { return m_app.LangText.value(k); }
 
-void StationLink::attach()
+void StationLink::attach(MainWindow &mainWindow)
 {
-    MainWindow *w = window;
-    if (!w || m_attached)
+    if (m_attached)
         return;
     m_attached = true;
+    window = &mainWindow;
+    MainWindow *w = window;
+    registerMenus();
     m_blocks.load(m_app.dataPath(QStringLiteral("Block.txt")));
 
     if (m_modem) {
@@ -76,23 +87,15 @@ void StationLink::attach()
         connect(m_modem, &Modem::statusMessage, this, [this](const QString &text) { m_app.info(text); });
     }
 
-    connect(w->transmitButton.cmd, &QPushButton::clicked, this, [this] {
-        m_tx->setModemMode(window->ModemMode);
-        m_tx->txPress(window->picTxTag);
-    });
-    connect(w->tuneButton.cmd, &QPushButton::clicked, this, [this] {
-        m_tx->setModemMode(window->ModemMode);
-        m_tx->tunePress();
-    });
+    connect(w->transmitButton.cmd, &QPushButton::clicked, this, [this] { m_tx->txPress(m_app.txItemPath()); });
+    connect(w->tuneButton.cmd, &QPushButton::clicked, this, [this] { m_tx->tunePress(); });
     connect(w->cqButton.cmd, &UniButton::MouseDown, this, [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPoint pos) {
         if (b != Qt::LeftButton)
             return;
-        m_tx->setModemMode(window->ModemMode);
         m_tx->cqPress(pos.x(), window->cqButton.cmd->width());
     });
     connect(w->cboFreq, &QComboBox::activated, this, [this](int i) {
         m_tx->chooseFrequency(window->cboFreq->itemText(i));
-        window->ModemMode = m_tx->modemMode();
         if (window->picTxProg)
             window->picTxProg->setFocus();
     });
@@ -140,6 +143,25 @@ bool StationLink::eventFilter(QObject *o, QEvent *e)
     return QObject::eventFilter(o, e);
 }
 
+void StationLink::registerMenus()
+{
+    MenuTables &t = window->popupMenus()->tables();
+    // The on-air list's sort menu.
+    t.setMenu(8, [this](int row, const QString &, int) { mnuSortClick(row); });
+    // The received picture's menu: its row 3 sends the picture to TX.
+    t.setRow(2, 3, [this](int, const QString &, int) {
+        if (window)
+            window->popupMenus()->closeAll();
+        RxPictureToTx();
+    });
+}
+
+void StationLink::startVideo(const QString &path, int source)
+{
+    if (window)
+        window->ports().video->startVideo(path, source);
+}
+
 void StationLink::UploadChangeMarker(bool running) { stationlink::UploadChangeMarker(m_app, running); }
 
 // ---- lists
@@ -150,9 +172,7 @@ OnAirList::Inputs StationLink::onAirInputs() const
     in.ownFrequency = m_app.settings.CurrentFrequency;
     in.onAirOrder = m_app.settings.OnAirOrder;
     in.usersFile = m_app.dataPath(QStringLiteral("TalvoUsers.lst"));
-    if (window && window->lstDigiSites)
-        for (int i = 0; i < window->lstDigiSites->count(); ++i)
-            in.digiSitesRows << window->lstDigiSites->item(i)->text();
+    in.digiSitesRows = m_app.digiSitesRows();
     in.blockEntries = m_blocks.entries();
     return in;
 }
@@ -168,10 +188,7 @@ void StationLink::showOnAirRows()
     if (current >= 0 && current < l->count())
         l->setCurrentRow(current);
     window->lblOnAir->setText(m_onAir.countLabel(lang(5)));
-    if (window->lstUsers) {
-        window->lstUsers->clear();
-        window->lstUsers->addItems(m_onAir.users().rows());
-    }
+    m_app.setUsers(m_onAir.users().rows());
 }
 
 void StationLink::ListOnAir()
@@ -190,10 +207,7 @@ void StationLink::mnuSortClick(int index)
 void StationLink::Timer5_Timer()
 {
     RxOkPoll::Host side;
-    side.stopTimer = [this] {
-        if (window)
-            window->Timer5->stop();
-    };
+    side.stopTimer = [this] { Timer5->stop(); };
     side.refreshOnAir = [this] { ListOnAir(); };
     side.showLabel = [this](const QString &l) { setRxOkLabel(l); };
     side.rowsChanged = [this] { rxOkListChanged(); };
@@ -205,15 +219,13 @@ void StationLink::Timer5_Timer()
 
 void StationLink::Timer1_Timer()
 {
-    if (window)
-        window->Timer1->stop();
+    Timer1->stop();
     m_rx->timer1Tick();
 }
 
 void StationLink::Timer3_Timer()
 {
-    if (window)
-        window->Timer3->stop();
+    Timer3->stop();
     m_rx->timer3Tick();
 }
 
@@ -271,7 +283,6 @@ void StationLink::setModeLabel(const QString &text)
     if (!window)
         return;
     window->lblMode->setText(text);
-    window->ModemMode = m_tx->modemMode();
 }
 
 void StationLink::setScaleLabel(const QString &text)
@@ -287,12 +298,6 @@ void StationLink::setDialScale(bool lowerSideband, qint32 rfFrequencyHz)
     if (rfFrequencyHz != 0)
         window->ModemView->setLowerSideband(lowerSideband);
     window->ModemView->setRfFrequency(rfFrequencyHz);
-}
-
-void StationLink::setSignalLabel(const QString &text)
-{
-    if (window)
-        window->lblSNR->setText(text);
 }
 
 void StationLink::rxOkListChanged()
@@ -315,24 +320,12 @@ void StationLink::setRxOkLabel(const QString &text)
         window->lblRxOk->setText(text);
 }
 
-void StationLink::startRxOkPoll()
-{
-    if (window)
-        window->Timer5->start();
-}
+void StationLink::startRxOkPoll() { Timer5->start(); }
 
 void StationLink::showPage(int page)
 {
     if (window)
         window->lblTab_Click(page);
-}
-
-void StationLink::setCqMode(bool cq)
-{
-    if (!window)
-        return;
-    window->CQMode = cq;
-    window->CQCaption = cq ? QStringLiteral("CQ Talvo") : QStringLiteral("73's");
 }
 
 void StationLink::showUploadFailure()
@@ -360,11 +353,7 @@ void StationLink::waitBlocking(int ms) { QThread::msleep(ms); }
 
 // ---- ReceptionView
 
-void StationLink::startBusyTimer()
-{
-    if (window)
-        window->Timer1->start();
-}
+void StationLink::startBusyTimer() { Timer1->start(); }
 
 void StationLink::startStatusTimer()
 {
@@ -372,17 +361,11 @@ void StationLink::startStatusTimer()
         window->Timer2->start();
 }
 
-void StationLink::startLookupTimer()
-{
-    if (window)
-        window->Timer3->start();
-}
+void StationLink::startLookupTimer() { Timer3->start(); }
 
 void StationLink::advanceTxProgress() { m_tx->echo(); }
 void StationLink::idleTxProgress() { m_tx->idleProgress(); }
 void StationLink::clearTxProgress() { setTxProgress(m_progressScale, 0); }
-
-QString StationLink::signalReportText() { return window ? window->lblSNR->text() : QString(); }
 
 void StationLink::setCallLabel(const QString &text, bool blocked)
 {
@@ -415,12 +398,7 @@ void StationLink::playSound(const QString &fileName)
     PlaySound(m_app, fileName, this);
 }
 
-void StationLink::resetModem()
-{
-    if (window)
-        m_tx->setModemMode(window->ModemMode);
-    m_tx->resetModem();
-}
+void StationLink::resetModem() { m_tx->resetModem(); }
 
 void StationLink::resetCarrier()
 {
@@ -430,7 +408,11 @@ void StationLink::resetCarrier()
 
 bool StationLink::moveToTrash(const QString &path) { return window && window->MoveToRecycleBin(path, false); }
 
-void StationLink::archiveChanged() {}
+void StationLink::archiveChanged()
+{
+    if (window)
+        window->ports().gallery->archiveChanged();
+}
 
 void StationLink::closeRxSmall()
 {

@@ -4,12 +4,12 @@
 // its status panel, the block-list panel, the small received-picture window
 // and the picture panes' refresh and send to TX. The window-free work is done
 // by Transmitter, Receiver and the list classes; this class is their window.
-// main() creates it before the main window and hands it over as the window's
-// seams; attach() then connects the controls and the modem.
+// main() creates it with the modem, plugs it into the main window's link port
+// and calls attach(), which connects the controls and the modem.
 
 #include "blocklist.h"
-#include "currentitem.h"
-#include "mainwindow/seams.h"
+#include "services/currentitem.h"
+#include "mainwindow/ports.h"
 #include "onairlist.h"
 #include "receiver.h"
 #include "rxoklist.h"
@@ -23,7 +23,9 @@
 #include <memory>
 
 class AppState;
+class MainWindow;
 class Modem;
+class QTimer;
 class QImage;
 class QRectF;
 class QLabel;
@@ -34,7 +36,7 @@ class ModemPort;
 class RxSmallWindow;
 
 class StationLink : public QObject,
-                    public MainWindowSeams,
+                    public LinkPort,
                     public TransmitView,
                     public ReceptionView {
     Q_OBJECT
@@ -43,9 +45,9 @@ public:
     StationLink(AppState &app, Modem *modem);
     ~StationLink() override;
 
-    // Connects the window's controls, its timers and the modem. Call once the
-    // main window (which sets `window`) exists, before Form_Load.
-    void attach();
+    // Connects the window's controls and the modem, and registers the link's
+    // menu rows. Call once, before the window's Form_Load.
+    void attach(MainWindow &window);
 
     Transmitter &transmitter() { return *m_tx; }
     Receiver &receiver() { return *m_rx; }
@@ -76,17 +78,21 @@ public:
     // Speech of received messages (tests turn it off).
     bool speechAllowed = true;
 
-    // ---- MainWindowSeams
+    // ---- LinkPort
     void ListOnAir() override;
     void UploadChangeMarker(bool running) override;
     void ShowBlockList() override;
-    void mnuSortClick(int index) override;
     void closeRxSmall() override;
-    void Timer1_Timer() override;
-    void Timer3_Timer() override;
-    void Timer5_Timer() override;
     void loadLastRx() override;
-    void MnuRxMenuClick(int index, const QString &caption) override;
+
+    // The on-air list's sort menu (8).
+    void mnuSortClick(int index);
+    // The receive busy state's end (Timer1, 10 s), the second look-up of a
+    // callsign (Timer3, 6 s) and the RX-OK report poll rounds (Timer5, 4 s).
+    void Timer1_Timer();
+    void Timer3_Timer();
+    void Timer5_Timer();
+    QTimer *Timer1 = nullptr, *Timer3 = nullptr, *Timer5 = nullptr;
 
     // ---- TransmitView
     void setButtonCaption(Button b, const QString &caption) override;
@@ -97,13 +103,11 @@ public:
     void setModeLabel(const QString &text) override;
     void setScaleLabel(const QString &text) override;
     void setDialScale(bool lowerSideband, qint32 rfFrequencyHz) override;
-    void setSignalLabel(const QString &text) override;
     void rxOkListChanged() override;
     void setRxOkLabel(const QString &text) override;
     void startRxOkPoll() override;
     void listOnAir() override { ListOnAir(); }
     void showPage(int page) override;
-    void setCqMode(bool cq) override;
     void showUploadFailure() override;
     void waitPumping(int ms) override;
     void waitBlocking(int ms) override;
@@ -115,7 +119,6 @@ public:
     void advanceTxProgress() override;
     void idleTxProgress() override;
     void clearTxProgress() override;
-    QString signalReportText() override;
     void setCallLabel(const QString &text, bool blocked) override;
     void showStatus(const QString &text, bool red) override;
     void hideStatus() override;
@@ -129,9 +132,6 @@ public:
     bool moveToTrash(const QString &path) override;
     void archiveChanged() override;
 
-    // The TX item's file name (the text after the last separator of its path).
-    QString TxItemName;
-
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
@@ -143,8 +143,12 @@ private:
     void syncBlocksFromList();
     void layoutBlockPanel();
     QString lang(int k) const;
+    void startVideo(const QString &path, int source);
+    void registerMenus();
 
     AppState &m_app;
+    // The window the link works in (set by attach).
+    MainWindow *window = nullptr;
     Modem *m_modem;
     std::unique_ptr<ModemPort> m_port;
     OnAirList m_onAir;

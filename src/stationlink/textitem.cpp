@@ -1,5 +1,13 @@
 #include "textitem.h"
 
+#include "services/appstate.h"
+#include "services/currentitem.h"
+#include "services/net.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 namespace stationlink {
 
 QString MessageFontSpec(const QString &face, double pointSize, bool bold, bool italic,
@@ -43,6 +51,24 @@ TextItem ParseTextItem(const QByteArray &bytes)
 QString MessageHistoryName(const QString &compactStamp, const QString &callsign)
 {
     return compactStamp + QStringLiteral(" de ") + callsign + QStringLiteral(".txt");
+}
+
+TextSend SendTextItem(AppState &app, ServerItem &server, const QString &fontSpec, const QString &message)
+{
+    if (message.isEmpty())
+        return TextSend::Empty;
+    const QString slot = QDir(app.dataPath(QStringLiteral("Last30Rx"))).filePath(QStringLiteral("image31"));
+    QDir().mkpath(QFileInfo(slot).path());
+    QFile::remove(slot);
+    net::pumpEvents();
+    QFile f(slot);
+    const QByteArray item = BuildTextItem(fontSpec, message);
+    if (!f.open(QIODevice::WriteOnly) || f.write(item) != item.size()) {
+        app.setUploadFailed(true);
+        return TextSend::Failed;
+    }
+    f.close();
+    return server.upload(app, slot) ? TextSend::Ready : TextSend::Failed;
 }
 
 } // namespace stationlink

@@ -6,6 +6,9 @@
 #include <QLocale>
 #include <QString>
 
+class AppState;
+class ServerItem;
+
 namespace stationlink {
 
 // "Face_Size_Bold_Italic": the size without trailing zeros (a fractional size
@@ -27,5 +30,14 @@ TextItem ParseTextItem(const QByteArray &bytes);
 // Name of a received message in the message history: compact time stamp,
 // " de ", the sender's callsign, ".txt".
 QString MessageHistoryName(const QString &compactStamp, const QString &callsign);
+
+// The text button's item, built in the arrival slot Last30Rx/image31 and
+// uploaded as the current item.
+enum class TextSend {
+    Empty,      // nothing typed: nothing happens
+    Failed,     // the upload failed: show the upload-failure box, announce nothing
+    Ready,      // uploaded: announce
+};
+TextSend SendTextItem(AppState &app, ServerItem &server, const QString &fontSpec, const QString &message);
 
 } // namespace stationlink

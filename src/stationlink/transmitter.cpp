@@ -1,6 +1,7 @@
 #include "transmitter.h"
 
-#include "currentitem.h"
+#include "services/currentitem.h"
+#include "textitem.h"
 #include "itemhistory.h"
 #include "modemlink.h"
 #include "modemport.h"
@@ -55,7 +56,7 @@ void Transmitter::resetModem()
     m_modem.setModemSetting(29, 50);
     m_modem.setModemSetting(4, 1);
     m_modem.setModemSetting(37, 0);
-    m_modem.setMode(m_mode);
+    m_modem.setMode(m_app.modemMode());
     m_modem.setCarrier(1500);
     m_modem.setTxCarrier(QStringLiteral("1500"));
     m_modem.setChannelSetting82(250.0);
@@ -63,9 +64,10 @@ void Transmitter::resetModem()
 
 void Transmitter::chooseFrequency(const QString &entry)
 {
-    m_mode = ModeFromFrequency(entry);
-    m_modem.setMode(m_mode);
-    m_view.setModeLabel(QStringLiteral("Mode ") + m_mode);
+    const QString mode = ModeFromFrequency(entry);
+    m_app.setModemMode(mode);
+    m_modem.setMode(mode);
+    m_view.setModeLabel(QStringLiteral("Mode ") + mode);
     SettingsRecord &s = m_app.settings;
     if (!OwnStationSettingsComplete(s))
         return;
@@ -117,7 +119,7 @@ void Transmitter::tunePress()
         m_modem.SetTxState(0);
         setCaption(TransmitView::Tune, 12);
         clearProgress();
-        m_tuneActive = true;
+        m_app.setTuneActive(true);
         if (m_app.settings.CwIdOn)
             sendCwId();
         return;
@@ -159,7 +161,7 @@ void Transmitter::txPress(const QString &txItemPath)
     }
     if (txItemPath.isEmpty()) {
         m_app.info(lang(97));
-        m_app.UploadFailed = false;
+        m_app.setUploadFailed(false);
         m_view.enableLoad();
         return;
     }
@@ -167,7 +169,7 @@ void Transmitter::txPress(const QString &txItemPath)
     // must hold what the operator sees before anyone is told to fetch it.
     if (!m_server.ensure(m_app, txItemPath)) {
         m_view.showUploadFailure();
-        m_app.UploadFailed = false;
+        m_app.setUploadFailed(false);
         return;
     }
     resetModem();
@@ -198,12 +200,12 @@ void Transmitter::cqPress(int x, int width)
     }
     setCaption(TransmitView::CQ, 11);
     const bool cq = x < width / 2.0;
-    m_view.setCqMode(cq);
+    m_app.setCqMode(cq);
     resetModem();
     if (m_app.CurrentTab != 3)
         m_view.showPage(3);
     m_view.waitPumping(1000);
-    if (m_app.UploadFailed)
+    if (m_app.uploadFailed())
         return;
     m_rxOk.clear();  // the label keeps its text
     m_view.rxOkListChanged();
@@ -216,7 +218,7 @@ void Transmitter::cqPress(int x, int width)
                                : m_app.dataPath(QStringLiteral("73images/73%1.jpg").arg(slot));
     if (!QFile::exists(picture)) {
         m_app.info(lang(97));
-        m_app.UploadFailed = false;
+        m_app.setUploadFailed(false);
         m_view.enableLoad();
         return;
     }
@@ -235,7 +237,7 @@ void Transmitter::textPress(const QString &fontSpec, const QString &message)
         return;
     case TextSend::Failed:
         m_view.showUploadFailure();
-        m_app.UploadFailed = false;
+        m_app.setUploadFailed(false);
         return;
     case TextSend::Ready:
         startAnnouncement(false);
@@ -258,14 +260,17 @@ void Transmitter::txNotify(int code)
         m_view.setUploadNotice(lang(108), true);
         m_view.startRxOkPoll();
     } else if (code == 3) {
-        if (CwIdOnDataSent(&m_tuneActive, m_app.settings.CwIdOn))
+        bool tuneActive = m_app.tuneActive();
+        const bool cwId = CwIdOnDataSent(&tuneActive, m_app.settings.CwIdOn);
+        m_app.setTuneActive(tuneActive);
+        if (cwId)
             sendCwId();
     }
 }
 
 void Transmitter::levelUpdate()
 {
-    m_view.setSignalLabel(SignalReportText(m_modem.SignalToNoise()));
+    m_app.setSignalReport(SignalReportText(m_modem.SignalToNoise()));
 }
 
 void Transmitter::echo()

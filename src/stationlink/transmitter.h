@@ -4,12 +4,15 @@
 // the tune tone with the CW identification, the three transmit buttons, the
 // announcement with its repeater-tone burst and the modem's transmit events.
 // The main window implements TransmitView and forwards clicks and events.
+// The modem mode, the CQ mode, the tune state and the signal report are
+// AppState's (they are read and written elsewhere too).
 
 #include "announcement.h"
 
 #include <QString>
 
 class AppState;
+class ServerItem;
 
 namespace stationlink {
 
@@ -17,7 +20,7 @@ class AnnouncementDecoder;
 class ModemPort;
 class OnAirList;
 class RxOkList;
-class ServerItem;
+
 
 class TransmitView {
 public:
@@ -33,13 +36,11 @@ public:
     virtual void setScaleLabel(const QString &text) = 0;
     // The spectrum view's dial: RfFrequency in Hz (0: audio-tone scale).
     virtual void setDialScale(bool lowerSideband, qint32 rfFrequencyHz) = 0;
-    virtual void setSignalLabel(const QString &text) = 0;
     virtual void rxOkListChanged() = 0;                // lstRxOk redrawn
     virtual void setRxOkLabel(const QString &text) = 0;
     virtual void startRxOkPoll() = 0;                 // enables Timer5
     virtual void listOnAir() = 0;                     // ListOnAir
     virtual void showPage(int page) = 0;              // lblTab_Click
-    virtual void setCqMode(bool cq) = 0;              // CQMode, CQCaption "CQ Talvo" / "73's"
     virtual void showUploadFailure() = 0;             // the 15-second upload-failure box
     virtual void waitPumping(int ms) = 0;             // pending events handled meanwhile
     virtual void waitBlocking(int ms) = 0;            // no events handled
@@ -75,9 +76,7 @@ public:
 
     int modemTxState() const { return m_txState; }
     bool transmitting() const { return m_txState == 1; }
-    QString modemMode() const { return m_mode; }
-    void setModemMode(const QString &mode) { m_mode = mode; }
-    bool tuneActive() const { return m_tuneActive; }
+
     const TxProgress &progress() const { return m_progress; }
     int fontCharset = 0;   // the main window's font character set
 
@@ -96,12 +95,10 @@ private:
     ServerItem &m_server;
     AnnouncementDecoder &m_decoder;
     TxProgress m_progress;
-    QString m_mode = QStringLiteral("GMSK");
     int m_txState = 0;
     bool m_tuneOn = false;     // the Tune button shows the stop caption
     bool m_txOn = false;       // the Tx button shows the stop caption
     bool m_cqOn = false;       // the CQ/73 button shows the stop caption
-    bool m_tuneActive = false; // TuneActive
 };
 
 } // namespace stationlink

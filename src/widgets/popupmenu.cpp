@@ -104,7 +104,7 @@ void PopupMenu::MakeMenu(int mnu, int opt)
 {
     m_option = opt;
     m_menuId = mnu;
-    BuildMenu(menuItemsOf(m_state, mnu));
+    BuildMenu(m_menus.tables().texts(m_state, mnu));
     move(insideScreen(QRect(pos(), size())));
     show();
     repaint();
@@ -180,10 +180,10 @@ void PopupMenu::lblMenu_MouseEnter(int index)
     net::pumpEvents();
     if (!self || m_menus.menu() != this)
         return;
-    if (opensRotateSubmenu(m_menuId, index) && m_layout.rows.size() > 1) {
-        const int lift = m_menuId == 3 ? 2 : 0;
+    if (m_menus.tables().opensSubmenu(m_menuId, index) && m_layout.rows.size() > 1) {
+        const int lift = m_menus.tables().submenuLift(m_menuId, index);
         const QPoint at(x() + width() - 2, y() + kBorder + m_layout.rows[1].top - lift);
-        m_menus.openSubMenu(at);
+        m_menus.openSubMenu(at, m_menuId, index);
     }
 }
 
@@ -192,10 +192,10 @@ void PopupMenu::lblMenu_MouseDown(int index)
     if (index < 0 || index >= m_rows.size() || !m_rows[index]->isEnabled())
         return;
     hide();
-    if (opensRotateSubmenu(m_menuId, index))
+    if (m_menus.tables().opensSubmenu(m_menuId, index))
         return; // stays hidden; the submenu's own press closes both
     try {
-        dispatchMenuPress(m_menus.owners(), m_menuId, index, m_layout.rows[index].shown, m_option);
+        m_menus.tables().press(m_menuId, index, m_layout.rows[index].shown, m_option);
     } catch (...) {
         // An owner that fails only closes the menu.
     }
@@ -278,7 +278,7 @@ void RotateSubMenu::lblMenu_MouseDown(int index)
     if (!self)
         return;
     try {
-        dispatchRotate(m_menus.owners(), index);
+        m_menus.tables().pressSubmenu(m_menus.m_subMenuOf, m_menus.m_subMenuRow, index);
     } catch (...) {
     }
     if (m_menus.subMenu() == this)
@@ -295,7 +295,7 @@ void RotateSubMenu::paintEvent(QPaintEvent *)
 
 // ---------------------------------------------------------------- PopupMenus
 
-PopupMenus::PopupMenus(AppState &state, MenuOwners &owners) : m_state(state), m_owners(owners) {}
+PopupMenus::PopupMenus(AppState &state) : m_state(state) {}
 
 PopupMenus::~PopupMenus()
 {
@@ -313,9 +313,11 @@ PopupMenu *PopupMenus::open(QPoint pos, int mnu, int opt)
     return m_menu;
 }
 
-void PopupMenus::openSubMenu(QPoint pos)
+void PopupMenus::openSubMenu(QPoint pos, int menuId, int row)
 {
     closeSubMenu();
+    m_subMenuOf = menuId;
+    m_subMenuRow = row;
     auto *s = new RotateSubMenu(m_state, *this);
     m_sub = s;
     s->move(pos);

@@ -1,11 +1,12 @@
 #pragma once
 // The program's popup menus: frmMenu shows one of the 17 menus, frmSubMenu the
-// rotate submenu beside row 2 of menus 2 and 3. Both are frameless windows that
+// rotate submenu beside a row that opens it. Both are frameless windows that
 // stay on top and close only when code closes them (a click elsewhere does not).
-// PopupMenus holds the one open menu and submenu; openers go through it.
+// PopupMenus holds the one open menu and submenu and the menu tables (who acts
+// on which row); openers go through it.
 
 #include "menulayout.h"
-#include "menuowners.h"
+#include "menutables.h"
 
 #include <QPointer>
 #include <QVector>
@@ -88,7 +89,7 @@ private:
 class PopupMenus : public QObject {
     Q_OBJECT
 public:
-    PopupMenus(AppState &state, MenuOwners &owners);
+    explicit PopupMenus(AppState &state);
     ~PopupMenus() override;
 
     // Closes any open menu and submenu, then opens menu mnu with its top-left
@@ -101,7 +102,8 @@ public:
 
     PopupMenu *menu() const { return m_menu; }
     RotateSubMenu *subMenu() const { return m_sub; }
-    MenuOwners &owners() { return m_owners; }
+    // The rows' handlers; subsystems register theirs here.
+    MenuTables &tables() { return m_tables; }
 
     // The balloon tip closed when a row is hovered (optional).
     void setTooltip(Tooltip *tip);
@@ -112,10 +114,13 @@ public:
 
 private:
     friend class PopupMenu;
-    void openSubMenu(QPoint pos);
+    friend class RotateSubMenu;
+    void openSubMenu(QPoint pos, int menuId, int row);
 
     AppState &m_state;
-    MenuOwners &m_owners;
+    MenuTables m_tables;
+    int m_subMenuOf = 0;      // the menu and row whose submenu is open
+    int m_subMenuRow = -1;
     QPointer<PopupMenu> m_menu;
     QPointer<RotateSubMenu> m_sub;
     QPointer<Tooltip> m_tooltip;

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -17,8 +18,8 @@
 #include <QtTest>
 
 namespace {
-// Records the calls the window makes into the later subsystems.
-struct RecordingSeams : MainWindowSeams {
+// Records the calls the window makes through the subsystems' ports.
+struct RecordingPorts : LinkPort, PanesPort, SettingsPort, GalleryPort, DigiSitesPort, VideoPort {
     QStringList calls;
     void closeVideoPlayer() override { calls << "closeVideoPlayer"; }
     void closeRx30() override { calls << "closeRx30"; }
@@ -35,6 +36,31 @@ struct RecordingSeams : MainWindowSeams {
     void ShowBlockList() override { calls << "ShowBlockList"; }
     void showLog() override { calls << "showLog"; }
     void showCredits() override { calls << "showCredits"; }
+
+    Ports ports()
+    {
+        Ports p;
+        p.link = this;
+        p.panes = this;
+        p.settings = this;
+        p.gallery = this;
+        p.digiSites = this;
+        p.video = this;
+        return p;
+    }
+};
+
+// A page window that shows only a label in the pane it is given, plugged in
+// the way a new subsystem plugs in: through its port, nothing else.
+class LabelPage : public GalleryPort {
+public:
+    QPointer<QLabel> label;
+    void showRx30(QWidget *pane) override
+    {
+        label = new QLabel(QStringLiteral("a page of its own"), pane);
+        label->show();
+    }
+    void closeRx30() override { delete label.data(); }
 };
 } // namespace
 
@@ -195,23 +221,23 @@ private Q_SLOTS:
         QTemporaryDir dir;
         AppState state;
         state.DataFolder = dir.path();
-        RecordingSeams seams;
-        MainWindow w(state, &seams);
+        RecordingPorts rec;
+        MainWindow w(state, nullptr, rec.ports());
         w.FormLayout();
 
         w.lblTab_Click(5);
         QCOMPARE(state.CurrentTab, 5);
         QVERIFY(w.picLastRx->isVisibleTo(&w));
         QVERIFY(!w.picRx->isVisibleTo(&w));
-        QCOMPARE(seams.calls, (QStringList{"closeVideoPlayer", "closeRx30", "closeTx30", "closeDS", "showRx30"}));
-        seams.calls.clear();
+        QCOMPARE(rec.calls, (QStringList{"closeVideoPlayer", "closeRx30", "closeTx30", "closeDS", "showRx30"}));
+        rec.calls.clear();
         w.lblTab_Click(5); // the page on show is rebuilt
-        QCOMPARE(seams.calls.last(), QStringLiteral("showRx30"));
-        QVERIFY(seams.calls.contains(QStringLiteral("closeRx30")));
+        QCOMPARE(rec.calls.last(), QStringLiteral("showRx30"));
+        QVERIFY(rec.calls.contains(QStringLiteral("closeRx30")));
 
-        seams.calls.clear();
+        rec.calls.clear();
         w.lblTab_Click(1);
-        QVERIFY(seams.calls.contains(QStringLiteral("closeRxSmall")));
+        QVERIFY(rec.calls.contains(QStringLiteral("closeRxSmall")));
         QVERIFY(w.lblRxDe->isVisibleTo(&w));
 
         state.settings.TxTextFont = QStringLiteral("Arial_20_True_False");
@@ -230,15 +256,15 @@ private Q_SLOTS:
         QVERIFY(w.picRx->isVisibleTo(&w));
         QVERIFY(w.picTxText->isVisibleTo(&w));
 
-        seams.calls.clear();
+        rec.calls.clear();
         w.lblTab_Click(3);
         w.lblTab_Click(3);
         QCOMPARE(w.imgCQ73.size(), 17);
         QCOMPARE(w.picCQ73->findChildren<QFrame *>(Qt::FindDirectChildrenOnly).size() >= 16, true);
-        QCOMPARE(seams.calls.count(QStringLiteral("cmdCQs_Click 0")), 2);
-        w.CQMode = false;
+        QCOMPARE(rec.calls.count(QStringLiteral("cmdCQs_Click 0")), 2);
+        state.setCqMode(false);
         w.lblTab_Click(3);
-        QCOMPARE(seams.calls.last(), QStringLiteral("cmdCQs_Click 1"));
+        QCOMPARE(rec.calls.last(), QStringLiteral("cmdCQs_Click 1"));
 
         // A GIF to send shows the animated control, no player.
         const QString gif = dir.filePath(QStringLiteral("a.gif"));
@@ -246,12 +272,12 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("GIF89a\x01\x00\x01\x00");
         f.close();
-        w.picTxTag = gif;
-        seams.calls.clear();
+        state.setTxItemPath(gif);
+        rec.calls.clear();
         w.lblTab_Click(2);
         QVERIFY(w.AniGifTX->isVisibleTo(&w));
         QVERIFY(!w.imgTX->isVisibleTo(&w));
-        QVERIFY(!seams.calls.contains(QStringLiteral("startVideo")));
+        QVERIFY(!rec.calls.contains(QStringLiteral("startVideo")));
 
         for (int bad : {0, 8}) {
             w.lblTab_Click(bad);
@@ -259,6 +285,30 @@ private Q_SLOTS:
             for (QWidget *p : {w.picRx, w.picTx, w.picCQ, w.picTxText, w.picLastRx, w.picLastTx, w.picDS})
                 QVERIFY(!p->isVisibleTo(&w));
         }
+    }
+
+    // A new page window plugs in through its port alone: it appears on its
+    // tab and closes when another tab is chosen.
+    void pagePluggedInThroughItsPort()
+    {
+        QTemporaryDir dir;
+        AppState state;
+        state.DataFolder = dir.path();
+        MainWindow w(state);
+        LabelPage page;
+        w.ports().gallery = &page;
+        w.FormLayout();
+        w.show();
+        w.lblTab_Click(5);
+        QVERIFY(page.label);
+        QCOMPARE(page.label->parentWidget(), w.picLastRx);
+        QVERIFY(page.label->isVisible());
+        w.lblTab_Click(1);
+        QVERIFY(!page.label);
+        QVERIFY(!w.picLastRx->isVisible());
+        // Back on its tab, it is built afresh.
+        w.lblTab_Click(5);
+        QVERIFY(page.label && page.label->isVisible());
     }
 
     void videoStillFit()
@@ -280,19 +330,19 @@ private Q_SLOTS:
         QTemporaryDir dir;
         AppState state;
         state.DataFolder = dir.path();
-        RecordingSeams seams;
-        MainWindow w(state, &seams);
+        RecordingPorts rec;
+        MainWindow w(state, nullptr, rec.ports());
         QStringList opened;
         w.openDocument = [&](const QString &p) { opened << p; return true; };
         state.settings.LanguageName = QStringLiteral("German");
         for (int i = 0; i <= 5; ++i)
-            w.MnuSettingsClick(i, QString());
-        QCOMPARE(seams.calls, (QStringList{"showSetup", "ShowBlockList", "showLog", "showCredits"}));
+            w.MnuSettingsClick(i);
+        QCOMPARE(rec.calls, (QStringList{"showSetup", "ShowBlockList", "showLog", "showCredits"}));
         QCOMPARE(opened.size(), 1);
         QVERIFY(opened[0].endsWith(QStringLiteral("Help/Help German.txt")));
         // Only the eight known names make a path; anything else opens English.
         state.settings.LanguageName = QStringLiteral("../../etc/passwd");
-        w.MnuSettingsClick(3, QString());
+        w.MnuSettingsClick(3);
         QVERIFY(opened[1].endsWith(QStringLiteral("Help/Help English.txt")));
     }
 
@@ -353,17 +403,16 @@ private Q_SLOTS:
     void timers()
     {
         AppState state;
-        RecordingSeams seams;
-        MainWindow w(state, &seams);
+        RecordingPorts rec;
+        MainWindow w(state, nullptr, rec.ports());
         w.FormLayout();
         // only the 60-second timer runs from the start
         QVERIFY(w.Timer4->isActive());
         QCOMPARE(w.Timer4->interval(), 60000);
-        for (QTimer *t : {w.Timer1, w.Timer2, w.Timer3, w.Timer5})
-            QVERIFY(!t->isActive());
+        QVERIFY(!w.Timer2->isActive());
         // every tenth tick refreshes the on-air list
         w.Timer4->setInterval(1);
-        QTRY_COMPARE(seams.calls.count(QStringLiteral("ListOnAir")), 2);
+        QTRY_COMPARE(rec.calls.count(QStringLiteral("ListOnAir")), 2);
         w.Timer4->stop();
         QVERIFY(w.timer4Ticks < 10);
         // the status timer hides the panel and makes its label green again

@@ -18,8 +18,17 @@
 #include <QtTest>
 
 namespace {
-struct CountingSeams : MainWindowSeams {
+// Records the calls the window makes through the subsystems' ports.
+struct CountingPorts : LinkPort, PanesPort, VideoPort {
     QStringList calls;
+    Ports ports()
+    {
+        Ports p;
+        p.link = this;
+        p.panes = this;
+        p.video = this;
+        return p;
+    }
     void ListOnAir() override { calls << "ListOnAir"; }
     void UploadChangeMarker(bool running) override { calls << QStringLiteral("UploadChangeMarker %1").arg(running); }
     void loadLastRx() override { calls << "loadLastRx"; }
@@ -54,8 +63,8 @@ private Q_SLOTS:
         QFile old(state.DataFolder + QStringLiteral("/IMAGES/x.jpg"));
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.close();
-        CountingSeams seams;
-        MainWindow w(state, &seams);
+        CountingPorts rec;
+        MainWindow w(state, nullptr, rec.ports());
         w.speechAllowed = false;
         w.quitOnUnload = false;
         w.signOffMs = 0;
@@ -71,8 +80,8 @@ private Q_SLOTS:
         QVERIFY(!w.loadPicButton.cmd->isEnabled());
         QVERIFY(!w.tuneButton.cmd->isEnabled());
         QVERIFY(w.transmitButton.cmd->isEnabled());
-        QVERIFY(!seams.calls.contains(QStringLiteral("ListOnAir")));
-        QCOMPARE(seams.calls, (QStringList{"UploadChangeMarker 1", "loadLastRx", "BuildStationIdPicture", "CheckNewVersion"}));
+        QVERIFY(!rec.calls.contains(QStringLiteral("ListOnAir")));
+        QCOMPARE(rec.calls, (QStringList{"UploadChangeMarker 1", "loadLastRx", "BuildStationIdPicture", "CheckNewVersion"}));
         QVERIFY(w.windowTitle().startsWith(QStringLiteral("Talvo    Ver. ")));
         QVERIFY(w.windowTitle().endsWith(QStringLiteral(" de QZ0QZ")));
         const QDir data(state.DataFolder);
@@ -80,7 +89,7 @@ private Q_SLOTS:
             QVERIFY2(data.exists(QLatin1String(sub)), sub);
         QVERIFY(!data.exists(QStringLiteral("IMAGES")));
         QCOMPARE(w.cboFreq->count(), 0);
-        QCOMPARE(w.lstDigiSites->count(), 0);
+        QVERIFY(state.digiSitesRows().isEmpty());
         QVERIFY(state.ServerUrl.isEmpty());
 
         w.close();
@@ -93,7 +102,7 @@ private Q_SLOTS:
                      & (QFileDevice::ReadGroup | QFileDevice::ReadOther)), 0);
         QVERIFY(QFile::exists(data.filePath(QStringLiteral("Frequencies.txt"))));
         QCOMPARE(QFileInfo(data.filePath(QStringLiteral("Frequencies.txt"))).size(), 0);
-        QVERIFY(!seams.calls.contains(QStringLiteral("UploadChangeMarker 0")));
+        QVERIFY(!rec.calls.contains(QStringLiteral("UploadChangeMarker 0")));
     }
 
     void completeStationAgainstServers()
@@ -124,8 +133,8 @@ private Q_SLOTS:
 
         AppState state;
         state.DataFolder = data;
-        CountingSeams seams;
-        MainWindow w(state, &seams);
+        CountingPorts rec;
+        MainWindow w(state, nullptr, rec.ports());
         w.speechAllowed = false;
         w.quitOnUnload = false;
         w.Form_Load();
@@ -133,7 +142,7 @@ private Q_SLOTS:
         QCOMPARE(state.ServerUrl, srv.webBase());
         QVERIFY(w.timedBoxesShown.isEmpty());
         QVERIFY(w.loadPicButton.cmd->isEnabled());
-        QCOMPARE(seams.calls.first(), QStringLiteral("ListOnAir"));
+        QCOMPARE(rec.calls.first(), QStringLiteral("ListOnAir"));
         const QStringList onAir = QDir(srv.root() + QStringLiteral("/TalvoOnAir")).entryList(QDir::Files);
         QCOMPARE(onAir.size(), 1);
         QCOMPARE(onAir.first(), OnAirEntryName(state.settings));
@@ -142,13 +151,14 @@ private Q_SLOTS:
         QCOMPARE(w.cboFreq->itemText(1), QStringLiteral("    7.171"));
         QCOMPARE(w.cboFreq->currentIndex(), 2);
         QCOMPARE(w.lblMode->text(), QStringLiteral("Mode GMSK"));
-        QCOMPARE(w.lstDigiSites->count(), 2);
-        QCOMPARE(w.lstDigiSites->item(0)->text(), QStringLiteral("site one") + QString(20, QLatin1Char(' ')) + QStringLiteral("http://a/"));
+        QCOMPARE(state.digiSitesRows().size(), 2);
+        QCOMPARE(state.digiSitesRows().at(0), QStringLiteral("site one") + QString(20, QLatin1Char(' ')) + QStringLiteral("http://a/"));
+        QCOMPARE(state.modemMode(), QStringLiteral("GMSK"));
         QCOMPARE(w.lstBlock->count(), 2);
         QCOMPARE(w.lstBlock->item(1)->text(), QStringLiteral("QZ8YY"));
 
         // Shut-down: files, withdrawal, purges and about 3 s of sign-off.
-        seams.calls.clear();
+        rec.calls.clear();
         QString signOff;
         QTimer peek;
         connect(&peek, &QTimer::timeout, this, [&] {
@@ -162,7 +172,7 @@ private Q_SLOTS:
         const qint64 took = clock.elapsed();
         QCOMPARE(signOff, QStringLiteral("  73 de QZ0QZ  "));
         QVERIFY2(took >= 3000 && took < 20000, qPrintable(QString::number(took)));
-        QCOMPARE(seams.calls, (QStringList{"closeVideoPlayer", "UploadChangeMarker 0"}));
+        QCOMPARE(rec.calls, (QStringList{"closeVideoPlayer", "UploadChangeMarker 0"}));
         QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoOnAir")).entryList(QDir::Files).isEmpty());
         const QStringList saved = fileLines(data + QStringLiteral("/Talvo.cfg"));
         QCOMPARE(saved.size(), 60);

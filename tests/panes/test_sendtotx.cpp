@@ -2,7 +2,7 @@
 #include "panes/panetext.h"
 #include "panes/sendtotx.h"
 #include "services/appstate.h"
-#include "stationlink/currentitem.h"
+#include "services/currentitem.h"
 #include "testservers.h"
 
 #include <QtTest>
@@ -63,10 +63,10 @@ private Q_SLOTS:
         QCOMPARE(t.itemName, QStringLiteral("sunset.jpg"));
         QCOMPARE(t.caption, QStringLiteral("sunset.jpg  640 x 480  ") + fileSize(QFileInfo(p).size(), en));
         QCOMPARE(t.senderLine, QStringLiteral("de QQ9QQ"));
-        stationlink::ServerItem server;
+        ServerItem server;
         QVERIFY(UploadTxItem(app, server, p));
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), readAll(p));
-        QVERIFY(!app.UploadFailed);
+        QVERIFY(!app.uploadFailed());
     }
 
     void portraitAndPng()
@@ -99,9 +99,9 @@ private Q_SLOTS:
     {
         const QString p = writePicture(data.filePath("fail.jpg"), 64, 48, "JPEG");
         app.settings.TxServerPassword = QStringLiteral("wrong");
-        stationlink::ServerItem server;
+        ServerItem server;
         QVERIFY(!UploadTxItem(app, server, p));
-        QVERIFY(!app.UploadFailed);  // cleared after the hand-over, whatever its outcome
+        QVERIFY(!app.uploadFailed());  // cleared after the hand-over, whatever its outcome
         app.settings.TxServerPassword = srv.ftpPassword();
     }
 };

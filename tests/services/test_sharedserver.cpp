@@ -165,11 +165,8 @@ private Q_SLOTS:
         clear(QStringLiteral("TalvoOnAir"));
         AppState app;
         configure(app);
-        // Keep the whole purge inside one minute of the clock.
-        const int second = QTime::currentTime().second();
-        if (second >= 45)
-            QTest::qWait((61 - second) * 1000);
-        const QDateTime now = QDateTime::currentDateTime();
+        // The purges take the time they judge ages by.
+        const QDateTime now(QDate::currentDate(), QTime(12, 0, 30));
         const QString oldReport = QStringLiteral("TalvoRxOk/QA1AA_QA2BB_1_2_A_.txt");
         const QString newReport = QStringLiteral("TalvoRxOk/QA3CC_QA2BB_1_2_A_.txt");
         srv.writeFile(oldReport, "x\r\n");
@@ -177,6 +174,7 @@ private Q_SLOTS:
         srv.writeFile(newReport, "x\r\n");
         srv.writeFile(minuteOld, "x\r\n");
         QVERIFY(srv.setModTime(oldReport, now.addSecs(-300)));
+        QVERIFY(srv.setModTime(newReport, now));
         // Listed a minute back, but perhaps posted a second ago: it stays.
         const QDateTime lastMinute = now.addSecs(-60);
         QVERIFY(srv.setModTime(minuteOld, QDateTime(lastMinute.date(), QTime(lastMinute.time().hour(), lastMinute.time().minute(), 59))));
@@ -187,13 +185,39 @@ private Q_SLOTS:
         // Calendar days count, whatever the hours.
         QVERIFY(srv.setModTime(days11, QDateTime(now.date().addDays(-11), QTime(23, 59))));
         QVERIFY(srv.setModTime(days10, QDateTime(now.date().addDays(-10), QTime(0, 1))));
-        PurgeRxOkReports(app);
-        PurgeOnAirList(app);
+        PurgeRxOkReports(app, now);
+        PurgeOnAirList(app, now);
         QVERIFY(!srv.exists(oldReport));
         QVERIFY(srv.exists(newReport));
         QVERIFY(srv.exists(minuteOld));
         QVERIFY(!srv.exists(days11));
         QVERIFY(srv.exists(days10));
+    }
+
+    void ageRules_data()
+    {
+        QTest::addColumn<QDateTime>("listed");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<bool>("reportTooOld");
+        QTest::addColumn<bool>("entryTooOld");
+        const QDateTime noon(QDate(2024, 3, 5), QTime(12, 0));
+        QTest::newRow("listed this minute") << noon << noon.addSecs(30) << false << false;
+        // posted perhaps at 12:00:59: a minute after that is 12:01:59
+        QTest::newRow("end of minute + 60 s") << noon << noon.addSecs(119) << false << false;
+        QTest::newRow("end of minute + 61 s") << noon << noon.addSecs(120) << true << false;
+        QTest::newRow("ten days, late hour") << QDateTime(QDate(2024, 2, 24), QTime(0, 1)) << noon.addSecs(43000)
+                                             << true << false;
+        QTest::newRow("eleven days, early hour") << QDateTime(QDate(2024, 2, 23), QTime(23, 59))
+                                                 << QDateTime(QDate(2024, 3, 5), QTime(0, 0)) << true << true;
+    }
+    void ageRules()
+    {
+        QFETCH(QDateTime, listed);
+        QFETCH(QDateTime, now);
+        QFETCH(bool, reportTooOld);
+        QFETCH(bool, entryTooOld);
+        QCOMPARE(RxOkReportTooOld(listed, now), reportTooOld);
+        QCOMPARE(OnAirEntryTooOld(listed, now), entryTooOld);
     }
 
     void listingRules()
@@ -222,12 +246,12 @@ private Q_SLOTS:
         WithdrawOnAirEntry(app, QStringLiteral("QA1ABC"));
         QCOMPARE(shown, 1);
         QCOMPARE(prompt, QStringLiteral("Server unreachable.\r\nTry later."));
-        PurgeOnAirList(app);
-        PurgeRxOkReports(app);
+        PurgeOnAirList(app, QDateTime::currentDateTime());
+        PurgeRxOkReports(app, QDateTime::currentDateTime());
         DeleteOwnRxOkReports(app);
         QCOMPARE(shown, 4);
         app.ServerUrl = QStringLiteral("http://127.0.0.1:1/");
-        PurgeOnAirList(app);
+        PurgeOnAirList(app, QDateTime::currentDateTime());
         QCOMPARE(shown, 5);
         QCOMPARE(files(QStringLiteral("TalvoOnAir")).size(), 1);
     }

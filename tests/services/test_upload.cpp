@@ -71,7 +71,7 @@ private Q_SLOTS:
         configure(app, &view);
         const QByteArray bytes = jpegLike(size);
         UploadCurrentItem(app, source(bytes));
-        QVERIFY(!app.UploadFailed);
+        QVERIFY(!app.uploadFailed());
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), bytes);
         QCOMPARE(tempCopy(), bytes);
         QVERIFY(!view.scales.isEmpty());
@@ -90,7 +90,7 @@ private Q_SLOTS:
         const QByteArray bytes = jpegLike(1500);
         UploadCurrentItem(app, source(bytes));
         UploadCurrentItem(app, data.filePath(QStringLiteral("imgTxTemp")));
-        QVERIFY(!app.UploadFailed);
+        QVERIFY(!app.uploadFailed());
         QCOMPARE(tempCopy(), bytes);
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), bytes);
     }
@@ -102,7 +102,7 @@ private Q_SLOTS:
         RecordingView view;
         configure(app, &view, QStringLiteral("wrong"));
         UploadCurrentItem(app, source(jpegLike(2500)));
-        QVERIFY(app.UploadFailed);
+        QVERIFY(app.uploadFailed());
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), QByteArray("before"));
         QCOMPARE(view.fills, QList<qint64>{0});
         QCOMPARE(view.txEnabled, 1);
@@ -112,7 +112,7 @@ private Q_SLOTS:
         RecordingView view2;
         configure(app2, &view2);
         UploadCurrentItem(app2, data.filePath(QStringLiteral("nothere")));
-        QVERIFY(app2.UploadFailed);
+        QVERIFY(app2.uploadFailed());
         QVERIFY(!QFile::exists(data.filePath(QStringLiteral("imgTxTemp"))));
         QCOMPARE(view2.txEnabled, 1);
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), QByteArray("before"));
@@ -129,7 +129,7 @@ private Q_SLOTS:
         configure(app, nullptr);
         app.settings.TxServerAddress = other.ftpHost();
         UploadCurrentItem(app, source(jpegLike(1200)));
-        QVERIFY(app.UploadFailed);
+        QVERIFY(app.uploadFailed());
         QVERIFY(!other.exists(QStringLiteral("image1")));
     }
 
@@ -149,10 +149,10 @@ private Q_SLOTS:
         view.onFill = [&] {
             if (runs++ == 0) {
                 AppState *a = &app;
-                bool before = a->UploadFailed;
+                bool before = a->uploadFailed();
                 UploadCurrentItem(*a, source(jpegLike(10)));
-                innerFailed = a->UploadFailed && !before;
-                a->UploadFailed = false;
+                innerFailed = a->uploadFailed() && !before;
+                a->setUploadFailed(false);
             }
         };
         app.TxProgress = &view;
@@ -160,7 +160,7 @@ private Q_SLOTS:
         UploadCurrentItem(app, source(bytes));
         QVERIFY(runs > 0);
         QVERIFY(innerFailed);
-        QVERIFY(!app.UploadFailed);
+        QVERIFY(!app.uploadFailed());
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), bytes);
     }
 };

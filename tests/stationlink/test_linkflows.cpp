@@ -1,7 +1,7 @@
 // Station-link operations over the program-wide values, against real servers:
 // the on-air list, the RX-OK poll, Digi-Sites publishing and the current item.
 #include "services/appstate.h"
-#include "stationlink/currentitem.h"
+#include "services/currentitem.h"
 #include "stationlink/digisitespublish.h"
 #include "stationlink/onairlist.h"
 #include "stationlink/rxoklist.h"
@@ -260,7 +260,7 @@ private Q_SLOTS:
         QVERIFY(writeBytes(pic, QByteArray(2500, 'p')));
 
         UploadToDigiSites(a, pic);
-        QVERIFY(!a.UploadFailed);
+        QVERIFY(!a.uploadFailed());
         QCOMPARE(srv.readFile(QStringLiteral("ds/image1")), QByteArray(2500, 'p'));
         QImage m;
         QVERIFY(m.loadFromData(srv.readFile(QStringLiteral("ds/checknew.jpg"))));
@@ -275,31 +275,31 @@ private Q_SLOTS:
         // A second upload while one runs is refused and touches nothing.
         a.UploadRunning = true;
         UploadToDigiSites(a, pic);
-        QVERIFY(a.UploadFailed);
+        QVERIFY(a.uploadFailed());
         QVERIFY(!srv.exists(QStringLiteral("ds/image2")));
         a.UploadRunning = false;
-        a.UploadFailed = false;
+        a.setUploadFailed(false);
 
         // Reception: a failure is reported to the caller, the flag stays as it was.
         a.settings.DigiSitesPassword = QStringLiteral("wrong");
         QVERIFY(!PublishReceivedPicture(a, pic));
-        QVERIFY(!a.UploadFailed);
-        a.UploadFailed = true;
+        QVERIFY(!a.uploadFailed());
+        a.setUploadFailed(true);
         QVERIFY(!PublishReceivedPicture(a, pic));
-        QVERIFY(a.UploadFailed);
-        a.UploadFailed = false;
+        QVERIFY(a.uploadFailed());
+        a.setUploadFailed(false);
         UploadToDigiSites(a, pic);
-        QVERIFY(a.UploadFailed);
+        QVERIFY(a.uploadFailed());
 
         // Publishing off: nothing happens, the flag is not touched.
-        a.UploadFailed = false;
+        a.setUploadFailed(false);
         a.settings.DigiSitesPassword = srv.ftpPassword();
         a.settings.DigiSitesUploadOn = 0;
         UploadToDigiSites(a, pic);
         a.settings.DigiSitesUploadOn = 1;
         a.settings.DigiSitesAddress.clear();
         UploadToDigiSites(a, pic);
-        QVERIFY(!a.UploadFailed);
+        QVERIFY(!a.uploadFailed());
         QVERIFY(!srv.exists(QStringLiteral("ds/image2")));
     }
 
@@ -328,11 +328,11 @@ private Q_SLOTS:
         app.settings.TxServerPassword = QStringLiteral("wrong");
         QCOMPARE(SendTextItem(app, server, QStringLiteral("Arial_20_True_True"), QStringLiteral("again")),
                  TextSend::Failed);
-        QVERIFY(app.UploadFailed);
+        QVERIFY(app.uploadFailed());
         QVERIFY(!server.holds(app, tx));
         QVERIFY(!server.ensure(app, tx));
         app.settings.TxServerPassword = srv.ftpPassword();
-        app.UploadFailed = false;
+        app.setUploadFailed(false);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "mainwindow/listfiles.h"
 #include "mainwindow/mainlayout.h"
 #include "mainwindow/mainwindow.h"
+#include "widgets/popupmenu.h"
 #include "mainwindow/serverfile.h"
 #include "modem/air.h"
 #include "modem/modem.h"
@@ -84,8 +85,9 @@ struct Station {
         link = std::make_unique<StationLink>(state, modem.get());
         link->speechAllowed = false;
         link->failureBoxMs = 300;
-        w = std::make_unique<MainWindow>(state, link.get(), modem.get());
-        link->attach();
+        w = std::make_unique<MainWindow>(state, modem.get());
+        link->attach(*w);
+        w->ports().link = link.get();
         w->speechAllowed = false;
         w->quitOnUnload = false;
         w->timedBoxMs = 200;
@@ -93,7 +95,7 @@ struct Station {
     }
     ~Station()
     {
-        w->Timer5->stop();
+        link->Timer5->stop();
         w.reset(); // the window before the link it calls
     }
     QString path(const QString &rel) const { return state.dataPath(rel); }
@@ -131,7 +133,7 @@ private Q_SLOTS:
 
         Station a(srv, {"QQ9QQ", "Jan Doe", frequency, "", {}, {}, {}}, air);
         Station b(srv, {"QB2BB", "Bob", frequency, "qb/", {}, "bob", archive.path() + "/"}, air);
-        QCOMPARE(a.w->ModemMode, mode);
+        QCOMPARE(a.state.modemMode(), mode);
         QCOMPARE(a.modem->Mode(), mode);
         b.link->ListOnAir(); // B sees A, which started after it
         QCOMPARE(b.w->lstOnAir->count(), 2);
@@ -143,7 +145,7 @@ private Q_SLOTS:
         a.link->openPictureDialog = [&] { return file; };
         a.w->loadPicButton.cmd->click();
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), pic);
-        QCOMPARE(a.w->picTxTag, file);
+        QCOMPARE(a.state.txItemPath(), file);
         QCOMPARE(a.w->lblTxName->text(),
                  panes::TxCaption(QStringLiteral("sunset.jpg"), 640, 480, panes::fileSize(pic.size())));
         QCOMPARE(a.w->imgTX->geometry(), unitsToPixels(QRectF(0, 0.125, 685, 513.75), a.w->picTx->size()));
@@ -176,7 +178,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(archive.path()).entryList(QDir::Files).size(), 1);
         QCOMPARE(srv.readFile(QStringLiteral("bob/image1")), got);
         QVERIFY(srv.exists(QStringLiteral("bob/checknew.jpg")));
-        QVERIFY(!b.state.UploadFailed);
+        QVERIFY(!b.state.uploadFailed());
         // TALVO_SHOTS=folder keeps pictures of both windows for a look.
         if (const QString shots = qEnvironmentVariable("TALVO_SHOTS"); !shots.isEmpty()) {
             a.w->grab().save(shots + QStringLiteral("/tx-") + mode + QStringLiteral(".png"));
@@ -192,7 +194,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(a.w->lblRxOk->text(), QStringLiteral("Rx Ok (1)"), 20000);
         QCOMPARE(a.w->lstRxOk->count(), 1);
         QVERIFY(a.w->lstRxOk->item(0)->text().startsWith(QStringLiteral("QB2BB\t")));
-        QTRY_VERIFY_WITH_TIMEOUT(!a.w->Timer5->isActive(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!a.link->Timer5->isActive(), 20000);
         QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoRxOk")).entryList(QDir::Files).isEmpty());
         QVERIFY(a.w->loadPicButton.cmd->isEnabled());
     }
@@ -214,7 +216,7 @@ private Q_SLOTS:
         // The block panel: typing turns into capitals; Close writes Block.txt
         // and masks the row.
         b.w->show();
-        b.w->MnuSettingsClick(1, QString());
+        QVERIFY(b.w->popupMenus()->tables().press(1, 1, QString(), 0)); // the settings menu's block list
         QVERIFY(b.w->picBlock->isVisible());
         QTest::keyClicks(b.w->txtBlock, QStringLiteral("qq9qq"));
         QCOMPARE(b.w->txtBlock->text(), QStringLiteral("QQ9QQ"));
@@ -242,7 +244,8 @@ private Q_SLOTS:
         QCOMPARE(b.w->lstBlock->count(), 0);
         b.link->Timer1_Timer(); // the busy state ends
         b.w->lblTab_Click(4);
-        b.w->lblSNR->setText(QStringLiteral("S/N=12dB")); // the last level update's report
+        b.state.setSignalReport(QStringLiteral("S/N=12dB")); // the last level update's report
+        QCOMPARE(b.w->lblSNR->text(), QStringLiteral("S/N=12dB"));
         for (QChar c : announcement)
             b.link->receiver().rxChar(QString(c), false);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(b.path(QStringLiteral("Last30Rx/image1"))), 10000);
@@ -267,8 +270,8 @@ private Q_SLOTS:
 
         // The received picture to TX: uploaded with its trailer, TX captions.
         const QString image1 = b.path(QStringLiteral("Last30Rx/image1"));
-        b.w->MnuRxMenuClick(3, QString());
-        QCOMPARE(b.w->picTxTag, image1);
+        QVERIFY(b.w->popupMenus()->tables().press(2, 3, QString(), 0)); // the RX menu's row of the link
+        QCOMPARE(b.state.txItemPath(), image1);
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), readBytes(image1));
         QVERIFY(b.w->lblTxName->text().startsWith(QStringLiteral("image1  400 x 300  ")));
         QCOMPARE(b.w->lblTxDe->text(), QStringLiteral("de QB2BB"));
@@ -338,14 +341,14 @@ private Q_SLOTS:
         a.w->loadPicButton.cmd->click();
         QCOMPARE(a.w->imgTX->geometry(), unitsToPixels(QRectF(149.75, 0, 385.5, 514), a.w->picTx->size()));
         QCOMPARE(a.link->failureBoxesShown, QStringList{panes::UploadFailureText()});
-        QVERIFY(!a.state.UploadFailed);
+        QVERIFY(!a.state.uploadFailed());
         QCOMPARE(a.w->lblUploading->text(), a.state.LangText.value(90));
         QVERIFY(!srv.exists(QStringLiteral("Talvo/image1")));
 
         // Cancelled dialog: nothing changes.
         a.link->openPictureDialog = [] { return QString(); };
         a.w->loadPicButton.cmd->click();
-        QCOMPARE(a.w->picTxTag, file);
+        QCOMPARE(a.state.txItemPath(), file);
 
         // Frequency choice: mode, dial and on-air entry follow.
         a.w->state().settings.ShowFrequency = true;
@@ -360,7 +363,7 @@ private Q_SLOTS:
         const int i144 = a.w->cboFreq->findText(QStringLiteral("144.000"), Qt::MatchContains);
         emit a.w->cboFreq->activated(i144);
         QCOMPARE(a.w->lblMode->text(), QStringLiteral("Mode FSK-W"));
-        QCOMPARE(a.w->ModemMode, QStringLiteral("FSK-W"));
+        QCOMPARE(a.state.modemMode(), QStringLiteral("FSK-W"));
         // Incomplete settings: only the mode changes.
         a.state.settings.OperatorName.clear();
         emit a.w->cboFreq->activated(i7);

@@ -34,7 +34,6 @@ struct View : ReceptionView {
     void advanceTxProgress() override {}
     void idleTxProgress() override {}
     void clearTxProgress() override {}
-    QString signalReportText() override { return QStringLiteral("S/N=12dB"); }
     void setCallLabel(const QString &t, bool blocked) override
     {
         callLabel = t;
@@ -116,6 +115,7 @@ private Q_SLOTS:
     {
         TALVO_START_SERVERS(srv);
         useTestServers(app, srv, data.path(), &infos);
+        app.setSignalReport(QStringLiteral("S/N=12dB")); // the last level update's report
         SettingsRecord &s = app.settings;
         s.OwnCallsign = QStringLiteral("QB2BB");
         s.OperatorName = QStringLiteral("Bob");
@@ -184,7 +184,7 @@ private Q_SLOTS:
         QVERIFY(srv.exists(QStringLiteral("TalvoRxOk/QB2BB_QA1ABC_52--15_4--13_Bob_.txt")));
         QCOMPARE(srv.readFile(QStringLiteral("dsb/image1")), stored);
         QVERIFY(srv.exists(QStringLiteral("dsb/checknew.jpg")));
-        QVERIFY(!app.UploadFailed);
+        QVERIFY(!app.uploadFailed());
         // The own entry was missing from the list: published again, list reloaded.
         QVERIFY(view.listOnAirRuns >= 1);
         QVERIFY(onAir.find(QStringLiteral("QB2BB")) >= 0);

@@ -187,7 +187,7 @@ private Q_SLOTS:
         app.settings.DigiSitesPassword = QStringLiteral("wrong");
         QVERIFY(!PublishIfNew(app, &published));
         QVERIFY(published);
-        QVERIFY(!app.UploadFailed);
+        QVERIFY(!app.uploadFailed());
     }
 };
 

@@ -2,7 +2,7 @@
 // transmit buttons and the modem's events, against real servers.
 #include "services/appstate.h"
 #include "services/sharedserver.h"
-#include "stationlink/currentitem.h"
+#include "services/currentitem.h"
 #include "stationlink/itemhistory.h"
 #include "stationlink/modemport.h"
 #include "stationlink/onairlist.h"
@@ -51,7 +51,7 @@ struct View : TransmitView {
     QStringList log;
     QMap<int, QString> captions;
     int scale = 110, width = 0;
-    QString notice, mode, scaleLabel, signal, rxOkLabel;
+    QString notice, mode, scaleLabel, rxOkLabel;
     bool noticeGreen = false;
     bool lsb = false;
     qint32 rf = -1;
@@ -75,13 +75,11 @@ struct View : TransmitView {
         lsb = l;
         rf = hz;
     }
-    void setSignalLabel(const QString &t) override { signal = t; }
     void rxOkListChanged() override { log << "rxOkRows"; }
     void setRxOkLabel(const QString &l) override { rxOkLabel = l; }
     void startRxOkPoll() override { log << "timer5"; }
     void listOnAir() override { log << "listOnAir"; }
     void showPage(int p) override { log << QStringLiteral("page %1").arg(p); }
-    void setCqMode(bool cq) override { log << (cq ? "CQ Talvo" : "73's"); }
     void showUploadFailure() override { log << "uploadFailure"; }
     void waitPumping(int ms) override { log << QStringLiteral("waitPumping %1").arg(ms); }
     void waitBlocking(int ms) override { log << QStringLiteral("waitBlocking %1").arg(ms); }
@@ -164,7 +162,7 @@ private Q_SLOTS:
 
     void resetModemSettings()
     {
-        tx->setModemMode(QStringLiteral("FSK-W"));
+        app.setModemMode(QStringLiteral("FSK-W"));
         tx->resetModem();
         QCOMPARE(modem.log, (QStringList{"Mode FSK-W", "Carrier 1500", "TxCarrier 1500", "ChannelSetting82 250"}));
     }
@@ -260,7 +258,7 @@ private Q_SLOTS:
         tx->textPress(QStringLiteral("Arial_20_True_True"), QStringLiteral("Hi again"));
         QVERIFY(view.log.contains("uploadFailure"));
         QVERIFY(sent().filter("SendText").isEmpty());
-        QVERIFY(!app.UploadFailed);
+        QVERIFY(!app.uploadFailed());
         // And Tx that cannot put its item back on the server does not announce.
         tx->txPress(pic);
         QVERIFY(sent().filter("SendText").isEmpty());
@@ -276,7 +274,8 @@ private Q_SLOTS:
         app.CurrentTab = 1;
         view.rxOkLabel = QStringLiteral("Rx Ok (2)");
         tx->cqPress(60, 120);  // the middle belongs to 73
-        QVERIFY(view.log.contains("73's"));
+        QVERIFY(!app.cqMode());
+        QCOMPARE(app.cqCaption(), QStringLiteral("73's"));
         QVERIFY(view.log.contains("rxOkRows"));
         QCOMPARE(view.rxOkLabel, QStringLiteral("Rx Ok (2)"));  // CQ/73 leaves the label alone
         QVERIFY(view.log.contains("page 3"));
@@ -287,7 +286,8 @@ private Q_SLOTS:
         // The chosen CQ slot picture is missing.
         app.settings.SelectedCQSlot = 99;  // out of range: slot 1
         tx->cqPress(10, 120);
-        QVERIFY(view.log.contains("CQ Talvo"));
+        QVERIFY(app.cqMode());
+        QCOMPARE(app.cqCaption(), QStringLiteral("CQ Talvo"));
         QCOMPARE(infos, QStringList{"L97"});
         QCOMPARE(view.captions[TransmitView::CQ], QStringLiteral("L11"));
         modem.log.clear();
@@ -295,12 +295,12 @@ private Q_SLOTS:
         QCOMPARE(sent(), QStringList{"SetTxState 0"});
 
         // A failed upload left set: waits and sends nothing.
-        app.UploadFailed = true;
+        app.setUploadFailed(true);
         modem.log.clear();
         tx->cqPress(100, 120);
         QVERIFY(sent().filter("SendText").isEmpty());
         QCOMPARE(view.captions[TransmitView::CQ], QStringLiteral("L11"));
-        app.UploadFailed = false;
+        app.setUploadFailed(false);
         tx->cqPress(100, 120);
     }
 
@@ -310,10 +310,10 @@ private Q_SLOTS:
         tx->tunePress();
         QCOMPARE(sent().last(), QStringLiteral("SetTxState 4"));
         tx->tunePress();
-        QVERIFY(tx->tuneActive());
+        QVERIFY(app.tuneActive());
         QCOMPARE(view.captions[TransmitView::Tune], QStringLiteral("L12"));
         tx->txNotify(3);  // clears the mark, no identification
-        QVERIFY(!tx->tuneActive());
+        QVERIFY(!app.tuneActive());
         QVERIFY(modem.log.filter("SendCwId").isEmpty());
 
         app.settings.CwIdOn = true;
@@ -337,10 +337,10 @@ private Q_SLOTS:
     {
         modem.snr = 12.5;
         tx->levelUpdate();
-        QCOMPARE(view.signal, QStringLiteral("S/N=12dB"));
+        QCOMPARE(app.signalReport(), QStringLiteral("S/N=12dB"));
         modem.snr = 13.5;
         tx->levelUpdate();
-        QCOMPARE(view.signal, QStringLiteral("S/N=14dB"));
+        QCOMPARE(app.signalReport(), QStringLiteral("S/N=14dB"));
     }
 };
 

@@ -3,7 +3,7 @@
 // B fetches, keeps, archives and confirms, and A's RX-OK poll lists B.
 #include "services/sharedserver.h"
 #include "stationlink/blocklist.h"
-#include "stationlink/currentitem.h"
+#include "services/currentitem.h"
 #include "stationlink/itemhistory.h"
 #include "stationlink/modemport.h"
 #include "stationlink/onairlist.h"
@@ -41,13 +41,11 @@ struct QuietTransmitView : TransmitView {
     void setModeLabel(const QString &) override {}
     void setScaleLabel(const QString &) override {}
     void setDialScale(bool, qint32) override {}
-    void setSignalLabel(const QString &) override {}
     void rxOkListChanged() override {}
     void setRxOkLabel(const QString &l) override { rxOkLabel = l; }
     void startRxOkPoll() override { pollStarted = true; }
     void listOnAir() override {}
     void showPage(int) override {}
-    void setCqMode(bool) override {}
     void showUploadFailure() override {}
     void waitPumping(int) override {}
     void waitBlocking(int) override {}
@@ -62,7 +60,6 @@ struct QuietReceptionView : ReceptionView {
     void advanceTxProgress() override {}
     void idleTxProgress() override {}
     void clearTxProgress() override {}
-    QString signalReportText() override { return QStringLiteral("S/N=12dB"); }
     void setCallLabel(const QString &, bool) override {}
     void showStatus(const QString &, bool) override {}
     void hideStatus() override {}
@@ -114,6 +111,7 @@ private Q_SLOTS:
         a.settings.TxServerUrl = srv.webBase();
         // Station B: QB2BB with an archive and a Digi-Site.
         AppState b;
+        b.setSignalReport(QStringLiteral("S/N=12dB")); // the last level update's report
         useTestServers(b, srv, dirB.path(), &infos);
         b.settings.OwnCallsign = QStringLiteral("QB2BB");
         b.settings.OperatorName = QStringLiteral("Bob");

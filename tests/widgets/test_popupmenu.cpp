@@ -1,12 +1,28 @@
-#include "recordingowners.h"
-
 #include "services/appstate.h"
 #include "widgets/menulayout.h"
+#include "widgets/menutables.h"
 #include "widgets/popupmenu.h"
 #include "widgets/unicontrols.h"
 
 #include <QLabel>
 #include <QTest>
+
+namespace {
+// Writes down every press the tables pass on.
+struct Recorder {
+    QStringList calls;
+    MenuPress menu(const QString &name)
+    {
+        return [this, name](int row, const QString &caption, int opt) {
+            calls << QStringLiteral("%1(%2,%3,%4)").arg(name).arg(row).arg(caption).arg(opt);
+        };
+    }
+    SubmenuPress sub(const QString &name)
+    {
+        return [this, name](int subRow) { calls << QStringLiteral("%1(%2)").arg(name).arg(subRow); };
+    }
+};
+} // namespace
 
 class TestPopupMenu : public QObject {
     Q_OBJECT
@@ -16,7 +32,7 @@ private:
 
     void fillMenus(AppState &st)
     {
-        for (int m = 1; m <= MenuCount; ++m) {
+        for (int m = 1; m <= MenuTables::kMenuCount; ++m) {
             QStringList items;
             for (int i = 0; i < 7; ++i)
                 items << QStringLiteral("M%1 row %2").arg(m).arg(i);
@@ -64,58 +80,58 @@ private slots:
         QCOMPARE(keepInside(window, QRect(0, 0, 1280, 1024)), expected);
     }
 
-    void dispatchEveryMenu_data()
+    // Who acts on a row: the row's own handler, else the menu's, else nobody;
+    // a row that opens the submenu calls nothing itself.
+    void tablesDispatchRows_data()
     {
         QTest::addColumn<int>("menu");
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("call");
-        QTest::newRow("1") << 1 << 3 << "MnuSettingsClick(3,cap)";
-        QTest::newRow("2") << 2 << 4 << "MnuRxMenuClick(4,cap)";
-        QTest::newRow("2 rotate row") << 2 << 2 << "";
-        QTest::newRow("3") << 3 << 1 << "mnuTxOptionsClick(1,cap)";
-        QTest::newRow("3 rotate row") << 3 << 2 << "";
-        QTest::newRow("4") << 4 << 0 << "";
-        QTest::newRow("5/0") << 5 << 0 << "mnuCopyLastRxClick";
-        QTest::newRow("5/1") << 5 << 1 << "mnuSaveLast30Click";
-        QTest::newRow("5/2") << 5 << 2 << "mnuLast30DeleteClick(9)";
-        QTest::newRow("5/3") << 5 << 3 << "mnuLast30RxToTxClick";
-        QTest::newRow("5/4") << 5 << 4 << "mnuRx30DigiClick";
-        QTest::newRow("6/0") << 6 << 0 << "mnuCopyLastTxClick";
-        QTest::newRow("6/1") << 6 << 1 << "mnuLast30TxToTxClick";
-        QTest::newRow("6/2") << 6 << 2 << "mnuTx30DigiClick";
-        QTest::newRow("7/0") << 7 << 0 << "mnuDSlast30Click(9)";
-        QTest::newRow("7/1") << 7 << 1 << "mnuSaveDS30";
-        QTest::newRow("8") << 8 << 2 << "mnuSortClick(2)";
-        QTest::newRow("9") << 9 << 0 << "mnuMapsClick(0)";
-        QTest::newRow("10 any row") << 10 << 5 << "mnuSaveDSlast30";
-        QTest::newRow("11") << 11 << 6 << "mnuOverlaysClick(6)";
-        QTest::newRow("12") << 12 << 4 << "mnuUndoClick(4)";
-        QTest::newRow("13") << 13 << 3 << "mnuTextOptionsClick(3)";
-        QTest::newRow("14") << 14 << 2 << "mnuTranslateOptionsClick(2,9)";
-        QTest::newRow("15") << 15 << 1 << "mnuSubTranslateOptionsClick(1,9)";
-        QTest::newRow("16/0") << 16 << 0 << "mnuCopyLogClick";
-        QTest::newRow("16/1") << 16 << 1 << "mnuSaveLogClick";
-        QTest::newRow("16/2") << 16 << 2 << "mnuLogDeleteImageClick";
-        QTest::newRow("16/3") << 16 << 3 << "mnuLogDigiClick";
-        QTest::newRow("16/4") << 16 << 4 << "mnuLogToTxClick";
-        QTest::newRow("16/5") << 16 << 5 << "mnuLogBookToTxClick";
-        QTest::newRow("17/0") << 17 << 0 << "mnuSelToTXClick(9)";
-        QTest::newRow("17/1") << 17 << 1 << "mnuCreateNewCQClick(1)";
-        QTest::newRow("17/2") << 17 << 2 << "mnuDeleteCQ73Click(9)";
+        QTest::newRow("menu handler") << 5 << 2 << "gallery(2,cap,9)";
+        QTest::newRow("row handler wins") << 2 << 3 << "link(3,cap,9)";
+        QTest::newRow("other row of a shared menu") << 2 << 4 << "panes(4,cap,9)";
+        QTest::newRow("submenu row") << 2 << 2 << "";
+        QTest::newRow("nobody registered") << 4 << 0 << "";
         QTest::newRow("out of range") << 18 << 0 << "";
     }
-    void dispatchEveryMenu()
+    void tablesDispatchRows()
     {
         QFETCH(int, menu);
         QFETCH(int, row);
         QFETCH(QString, call);
-        RecordingOwners rec;
-        MenuOwners owners;
-        rec.registerAll(owners);
-        QCOMPARE(dispatchMenuPress(owners, menu, row, QStringLiteral("cap"), 9), !call.isEmpty());
+        Recorder rec;
+        MenuTables t;
+        t.setMenu(5, rec.menu(QStringLiteral("gallery")));
+        t.setMenu(2, rec.menu(QStringLiteral("panes")));
+        t.setRow(2, 3, rec.menu(QStringLiteral("link")));
+        t.setSubmenu(2, 2, 0, rec.sub(QStringLiteral("rotate")));
+        QCOMPARE(t.press(menu, row, QStringLiteral("cap"), 9), !call.isEmpty());
         QCOMPARE(rec.calls, call.isEmpty() ? QStringList() : QStringList{call});
-        // Without a registered owner nothing is called and nothing breaks.
-        QVERIFY(!dispatchMenuPress(MenuOwners{}, menu, row, QStringLiteral("cap"), 9));
+        // Once its owner goes, the menu calls nothing and nothing breaks.
+        t.clear(menu);
+        QVERIFY(!t.press(menu, row, QStringLiteral("cap"), 9));
+    }
+
+    void tablesTextsAndSubmenus()
+    {
+        AppState st;
+        fillMenus(st);
+        MenuTables t;
+        QCOMPARE(t.texts(st, 14).value(0), QStringLiteral("M14 row 0"));
+        t.setTexts(14, 13); // a menu that shares another's language table
+        QCOMPARE(t.texts(st, 14).value(0), QStringLiteral("M13 row 0"));
+        QVERIFY(t.texts(st, 0).isEmpty() && t.texts(st, 18).isEmpty());
+
+        // The window declares the submenu row; its owner fills in the press
+        // later, and the lift stays.
+        Recorder rec;
+        t.setSubmenu(3, 2, 2);
+        QVERIFY(t.opensSubmenu(3, 2) && !t.opensSubmenu(3, 1));
+        QVERIFY(!t.pressSubmenu(3, 2, 1));
+        t.setSubmenuPress(3, 2, rec.sub(QStringLiteral("rotate")));
+        QCOMPARE(t.submenuLift(3, 2), 2);
+        QVERIFY(t.pressSubmenu(3, 2, 1));
+        QCOMPARE(rec.calls, QStringList{QStringLiteral("rotate(1)")});
     }
 
     void windowRowsAndPress()
@@ -124,10 +140,9 @@ private slots:
         fillMenus(st);
         st.MenuItems[8] = QStringList{QStringLiteral("By call"), QStringLiteral("Hidden^"),
                                       QStringLiteral("Greyed<"), QStringLiteral("By time>=")};
-        RecordingOwners rec;
-        MenuOwners owners;
-        rec.registerAll(owners);
-        PopupMenus menus(st, owners);
+        Recorder rec;
+        PopupMenus menus(st);
+        menus.tables().setMenu(8, rec.menu(QStringLiteral("sort")));
         menus.setOpenPause(0);
         PopupMenu *m = menus.open(QPoint(40, 50), 8, 0);
         QVERIFY(m && m->isVisible());
@@ -156,7 +171,7 @@ private slots:
         QVERIFY(m->highlight()->isVisible());
         QCOMPARE(m->highlight()->geometry().width(), m->width() + 4);
         QTest::mousePress(m->row(3), Qt::RightButton);
-        QCOMPARE(rec.calls, QStringList{QStringLiteral("mnuSortClick(3)")});
+        QCOMPARE(rec.calls, QStringList{QStringLiteral("sort(3,By time,0)")});
         QVERIFY(!menus.menu());
     }
 
@@ -164,8 +179,7 @@ private slots:
     {
         AppState st;
         fillMenus(st);
-        MenuOwners owners;
-        PopupMenus menus(st, owners);
+        PopupMenus menus(st);
         menus.setOpenPause(0);
         const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
         PopupMenu *m = menus.open(avail.bottomRight() - QPoint(5, 5), 5, 0);
@@ -176,8 +190,7 @@ private slots:
     {
         AppState st;
         fillMenus(st);
-        MenuOwners owners;
-        PopupMenus menus(st, owners);
+        PopupMenus menus(st);
         menus.setOpenPause(0);
         const int pitch1 = menus.open(QPoint(0, 0), 1, 0)->layout().rowPitch;
         st.settings.GuiScale = 2.0f;
@@ -190,23 +203,23 @@ private slots:
     void rotateSubmenu_data()
     {
         QTest::addColumn<int>("menu");
-        QTest::addColumn<bool>("rxVisible");
+        QTest::addColumn<int>("lift");
         QTest::addColumn<QString>("call");
-        QTest::newRow("received picture shown") << 2 << true << "mnuRotateRx(1)";
-        QTest::newRow("picture to send shown") << 3 << false << "mnuRotateTx(1)";
+        QTest::newRow("received picture's menu") << 2 << 0 << "rotate2(1)";
+        QTest::newRow("menu of the picture to send") << 3 << 2 << "rotate3(1)";
     }
     void rotateSubmenu()
     {
         QFETCH(int, menu);
-        QFETCH(bool, rxVisible);
+        QFETCH(int, lift);
         QFETCH(QString, call);
         AppState st;
         fillMenus(st);
-        RecordingOwners rec;
-        rec.rxVisible = rxVisible;
-        MenuOwners owners;
-        rec.registerAll(owners);
-        PopupMenus menus(st, owners);
+        Recorder rec;
+        PopupMenus menus(st);
+        menus.tables().setMenu(menu, rec.menu(QStringLiteral("row")));
+        menus.tables().setSubmenu(2, 2, 0, rec.sub(QStringLiteral("rotate2")));
+        menus.tables().setSubmenu(3, 2, 2, rec.sub(QStringLiteral("rotate3")));
         menus.setOpenPause(0);
         PopupMenu *m = menus.open(QPoint(100, 100), menu, 0);
         m->lblMenu_MouseEnter(2);
@@ -214,7 +227,6 @@ private slots:
         QVERIFY(sub && sub->isVisible());
         QCOMPARE(sub->row(1)->text(), QStringLiteral("180\u00B0"));
         QCOMPARE(sub->x(), m->x() + m->width() - 2);
-        const int lift = menu == 3 ? 2 : 0;
         QCOMPARE(sub->y(), m->y() + m->row(1)->y() - lift);
         QCOMPARE(sub->layout().rowPitch, RotateSubMenu::menuBarHeight());
         const QFontMetrics regular(QFont(QStringLiteral("Arial"), 10));
@@ -235,8 +247,8 @@ private slots:
     {
         AppState st;
         fillMenus(st);
-        MenuOwners owners;
-        PopupMenus menus(st, owners);
+        PopupMenus menus(st);
+        menus.tables().setSubmenu(2, 2, 0);
         menus.setOpenPause(0);
         PopupMenu *m = menus.open(QPoint(100, 100), 2, 0);
         m->lblMenu_MouseEnter(2);

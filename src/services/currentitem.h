@@ -7,8 +7,6 @@
 
 class AppState;
 
-namespace stationlink {
-
 class ServerItem {
 public:
     // Uploads `path` as the current item (UploadCurrentItem) and records it
@@ -25,14 +23,3 @@ public:
 private:
     QByteArray m_hash;
 };
-
-// The text button's item, built in the arrival slot Last30Rx/image31 and
-// uploaded as the current item.
-enum class TextSend {
-    Empty,      // nothing typed: nothing happens
-    Failed,     // the upload failed: show the upload-failure box, announce nothing
-    Ready,      // uploaded: announce
-};
-TextSend SendTextItem(AppState &app, ServerItem &server, const QString &fontSpec, const QString &message);
-
-} // namespace stationlink

@@ -1,6 +1,5 @@
 #include "currentitem.h"
 
-#include "textitem.h"
 #include "services/appstate.h"
 #include "services/net.h"
 #include "services/upload.h"
@@ -9,8 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-namespace stationlink {
 
 namespace {
 QByteArray hashOf(const QString &path)
@@ -26,11 +23,11 @@ QByteArray hashOf(const QString &path)
 
 bool ServerItem::upload(AppState &app, const QString &path)
 {
-    const bool before = app.UploadFailed;
-    app.UploadFailed = false;
+    const bool before = app.uploadFailed();
+    app.setUploadFailed(false);
     UploadCurrentItem(app, path);
-    const bool ok = !app.UploadFailed;
-    app.UploadFailed = app.UploadFailed || before;
+    const bool ok = !app.uploadFailed();
+    app.setUploadFailed(app.uploadFailed() || before);
     m_hash = ok ? hashOf(path) : QByteArray();
     return ok;
 }
@@ -48,23 +45,3 @@ bool ServerItem::ensure(AppState &app, const QString &path)
 {
     return holds(app, path) || upload(app, path);
 }
-
-TextSend SendTextItem(AppState &app, ServerItem &server, const QString &fontSpec, const QString &message)
-{
-    if (message.isEmpty())
-        return TextSend::Empty;
-    const QString slot = QDir(app.dataPath(QStringLiteral("Last30Rx"))).filePath(QStringLiteral("image31"));
-    QDir().mkpath(QFileInfo(slot).path());
-    QFile::remove(slot);
-    net::pumpEvents();
-    QFile f(slot);
-    const QByteArray item = BuildTextItem(fontSpec, message);
-    if (!f.open(QIODevice::WriteOnly) || f.write(item) != item.size()) {
-        app.UploadFailed = true;
-        return TextSend::Failed;
-    }
-    f.close();
-    return server.upload(app, slot) ? TextSend::Ready : TextSend::Failed;
-}
-
-} // namespace stationlink
