@@ -10,7 +10,7 @@
 #include <cmath>
 
 namespace {
-constexpr int Columns = 300;        // 10 Hz each
+constexpr int Columns = viewscale::Columns;  // 10 Hz each
 constexpr int Lines = 160;
 constexpr int ScaleHeight = 16;
 constexpr int LevelWidth = 6;
@@ -58,14 +58,7 @@ void ModemView::DrawDisplay(int &handle)
     carrierHz_ = m->Carrier();
     if (frame.empty())
         return;
-    for (int c = 0; c < Columns; ++c) {
-        const int lo = int(c * 10.0f / BinHz);
-        const int hi = std::max(lo, int((c + 1) * 10.0f / BinHz));
-        float p = 0;
-        for (int k = lo; k <= hi && k < int(frame.size()); ++k)
-            p = std::max(p, frame[size_t(k)]);
-        lineDb_[size_t(c)] = 10.0f * std::log10(p + 1e-12f);
-    }
+    lineDb_ = viewscale::spectrumLine(frame, BinHz);
     // Follow the noise floor (the lower quarter of the line) slowly.
     std::vector<float> sorted(lineDb_);
     std::nth_element(sorted.begin(), sorted.begin() + Columns / 4, sorted.end());
@@ -111,7 +104,7 @@ void ModemView::paintEvent(QPaintEvent *)
     QPainterPath path;
     const double specH = r.height() * 0.45;
     for (int c = 0; c < Columns; ++c) {
-        const double tone = (c + 0.5) * 10.0;
+        const double tone = viewscale::columnTone(c);
         const double x = r.left() + viewscale::fractionOf(tone, rfHz_, lsb_) * r.width();
         const double v = std::clamp((lineDb_[size_t(c)] - floorDb_ + 3.0) / 45.0, 0.0, 1.0);
         const double y = r.top() + specH * (1.0 - v);
