@@ -36,8 +36,10 @@ int child(const QString &kind, int seconds)
     Modem *modem = nullptr;
     ModemView *view = nullptr;
     int handle = 0;
-    if (kind == QLatin1String("station")) {
+    if (kind == QLatin1String("station") || kind == QLatin1String("modem")) {
         modem = new Modem(&window);
+    }
+    if (kind == QLatin1String("station")) {
         view = new ModemView(&window);
         view->setGeometry(10, 10, 516, 124);
         handle = modem->DisplayHandle();
@@ -82,6 +84,10 @@ int main(int argc, char **argv)
         return child(childKind, seconds);
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
         std::fprintf(stderr, "idle_bench: PULSE_SERVER is not set; the default sound server is used\n");
+    if (qEnvironmentVariableIsSet("IDLE_BENCH_ALONE")) {
+        // One kind alone, for finding where the cost lies.
+        return child(qEnvironmentVariable("IDLE_BENCH_ALONE"), seconds);
+    }
     QProcess plain, station;
     const QString self = QCoreApplication::applicationFilePath();
     const QStringList common = {QStringLiteral("--seconds"), QString::number(seconds)};

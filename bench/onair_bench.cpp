@@ -102,8 +102,11 @@ int main(int argc, char **argv)
                     refreshMs.back(), int(list.rows().size()));
     }
     const double f = median(fetchMs), rf = median(refreshMs);
+    const double bf = *std::min_element(fetchMs.begin(), fetchMs.end());
+    const double brf = *std::min_element(refreshMs.begin(), refreshMs.end());
     std::printf("%d entries, page %.2f MB: plain fetch %.0f ms, on-air refresh %.0f ms (medians of %d), "
-                "refresh / fetch = %.2f\n",
-                entries, double(pageBytes) / 1e6, f, rf, rounds, f > 0 ? rf / f : 0.0);
+                "refresh / fetch = %.2f; best of each: %.0f and %.0f ms, %.2f\n",
+                entries, double(pageBytes) / 1e6, f, rf, rounds, f > 0 ? rf / f : 0.0, bf, brf,
+                bf > 0 ? brf / bf : 0.0);
     return list.rows().size() == entries ? 0 : 1;
 }

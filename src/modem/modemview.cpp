@@ -85,9 +85,15 @@ QRect ModemView::plotRect() const
     return QRect(LevelWidth + 1, 0, width() - LevelWidth - 1, height() - ScaleHeight);
 }
 
-void ModemView::paintEvent(QPaintEvent *)
+void ModemView::paintEvent(QPaintEvent *e)
 {
     QPainter p(this);
+    // A new level alone repaints only its strip.
+    const QRect levelStrip(0, 0, LevelWidth + 1, height());
+    if (levelStrip.contains(e->rect())) {
+        paintLevel(p);
+        return;
+    }
     const QRect r = plotRect();
     p.fillRect(rect(), Qt::black);
     // Waterfall: newest line on top. A mirrored scale mirrors the picture.
@@ -121,24 +127,38 @@ void ModemView::paintEvent(QPaintEvent *)
     const int cx = r.left() + int(viewscale::fractionOf(carrierHz_, rfHz_, lsb_) * r.width());
     p.setPen(QPen(QColor(255, 60, 60), 1, Qt::DashLine));
     p.drawLine(cx, r.top(), cx, r.bottom());
-    // Scale.
+    // Scale: drawn once for each width and dial setting.
     const QRect s(r.left(), r.bottom() + 1, r.width(), ScaleHeight - 1);
-    p.fillRect(s, QColor(30, 30, 30));
-    QFont f = font();
-    f.setPixelSize(10);
-    p.setFont(f);
-    for (int tone = 0; tone <= 3000; tone += 250) {
-        const int x = s.left() + int(viewscale::fractionOf(tone, rfHz_, lsb_) * (s.width() - 1));
-        const bool major = tone % 500 == 0;
-        p.setPen(QColor(200, 200, 200));
-        p.drawLine(x, s.top(), x, s.top() + (major ? 4 : 2));
-        if (major && tone > 0 && tone < 3000) {
-            const QString text = viewscale::label(tone, rfHz_, lsb_);
-            const int w = p.fontMetrics().horizontalAdvance(text);
-            p.drawText(QRect(x - w / 2 - 2, s.top() + 3, w + 4, s.height() - 3), Qt::AlignCenter, text);
+    const QString key = QStringLiteral("%1 %2 %3").arg(s.width()).arg(rfHz_).arg(lsb_);
+    if (scaleKey_ != key) {
+        scaleKey_ = key;
+        scale_ = QPixmap(s.size() * devicePixelRatioF());
+        scale_.setDevicePixelRatio(devicePixelRatioF());
+        scale_.fill(QColor(30, 30, 30));
+        QPainter sp(&scale_);
+        QFont f = font();
+        f.setPixelSize(10);
+        sp.setFont(f);
+        sp.setPen(QColor(200, 200, 200));
+        for (int tone = 0; tone <= 3000; tone += 250) {
+            const int x = int(viewscale::fractionOf(tone, rfHz_, lsb_) * (s.width() - 1));
+            const bool major = tone % 500 == 0;
+            sp.drawLine(x, 0, x, major ? 4 : 2);
+            if (major && tone > 0 && tone < 3000) {
+                const QString text = viewscale::label(tone, rfHz_, lsb_);
+                const int w = sp.fontMetrics().horizontalAdvance(text);
+                sp.drawText(QRect(x - w / 2 - 2, 3, w + 4, s.height() - 3), Qt::AlignCenter, text);
+            }
         }
     }
+    p.drawPixmap(s.topLeft(), scale_);
+    paintLevel(p);
+}
+
+void ModemView::paintLevel(QPainter &p)
+{
     // Input level: green, yellow near full scale, red when clipping.
+    p.fillRect(QRect(0, 0, LevelWidth, height()), Qt::black);
     const double lv = std::clamp(level_ / 32767.0, 0.0, 1.0);
     const int h = int(lv * height());
     const QColor lc = lv > 0.97 ? QColor(230, 40, 40) : lv > 0.7 ? QColor(230, 200, 40) : QColor(40, 200, 60);

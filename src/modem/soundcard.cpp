@@ -19,19 +19,20 @@
 namespace {
 constexpr int Rate = mdsp::SampleRate;
 constexpr int BytesPerMs = Rate * 2 / 1000;
-// The pump runs a few dozen times a second; the sound buffers are deep
-// enough that this thread may be kept from running for several hundred
-// milliseconds (a busy machine) without losing a sample either way.
-constexpr int PumpMs = 40;
+// The pump runs ten times a second (and at once at key-down); the sound
+// buffers are deep enough that this thread may be kept from running for
+// several hundred milliseconds (a busy machine) without losing a sample
+// either way.
+constexpr int PumpMs = 100;
 // Qt hands the input over in pieces of its buffer size; the sound server
 // keeps what has not been read yet, so a stalled pump loses nothing as
 // long as each pump reads until nothing is left.
 constexpr int InputBufferMs = 100;
 // The sound server may grant less than asked (about half with PulseAudio).
 constexpr int OutputBufferMs = 1000;
-// While receiving, only this much silence is kept queued, so that a
-// transmission starts soon after key-down; while keyed the whole buffer is
-// kept full. (A stream that has run dry waits for a full buffer to start
+// While receiving, only this much silence is kept queued (more than one
+// pump's worth), so that a transmission starts soon after key-down; while
+// keyed the whole buffer is kept full. (A stream that has run dry waits for a full buffer to start
 // again: the first keyed pump fills it.)
 constexpr int IdleQueueMs = 150;
 
