@@ -421,9 +421,10 @@ void Demodulator::detect(cfloat y)
 bool Demodulator::endOfDataHeard(uint32_t recent)
 {
     // The end of the data as the transmitter sends it: the idle ones, "00"
-    // and the end-of-data word. Taken with one wrong decision, so
-    // that a noisy end neither goes unnoticed nor leaves a fragment that
-    // reads as a character.
+    // and the end-of-data word, allowing one wrong decision, so that a
+    // noisy end neither goes unnoticed nor leaves a fragment that reads as
+    // a character. (Two wrong decisions would also match inside the data
+    // now and then at low S/N.)
     static const auto pattern = [] {
         std::vector<uint8_t> bits(8, 1);
         bits.push_back(0);
