@@ -60,13 +60,12 @@ void ModemView::DrawDisplay(int &handle)
         return;
     lineDb_ = viewscale::spectrumLine(frame, BinHz);
     // Follow the noise floor (the lower quarter of the line) slowly.
-    std::vector<float> sorted(lineDb_);
-    std::nth_element(sorted.begin(), sorted.begin() + Columns / 4, sorted.end());
-    floorDb_ += (lines_++ == 0 ? 1.0f : 0.2f) * (sorted[Columns / 4] - floorDb_);
+    floorDb_ += (lines_++ == 0 ? 1.0f : 0.2f) * (viewscale::lineFloor(lineDb_) - floorDb_);
+    shownFloorDb_ = viewscale::shownFloor(lineDb_, floorDb_);
     row_ = (row_ + Lines - 1) % Lines;
     auto *line = reinterpret_cast<QRgb *>(waterfall_.scanLine(row_));
     for (int c = 0; c < Columns; ++c)
-        line[c] = heat((lineDb_[size_t(c)] - floorDb_ + 3.0f) / 40.0f);
+        line[c] = heat((lineDb_[size_t(c)] - shownFloorDb_ + 3.0f) / 40.0f);
     update();
 }
 
@@ -112,7 +111,7 @@ void ModemView::paintEvent(QPaintEvent *e)
     for (int c = 0; c < Columns; ++c) {
         const double tone = viewscale::columnTone(c);
         const double x = r.left() + viewscale::fractionOf(tone, rfHz_, lsb_) * r.width();
-        const double v = std::clamp((lineDb_[size_t(c)] - floorDb_ + 3.0) / 45.0, 0.0, 1.0);
+        const double v = viewscale::lineHeight(lineDb_[size_t(c)], shownFloorDb_);
         const double y = r.top() + specH * (1.0 - v);
         if (c == 0)
             path.moveTo(x, y);

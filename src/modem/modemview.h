@@ -64,6 +64,7 @@ private:
     int row_ = 0;
     std::vector<float> lineDb_;  // latest line, dB per column
     float floorDb_ = -60.0f;     // tracked noise floor
+    float shownFloorDb_ = -60.0f; // the floor drawn from (viewscale::shownFloor)
     long lines_ = 0;
     int carrierHz_ = 1500;
     int level_ = 0;              // 0..32767

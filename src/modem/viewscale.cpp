@@ -53,4 +53,26 @@ std::vector<float> spectrumLine(const std::vector<float> &frame, double binHz)
     return line;
 }
 
+float lineFloor(const std::vector<float> &lineDb)
+{
+    if (lineDb.empty())
+        return -120.0f;
+    std::vector<float> sorted(lineDb);
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 4, sorted.end());
+    return sorted[sorted.size() / 4];
+}
+
+float shownFloor(const std::vector<float> &lineDb, float trackedFloorDb)
+{
+    if (lineDb.empty())
+        return trackedFloorDb;
+    const float top = *std::max_element(lineDb.begin(), lineDb.end());
+    return std::max(trackedFloorDb, top - ShownRangeDb - 3.0f);
+}
+
+double lineHeight(float db, float floorDb)
+{
+    return std::clamp((double(db) - floorDb + 3.0) / ShownRangeDb, 0.0, 1.0);
+}
+
 } // namespace viewscale

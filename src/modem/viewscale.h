@@ -30,4 +30,17 @@ std::vector<float> spectrumLine(const std::vector<float> &frame, double binHz);
 // Tone at the middle of a column.
 inline double columnTone(int column) { return (column + 0.5) * ColumnHz; }
 
+// The noise floor of one line: its lower quarter (the view follows it
+// slowly from line to line).
+float lineFloor(const std::vector<float> &lineDb);
+// The view shows this many dB above the floor it draws from.
+constexpr float ShownRangeDb = 45.0f;
+// That floor: the tracked noise floor, but never further below the line's
+// strongest column than the shown range (on a clean, quiet input the
+// tracked floor sinks to the last traces of rounding, which would then be
+// drawn as full-height spikes across the band).
+float shownFloor(const std::vector<float> &lineDb, float trackedFloorDb);
+// Height 0..1 at which the line draws a column's value.
+double lineHeight(float db, float floorDb);
+
 } // namespace viewscale

@@ -147,6 +147,18 @@ void TestModemView::lineMatchesFft()
     for (double &hz : drawn)
         hz += viewscale::ColumnHz / 2;
     QCOMPARE(drawn.size(), expected.size());
+    // As drawn from the floor the view starts at (the first line's own): a
+    // clean tone rises alone; no trace of rounding elsewhere in the band
+    // reaches even a third of the height.
+    if (!fskW) {
+        const float floor = viewscale::shownFloor(line, viewscale::lineFloor(line));
+        int raised = 0;
+        for (int c = 0; c < viewscale::Columns; ++c)
+            if (viewscale::lineHeight(line[size_t(c)], floor) > 0.33
+                && std::fabs(viewscale::columnTone(c) - expected[0]) > 60)
+                ++raised;
+        QCOMPARE(raised, 0);
+    }
     for (size_t i = 0; i < drawn.size(); ++i) {
         QVERIFY2(std::fabs(drawn[i] - expected[i]) <= bin,
                  qPrintable(QStringLiteral("%1 Hz drawn for %2 Hz").arg(drawn[i]).arg(expected[i])));
