@@ -38,13 +38,13 @@ void addRows(QString &out, const char *name, const QListWidget *list)
 QString describeWindowState(const MainWindow &w)
 {
     QString out;
-    addLine(out, "mode", textOf(w.lblMode));
-    addLine(out, "call", textOf(w.lblCall));
-    addLine(out, "rxde", textOf(w.lblRxDe));
-    addLine(out, "rxname", textOf(w.lblRxName));
-    addLine(out, "rxok", textOf(w.lblRxOk));
-    addRows(out, "rxokrow", w.lstRxOk);
-    addRows(out, "onair", w.lstOnAir);
+    addLine(out, "mode", textOf(w.panes().rxFrame->lblMode));
+    addLine(out, "call", textOf(w.panes().rxFrame->lblCall));
+    addLine(out, "rxde", textOf(w.panes().rx->senderLabel()));
+    addLine(out, "rxname", textOf(w.panes().rx->captionLabel()));
+    addLine(out, "rxok", textOf(w.panes().onAirFrame->lblRxOk));
+    addRows(out, "rxokrow", w.panes().onAirFrame->lstRxOk);
+    addRows(out, "onair", w.panes().onAirFrame->lstOnAir);
     return out;
 }
 
@@ -76,7 +76,7 @@ void install(MainWindow &w, const std::function<void(const QString &path)> &load
             timer->deleteLater();
             if (loadItem)
                 loadItem(picture);
-            w.transmitButton.cmd->click();
+            w.panes().txFrame->transmitButton.cmd->click();
         });
         timer->start(100);
     }

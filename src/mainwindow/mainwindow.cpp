@@ -4,7 +4,7 @@
 #include "secretstore.h"
 #include "serverfile.h"
 #include "skins.h"
-#include "windowstyle.h"
+#include "widgets/windowstyle.h"
 #include "tabstrip.h"
 #include "services/appstate.h"
 #include "modem/modem.h"
@@ -69,14 +69,16 @@ MainWindow::MainWindow(AppState &state, Modem *modemIn, const Ports &ports, QWid
     setMouseTracking(true);
     openDocument = [](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     buildControls();
-    lblSNR->setText(m_state.signalReport());
-    connect(&m_state, &AppState::signalReportChanged, lblSNR, &QLabel::setText);
+    // the status strip shows the last signal report
+    m_panes.rxFrame->setSignalText(m_state.signalReport());
+    connect(&m_state, &AppState::signalReportChanged, m_panes.rxFrame, &RxFrame::setSignalText);
     m_layout = mainlayout::compute(1.0f, QString());
 
     m_menus = std::make_unique<PopupMenus>(m_state);
     registerMenus();
     m_tooltip = new Tooltip(1.0);
     m_menus->setTooltip(m_tooltip);
+    m_panes.txFrame->setTooltip(m_tooltip);
     m_infoBox = new UniMsgBox(m_state);
     m_state.showInfoBox = [this](const QString &prompt) {
         if (m_infoBox)
@@ -113,7 +115,7 @@ QString MainWindow::Decrypt(const QString &name, qint32 key)
 
 void MainWindow::applyFrameFonts(double s)
 {
-    for (FramePanel *g : {frRx, frTx})
+    for (FramePanel *g : std::initializer_list<FramePanel *>{m_panes.rxFrame, m_panes.txFrame})
         g->setFont(arial(10 * s, true));
 }
 
@@ -125,6 +127,11 @@ void MainWindow::FormLayout()
     setFixedSize(l.W, l.H);
     LayoutWidth = l.W;
     LayoutHeight = l.H;
+    RxFrame *frRx = m_panes.rxFrame;
+    TxFrame *frTx = m_panes.txFrame;
+    OnAirFrame *frOnAir = m_panes.onAirFrame;
+    RxPane *picRx = m_panes.rx;
+    TxPane *picTx = m_panes.tx;
 
     cmdLeft->setVisible(!l.columnLeft);
     cmdRight->setVisible(l.columnLeft);
@@ -141,12 +148,14 @@ void MainWindow::FormLayout()
     MoveTabs(1);
     picRx->setGeometry(l.picRx);
     picTx->setGeometry(l.picTx);
-    picCQ->setGeometry(l.picCQ);
+    m_panes.cq73->setGeometry(l.picCQ);
     picLastTx->setGeometry(l.picLastTx);
     picLastRx->setGeometry(l.picLastRx);
     picDS->setGeometry(l.picDS);
-    picTxText->setGeometry(l.picTxText);
+    m_panes.text->setGeometry(l.picTxText);
 
+    QLabel *lblRxDe = picRx->senderLabel(), *lblRxName = picRx->captionLabel();
+    QLabel *lblTxDe = picTx->senderLabel(), *lblTxName = picTx->captionLabel();
     for (QLabel *c : {lblRxDe, lblTxDe, lblRxName, lblTxName})
         c->setFont(arial(l.font10, true));
     lblRxName->clear();
@@ -156,91 +165,28 @@ void MainWindow::FormLayout()
     lblTxDe->setGeometry(l.lblTxDe);
     lblRxName->setGeometry(l.lblRxName);
     lblTxName->setGeometry(l.lblTxName);
-    AniGifRX->setGeometry(picRx->rect());
-    imgTX->setGeometry(picTx->rect());
+    picRx->animation()->setGeometry(picRx->rect());
+    picTx->picture()->setGeometry(picTx->rect());
     QCoreApplication::processEvents();
 
-    lblFrom->setFont(arial(l.font10, true));
-    lblFrom->setGeometry(l.lblFrom);
-    lblCall->setFont(arial(l.font12, true));
-    picCall->setGeometry(l.picCall);
-    lblCall->setGeometry(picCall->rect());
-    picInfo->setGeometry(l.picInfo);
-    picFreq->setGeometry(l.picFreq);
-    picMode->setGeometry(l.picMode);
-    picSNR->setGeometry(l.picSNR);
-    for (QLabel *c : {lblFreq, lblMode, lblSNR}) {
-        c->setGeometry(0, -1, c->parentWidget()->width(), c->parentWidget()->height());
-        c->setFont(arial(l.font10, true));
-    }
-    picMode->raise();
-    picView->setGeometry(l.picView);
-    ModemView->setGeometry(l.modemView);
-
-    loadPicButton.cmd->setFont(arial(l.font10, true));
-    loadPicButton.setGeometry(l.picLoadPic);
-    picUploading->setGeometry(l.picUploading);
-    lblUploading->setFont(arial(l.font10, true));
-    lblUploading->setGeometry(picUploading->rect());
-    transmitButton.cmd->setFont(arial(l.font10, true));
-    transmitButton.setGeometry(l.picTransmit);
-    cqButton.cmd->setFont(arial(l.font10, true));
-    cqButton.setGeometry(l.piccmdCQ);
-    lblIDon->setGeometry(l.lblIDon);
-    lblRPTRon->setGeometry(l.lblRPTRon);
-    cboFreq->setFont(courier(l.font11));
-    cboFreq->setGeometry(l.cboFreq.x(), l.cboFreq.y(), l.cboFreq.width(), cboFreq->sizeHint().height());
-    tuneButton.cmd->setFont(arial(l.font10, true));
-    tuneButton.setGeometry(l.picTune);
-    picTxProg->setGeometry(l.picTxProg);
-    lblTxProg->setGeometry(l.lblTxProg);
-
-    lblOnAir->setFont(arial(l.font10, true));
-    lblOnAir->setGeometry(l.lblOnAir);
-    lblRxOk->setFont(arial(l.font10, true));
-    lblRxOk->setGeometry(l.lblRxOk);
-    if (l.listFont > 0) {
-        lstOnAir->setFont(courier(l.listFont));
-        lstRxOk->setFont(courier(l.listFont));
-    }
-    setBackground(lstOnAir, QColor(240, 240, 240));
-    setBackground(lstRxOk, QColor(240, 240, 240));
-    lstOnAir->setGeometry(l.lstOnAir);
-    lstRxOk->setGeometry(l.lstRxOk);
+    frRx->applyLayout(l);
+    frTx->applyLayout(l);
+    frOnAir->applyLayout(l);
     applyFrameFonts(s);
 
-    picMsg->setGeometry(l.picMsg);
-    lblMsg->setFont(arial(l.font14, true));
-    lblMsg->setGeometry(picMsg->rect());
-    lblUpProg->setGeometry(mainlayout::areaRect(3, 5, 100, 8, picMsg->size()));
-    picBlock->setGeometry(l.picBlock);
+    m_panes.status->setLayout(l.picMsg, l.font14);
+    m_panes.block->setGeometry(l.picBlock);
 
     picRx->show();
-    for (QWidget *w : {picTx, picCQ, picLastTx, picLastRx, picDS})
+    for (QWidget *w : {static_cast<QWidget *>(picTx), static_cast<QWidget *>(m_panes.cq73), picLastTx, picLastRx,
+                       picDS})
         w->hide();
 
     applySkins();
     applyColours();
 
     // texts of the text page from the language's main texts
-    const QStringList &mt = m_state.MainTexts;
-    auto text = [&mt](int item) { return item < mt.size() ? mt.at(item) : QString(); };
-    auto set = [](auto *w, const QString &t) {
-        if (w && !t.isEmpty())
-            w->setText(t);
-    };
-    set(rxClearButton.cmd, text(6));
-    set(txClearButton.cmd, text(6));
-    set(speakButton.cmd, text(7));
-    set(txSpeakButton.cmd, text(7));
-    set(optFont[0], text(8));
-    set(optFont[1], text(9));
-    set(txFontButton.cmd, text(9));
-    set(lblMsg30, text(10));
-    set(txTextButton.cmd, text(11));
-    set(saveMsgButton.cmd, text(12));
-    set(lblSavedMsg, text(13));
-    set(lblSelMsg, text(14));
+    m_panes.text->setTexts(m_state.MainTexts);
 
     if (m_tooltip)
         m_tooltip->setGuiScale(s);
@@ -254,8 +200,9 @@ void MainWindow::applySkins()
         skin.load(custom);
     if (skin.isNull())
         return; // the skins the window was made with stay
-    for (SkinButton *b : {&transmitButton, &tuneButton, &loadPicButton, &cqButton, &settingsButton, &fontButton,
-                          &fcolorButton})
+    TxFrame *tx = m_panes.txFrame;
+    for (SkinButton *b : {&tx->transmitButton, &tx->tuneButton, &tx->loadPicButton, &tx->cqButton, &settingsButton,
+                          &m_panes.cq73->fontButton, &m_panes.cq73->fcolorButton})
         b->img->setPixmap(skin);
 }
 
@@ -263,18 +210,20 @@ void MainWindow::applyColours()
 {
     const QColor back = colourFromValue(m_state.settings.BackgroundColor);
     const QColor text = colourFromValue(m_state.settings.TextColor);
+    const Panes &p = m_panes;
     for (QWidget *w : {static_cast<QWidget *>(this), static_cast<QWidget *>(picTabstrip),
-                       static_cast<QWidget *>(frRx), static_cast<QWidget *>(frTx),
-                       static_cast<QWidget *>(frOnAir)})
+                       static_cast<QWidget *>(p.rxFrame), static_cast<QWidget *>(p.txFrame),
+                       static_cast<QWidget *>(p.onAirFrame)})
         setBackground(w, back);
-    for (QWidget *w : {static_cast<QWidget *>(frRx), static_cast<QWidget *>(frTx),
-                       static_cast<QWidget *>(lblRxOk), static_cast<QWidget *>(lblOnAir),
-                       static_cast<QWidget *>(lblFrom)})
+    for (QWidget *w : {static_cast<QWidget *>(p.rxFrame), static_cast<QWidget *>(p.txFrame),
+                       static_cast<QWidget *>(p.onAirFrame->lblRxOk), static_cast<QWidget *>(p.onAirFrame->lblOnAir),
+                       static_cast<QWidget *>(p.rxFrame->lblFrom)})
         setTextColour(w, text);
-    for (QWidget *w : {picRx, picTx, picPics, picCQ, picLastRx, picLastTx, picDS})
+    for (QWidget *w : {static_cast<QWidget *>(p.rx), static_cast<QWidget *>(p.tx), picPics,
+                       static_cast<QWidget *>(p.cq73), picLastRx, picLastTx, picDS})
         setBackground(w, QColor(32, 32, 32));
-    AniGifRX->setBackColor(QColor(32, 32, 32));
-    AniGifTX->setBackColor(QColor(32, 32, 32));
+    p.rx->animation()->setBackColor(QColor(32, 32, 32));
+    p.tx->animation()->setBackColor(QColor(32, 32, 32));
 }
 
 void MainWindow::MoveTabs(int ind)
@@ -289,43 +238,43 @@ void MainWindow::setLanguageCaptions(const QString &settings, const QString &loa
                                      const QStringList &tabs, const QString &imageFrom)
 {
     settingsButton.cmd->setText(settings);
-    loadPicButton.cmd->setText(loadPicture);
+    m_panes.txFrame->loadPicButton.cmd->setText(loadPicture);
     for (int i = 0; i < tabstrip::kTabs && i < tabs.size(); ++i)
         picTabstrip->lblTab[i]->setText(tabs.at(i));
-    lblFrom->setText(imageFrom);
+    m_panes.rxFrame->lblFrom->setText(imageFrom);
 }
 
 void MainWindow::cmdRight_Click()
 {
     mainlayout::swapRight(m_layout);
-    frRx->move(m_layout.frRx.topLeft());
-    frTx->move(m_layout.frTx.topLeft());
-    frOnAir->move(m_layout.frOnAir.topLeft());
+    m_panes.rxFrame->move(m_layout.frRx.topLeft());
+    m_panes.txFrame->move(m_layout.frTx.topLeft());
+    m_panes.onAirFrame->move(m_layout.frOnAir.topLeft());
     cmdLeft->move(m_layout.cmdLeft.topLeft());
     settingsButton.holder->move(m_layout.picSettings.topLeft());
     picPics->move(m_layout.picPics.topLeft());
-    picMsg->move(m_layout.picMsg.left(), picMsg->y());
+    m_panes.status->move(m_layout.picMsg.left(), m_panes.status->y());
     cmdLeft->show();
     cmdRight->hide();
     m_state.settings.PanelSide = QStringLiteral("Right");
-    picBlock->setGeometry(m_layout.picBlock);
+    m_panes.block->setGeometry(m_layout.picBlock);
 }
 
 void MainWindow::cmdLeft_Click()
 {
     mainlayout::swapLeft(m_layout);
-    frRx->move(m_layout.frRx.topLeft());
-    frTx->move(m_layout.frTx.topLeft());
-    frOnAir->move(m_layout.frOnAir.topLeft());
+    m_panes.rxFrame->move(m_layout.frRx.topLeft());
+    m_panes.txFrame->move(m_layout.frTx.topLeft());
+    m_panes.onAirFrame->move(m_layout.frOnAir.topLeft());
     cmdLeft->move(m_layout.cmdLeft.topLeft());
     cmdRight->move(m_layout.cmdRight.left(), cmdRight->y());
     settingsButton.holder->move(m_layout.picSettings.topLeft());
     picPics->move(m_layout.picPics.topLeft());
-    picMsg->move(m_layout.picMsg.left(), picMsg->y());
+    m_panes.status->move(m_layout.picMsg.left(), m_panes.status->y());
     cmdLeft->hide();
     cmdRight->show();
     m_state.settings.PanelSide = QStringLiteral("Left");
-    picBlock->setGeometry(m_layout.picBlock);
+    m_panes.block->setGeometry(m_layout.picBlock);
 }
 
 bool MainWindow::MoveToRecycleBin(const QString &fileSpec, bool noConfirm)
@@ -333,19 +282,7 @@ bool MainWindow::MoveToRecycleBin(const QString &fileSpec, bool noConfirm)
     return ::MoveToRecycleBin(fileSpec, noConfirm, this);
 }
 
-void MainWindow::showStatus(const QString &text, double points)
-{
-    setBackground(lblMsg, QColor(0, 255, 0));
-    lblMsg->setText(text);
-    lblMsg->setFont(arial(points, true));
-    const int w = int(std::ceil(QFontMetricsF(lblMsg->font()).horizontalAdvance(text)));
-    const int left = int(std::lround(picPics->x() + picPics->width() / 2.0 - w / 2.0));
-    picMsg->setGeometry(left, picPics->y() + picRx->y(), w, 40);
-    lblMsg->setGeometry(picMsg->rect());
-    lblUpProg->setGeometry(3, 3, picMsg->width() - 10, picMsg->height() - 6);
-    picMsg->show();
-    picMsg->raise();
-}
+void MainWindow::showStatus(const QString &text, double points) { m_panes.status->showStatus(text, points); }
 
 // ---- settings menu and hover effects
 
@@ -387,19 +324,6 @@ void MainWindow::MnuSettingsClick(int index)
     }
 }
 
-void MainWindow::lblMenu_MouseEnter(int index)
-{
-    for (UniLabel *row : lblMenu) {
-        setBackground(row, QColor(255, 255, 225));
-        setTextColour(row, Qt::black);
-    }
-    QCoreApplication::processEvents();
-    if (index >= 0 && index < lblMenu.size()) {
-        setBackground(lblMenu[index], QColor(0, 120, 215));
-        setTextColour(lblMenu[index], Qt::white);
-    }
-}
-
 void MainWindow::mouseMoveEvent(QMouseEvent *e)
 {
     if (m_tooltip)
@@ -410,8 +334,9 @@ void MainWindow::mouseMoveEvent(QMouseEvent *e)
 bool MainWindow::eventFilter(QObject *o, QEvent *e)
 {
     if (e->type() == QEvent::MouseMove) {
-        const bool closeTip = o == frOnAir || o == lblOnAir || o == lblRxOk;
-        const bool closeMenus = o == frOnAir || o == frTx || o == lblFrom;
+        const Panes &p = m_panes;
+        const bool closeTip = o == p.onAirFrame || o == p.onAirFrame->lblOnAir || o == p.onAirFrame->lblRxOk;
+        const bool closeMenus = o == p.onAirFrame || o == p.txFrame || o == p.rxFrame->lblFrom;
         if (closeTip && m_tooltip)
             m_tooltip->Unload();
         if (closeMenus && m_menus)
@@ -422,17 +347,12 @@ bool MainWindow::eventFilter(QObject *o, QEvent *e)
     return QWidget::eventFilter(o, e);
 }
 
-bool MainWindow::rxPictureVisible() const { return picRx && picRx->isVisible(); }
+bool MainWindow::rxPictureVisible() const { return m_panes.rx && m_panes.rx->isVisible(); }
 
 // ---- upload progress
 
 void MainWindow::setUploadScale(qint64 totalBytes) { m_uploadScale = totalBytes > 0 ? totalBytes : 1; }
 
-void MainWindow::setUploadFilled(qint64 bytes)
-{
-    const int track = std::max(0, picTxProg->width() - 4);
-    const int w = bytes <= 0 ? 0 : int(std::min<qint64>(track, track * bytes / m_uploadScale));
-    lblTxProg->setGeometry(2, 2, w, std::max(0, picTxProg->height() - 4));
-}
+void MainWindow::setUploadFilled(qint64 bytes) { m_panes.txFrame->setProgress(bytes, m_uploadScale); }
 
-void MainWindow::enableTx() { transmitButton.cmd->setEnabled(true); }
+void MainWindow::enableTx() { m_panes.txFrame->setTxEnabled(true); }

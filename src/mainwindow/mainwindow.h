@@ -6,6 +6,7 @@
 // Start-up and shut-down are in startup.cpp, page switching in pages.cpp.
 
 #include "mainlayout.h"
+#include "panes.h"
 #include "ports.h"
 #include "services/language.h"
 #include "services/upload.h"
@@ -37,31 +38,6 @@ class Tooltip;
 class UniButton;
 class UniLabel;
 class UniMsgBox;
-
-// A frame: an etched border with its caption on the top line; children are
-// placed from its top-left corner.
-class FramePanel : public QWidget {
-public:
-    explicit FramePanel(const QString &title, QWidget *parent = nullptr);
-    QString title() const { return m_title; }
-    void setTitle(const QString &t);
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    QString m_title;
-};
-
-// A skinned button: a borderless holder, the skin image filling it and a
-// transparent button over the image.
-struct SkinButton {
-    QWidget *holder = nullptr;
-    QLabel *img = nullptr;
-    UniButton *cmd = nullptr;
-    void fill();                     // image and button fill the holder
-    void setGeometry(const QRect &r);
-};
 
 class MainWindow : public QWidget,
                    public UploadProgressView,
@@ -109,11 +85,12 @@ public:
     void FormLayout();
     void MoveTabs(int ind) override;
     void lblTab_Click(int index);
+    // A received item is being shown: the TX, CQ/73 and gallery pages hide.
+    void hidePagesForReception();
     void cmdRight_Click();
     void cmdLeft_Click();
     bool MoveToRecycleBin(const QString &fileSpec, bool noConfirm);
     void cmdSettings_Click();
-    void lblMenu_MouseEnter(int index);
     const mainlayout::Layout &layout() const { return m_layout; }
 
     // The settings menu (menu 1), the window's own.
@@ -152,85 +129,30 @@ public:
     // Opens a file or address with the desktop (no shell); replaceable in tests.
     std::function<bool(const QString &path)> openDocument;
 
-    // ---- controls: control column
+    // ---- the panes the window is composed of (each owns its controls)
+    const Panes &panes() const { return m_panes; }
+
+    // ---- the window's own controls
     UniButton *cmdLeft = nullptr, *cmdRight = nullptr;
     SkinButton settingsButton;          // picSettings (imgSettings + cmdSettings)
-    FramePanel *frRx = nullptr, *frTx = nullptr, *frOnAir = nullptr;
-    UniLabel *lblFrom = nullptr;
-    QWidget *picCall = nullptr;
-    UniLabel *lblCall = nullptr;
-    QWidget *picInfo = nullptr, *picFreq = nullptr, *picMode = nullptr, *picSNR = nullptr;
-    QLabel *lblFreq = nullptr, *lblMode = nullptr, *lblSNR = nullptr;
-    QWidget *picView = nullptr;
-    ::ModemView *ModemView = nullptr;     // the modem's spectrum view
-    Modem *modem = nullptr;
-    int ModemDisplayHandle = 0;
-    SkinButton loadPicButton;           // picLoadPic (imgLoadPic + cmdLoadPic)
-    QWidget *picUploading = nullptr;
-    UniLabel *lblUploading = nullptr;
-    SkinButton transmitButton;          // picTransmit (imgTransmit + cmdTx)
-    SkinButton cqButton;                // piccmdCQ (imgCQ + cmdCQ)
-    UniLabel *lblIDon = nullptr, *lblRPTRon = nullptr;
-    QWidget *picTxProg = nullptr;
-    QLabel *lblTxProg = nullptr;
-    QComboBox *cboFreq = nullptr;
-    SkinButton tuneButton;              // picTune (imgTune + cmdTune)
-    UniLabel *lblOnAir = nullptr;
-    QListWidget *lstOnAir = nullptr;
-    QLabel *lblRxOk = nullptr;
-    QListWidget *lstRxOk = nullptr;
-    // block-list panel (laid out by the station link)
-    QWidget *picBlock = nullptr;
-    UniLabel *lblBlock = nullptr, *lblCallsign = nullptr, *lblBorder = nullptr;
-    QLineEdit *txtBlock = nullptr;
-    QListWidget *lstBlock = nullptr;
-    SkinButton addButton, removeButton, closeButton; // cmdAdd, cmdRemove, cmdClose
-
-    // ---- controls: picture area
     QWidget *picPics = nullptr;
     TabStrip *picTabstrip = nullptr;
-    QWidget *picRx = nullptr, *picTx = nullptr, *picCQ = nullptr, *picTxText = nullptr;
+    // the hosts of the pages other subsystems show (galleries, Digi-Sites)
     QWidget *picLastRx = nullptr, *picLastTx = nullptr, *picDS = nullptr;
-    QLabel *imgRx = nullptr, *imgTX = nullptr;
-    AniPicture *AniGifRX = nullptr, *AniGifTX = nullptr;
-    QWidget *picCQ73 = nullptr, *picOptions = nullptr, *picText = nullptr;
-    QRadioButton *optText[3] = {nullptr, nullptr, nullptr}; // caption effect
-    // caption options of the CQ/73 editor: cmdFont, cmdFcolor, cmdShColor,
-    // cmdBkColor, cmdImage, cmdDone (placed by the panes)
-    SkinButton fontButton, fcolorButton, shColorButton, bkColorButton, imageButton, doneButton;
-    QVector<QLabel *> imgCQ73;          // index 0 unused; slot 1 from the start
-    QVector<QFrame *> shpCQ73;
-    SkinButton cqsButtons[2];           // cmdCQs 0 "CQ", 1 "73's"
-    // text page
-    QPlainTextEdit *txtRxText = nullptr, *txtTxText = nullptr;
-    QLabel *lblRxText = nullptr, *lblTxText = nullptr, *lblDe = nullptr;
-    QRadioButton *optFont[2] = {nullptr, nullptr};
-    SkinButton rxClearButton, txClearButton, speakButton, txSpeakButton, txFontButton, txTextButton,
-        saveMsgButton;
-    UniLabel *lblMsg30 = nullptr, *lblSavedMsg = nullptr, *lblArrow = nullptr, *lblCboArrow = nullptr;
-    QWidget *picMenu = nullptr;
-    QVector<UniLabel *> lblMenu;
-    QWidget *frSelMsg = nullptr;
-    UniLabel *lblSelMsg = nullptr;
-    // caption strip
-    QLabel *lblRxDe = nullptr, *lblRxName = nullptr, *lblTxDe = nullptr, *lblTxName = nullptr;
-
-    // ---- status panel
-    QWidget *picMsg = nullptr;
-    UniLabel *lblMsg = nullptr;
-    QLabel *lblUpProg = nullptr;
+    Modem *modem = nullptr;
 
     // ---- hidden lists and work labels
     QListWidget *lstOldRx = nullptr, *lstUpdate = nullptr, *lstTemp = nullptr, *lstViewList = nullptr;
-    QLabel *img404 = nullptr, *imgMp4 = nullptr, *imgVideo = nullptr, *imgLastRx = nullptr, *imgSize = nullptr;
+    QLabel *img404 = nullptr, *imgMp4 = nullptr, *imgVideo = nullptr, *imgSize = nullptr;
     // work pictures (sized to their picture, never shown)
     QLabel *picRotate0 = nullptr, *picGetSize = nullptr, *picInv = nullptr, *picToInv = nullptr,
            *picFromInv = nullptr, *picCkNew = nullptr;
     QLabel *lblUrl = nullptr, *lblDragImage = nullptr, *lblLastCall = nullptr, *lblLastTime = nullptr,
            *lblLastSNR = nullptr;
 
-    // ---- timers (the receive and RX-OK timers are the station link's)
-    QTimer *Timer2 = nullptr, *Timer4 = nullptr;
+    // ---- timers (the receive and RX-OK timers are the station link's, the
+    // status panel's is its own)
+    QTimer *Timer4 = nullptr;
     int timer4Ticks = 0;
 
     int LayoutWidth = 0, LayoutHeight = 0;
@@ -246,10 +168,8 @@ protected:
 
 private:
     void buildControls();
-    void buildTextPage();
     void registerMenus();
     void applyFrameFonts(double s);
-    void layoutTextPage();
     void showPage(int index);
     void Timer4_Timer();
     void fillFrequencies();
@@ -259,6 +179,7 @@ private:
 
     AppState &m_state;
     Ports m_ports;
+    Panes m_panes;
     std::unique_ptr<VideoPort> m_ownVideo;
     std::unique_ptr<SecretStore> m_secrets;
     std::unique_ptr<PopupMenus> m_menus;

@@ -95,21 +95,17 @@ void MainWindow::LoadSettings()
         m_secrets = std::make_unique<SecretStore>(m_state.DataFolder);
     SettingsRecord &r = m_state.settings;
     settingsfile::loadFile(m_state.dataPath(QStringLiteral("Talvo.cfg")), r, m_secrets.get());
-    if (r.CQTextEffect >= 0 && r.CQTextEffect <= 2)
-        optText[r.CQTextEffect]->setChecked(true);
+    m_panes.cq73->setTextEffect(r.CQTextEffect);
     if (modem)
         modem->setPttPort(r.PttPort);
     const settingsfile::DialSetting dial = settingsfile::dialSetting(r);
-    if (dial.valid && dial.rfFrequencyHz <= std::numeric_limits<int>::max()) {
-        if (dial.rfFrequencyHz != 0)
-            ModemView->setLowerSideband(dial.lowerSideband);
-        ModemView->setRfFrequency(int(dial.rfFrequencyHz));
-    }
-    lblFreq->setText(dial.label);
+    if (dial.valid && dial.rfFrequencyHz <= std::numeric_limits<int>::max())
+        m_panes.rxFrame->setDial(dial.lowerSideband, int(dial.rfFrequencyHz));
+    m_panes.rxFrame->setScaleText(dial.label);
     if (r.CwIdOn)
-        lblIDon->show();
+        m_panes.txFrame->setCwIdMark(true);
     if (r.RepeaterToneOn)
-        lblRPTRon->show();
+        m_panes.txFrame->setRepeaterToneMark(true);
     if (modem)
         modem->setSoundDevice(settingsfile::soundDeviceText(r));
     QSize screen(1920, 1080);
@@ -138,20 +134,18 @@ void MainWindow::SaveSettings()
 
 void MainWindow::fillFrequencies()
 {
-    cboFreq->clear();
     const QStringList entries =
         listfiles::frequencyEntries(listfiles::readLines(m_state.dataPath(QStringLiteral("Frequencies.txt"))));
-    cboFreq->addItems(entries);
+    m_panes.txFrame->setFrequencies(entries);
     const auto choice = listfiles::chooseFrequency(entries, m_state.settings.CurrentFrequency);
     if (choice.index >= 0) {
-        cboFreq->setCurrentIndex(choice.index);
-        cboFreq->setEditText(entries.at(choice.index));
+        m_panes.txFrame->chooseFrequency(choice.index);
         m_state.setModemMode(choice.mode);
         if (modem)
             modem->setMode(choice.mode);
-        lblMode->setText(QStringLiteral("Mode ") + choice.mode);
+        m_panes.rxFrame->setModeText(QStringLiteral("Mode ") + choice.mode);
     } else {
-        cboFreq->setEditText(m_state.settings.CurrentFrequency);
+        m_panes.txFrame->setFrequencyText(m_state.settings.CurrentFrequency);
     }
 }
 
@@ -163,10 +157,8 @@ void MainWindow::fillLists()
     m_state.setDigiSitesRows(sites);
     m_state.setDigiSitesBoxes(
         listfiles::boxRows(listfiles::readLines(m_state.dataPath(QStringLiteral("DigiSitesBoxes.lst")))));
-    lstBlock->clear();
     const QString block = m_state.dataPath(QStringLiteral("Block.txt"));
-    if (QFile::exists(block))
-        lstBlock->addItems(listfiles::blockFields(listfiles::readLines(block)));
+    m_panes.block->setEntries(QFile::exists(block) ? listfiles::blockFields(listfiles::readLines(block)) : QStringList());
 }
 
 void MainWindow::Form_Load()
@@ -193,7 +185,7 @@ void MainWindow::Form_Load()
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
-    SetLBTabStops(lstOnAir, {90, 120, 240});
+    SetLBTabStops(m_panes.onAirFrame->lstOnAir, {90, 120, 240});
     SetLBTabStops(lstViewList, {80, 120, 240});
 
     const QDir data(m_state.DataFolder);
@@ -216,7 +208,7 @@ void MainWindow::Form_Load()
     }
 
     if (modem) {
-        ModemDisplayHandle = modem->DisplayHandle();
+        m_panes.rxFrame->setDisplayHandle(modem->DisplayHandle());
         // the modem's fixed settings
         modem->setFontCharset(0);
         modem->setModemSetting21(0);
@@ -230,13 +222,14 @@ void MainWindow::Form_Load()
         modem->setTxCarrier(QStringLiteral("1500"));
         modem->setChannelSetting82(250.0);
     }
-    ModemView->setViewSetting8(0);
-    ModemView->setViewSetting4(1000);
-    ModemView->setViewSetting3(1000);
-    ModemView->setViewSetting15(false);
-    ModemView->setViewSetting7(false);
+    ::ModemView *view = m_panes.rxFrame->ModemView;
+    view->setViewSetting8(0);
+    view->setViewSetting4(1000);
+    view->setViewSetting3(1000);
+    view->setViewSetting15(false);
+    view->setViewSetting7(false);
     lblUrl->clear();
-    lblTxProg->resize(0, lblTxProg->height());
+    m_panes.txFrame->lblTxProg->resize(0, m_panes.txFrame->lblTxProg->height());
 
     r.OnAirOrder = 0;
     r.GuiScale = 1.0f;
@@ -260,7 +253,7 @@ void MainWindow::Form_Load()
         const int item = greetingItem(QTime::currentTime().hour());
         speakAndWait(m_state.MainTexts.value(item) + QLatin1Char(' ') + firstName(r.OperatorName));
     }
-    lblTxName->hide();
+    m_panes.tx->captionLabel()->hide();
     fillFrequencies();
     fillLists();
 
@@ -282,23 +275,24 @@ void MainWindow::Form_Load()
 
     if (!complete) {
         showTimedBox(kSettingsMissingBox);
-        loadPicButton.cmd->setEnabled(false);
-        tuneButton.cmd->setEnabled(false);
+        m_panes.txFrame->setLoadEnabled(false);
+        m_panes.txFrame->setTuneEnabled(false);
     }
     if (r.Latitude.isEmpty() || r.Longitude.isEmpty())
         showTimedBox(kLatLonBox);
     m_ports.link->CheckNewVersion();
 
     auto lang = [this](int i) { return m_state.LangText.value(i); };
+    TxFrame *tx = m_panes.txFrame;
     if (!lang(12).isEmpty())
-        tuneButton.cmd->setText(lang(12));
+        tx->setButtonCaption(TxFrame::Tune, lang(12));
     if (!lang(3).isEmpty())
-        transmitButton.cmd->setText(lang(3));
+        tx->setButtonCaption(TxFrame::Tx, lang(3));
     if (!lang(4).isEmpty())
-        cqButton.cmd->setText(lang(4));
-    lblRPTRon->setToolTip(QStringLiteral("Repeatertone enabled."));
+        tx->setButtonCaption(TxFrame::CQ, lang(4));
+    tx->lblRPTRon->setToolTip(QStringLiteral("Repeatertone enabled."));
     if (!lang(97).isEmpty())
-        lblUploading->setText(lang(97));
+        tx->setUploadNotice(lang(97));
     m_state.setCqMode(true);
     QApplication::restoreOverrideCursor();
 }
@@ -315,17 +309,14 @@ void MainWindow::Form_Unload()
     QCoreApplication::processEvents();
 
     SaveSettings();
-    QStringList freqs;
-    for (int i = 0; i < cboFreq->count(); ++i)
-        freqs << cboFreq->itemText(i);
-    listfiles::writeLines(m_state.dataPath(QStringLiteral("Frequencies.txt")), freqs);
+    listfiles::writeLines(m_state.dataPath(QStringLiteral("Frequencies.txt")), m_panes.txFrame->frequencies());
     QStringList sites;
     for (const QString &row : m_state.digiSitesRows())
         sites << listfiles::digiSiteLineFromRow(row);
     listfiles::writeLines(m_state.dataPath(QStringLiteral("DigiSites.lst")), sites);
 
-    picMsg->show();
-    picMsg->raise();
+    m_panes.status->show();
+    m_panes.status->raise();
     QCoreApplication::processEvents();
     if (OwnStationSettingsComplete(r)) {
         WithdrawOnAirEntry(m_state, r.OwnCallsign);

@@ -1,6 +1,6 @@
 #include "rxsmall.h"
 
-#include "panes/panelayout.h"
+#include "mainwindow/panelayout.h"
 #include "panes/panetext.h"
 #include "panes/sendtotx.h"
 #include "services/appstate.h"

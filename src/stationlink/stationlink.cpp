@@ -1,11 +1,11 @@
 #include "stationlink.h"
 
 #include "mainwindow/mainwindow.h"
-#include "mainwindow/windowstyle.h"
+#include "widgets/windowstyle.h"
 #include "modem/modem.h"
 #include "modem/modemview.h"
 #include "modemport.h"
-#include "panes/panelayout.h"
+#include "mainwindow/panelayout.h"
 #include "panes/sendtotx.h"
 #include "rxsmall.h"
 #include "services/sound.h"
@@ -63,8 +63,8 @@ void StationLink::attach(MainWindow &mainWindow)
     if (m_attached)
         return;
     m_attached = true;
-    window = &mainWindow;
-    MainWindow *w = window;
+    m_window = &mainWindow;
+    m_panes = mainWindow.panes();
     registerMenus();
     m_blocks.load(m_app.dataPath(QStringLiteral("Block.txt")));
 
@@ -73,13 +73,9 @@ void StationLink::attach(MainWindow &mainWindow)
         connect(m_modem, &Modem::TxNotify, this, [this](int code) { m_tx->txNotify(code); });
         connect(m_modem, &Modem::RxChar, this,
                 [this](int, const QString &c, int) { m_rx->rxChar(c, m_tx->transmitting()); });
-        connect(m_modem, &Modem::DisplayUpdate, this, [this] {
-            if (window && window->ModemView)
-                window->ModemView->DrawDisplay(window->ModemDisplayHandle);
-        });
+        connect(m_modem, &Modem::DisplayUpdate, this, [this] { m_panes.rxFrame->drawDisplay(); });
         connect(m_modem, &Modem::LevelUpdate, this, [this] {
-            if (window && window->ModemView)
-                window->ModemView->DrawLevel(window->ModemDisplayHandle);
+            m_panes.rxFrame->drawLevel();
             m_tx->levelUpdate();
         });
         // A sound device or push-to-talk port the modem cannot use is told to
@@ -87,79 +83,47 @@ void StationLink::attach(MainWindow &mainWindow)
         connect(m_modem, &Modem::statusMessage, this, [this](const QString &text) { m_app.info(text); });
     }
 
-    connect(w->transmitButton.cmd, &QPushButton::clicked, this, [this] { m_tx->txPress(m_app.txItemPath()); });
-    connect(w->tuneButton.cmd, &QPushButton::clicked, this, [this] { m_tx->tunePress(); });
-    connect(w->cqButton.cmd, &UniButton::MouseDown, this, [this](Qt::MouseButton b, Qt::KeyboardModifiers, QPoint pos) {
-        if (b != Qt::LeftButton)
-            return;
-        m_tx->cqPress(pos.x(), window->cqButton.cmd->width());
+    TxFrame *tx = m_panes.txFrame;
+    connect(tx, &TxFrame::txClicked, this, [this] { m_tx->txPress(m_app.txItemPath()); });
+    connect(tx, &TxFrame::tuneClicked, this, [this] { m_tx->tunePress(); });
+    connect(tx, &TxFrame::cqPressed, this, [this](int x, int width) { m_tx->cqPress(x, width); });
+    connect(tx, &TxFrame::frequencyChosen, this, [this](const QString &entry) { m_tx->chooseFrequency(entry); });
+    connect(tx, &TxFrame::loadClicked, this, &StationLink::cmdLoadPic_Click);
+    connect(m_panes.rxFrame, &RxFrame::scaleClicked, this, [this] { m_tx->scaleLabelClick(); });
+    connect(m_panes.onAirFrame, &OnAirFrame::rxOkMenuRequested, this, [this](const QPoint &at) {
+        m_window->popupMenus()->open(at, 9, 0); // the map of the confirming stations
     });
-    connect(w->cboFreq, &QComboBox::activated, this, [this](int i) {
-        m_tx->chooseFrequency(window->cboFreq->itemText(i));
-        if (window->picTxProg)
-            window->picTxProg->setFocus();
-    });
-    w->lblFreq->installEventFilter(this);
-    w->lstRxOk->viewport()->installEventFilter(this);
-    connect(w->loadPicButton.cmd, &QPushButton::clicked, this, &StationLink::cmdLoadPic_Click);
-    connect(w->txTextButton.cmd, &QPushButton::clicked, this, &StationLink::cmdTxText_Click);
+    connect(m_panes.text, &TextPage::transmitClicked, this, &StationLink::cmdTxText_Click);
 
-    connect(w->addButton.cmd, &QPushButton::clicked, this, &StationLink::cmdAdd_Click);
-    connect(w->removeButton.cmd, &QPushButton::clicked, this, &StationLink::cmdRemove_Click);
-    connect(w->closeButton.cmd, &QPushButton::clicked, this, &StationLink::cmdClose_Click);
-    connect(w->txtBlock, &QLineEdit::textEdited, this, [this](const QString &t) {
+    BlockPanel *block = m_panes.block;
+    connect(block, &BlockPanel::addClicked, this, &StationLink::cmdAdd_Click);
+    connect(block, &BlockPanel::removeClicked, this, &StationLink::cmdRemove_Click);
+    connect(block, &BlockPanel::closeClicked, this, &StationLink::cmdClose_Click);
+    connect(block, &BlockPanel::textEdited, this, [block](const QString &t) {
         QString up;
         for (QChar c : t)
             up += BlockKeyPress(c);
-        if (up != t) {
-            const int pos = window->txtBlock->cursorPosition();
-            window->txtBlock->setText(up);
-            window->txtBlock->setCursorPosition(pos);
-        }
+        if (up != t)
+            block->replaceText(up);
     });
-}
-
-bool StationLink::eventFilter(QObject *o, QEvent *e)
-{
-    if (window && o == window->lblFreq) {
-        if (e->type() == QEvent::MouseButtonPress) {
-            m_tx->scaleLabelClick();
-            return true;
-        }
-        if (e->type() == QEvent::Enter) {
-            window->lblFreq->setToolTip(window->lblFreq->text() == QLatin1String("Frequency")
-                                            ? QStringLiteral(" Click to display tone freqency ")
-                                            : QStringLiteral(" Click to display radio freqency "));
-        }
-    }
-    if (window && o == window->lstRxOk->viewport() && e->type() == QEvent::MouseButtonPress) {
-        // The right button on a list with rows offers the map of the confirming stations.
-        auto *me = static_cast<QMouseEvent *>(e);
-        if (me->button() == Qt::RightButton && window->lstRxOk->count() > 0 && window->popupMenus()) {
-            window->popupMenus()->open(me->globalPosition().toPoint(), 9, 0);
-            return true;
-        }
-    }
-    return QObject::eventFilter(o, e);
 }
 
 void StationLink::registerMenus()
 {
-    MenuTables &t = window->popupMenus()->tables();
+    MenuTables &t = m_window->popupMenus()->tables();
     // The on-air list's sort menu.
     t.setMenu(8, [this](int row, const QString &, int) { mnuSortClick(row); });
     // The received picture's menu: its row 3 sends the picture to TX.
     t.setRow(2, 3, [this](int, const QString &, int) {
-        if (window)
-            window->popupMenus()->closeAll();
+        m_window->popupMenus()->closeAll();
         RxPictureToTx();
     });
 }
 
 void StationLink::startVideo(const QString &path, int source)
 {
-    if (window)
-        window->ports().video->startVideo(path, source);
+    if (m_window)
+        m_window->ports().video->startVideo(path, source);
 }
 
 void StationLink::UploadChangeMarker(bool running) { stationlink::UploadChangeMarker(m_app, running); }
@@ -179,15 +143,10 @@ OnAirList::Inputs StationLink::onAirInputs() const
 
 void StationLink::showOnAirRows()
 {
-    if (!window)
+    if (!m_attached)
         return;
-    QListWidget *l = window->lstOnAir;
-    const int current = l->currentRow();
-    l->clear();
-    l->addItems(m_onAir.rows());
-    if (current >= 0 && current < l->count())
-        l->setCurrentRow(current);
-    window->lblOnAir->setText(m_onAir.countLabel(lang(5)));
+    m_panes.onAirFrame->setOnAirRows(m_onAir.rows());
+    m_panes.onAirFrame->setOnAirLabel(m_onAir.countLabel(lang(5)));
     m_app.setUsers(m_onAir.users().rows());
 }
 
@@ -233,99 +192,79 @@ void StationLink::Timer3_Timer()
 
 void StationLink::setButtonCaption(Button b, const QString &caption)
 {
-    if (!window)
-        return;
-    UniButton *cmd = b == Tune ? window->tuneButton.cmd : b == Tx ? window->transmitButton.cmd : window->cqButton.cmd;
-    cmd->setText(caption);
+    if (m_attached)
+        m_panes.txFrame->setButtonCaption(b == Tune ? TxFrame::Tune : b == Tx ? TxFrame::Tx : TxFrame::CQ, caption);
 }
 
 void StationLink::setTransmitBusy(bool busy)
 {
-    if (!window)
-        return;
-    if (busy) {
-        window->loadPicButton.cmd->setEnabled(false);
-        return;
-    }
-    window->loadPicButton.cmd->setEnabled(true);
-    window->transmitButton.cmd->setEnabled(true);
-    window->tuneButton.cmd->setEnabled(true);
+    if (m_attached)
+        m_panes.txFrame->setTransmitBusy(busy);
 }
 
 void StationLink::enableLoad()
 {
-    if (window)
-        window->loadPicButton.cmd->setEnabled(true);
+    if (m_attached)
+        m_panes.txFrame->setLoadEnabled(true);
 }
 
 void StationLink::setTxProgress(int scale, int width)
 {
     m_progressScale = scale > 0 ? scale : 1;
     m_progressWidth = width;
-    if (!window)
-        return;
-    const int track = std::max(0, window->picTxProg->width() - 4);
-    const int px = width <= 0 ? 0 : std::min(track, int(qint64(track) * width / m_progressScale));
-    window->lblTxProg->setGeometry(2, 2, px, std::max(0, window->picTxProg->height() - 4));
+    if (m_attached)
+        m_panes.txFrame->setProgress(width, m_progressScale);
 }
 
 void StationLink::setUploadNotice(const QString &text, bool green)
 {
-    if (!window)
+    if (!m_attached)
         return;
-    window->lblUploading->setText(text);
+    m_panes.txFrame->setUploadNotice(text);
     if (green)
-        setBackground(window->lblUploading, QColor(0, 255, 0));
+        m_panes.txFrame->setUploadNoticeColour(QColor(0, 255, 0));
 }
 
 void StationLink::setModeLabel(const QString &text)
 {
-    if (!window)
-        return;
-    window->lblMode->setText(text);
+    if (m_attached)
+        m_panes.rxFrame->setModeText(text);
 }
 
 void StationLink::setScaleLabel(const QString &text)
 {
-    if (window)
-        window->lblFreq->setText(text);
+    if (m_attached)
+        m_panes.rxFrame->setScaleText(text);
 }
 
 void StationLink::setDialScale(bool lowerSideband, qint32 rfFrequencyHz)
 {
-    if (!window || !window->ModemView)
-        return;
-    if (rfFrequencyHz != 0)
-        window->ModemView->setLowerSideband(lowerSideband);
-    window->ModemView->setRfFrequency(rfFrequencyHz);
+    if (m_attached)
+        m_panes.rxFrame->setDial(lowerSideband, rfFrequencyHz);
 }
 
 void StationLink::rxOkListChanged()
 {
-    if (!window)
+    if (!m_attached)
         return;
-    QListWidget *l = window->lstRxOk;
-    l->clear();
-    for (const QString &row : m_rxOk.rows()) {
-        auto *item = new QListWidgetItem(row, l);
-        const QString tip = RxOkList::tipOf(row);
-        if (!tip.isEmpty())
-            item->setToolTip(plainToolTip(tip));
-    }
+    QStringList tips;
+    for (const QString &row : m_rxOk.rows())
+        tips << RxOkList::tipOf(row);
+    m_panes.onAirFrame->setRxOkRows(m_rxOk.rows(), tips);
 }
 
 void StationLink::setRxOkLabel(const QString &text)
 {
-    if (window)
-        window->lblRxOk->setText(text);
+    if (m_attached)
+        m_panes.onAirFrame->setRxOkLabel(text);
 }
 
 void StationLink::startRxOkPoll() { Timer5->start(); }
 
 void StationLink::showPage(int page)
 {
-    if (window)
-        window->lblTab_Click(page);
+    if (m_window)
+        m_window->lblTab_Click(page);
 }
 
 void StationLink::showUploadFailure()
@@ -333,7 +272,7 @@ void StationLink::showUploadFailure()
     const QString text = panes::UploadFailureText();
     failureBoxesShown << text;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Talvo"),
-                    QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")), QMessageBox::Ok, window);
+                    QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")), QMessageBox::Ok, m_window);
     box.setTextFormat(Qt::PlainText);
     QTimer::singleShot(failureBoxMs, &box, &QMessageBox::accept);
     box.exec();
@@ -357,8 +296,8 @@ void StationLink::startBusyTimer() { Timer1->start(); }
 
 void StationLink::startStatusTimer()
 {
-    if (window)
-        window->Timer2->start();
+    if (m_attached)
+        m_panes.status->startHideTimer();
 }
 
 void StationLink::startLookupTimer() { Timer3->start(); }
@@ -369,28 +308,20 @@ void StationLink::clearTxProgress() { setTxProgress(m_progressScale, 0); }
 
 void StationLink::setCallLabel(const QString &text, bool blocked)
 {
-    if (!window)
-        return;
-    window->lblCall->setText(text);
-    setTextColour(window->lblCall, blocked ? QColor(255, 0, 0) : QColor(0, 0, 0));
+    if (m_attached)
+        m_panes.rxFrame->setCall(text, blocked);
 }
 
 void StationLink::showStatus(const QString &text, bool red)
 {
-    if (!window)
-        return;
-    window->showStatus(text, 14 * m_app.settings.GuiScale);
-    if (red)
-        setBackground(window->lblMsg, QColor(255, 0, 0));
-    window->lblUpProg->hide();
+    if (m_attached)
+        m_panes.status->showNotice(text, 14 * m_app.settings.GuiScale, red);
 }
 
 void StationLink::hideStatus()
 {
-    if (!window)
-        return;
-    window->picMsg->hide();
-    setBackground(window->lblMsg, QColor(0, 255, 0));
+    if (m_attached)
+        m_panes.status->hideStatus();
 }
 
 void StationLink::playSound(const QString &fileName)
@@ -406,12 +337,12 @@ void StationLink::resetCarrier()
     m_port->setTxCarrier(QStringLiteral("1500"));
 }
 
-bool StationLink::moveToTrash(const QString &path) { return window && window->MoveToRecycleBin(path, false); }
+bool StationLink::moveToTrash(const QString &path) { return m_window && m_window->MoveToRecycleBin(path, false); }
 
 void StationLink::archiveChanged()
 {
-    if (window)
-        window->ports().gallery->archiveChanged();
+    if (m_window)
+        m_window->ports().gallery->archiveChanged();
 }
 
 void StationLink::closeRxSmall()

@@ -9,6 +9,7 @@
 
 #include "blocklist.h"
 #include "services/currentitem.h"
+#include "mainwindow/panes.h"
 #include "mainwindow/ports.h"
 #include "onairlist.h"
 #include "receiver.h"
@@ -132,9 +133,6 @@ public:
     bool moveToTrash(const QString &path) override;
     void archiveChanged() override;
 
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
-
 private:
     OnAirList::Inputs onAirInputs() const;
     void showOnAirRows();
@@ -147,8 +145,11 @@ private:
     void registerMenus();
 
     AppState &m_app;
-    // The window the link works in (set by attach).
-    MainWindow *window = nullptr;
+    // The window the link works in and the panes it shows things in (set by
+    // attach). The link uses the panes' setters and signals and, of the
+    // window, only its operations (page switch, popup menus, ports).
+    MainWindow *m_window = nullptr;
+    Panes m_panes;
     Modem *m_modem;
     std::unique_ptr<ModemPort> m_port;
     OnAirList m_onAir;

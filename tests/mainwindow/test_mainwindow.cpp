@@ -93,46 +93,46 @@ private Q_SLOTS:
         QCOMPARE(w.size(), QSize(W, H));
         QCOMPARE(w.LayoutWidth, W);
         const bool left = side == QLatin1String("Left");
-        QCOMPARE(w.frRx->x(), qRound((left ? 0.008 : 0.716) * W));
+        QCOMPARE(w.panes().rxFrame->x(), qRound((left ? 0.008 : 0.716) * W));
         QCOMPARE(w.picPics->x(), qRound((left ? 0.289 : 0.008) * W));
-        QCOMPARE(w.frTx->geometry(), QRect(w.frRx->x(), qRound(0.315 * H), qRound(0.273 * W), qRound(0.285 * H)));
+        QCOMPARE(w.panes().txFrame->geometry(), QRect(w.panes().rxFrame->x(), qRound(0.315 * H), qRound(0.273 * W), qRound(0.285 * H)));
         QCOMPARE(w.picPics->size(), QSize(qRound(0.699 * W), qRound(0.976 * H)));
         QCOMPARE(w.cmdLeft->isVisibleTo(&w), !left);
         QCOMPARE(w.cmdRight->isVisibleTo(&w), left);
-        QCOMPARE(w.lstOnAir->font().pointSize(), listFont);
-        QCOMPARE(w.lstRxOk->font().pointSize(), listFont);
+        QCOMPARE(w.panes().onAirFrame->lstOnAir->font().pointSize(), listFont);
+        QCOMPARE(w.panes().onAirFrame->lstRxOk->font().pointSize(), listFont);
         // frame contents: twips times the scale (transmit button 1915 x 390 twips)
-        QCOMPARE(w.transmitButton.holder->geometry(),
+        QCOMPARE(w.panes().txFrame->transmitButton.holder->geometry(),
                  QRect(qRound(90 * scale / 15), qRound(1110 * scale / 15), qRound(1915 * scale / 15),
                        qRound(390 * scale / 15)));
-        QCOMPARE(w.transmitButton.cmd->geometry(), QRect(QPoint(0, 0), w.transmitButton.holder->size()));
-        QCOMPARE(w.lblIDon->width(), qRound((195 * scale - 60) / 15));
-        QCOMPARE(w.lstRxOk->height(), w.lstOnAir->height());
+        QCOMPARE(w.panes().txFrame->transmitButton.cmd->geometry(), QRect(QPoint(0, 0), w.panes().txFrame->transmitButton.holder->size()));
+        QCOMPARE(w.panes().txFrame->lblIDon->width(), qRound((195 * scale - 60) / 15));
+        QCOMPARE(w.panes().onAirFrame->lstRxOk->height(), w.panes().onAirFrame->lstOnAir->height());
         // picture area: 685 x 560 units; the panes start at 23 units
-        QCOMPARE(w.picRx->y(), qRound(23 * w.picPics->height() / 560.0));
-        QCOMPARE(w.picRx->width(), w.picPics->width());
-        QVERIFY(w.picRx->isVisibleTo(&w));
-        QVERIFY(!w.picTx->isVisibleTo(&w));
+        QCOMPARE(w.panes().rx->y(), qRound(23 * w.picPics->height() / 560.0));
+        QCOMPARE(w.panes().rx->width(), w.picPics->width());
+        QVERIFY(w.panes().rx->isVisibleTo(&w));
+        QVERIFY(!w.panes().tx->isVisibleTo(&w));
         // status panel centred over the picture area
-        QCOMPARE(w.picMsg->size(), QSize(qRound(250 * scale), qRound(45 * scale)));
-        QVERIFY(qAbs(w.picMsg->geometry().center().x() - w.picPics->geometry().center().x()) <= 1);
+        QCOMPARE(w.panes().status->size(), QSize(qRound(250 * scale), qRound(45 * scale)));
+        QVERIFY(qAbs(w.panes().status->geometry().center().x() - w.picPics->geometry().center().x()) <= 1);
 
         // The swap handlers move only horizontal places.
-        const int frTop = w.frRx->y(), picTop = w.picPics->y();
+        const int frTop = w.panes().rxFrame->y(), picTop = w.picPics->y();
         w.cmdRight_Click();
-        QCOMPARE(w.frRx->x(), qRound(0.718 * W));
+        QCOMPARE(w.panes().rxFrame->x(), qRound(0.718 * W));
         QCOMPARE(w.picPics->x(), qRound(0.008 * W));
         QCOMPARE(state.settings.PanelSide, QStringLiteral("Right"));
         w.cmdLeft_Click();
-        QCOMPARE(w.frRx->x(), qRound(0.008 * W));
+        QCOMPARE(w.panes().rxFrame->x(), qRound(0.008 * W));
         QCOMPARE(w.picPics->x(), qRound(0.29 * W));
         QCOMPARE(w.cmdRight->x(), qRound(0.24 * W));
         QCOMPARE(state.settings.PanelSide, QStringLiteral("Left"));
-        QCOMPARE(w.frRx->y(), frTop);
+        QCOMPARE(w.panes().rxFrame->y(), frTop);
         QCOMPARE(w.picPics->y(), picTop);
-        QCOMPARE(w.picBlock->geometry(),
-                 QRect(w.frRx->x(), w.settingsButton.holder->geometry().bottom() + 1, w.frRx->width(),
-                       w.frRx->y() + w.frRx->height()));
+        QCOMPARE(w.panes().block->geometry(),
+                 QRect(w.panes().rxFrame->x(), w.settingsButton.holder->geometry().bottom() + 1, w.panes().rxFrame->width(),
+                       w.panes().rxFrame->y() + w.panes().rxFrame->height()));
         // A following layout places the column from PanelSide again.
         w.FormLayout();
         QCOMPARE(w.picPics->x(), qRound(0.289 * W));
@@ -146,7 +146,7 @@ private Q_SLOTS:
         w.FormLayout();
         state.settings.GuiScale = 1.25f;
         w.FormLayout();
-        QCOMPARE(w.lstOnAir->font().pointSize(), 17);
+        QCOMPARE(w.panes().onAirFrame->lstOnAir->font().pointSize(), 17);
         QCOMPARE(w.width(), qRound(995 * 1.25));
     }
 
@@ -228,7 +228,7 @@ private Q_SLOTS:
         w.lblTab_Click(5);
         QCOMPARE(state.CurrentTab, 5);
         QVERIFY(w.picLastRx->isVisibleTo(&w));
-        QVERIFY(!w.picRx->isVisibleTo(&w));
+        QVERIFY(!w.panes().rx->isVisibleTo(&w));
         QCOMPARE(rec.calls, (QStringList{"closeVideoPlayer", "closeRx30", "closeTx30", "closeDS", "showRx30"}));
         rec.calls.clear();
         w.lblTab_Click(5); // the page on show is rebuilt
@@ -238,29 +238,29 @@ private Q_SLOTS:
         rec.calls.clear();
         w.lblTab_Click(1);
         QVERIFY(rec.calls.contains(QStringLiteral("closeRxSmall")));
-        QVERIFY(w.lblRxDe->isVisibleTo(&w));
+        QVERIFY(w.panes().rx->senderLabel()->isVisibleTo(&w));
 
         state.settings.TxTextFont = QStringLiteral("Arial_20_True_False");
         state.settings.UseSenderFont = true;
         w.lblTab_Click(4);
-        QVERIFY(w.picTxText->isVisibleTo(&w));
-        QCOMPARE(w.txtTxText->font().family(), QStringLiteral("Arial"));
-        QCOMPARE(w.txtTxText->font().pointSize(), 20);
-        QVERIFY(w.optFont[0]->isChecked());
+        QVERIFY(w.panes().text->isVisibleTo(&w));
+        QCOMPARE(w.panes().text->txtTxText->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(w.panes().text->txtTxText->font().pointSize(), 20);
+        QVERIFY(w.panes().text->optFont[0]->isChecked());
         state.settings.TxTextFont = QStringLiteral("Courier New_15");
         w.lblTab_Click(4);
-        QCOMPARE(w.txtTxText->font().pointSize(), 15);
-        QVERIFY(w.txtTxText->font().bold()); // a missing part leaves it as it was
+        QCOMPARE(w.panes().text->txtTxText->font().pointSize(), 15);
+        QVERIFY(w.panes().text->txtTxText->font().bold()); // a missing part leaves it as it was
         // A layout while the text page is up shows RX and leaves the text pane.
         w.FormLayout();
-        QVERIFY(w.picRx->isVisibleTo(&w));
-        QVERIFY(w.picTxText->isVisibleTo(&w));
+        QVERIFY(w.panes().rx->isVisibleTo(&w));
+        QVERIFY(w.panes().text->isVisibleTo(&w));
 
         rec.calls.clear();
         w.lblTab_Click(3);
         w.lblTab_Click(3);
-        QCOMPARE(w.imgCQ73.size(), 17);
-        QCOMPARE(w.picCQ73->findChildren<QFrame *>(Qt::FindDirectChildrenOnly).size() >= 16, true);
+        QCOMPARE(w.panes().cq73->imgCQ73.size(), 17);
+        QCOMPARE(w.panes().cq73->picCQ73->findChildren<QFrame *>(Qt::FindDirectChildrenOnly).size() >= 16, true);
         QCOMPARE(rec.calls.count(QStringLiteral("cmdCQs_Click 0")), 2);
         state.setCqMode(false);
         w.lblTab_Click(3);
@@ -275,14 +275,15 @@ private Q_SLOTS:
         state.setTxItemPath(gif);
         rec.calls.clear();
         w.lblTab_Click(2);
-        QVERIFY(w.AniGifTX->isVisibleTo(&w));
-        QVERIFY(!w.imgTX->isVisibleTo(&w));
+        QVERIFY(w.panes().tx->animation()->isVisibleTo(&w));
+        QVERIFY(!w.panes().tx->picture()->isVisibleTo(&w));
         QVERIFY(!rec.calls.contains(QStringLiteral("startVideo")));
 
         for (int bad : {0, 8}) {
             w.lblTab_Click(bad);
             QCOMPARE(state.CurrentTab, bad);
-            for (QWidget *p : {w.picRx, w.picTx, w.picCQ, w.picTxText, w.picLastRx, w.picLastTx, w.picDS})
+            for (QWidget *p : std::initializer_list<QWidget *>{w.panes().rx, w.panes().tx, w.panes().cq73, w.panes().text,
+                                                               w.picLastRx, w.picLastTx, w.picDS})
                 QVERIFY(!p->isVisibleTo(&w));
         }
     }
@@ -351,15 +352,15 @@ private Q_SLOTS:
         AppState state;
         MainWindow w(state);
         for (int i = 1; i < 4; ++i)
-            w.lblMenu.append(new UniLabel(QStringLiteral("row"), w.picMenu));
-        w.lblMenu_MouseEnter(1);
-        w.lblMenu_MouseEnter(2);
+            w.panes().text->lblMenu.append(new UniLabel(QStringLiteral("row"), w.panes().text->picMenu));
+        w.panes().text->lblMenu_MouseEnter(1);
+        w.panes().text->lblMenu_MouseEnter(2);
         int lit = 0;
-        for (UniLabel *row : w.lblMenu)
+        for (UniLabel *row : w.panes().text->lblMenu)
             lit += row->palette().color(QPalette::Window) == QColor(0, 120, 215);
         QCOMPARE(lit, 1);
-        QCOMPARE(w.lblMenu[2]->palette().color(QPalette::Window), QColor(0, 120, 215));
-        QCOMPARE(w.lblMenu[1]->palette().color(QPalette::Window), QColor(255, 255, 225));
+        QCOMPARE(w.panes().text->lblMenu[2]->palette().color(QPalette::Window), QColor(0, 120, 215));
+        QCOMPARE(w.panes().text->lblMenu[1]->palette().color(QPalette::Window), QColor(255, 255, 225));
     }
 
     void mouseMovesClosePopups()
@@ -380,17 +381,17 @@ private Q_SLOTS:
         w.cmdSettings_Click();
         QVERIFY(w.popupMenus()->menu());
         w.tooltip()->Tip(&w, QStringLiteral("CW ID enabled"), 100, 100, true);
-        move(w.frTx);
+        move(w.panes().txFrame);
         QVERIFY(!w.popupMenus()->menu());
         QVERIFY(w.tooltip()->isVisible());
         // over the on-air label: the tooltip closes, a menu stays
         w.cmdSettings_Click();
-        move(w.lblOnAir);
+        move(w.panes().onAirFrame->lblOnAir);
         QVERIFY(!w.tooltip()->isVisible());
         QVERIFY(w.popupMenus()->menu());
         // over the on-air frame: both close
         w.tooltip()->Tip(&w, QStringLiteral("x"), 100, 100, true);
-        move(w.frOnAir);
+        move(w.panes().onAirFrame);
         QVERIFY(!w.popupMenus()->menu());
         QVERIFY(!w.tooltip()->isVisible());
         // the settings menu opens under its button
@@ -398,6 +399,30 @@ private Q_SLOTS:
         const QRect b = w.settingsButton.holder->geometry();
         QCOMPARE(w.popupMenus()->menu()->MenuId(), 1);
         QCOMPARE(w.popupMenus()->menu()->pos(), w.mapToGlobal(QPoint(b.left(), b.top() + b.height())));
+    }
+
+    // A window that must be finished first (the settings, an editor) keeps
+    // the main window open, with its reason told; cleared, closing works.
+    void closeBlocked()
+    {
+        QTemporaryDir dir;
+        AppState state;
+        state.DataFolder = dir.path();
+        MainWindow w(state);
+        w.quitOnUnload = false;
+        w.speechAllowed = false;
+        w.signOffMs = 0;
+        QStringList told;
+        state.showInfoBox = [&](const QString &p) { told << p; };
+        w.FormLayout();
+        w.show();
+        w.setCloseBlocked(true, QStringLiteral("Close the settings first."));
+        QVERIFY(!w.close());
+        QVERIFY(!w.unloaded() && w.isVisible());
+        QCOMPARE(told, QStringList{QStringLiteral("Close the settings first.")});
+        w.setCloseBlocked(false);
+        QVERIFY(w.close());
+        QVERIFY(w.unloaded());
     }
 
     void timers()
@@ -409,7 +434,7 @@ private Q_SLOTS:
         // only the 60-second timer runs from the start
         QVERIFY(w.Timer4->isActive());
         QCOMPARE(w.Timer4->interval(), 60000);
-        QVERIFY(!w.Timer2->isActive());
+        QVERIFY(!w.panes().status->Timer2->isActive());
         // every tenth tick refreshes the on-air list
         w.Timer4->setInterval(1);
         QTRY_COMPARE(rec.calls.count(QStringLiteral("ListOnAir")), 2);
@@ -417,15 +442,15 @@ private Q_SLOTS:
         QVERIFY(w.timer4Ticks < 10);
         // the status timer hides the panel and makes its label green again
         w.showStatus(QStringLiteral("  busy  "), 14);
-        w.lblMsg->setStyleSheet(QString());
-        QPalette p = w.lblMsg->palette();
+        w.panes().status->lblMsg->setStyleSheet(QString());
+        QPalette p = w.panes().status->lblMsg->palette();
         p.setColor(QPalette::Window, Qt::red);
-        w.lblMsg->setPalette(p);
-        w.Timer2->setInterval(1);
-        w.Timer2->start();
-        QTRY_VERIFY(!w.picMsg->isVisibleTo(&w));
-        QVERIFY(!w.Timer2->isActive());
-        QCOMPARE(w.lblMsg->palette().color(QPalette::Window), QColor(0, 255, 0));
+        w.panes().status->lblMsg->setPalette(p);
+        w.panes().status->Timer2->setInterval(1);
+        w.panes().status->Timer2->start();
+        QTRY_VERIFY(!w.panes().status->isVisibleTo(&w));
+        QVERIFY(!w.panes().status->Timer2->isActive());
+        QCOMPARE(w.panes().status->lblMsg->palette().color(QPalette::Window), QColor(0, 255, 0));
     }
 
     void greetingTexts()
@@ -446,12 +471,12 @@ private Q_SLOTS:
         QCOMPARE(state.TxProgress, static_cast<UploadProgressView *>(&w));
         w.setUploadScale(1000);
         w.setUploadFilled(500);
-        QCOMPARE(w.lblTxProg->width(), (w.picTxProg->width() - 4) / 2);
+        QCOMPARE(w.panes().txFrame->lblTxProg->width(), (w.panes().txFrame->picTxProg->width() - 4) / 2);
         w.setUploadFilled(0);
-        QCOMPARE(w.lblTxProg->width(), 0);
-        w.transmitButton.cmd->setEnabled(false);
+        QCOMPARE(w.panes().txFrame->lblTxProg->width(), 0);
+        w.panes().txFrame->transmitButton.cmd->setEnabled(false);
         w.enableTx();
-        QVERIFY(w.transmitButton.cmd->isEnabled());
+        QVERIFY(w.panes().txFrame->transmitButton.cmd->isEnabled());
     }
 };
 

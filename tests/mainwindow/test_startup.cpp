@@ -77,9 +77,9 @@ private Q_SLOTS:
                  (QStringList{"All boxes in Settings must be filled \r\nout except for Digi-Sites.\r\n\r\nClosing in  10 seconds",
                               "For RX OK maps to work you must \r\nenter latitude and longitude in Settings.\r\n\r\nClosing in  10 seconds"}));
         QVERIFY2(took >= 19900 && took < 40000, qPrintable(QString::number(took)));
-        QVERIFY(!w.loadPicButton.cmd->isEnabled());
-        QVERIFY(!w.tuneButton.cmd->isEnabled());
-        QVERIFY(w.transmitButton.cmd->isEnabled());
+        QVERIFY(!w.panes().txFrame->loadPicButton.cmd->isEnabled());
+        QVERIFY(!w.panes().txFrame->tuneButton.cmd->isEnabled());
+        QVERIFY(w.panes().txFrame->transmitButton.cmd->isEnabled());
         QVERIFY(!rec.calls.contains(QStringLiteral("ListOnAir")));
         QCOMPARE(rec.calls, (QStringList{"UploadChangeMarker 1", "loadLastRx", "BuildStationIdPicture", "CheckNewVersion"}));
         QVERIFY(w.windowTitle().startsWith(QStringLiteral("Talvo    Ver. ")));
@@ -88,7 +88,7 @@ private Q_SLOTS:
         for (const char *sub : {"Last30Msg", "SavedMsg", "Last30Rx", "Last30Tx", "DS30", "Last30DS", "Temp", "CQimages", "73images"})
             QVERIFY2(data.exists(QLatin1String(sub)), sub);
         QVERIFY(!data.exists(QStringLiteral("IMAGES")));
-        QCOMPARE(w.cboFreq->count(), 0);
+        QCOMPARE(w.panes().txFrame->cboFreq->count(), 0);
         QVERIFY(state.digiSitesRows().isEmpty());
         QVERIFY(state.ServerUrl.isEmpty());
 
@@ -141,29 +141,29 @@ private Q_SLOTS:
         QCOMPARE(state.ServerFtpHost, srv.ftpHost());
         QCOMPARE(state.ServerUrl, srv.webBase());
         QVERIFY(w.timedBoxesShown.isEmpty());
-        QVERIFY(w.loadPicButton.cmd->isEnabled());
+        QVERIFY(w.panes().txFrame->loadPicButton.cmd->isEnabled());
         QCOMPARE(rec.calls.first(), QStringLiteral("ListOnAir"));
         const QStringList onAir = QDir(srv.root() + QStringLiteral("/TalvoOnAir")).entryList(QDir::Files);
         QCOMPARE(onAir.size(), 1);
         QCOMPARE(onAir.first(), OnAirEntryName(state.settings));
         // The frequency list and the selected entry: the last match wins.
-        QCOMPARE(w.cboFreq->count(), 3);
-        QCOMPARE(w.cboFreq->itemText(1), QStringLiteral("    7.171"));
-        QCOMPARE(w.cboFreq->currentIndex(), 2);
-        QCOMPARE(w.lblMode->text(), QStringLiteral("Mode GMSK"));
+        QCOMPARE(w.panes().txFrame->cboFreq->count(), 3);
+        QCOMPARE(w.panes().txFrame->cboFreq->itemText(1), QStringLiteral("    7.171"));
+        QCOMPARE(w.panes().txFrame->cboFreq->currentIndex(), 2);
+        QCOMPARE(w.panes().rxFrame->lblMode->text(), QStringLiteral("Mode GMSK"));
         QCOMPARE(state.digiSitesRows().size(), 2);
         QCOMPARE(state.digiSitesRows().at(0), QStringLiteral("site one") + QString(20, QLatin1Char(' ')) + QStringLiteral("http://a/"));
         QCOMPARE(state.modemMode(), QStringLiteral("GMSK"));
-        QCOMPARE(w.lstBlock->count(), 2);
-        QCOMPARE(w.lstBlock->item(1)->text(), QStringLiteral("QZ8YY"));
+        QCOMPARE(w.panes().block->lstBlock->count(), 2);
+        QCOMPARE(w.panes().block->lstBlock->item(1)->text(), QStringLiteral("QZ8YY"));
 
         // Shut-down: files, withdrawal, purges and about 3 s of sign-off.
         rec.calls.clear();
         QString signOff;
         QTimer peek;
         connect(&peek, &QTimer::timeout, this, [&] {
-            if (w.picMsg->isVisible())
-                signOff = w.lblMsg->text();
+            if (w.panes().status->isVisible())
+                signOff = w.panes().status->lblMsg->text();
         });
         peek.start(200);
         QElapsedTimer clock;

@@ -1,5 +1,5 @@
 // Pane geometry, sizes and captions.
-#include "panes/panelayout.h"
+#include "mainwindow/panelayout.h"
 #include "panes/panetext.h"
 
 #include <QtTest>

@@ -136,31 +136,31 @@ private Q_SLOTS:
         QCOMPARE(a.state.modemMode(), mode);
         QCOMPARE(a.modem->Mode(), mode);
         b.link->ListOnAir(); // B sees A, which started after it
-        QCOMPARE(b.w->lstOnAir->count(), 2);
+        QCOMPARE(b.w->panes().onAirFrame->lstOnAir->count(), 2);
 
         // A loads a 640 x 480 JPEG.
         const QByteArray pic = pictureBytes(640, 480);
         const QString file = a.dir.filePath(QStringLiteral("sunset.jpg"));
         QVERIFY(writeBytes(file, pic));
         a.link->openPictureDialog = [&] { return file; };
-        a.w->loadPicButton.cmd->click();
+        a.w->panes().txFrame->loadPicButton.cmd->click();
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), pic);
         QCOMPARE(a.state.txItemPath(), file);
-        QCOMPARE(a.w->lblTxName->text(),
+        QCOMPARE(a.w->panes().tx->captionLabel()->text(),
                  panes::TxCaption(QStringLiteral("sunset.jpg"), 640, 480, panes::fileSize(pic.size())));
-        QCOMPARE(a.w->imgTX->geometry(), unitsToPixels(QRectF(0, 0.125, 685, 513.75), a.w->picTx->size()));
-        QCOMPARE(a.w->lblUploading->text(), a.state.LangText.value(108));
+        QCOMPARE(a.w->panes().tx->picture()->geometry(), unitsToPixels(QRectF(0, 0.125, 685, 513.75), a.w->panes().tx->size()));
+        QCOMPARE(a.w->panes().txFrame->lblUploading->text(), a.state.LangText.value(108));
         QVERIFY(a.link->failureBoxesShown.isEmpty());
 
         // Tx: the progress bar's scale is the announcement's length, and the
         // echoes fill the bar exactly.
         int widest = 0;
         QTimer watch;
-        connect(&watch, &QTimer::timeout, this, [&] { widest = std::max(widest, a.w->lblTxProg->width()); });
+        connect(&watch, &QTimer::timeout, this, [&] { widest = std::max(widest, a.w->panes().txFrame->lblTxProg->width()); });
         watch.start(5);
-        a.w->transmitButton.cmd->click();
+        a.w->panes().txFrame->transmitButton.cmd->click();
         QCOMPARE(a.link->transmitter().progress().scale(), 96);
-        QCOMPARE(a.w->transmitButton.cmd->text(), a.state.LangText.value(11));
+        QCOMPARE(a.w->panes().txFrame->transmitButton.cmd->text(), a.state.LangText.value(11));
         QCOMPARE(readBytes(a.path(QStringLiteral("Last30Tx/image1"))), pic);
 
         const QString bImage1 = b.path(QStringLiteral("Last30Rx/image1"));
@@ -171,10 +171,10 @@ private Q_SLOTS:
                     R"(^\*\*\*QQ9QQ-TALVO-\*S/N=\d+dB\*\d\d/\d\d/\d{4}  \d{1,2}:\d\d [ap]m\r\n$)"))
                     .match(QString::fromLatin1(got.mid(pic.size())))
                     .hasMatch());
-        QCOMPARE(b.w->lblRxDe->text(), QStringLiteral("de QQ9QQ"));
-        QVERIFY(b.w->lblRxName->text().contains(QStringLiteral("640 x 480 pixels")));
-        QVERIFY(b.w->lblRxDe->isVisible() || !b.w->isVisible());
-        QCOMPARE(b.w->imgRx->geometry(), unitsToPixels(QRectF(0, 0.125, 685, 513.75), b.w->picRx->size()));
+        QCOMPARE(b.w->panes().rx->senderLabel()->text(), QStringLiteral("de QQ9QQ"));
+        QVERIFY(b.w->panes().rx->captionLabel()->text().contains(QStringLiteral("640 x 480 pixels")));
+        QVERIFY(b.w->panes().rx->senderLabel()->isVisible() || !b.w->isVisible());
+        QCOMPARE(b.w->panes().rx->picture()->geometry(), unitsToPixels(QRectF(0, 0.125, 685, 513.75), b.w->panes().rx->size()));
         QCOMPARE(QDir(archive.path()).entryList(QDir::Files).size(), 1);
         QCOMPARE(srv.readFile(QStringLiteral("bob/image1")), got);
         QVERIFY(srv.exists(QStringLiteral("bob/checknew.jpg")));
@@ -186,17 +186,17 @@ private Q_SLOTS:
         }
 
         // The report is there until A's poll has made its four passes.
-        QTRY_COMPARE_WITH_TIMEOUT(a.w->transmitButton.cmd->text(), a.state.LangText.value(3), 10000);
-        QCOMPARE(widest, a.w->picTxProg->width() - 4);
-        QCOMPARE(a.w->lblTxProg->width(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(a.w->panes().txFrame->transmitButton.cmd->text(), a.state.LangText.value(3), 10000);
+        QCOMPARE(widest, a.w->panes().txFrame->picTxProg->width() - 4);
+        QCOMPARE(a.w->panes().txFrame->lblTxProg->width(), 0);
         QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoRxOk")).entryList(QDir::Files).join(u' ').contains(
             QStringLiteral("QB2BB_QQ9QQ")));
-        QTRY_COMPARE_WITH_TIMEOUT(a.w->lblRxOk->text(), QStringLiteral("Rx Ok (1)"), 20000);
-        QCOMPARE(a.w->lstRxOk->count(), 1);
-        QVERIFY(a.w->lstRxOk->item(0)->text().startsWith(QStringLiteral("QB2BB\t")));
+        QTRY_COMPARE_WITH_TIMEOUT(a.w->panes().onAirFrame->lblRxOk->text(), QStringLiteral("Rx Ok (1)"), 20000);
+        QCOMPARE(a.w->panes().onAirFrame->lstRxOk->count(), 1);
+        QVERIFY(a.w->panes().onAirFrame->lstRxOk->item(0)->text().startsWith(QStringLiteral("QB2BB\t")));
         QTRY_VERIFY_WITH_TIMEOUT(!a.link->Timer5->isActive(), 20000);
         QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoRxOk")).entryList(QDir::Files).isEmpty());
-        QVERIFY(a.w->loadPicButton.cmd->isEnabled());
+        QVERIFY(a.w->panes().txFrame->loadPicButton.cmd->isEnabled());
     }
 
     // The receiving side driven character by character: a blocked sender is
@@ -217,35 +217,35 @@ private Q_SLOTS:
         // and masks the row.
         b.w->show();
         QVERIFY(b.w->popupMenus()->tables().press(1, 1, QString(), 0)); // the settings menu's block list
-        QVERIFY(b.w->picBlock->isVisible());
-        QTest::keyClicks(b.w->txtBlock, QStringLiteral("qq9qq"));
-        QCOMPARE(b.w->txtBlock->text(), QStringLiteral("QQ9QQ"));
-        b.w->addButton.cmd->click();
+        QVERIFY(b.w->panes().block->isVisible());
+        QTest::keyClicks(b.w->panes().block->txtBlock, QStringLiteral("qq9qq"));
+        QCOMPARE(b.w->panes().block->txtBlock->text(), QStringLiteral("QQ9QQ"));
+        b.w->panes().block->addButton.cmd->click();
         if (const QString shots = qEnvironmentVariable("TALVO_SHOTS"); !shots.isEmpty())
             b.w->grab().save(shots + QStringLiteral("/blockpanel.png"));
-        b.w->closeButton.cmd->click();
-        QVERIFY(!b.w->picBlock->isVisible());
+        b.w->panes().block->closeButton.cmd->click();
+        QVERIFY(!b.w->panes().block->isVisible());
         QCOMPARE(readBytes(b.path(QStringLiteral("Block.txt"))), QByteArray("QQ9QQ\r\n"));
         const int row = b.link->onAir().find(QStringLiteral("QQ9QQ"));
         QVERIFY(row >= 0);
-        QVERIFY(b.w->lstOnAir->item(row)->text().contains(QStringLiteral("********")));
+        QVERIFY(b.w->panes().onAirFrame->lstOnAir->item(row)->text().contains(QStringLiteral("********")));
 
         for (QChar c : announcement)
             b.link->receiver().rxChar(QString(c), false);
-        QVERIFY(b.w->lblCall->text().startsWith(QStringLiteral("QQ9QQ ")));
+        QVERIFY(b.w->panes().rxFrame->lblCall->text().startsWith(QStringLiteral("QQ9QQ ")));
         QVERIFY(!QFile::exists(b.path(QStringLiteral("Last30Rx/image1"))));
         QFile log(srv.accessLog());
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(!log.readAll().contains("Talvo/image1"));
 
         // Unblocked, on the Text page: the small window shows the picture.
-        b.w->lstBlock->setCurrentRow(0);
-        b.w->removeButton.cmd->click();
-        QCOMPARE(b.w->lstBlock->count(), 0);
+        b.w->panes().block->lstBlock->setCurrentRow(0);
+        b.w->panes().block->removeButton.cmd->click();
+        QCOMPARE(b.w->panes().block->lstBlock->count(), 0);
         b.link->Timer1_Timer(); // the busy state ends
         b.w->lblTab_Click(4);
         b.state.setSignalReport(QStringLiteral("S/N=12dB")); // the last level update's report
-        QCOMPARE(b.w->lblSNR->text(), QStringLiteral("S/N=12dB"));
+        QCOMPARE(b.w->panes().rxFrame->lblSNR->text(), QStringLiteral("S/N=12dB"));
         for (QChar c : announcement)
             b.link->receiver().rxChar(QString(c), false);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(b.path(QStringLiteral("Last30Rx/image1"))), 10000);
@@ -259,22 +259,22 @@ private Q_SLOTS:
         // Choosing the RX page closes it.
         b.w->lblTab_Click(1);
         QVERIFY(!small->isVisible());
-        QCOMPARE(b.w->lblRxDe->text(), QStringLiteral("de QQ9QQ"));
+        QCOMPARE(b.w->panes().rx->senderLabel()->text(), QStringLiteral("de QQ9QQ"));
 
         // The pane refresh rebuilds the captions from the file alone.
-        b.w->lblRxDe->clear();
+        b.w->panes().rx->senderLabel()->clear();
         b.link->loadLastRx();
-        QCOMPARE(b.w->lblRxDe->text(), QStringLiteral("de QQ9QQ"));
-        QVERIFY(b.w->lblRxName->text().startsWith(QStringLiteral("  S/N=12dB    ")));
-        QVERIFY(b.w->lblRxName->text().contains(QStringLiteral("m   400 x 300 pixels    ")));
+        QCOMPARE(b.w->panes().rx->senderLabel()->text(), QStringLiteral("de QQ9QQ"));
+        QVERIFY(b.w->panes().rx->captionLabel()->text().startsWith(QStringLiteral("  S/N=12dB    ")));
+        QVERIFY(b.w->panes().rx->captionLabel()->text().contains(QStringLiteral("m   400 x 300 pixels    ")));
 
         // The received picture to TX: uploaded with its trailer, TX captions.
         const QString image1 = b.path(QStringLiteral("Last30Rx/image1"));
         QVERIFY(b.w->popupMenus()->tables().press(2, 3, QString(), 0)); // the RX menu's row of the link
         QCOMPARE(b.state.txItemPath(), image1);
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), readBytes(image1));
-        QVERIFY(b.w->lblTxName->text().startsWith(QStringLiteral("image1  400 x 300  ")));
-        QCOMPARE(b.w->lblTxDe->text(), QStringLiteral("de QB2BB"));
+        QVERIFY(b.w->panes().tx->captionLabel()->text().startsWith(QStringLiteral("image1  400 x 300  ")));
+        QCOMPARE(b.w->panes().tx->senderLabel()->text(), QStringLiteral("de QB2BB"));
         QCOMPARE(b.state.CurrentTab, 2);
     }
 
@@ -294,34 +294,34 @@ private Q_SLOTS:
         const QString file = a.dir.filePath(QStringLiteral("shack.jpg"));
         QVERIFY(writeBytes(file, pic));
         a.link->openPictureDialog = [&] { return file; };
-        a.w->loadPicButton.cmd->click();
+        a.w->panes().txFrame->loadPicButton.cmd->click();
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), pic);
 
         const QString message = QStringLiteral("Hello Bob, 73 \u00e9");
-        a.w->txtTxText->setPlainText(message);
+        a.w->panes().text->txtTxText->setPlainText(message);
         QFont font(QStringLiteral("Liberation Serif"));
         font.setPointSizeF(14);
         font.setItalic(true);
-        a.w->txtTxText->setFont(font);
-        a.w->txTextButton.cmd->click();
+        a.w->panes().text->txtTxText->setFont(font);
+        a.w->panes().text->txTextButton.cmd->click();
         QVERIFY(a.link->failureBoxesShown.isEmpty());
         QVERIFY(srv.readFile(QStringLiteral("Talvo/image1")).startsWith(QByteArray("\xff\xfet\0x\0t\0_\0", 10)));
 
         for (QChar c : BuildAnnouncement(QStringLiteral("QQ9QQ")))
             b.link->receiver().rxChar(QString(c), false);
-        QTRY_COMPARE_WITH_TIMEOUT(b.w->txtRxText->toPlainText(), message, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.w->panes().text->txtRxText->toPlainText(), message, 10000);
         QCOMPARE(b.state.CurrentTab, 4);
-        QCOMPARE(b.w->txtRxText->font().pointSizeF(), 14.0);
-        QVERIFY(b.w->txtRxText->font().italic() && !b.w->txtRxText->font().bold());
-        QCOMPARE(b.w->lblDe->text(), QStringLiteral("de QQ9QQ"));
+        QCOMPARE(b.w->panes().text->txtRxText->font().pointSizeF(), 14.0);
+        QVERIFY(b.w->panes().text->txtRxText->font().italic() && !b.w->panes().text->txtRxText->font().bold());
+        QCOMPARE(b.w->panes().text->lblDe->text(), QStringLiteral("de QQ9QQ"));
         QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoRxOk")).entryList(QDir::Files).join(u' ').contains(
             QStringLiteral("QB2BB_QQ9QQ")));
 
         // Tx after the message: the web space gets the TX pane's picture back
         // before anyone is told to fetch.
-        a.w->transmitButton.cmd->click();
+        a.w->panes().txFrame->transmitButton.cmd->click();
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), pic);
-        QCOMPARE(a.w->transmitButton.cmd->text(), a.state.LangText.value(11));
+        QCOMPARE(a.w->panes().txFrame->transmitButton.cmd->text(), a.state.LangText.value(11));
     }
 
     // Send to TX edge cases and the frequency choice in the window.
@@ -338,41 +338,41 @@ private Q_SLOTS:
         const QString file = a.dir.filePath(QStringLiteral("tall.jpg"));
         QVERIFY(writeBytes(file, pictureBytes(480, 640)));
         a.link->openPictureDialog = [&] { return file; };
-        a.w->loadPicButton.cmd->click();
-        QCOMPARE(a.w->imgTX->geometry(), unitsToPixels(QRectF(149.75, 0, 385.5, 514), a.w->picTx->size()));
+        a.w->panes().txFrame->loadPicButton.cmd->click();
+        QCOMPARE(a.w->panes().tx->picture()->geometry(), unitsToPixels(QRectF(149.75, 0, 385.5, 514), a.w->panes().tx->size()));
         QCOMPARE(a.link->failureBoxesShown, QStringList{panes::UploadFailureText()});
         QVERIFY(!a.state.uploadFailed());
-        QCOMPARE(a.w->lblUploading->text(), a.state.LangText.value(90));
+        QCOMPARE(a.w->panes().txFrame->lblUploading->text(), a.state.LangText.value(90));
         QVERIFY(!srv.exists(QStringLiteral("Talvo/image1")));
 
         // Cancelled dialog: nothing changes.
         a.link->openPictureDialog = [] { return QString(); };
-        a.w->loadPicButton.cmd->click();
+        a.w->panes().txFrame->loadPicButton.cmd->click();
         QCOMPARE(a.state.txItemPath(), file);
 
         // Frequency choice: mode, dial and on-air entry follow.
         a.w->state().settings.ShowFrequency = true;
-        const int i7 = a.w->cboFreq->findText(QStringLiteral("7.171"), Qt::MatchContains);
+        const int i7 = a.w->panes().txFrame->cboFreq->findText(QStringLiteral("7.171"), Qt::MatchContains);
         QVERIFY(i7 >= 0);
-        a.w->cboFreq->setCurrentIndex(i7);
-        emit a.w->cboFreq->activated(i7);
-        QCOMPARE(a.w->lblMode->text(), QStringLiteral("Mode GMSK"));
-        QVERIFY(a.w->ModemView->LowerSideband());
-        QCOMPARE(a.w->ModemView->RfFrequency(), 7171000);
+        a.w->panes().txFrame->cboFreq->setCurrentIndex(i7);
+        emit a.w->panes().txFrame->cboFreq->activated(i7);
+        QCOMPARE(a.w->panes().rxFrame->lblMode->text(), QStringLiteral("Mode GMSK"));
+        QVERIFY(a.w->panes().rxFrame->ModemView->LowerSideband());
+        QCOMPARE(a.w->panes().rxFrame->ModemView->RfFrequency(), 7171000);
         QCOMPARE(a.state.settings.CurrentFrequency, QStringLiteral("7.171"));
-        const int i144 = a.w->cboFreq->findText(QStringLiteral("144.000"), Qt::MatchContains);
-        emit a.w->cboFreq->activated(i144);
-        QCOMPARE(a.w->lblMode->text(), QStringLiteral("Mode FSK-W"));
+        const int i144 = a.w->panes().txFrame->cboFreq->findText(QStringLiteral("144.000"), Qt::MatchContains);
+        emit a.w->panes().txFrame->cboFreq->activated(i144);
+        QCOMPARE(a.w->panes().rxFrame->lblMode->text(), QStringLiteral("Mode FSK-W"));
         QCOMPARE(a.state.modemMode(), QStringLiteral("FSK-W"));
         // Incomplete settings: only the mode changes.
         a.state.settings.OperatorName.clear();
-        emit a.w->cboFreq->activated(i7);
-        QCOMPARE(a.w->lblMode->text(), QStringLiteral("Mode GMSK"));
+        emit a.w->panes().txFrame->cboFreq->activated(i7);
+        QCOMPARE(a.w->panes().rxFrame->lblMode->text(), QStringLiteral("Mode GMSK"));
         QCOMPARE(a.state.settings.CurrentFrequency, QStringLiteral("144.000"));
         // The scale label toggles the dial.
-        QTest::mouseClick(a.w->lblFreq, Qt::LeftButton);
-        QCOMPARE(a.w->lblFreq->text(), QStringLiteral("Tone"));
-        QCOMPARE(a.w->ModemView->RfFrequency(), 0);
+        QTest::mouseClick(a.w->panes().rxFrame->lblFreq, Qt::LeftButton);
+        QCOMPARE(a.w->panes().rxFrame->lblFreq->text(), QStringLiteral("Tone"));
+        QCOMPARE(a.w->panes().rxFrame->ModemView->RfFrequency(), 0);
     }
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// Small styling helpers shared by the main window's files: the fonts the
+// Small styling helpers shared by the windows: the fonts the
 // window uses and palette colours set on a control.
 
 #include <QColor>

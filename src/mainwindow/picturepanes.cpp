@@ -1,0 +1,130 @@
+#include "picturepanes.h"
+
+#include "mainlayout.h"
+#include "widgets/anipicture.h"
+#include "widgets/windowstyle.h"
+
+#include <QLabel>
+
+namespace {
+// A pane's picture is placed in 685 x 514 units.
+constexpr double kPaneUnitsX = 685.0;
+constexpr double kPaneUnitsY = 514.0;
+} // namespace
+
+PicturePane::PicturePane(const char *name, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QLatin1String(name));
+    setBackground(this, QColor(32, 32, 32));
+}
+
+void PicturePane::makeCaptions(QWidget *area, const char *deName, const char *nameName)
+{
+    m_de = new QLabel(QStringLiteral("de"), area);
+    m_de->setObjectName(QLatin1String(deName));
+    m_de->hide();
+    m_name = new QLabel(area);
+    m_name->setObjectName(QLatin1String(nameName));
+    for (QLabel *l : {m_de, m_name}) {
+        l->setTextFormat(Qt::PlainText);
+        setTextColour(l, QColor(224, 224, 224));
+        l->setFont(arial(10, true));
+    }
+}
+
+void PicturePane::setCaptions(const QString &senderLine, const QString &caption)
+{
+    m_de->setText(senderLine);
+    m_name->setText(caption);
+}
+
+void PicturePane::showCaptions(bool on)
+{
+    m_de->setVisible(on);
+    m_name->setVisible(on);
+}
+
+void PicturePane::place(QWidget *control, const QRectF &fit)
+{
+    if (fit.isEmpty())
+        return; // no size: the control keeps its place
+    control->setGeometry(mainlayout::unitRect(fit.x(), fit.y(), fit.width(), fit.height(), size(),
+                                              kPaneUnitsX, kPaneUnitsY));
+}
+
+// ---------------------------------------------------------------- RxPane
+
+RxPane::RxPane(QWidget *parent) : PicturePane("picRx", parent)
+{
+    m_picture = new QLabel(this);
+    m_picture->setObjectName(QStringLiteral("imgRx"));
+    m_picture->setScaledContents(true);
+    m_picture->hide();
+    m_animation = new AniPicture(this);
+    m_animation->setObjectName(QStringLiteral("AniGifRX"));
+    m_animation->hide();
+    m_last = new QLabel(this);
+    m_last->setObjectName(QStringLiteral("imgLastRx"));
+    m_last->hide();
+}
+
+void RxPane::clearPicture()
+{
+    m_animation->LoadFile(QString());
+    m_picture->clear();
+}
+
+void RxPane::hidePicture()
+{
+    m_animation->hide();
+    m_picture->hide();
+}
+
+void RxPane::showAnimation(const QString &path, const QRectF &fit)
+{
+    place(m_animation, fit);
+    m_animation->LoadFile(path);
+    m_animation->show();
+    m_animation->Play();
+    m_last->setPixmap(QPixmap::fromImage(m_animation->FramePicture(0)));
+}
+
+void RxPane::showPicture(const QImage &picture, const QRectF &fit, bool visible)
+{
+    place(m_picture, fit);
+    m_picture->setPixmap(QPixmap::fromImage(picture));
+    m_picture->setVisible(visible);
+    m_last->setPixmap(m_picture->pixmap());
+}
+
+QPixmap RxPane::lastPicture() const { return m_last->pixmap(); }
+
+// ---------------------------------------------------------------- TxPane
+
+TxPane::TxPane(QWidget *parent) : PicturePane("picTx", parent)
+{
+    m_picture = new QLabel(this);
+    m_picture->setObjectName(QStringLiteral("imgTX"));
+    m_picture->setScaledContents(true);
+    m_animation = new AniPicture(this);
+    m_animation->setObjectName(QStringLiteral("AniGifTX"));
+    m_animation->hide();
+}
+
+void TxPane::showAnimation(const QString &path, const QRectF &fit)
+{
+    m_picture->hide();
+    place(m_animation, fit);
+    m_animation->LoadFile(path);
+    m_animation->show();
+    m_animation->Play();
+}
+
+void TxPane::showPicture(const QImage &picture, const QRectF &fit)
+{
+    m_animation->hide();
+    m_animation->LoadFile(QString());
+    place(m_picture, fit);
+    m_picture->setPixmap(QPixmap::fromImage(picture));
+    m_picture->show();
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The picture panes of the picture area: RxPane shows the received item,
+// TxPane the item to send; each with its caption pair ("de CALL" and the
+// item's caption) on the strip above the panes. Pictures are placed by a fit
+// rectangle in the pane's 685 x 514 units.
+
+#include <QImage>
+#include <QWidget>
+
+class AniPicture;
+class QLabel;
+class QRectF;
+
+class PicturePane : public QWidget {
+    Q_OBJECT
+public:
+    PicturePane(const char *name, QWidget *parent);
+
+    // The caption pair, made on the picture area after the pages (so that it
+    // stands above them).
+    void makeCaptions(QWidget *area, const char *deName, const char *nameName);
+    void setCaptions(const QString &senderLine, const QString &caption);
+    void showCaptions(bool on);
+
+    // The still and the animated picture.
+    QLabel *picture() const { return m_picture; }
+    AniPicture *animation() const { return m_animation; }
+    QLabel *senderLabel() const { return m_de; }
+    QLabel *captionLabel() const { return m_name; }
+
+protected:
+    // Places a control by its fit in the pane's units; an empty fit leaves it.
+    void place(QWidget *control, const QRectF &fit);
+
+    QLabel *m_picture = nullptr;
+    AniPicture *m_animation = nullptr;
+    QLabel *m_de = nullptr;
+    QLabel *m_name = nullptr;
+};
+
+class RxPane : public PicturePane {
+    Q_OBJECT
+public:
+    explicit RxPane(QWidget *parent);
+
+    // Empties both controls (the player of an animation stops).
+    void clearPicture();
+    void hidePicture();
+    void showAnimation(const QString &path, const QRectF &fit);
+    void showPicture(const QImage &picture, const QRectF &fit, bool visible = true);
+    // The first picture of the last received item (imgLastRx).
+    QPixmap lastPicture() const;
+
+private:
+    QLabel *m_last = nullptr;
+};
+
+class TxPane : public PicturePane {
+    Q_OBJECT
+public:
+    explicit TxPane(QWidget *parent);
+
+    void showAnimation(const QString &path, const QRectF &fit);
+    void showPicture(const QImage &picture, const QRectF &fit);
+};

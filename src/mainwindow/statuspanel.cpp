@@ -1,0 +1,70 @@
+#include "statuspanel.h"
+
+#include "mainlayout.h"
+#include "widgets/unicontrols.h"
+#include "widgets/windowstyle.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QTimer>
+#include <cmath>
+
+StatusPanel::StatusPanel(QWidget *parent, QWidget *area, QWidget *pane)
+    : QWidget(parent), m_area(area), m_pane(pane)
+{
+    setObjectName(QStringLiteral("picMsg"));
+    setBackground(this, QColor(0, 255, 0));
+    lblMsg = new UniLabel(this);
+    lblMsg->setObjectName(QStringLiteral("lblMsg"));
+    lblMsg->setAlignment(Qt::AlignCenter);
+    setBackground(lblMsg, QColor(0, 255, 0));
+    lblMsg->setFont(arial(14, true));
+    lblUpProg = new QLabel(this);
+    setBackground(lblUpProg, QColor(0, 128, 0));
+    lblUpProg->hide();
+    hide();
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(3000);
+    connect(Timer2, &QTimer::timeout, this, [this] {
+        Timer2->stop();
+        hideStatus();
+    });
+}
+
+void StatusPanel::setLayout(const QRect &panel, double points)
+{
+    setGeometry(panel);
+    lblMsg->setFont(arial(points, true));
+    lblMsg->setGeometry(rect());
+    lblUpProg->setGeometry(mainlayout::areaRect(3, 5, 100, 8, size()));
+}
+
+void StatusPanel::showStatus(const QString &text, double points)
+{
+    setBackground(lblMsg, QColor(0, 255, 0));
+    lblMsg->setText(text);
+    lblMsg->setFont(arial(points, true));
+    const int w = int(std::ceil(QFontMetricsF(lblMsg->font()).horizontalAdvance(text)));
+    const int left = int(std::lround(m_area->x() + m_area->width() / 2.0 - w / 2.0));
+    setGeometry(left, m_area->y() + m_pane->y(), w, 40);
+    lblMsg->setGeometry(rect());
+    lblUpProg->setGeometry(3, 3, width() - 10, height() - 6);
+    show();
+    raise();
+}
+
+void StatusPanel::showNotice(const QString &text, double points, bool red)
+{
+    showStatus(text, points);
+    if (red)
+        setBackground(lblMsg, QColor(255, 0, 0));
+    lblUpProg->hide();
+}
+
+void StatusPanel::hideStatus()
+{
+    hide();
+    setBackground(lblMsg, QColor(0, 255, 0));
+}
+
+void StatusPanel::startHideTimer() { Timer2->start(); }
