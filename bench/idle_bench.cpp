@@ -5,6 +5,9 @@
 //
 //   idle_bench [--seconds N]
 //
+// IDLE_BENCH_ALONE=plain|modem|station runs one kind alone and prints its
+// CPU seconds (modem: without the view), to see where the cost lies.
+//
 // Needs a sound server (PULSE_SERVER, e.g. the one of scripts/test-env.sh);
 // without one the modem runs on its clock alone and says so.
 

@@ -87,15 +87,18 @@ int main(int argc, char **argv)
         pageBytes = page.body.size();
         t.start();
         list.refresh(state, inputs);
-        if (r == 0 && qEnvironmentVariableIsSet("ONAIR_BENCH_PARTS")) {
+        if (r > 0 && qEnvironmentVariableIsSet("ONAIR_BENCH_PARTS")) {
             QElapsedTimer p;
             p.start();
-            const QString text = PageToText(QString::fromUtf8(page.body), QStringLiteral("text/html"));
+            const QString body = QString::fromUtf8(page.body);
+            const double decode = double(p.nsecsElapsed()) / 1e6;
+            p.start();
+            const QString text = PageToText(body, QStringLiteral("text/html"));
             const double toText = double(p.nsecsElapsed()) / 1e6;
             p.start();
             stationlink::OnAirList other;
             other.applyListing(text, inputs());
-            std::printf("  page to text %.0f ms, list building %.0f ms\n", toText, double(p.nsecsElapsed()) / 1e6);
+            std::printf("  UTF-8 %.0f ms, page to text %.0f ms, list building %.0f ms\n", decode, toText, double(p.nsecsElapsed()) / 1e6);
         }
         refreshMs.push_back(double(t.nsecsElapsed()) / 1e6);
         std::printf("round %d: plain fetch %.0f ms, on-air refresh %.0f ms (%d rows)\n", r + 1, fetchMs.back(),

@@ -44,20 +44,26 @@ public:
         // Runs of white space collapse to one blank, as a browser shows them.
         // Character references are decoded in what was added.
         const qsizetype start = target.size();
-        target.reserve(start + raw.size());
-        bool space = false;
-        for (QChar c : raw) {
-            if (isSpace(c)) {
-                space = true;
-                continue;
+        // Copies each run of visible characters at once.
+        qsizetype i = 0;
+        const qsizetype n = raw.size();
+        while (i < n) {
+            qsizetype j = i;
+            while (j < n && !isSpace(raw[j]))
+                ++j;
+            if (j > i) {
+                if (i > 0)
+                    target += QLatin1Char(' ');
+                target += raw.mid(i, j - i);
             }
-            if (space)
+            if (j == n)
+                break;
+            i = j;
+            while (i < n && isSpace(raw[i]))
+                ++i;
+            if (i == n)
                 target += QLatin1Char(' ');
-            space = false;
-            target += c;
         }
-        if (space)
-            target += QLatin1Char(' ');
         if (QStringView(target).mid(start).contains(QLatin1Char('&')))
             target = target.left(start) + DecodeHtmlEntities(target.mid(start));
     }
