@@ -87,6 +87,7 @@ int main(int argc, char **argv)
         pageBytes = page.body.size();
         t.start();
         list.refresh(state, inputs);
+        refreshMs.push_back(double(t.nsecsElapsed()) / 1e6);
         if (r > 0 && qEnvironmentVariableIsSet("ONAIR_BENCH_PARTS")) {
             QElapsedTimer p;
             p.start();
@@ -98,9 +99,16 @@ int main(int argc, char **argv)
             p.start();
             stationlink::OnAirList other;
             other.applyListing(text, inputs());
-            std::printf("  UTF-8 %.0f ms, page to text %.0f ms, list building %.0f ms\n", decode, toText, double(p.nsecsElapsed()) / 1e6);
+            const double build = double(p.nsecsElapsed()) / 1e6;
+            p.start();
+            const QString read = ReadFolderListing(state, QStringLiteral("TalvoOnAir"));
+            const double readMs = double(p.nsecsElapsed()) / 1e6;
+            p.start();
+            other.applyListing(read, inputs(), net::pumpEvents);
+            std::printf("  UTF-8 %.0f ms, page to text %.0f ms, list building %.0f ms; shared-server read (fetch and "
+                        "text) %.0f ms, list building pumping events %.0f ms\n", decode, toText, build, readMs,
+                        double(p.nsecsElapsed()) / 1e6);
         }
-        refreshMs.push_back(double(t.nsecsElapsed()) / 1e6);
         std::printf("round %d: plain fetch %.0f ms, on-air refresh %.0f ms (%d rows)\n", r + 1, fetchMs.back(),
                     refreshMs.back(), int(list.rows().size()));
     }

@@ -171,7 +171,8 @@ bool OnAirList::applyListing(const QString &listingText, const Inputs &in, const
     // The new list is built aside and replaces the shown one at the end, so a
     // look-up made while events are pumped sees a whole list.
     UsersList users;
-    users.load(in.usersFile, pump);
+    const bool hadFile = users.load(in.usersFile, pump);
+    const QStringList asLoaded = users.rows();
     users.removeDuplicates();
 
     // Rows of the own frequency first (when asked for), each group in the
@@ -206,7 +207,10 @@ bool OnAirList::applyListing(const QString &listingText, const Inputs &in, const
     rows += others;
     m_rows = rows;
     m_users = users;
-    m_users.save(in.usersFile, pump);
+    // Written only when it changed: a refresh of a long list should not
+    // wait for the disk.
+    if (!hadFile || m_users.rows() != asLoaded)
+        m_users.save(in.usersFile, pump);
     MarkBlockedRows(m_rows, in.blockEntries);
     return true;
 }
