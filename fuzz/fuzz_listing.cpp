@@ -9,14 +9,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString page = fuzz::text(data, size);
     const QString text = PageToText(page, size % 2 ? QStringLiteral("text/plain") : QStringLiteral("text/html"));
-    QStringList rows;
+    QStringList rows, calls;
     for (const QString &line : text.split(QStringLiteral("\r\n"))) {
         QString call, freq;
         const QString row = stationlink::OnAirRowOfLine(line, &call, &freq);
-        if (!row.isEmpty())
+        if (!row.isEmpty()) {
             rows << row;
+            calls << call;
+        }
     }
-    stationlink::MarkBlockedRows(rows, {QStringLiteral("QQ9QQ"), QStringLiteral("qb2")});
+    stationlink::MarkBlockedRows(rows, calls, {QStringLiteral("QQ9QQ"), QStringLiteral("qb2 ")});
     stationlink::FindRowByPrefix(rows, QStringLiteral("QB2BB"));
     stationlink::RxOkList reports;
     reports.addReports(text, QStringLiteral("QQ9QQ"));

@@ -1,5 +1,7 @@
 #include "filehelpers.h"
 
+#include "services/filesave.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,21 +20,14 @@ QString LastBadFileNameChar(const QString &text)
 
 bool WriteUnicodeFile(const QString &path, const QString &text)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    if (f.write("\xFF\xFE", 2) != 2)
-        return false;
-    QByteArray bytes;
-    bytes.reserve(text.size() * 2);
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.reserve(2 + text.size() * 2);
     for (QChar c : text) {
         const char16_t u = c.unicode();
         bytes.append(char(u & 0xFF));
         bytes.append(char(u >> 8));
     }
-    const bool ok = f.write(bytes) == bytes.size();
-    f.close();
-    return ok && f.error() == QFile::NoError;
+    return WriteWholeFile(path, bytes);
 }
 
 SystemTime DateToSystemTime(const QDateTime &d)

@@ -10,7 +10,8 @@ class QWidget;
 // The rightmost of \ / : * ? < > | { } ~ in text, or "" when it holds none.
 QString LastBadFileNameChar(const QString &text);
 
-// FF FE and the text as UTF-16LE, nothing added; true when all was written.
+// FF FE and the text as UTF-16LE, nothing added, replacing the file whole
+// (WriteWholeFile); true when all was written.
 bool WriteUnicodeFile(const QString &path, const QString &text);
 
 struct SystemTime {

@@ -1,10 +1,10 @@
 #include "listfiles.h"
 
 #include "services/ansi.h"
+#include "services/filesave.h"
 
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 
 namespace listfiles {
 
@@ -23,24 +23,12 @@ QStringList readLines(const QString &path)
     return lines;
 }
 
-bool writeWholeFile(const QString &path, const QByteArray &bytes, bool ownerOnly)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (ownerOnly)
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (f.write(bytes) != bytes.size())
-        return false;
-    return f.commit();
-}
-
 bool writeLines(const QString &path, const QStringList &lines)
 {
     QByteArray bytes;
     for (const QString &l : lines)
         bytes += ToAnsi(l) + "\r\n";
-    return writeWholeFile(path, bytes);
+    return WriteWholeFile(path, bytes);
 }
 
 static bool isNumeric(const QString &s)

@@ -10,10 +10,8 @@ namespace listfiles {
 
 // Lines of a Windows-1252 text file (CR LF or LF); empty when missing.
 QStringList readLines(const QString &path);
-// Replaces a file whole and atomically: a crash while writing leaves the old
-// file. ownerOnly creates it readable by its owner only (0600).
-bool writeWholeFile(const QString &path, const QByteArray &bytes, bool ownerOnly = false);
-// Writes the lines, each ended by CR LF, replacing the file atomically.
+// Writes the lines, each ended by CR LF, replacing the file whole
+// (WriteWholeFile: on any failure the old file stays).
 bool writeLines(const QString &path, const QStringList &lines);
 
 // Frequency entries: lines whose trimmed text is a number, padded on the left

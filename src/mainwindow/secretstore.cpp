@@ -1,6 +1,6 @@
 #include "secretstore.h"
 
-#include "listfiles.h"
+#include "services/filesave.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -91,7 +91,7 @@ bool SecretStore::loadKey(bool create)
     if (service && writeKeychainKey(k)) {
         m_source = QStringLiteral("secret service");
     } else {
-        if (!listfiles::writeWholeFile(m_keyPath, k, true))
+        if (!WriteWholeFile(m_keyPath, k, true))
             return false;
         m_source = QStringLiteral("file");
     }

@@ -1,7 +1,7 @@
 #include "serverfile.h"
 
-#include "listfiles.h"
 #include "services/ansi.h"
+#include "services/filesave.h"
 
 #include <QFile>
 #include <QStringList>
@@ -75,7 +75,7 @@ bool writeFile(const QString &path, const ServerValues &v, qint32 key)
     const auto line = Scramble(plain, key);
     if (!line)
         return false;
-    return listfiles::writeWholeFile(path, ToAnsi(*line) + "\r\n", true);
+    return WriteWholeFile(path, ToAnsi(*line) + "\r\n", true);
 }
 
 } // namespace serverfile

@@ -1,8 +1,8 @@
 #include "settingsfile.h"
 
-#include "listfiles.h"
 #include "secretstore.h"
 #include "services/ansi.h"
+#include "services/filesave.h"
 #include "services/sharedserver.h"
 
 #include <QFile>
@@ -390,7 +390,7 @@ void loadFile(const QString &path, SettingsRecord &r, SecretStore *secrets)
 
 bool saveFile(const QString &path, const SettingsRecord &r, SecretStore *secrets)
 {
-    return listfiles::writeWholeFile(path, toBytes(r, secrets), true);
+    return WriteWholeFile(path, toBytes(r, secrets), true);
 }
 
 void clampWindowPosition(SettingsRecord &r, QSize screen, int tppX, int tppY)

@@ -3,12 +3,14 @@
 #include "ansi.h"
 #include "net.h"
 
+#include <QDebug>
 #include <QHash>
 
 #include <algorithm>
 #include <iterator>
 #include <QStringDecoder>
 #include <QStringList>
+#include <QUrl>
 
 namespace {
 
@@ -283,15 +285,23 @@ QString PageToText(const QString &body, const QString &contentType)
 QString HttpGetText(const QString &address)
 {
     net::Limits limits;
-    limits.maxBytes = 4 * 1024 * 1024;   // a listing of some thousand entries
+    limits.maxBytes = kPageTextMaxBytes;
     limits.totalTimeoutSec = 60;
     const net::HttpResult r = net::httpGet(address, QStringLiteral("QZ0QZ"), limits);
-    if (r.status == 0 || r.truncated)
+    if (r.status == 0 && !r.truncated)
         return QString();
+    // A page cut at the cap still answered: its whole lines are kept (an
+    // on-air list of more stations than that is shown in part, never taken
+    // for a server that cannot be reached).
+    QByteArray body = r.body;
+    if (r.truncated) {
+        qWarning().noquote() << "Page cut at" << kPageTextMaxBytes << "bytes:" << QUrl(address).path();
+        body.truncate(body.lastIndexOf('\n') + 1);
+    }
     // Pages are taken as UTF-8 when they are valid UTF-8, else as ANSI.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(r.body);
+    QString text = utf8.decode(body);
     if (utf8.hasError())
-        text = FromAnsi(r.body);
+        text = FromAnsi(body);
     return PageToText(text, r.contentType);
 }

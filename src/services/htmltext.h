@@ -5,6 +5,7 @@
 // icons, scripts, styles and the page head are dropped. Lines are separated
 // by CR LF; entities are decoded.
 #include <QString>
+#include <QtGlobal>
 
 QString HtmlToText(const QString &html);
 
@@ -16,7 +17,12 @@ QString DecodeHtmlEntities(const QString &text);
 // text answer its own lines, separated by CR LF.
 QString PageToText(const QString &body, const QString &contentType);
 
+// The size cap of a fetched page: a folder listing of some hundred thousand
+// entries.
+constexpr qint64 kPageTextMaxBytes = 64ll * 1024 * 1024;
+
 // Fetches an http/https address (agent "QZ0QZ", fresh copy, time-outs, size
 // cap) and returns PageToText of the answer; "" when nothing was answered.
-// An error page the server sends is returned as its text.
+// An error page the server sends is returned as its text; a page longer than
+// the cap is returned up to its last whole line before the cap.
 QString HttpGetText(const QString &address);

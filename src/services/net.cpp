@@ -1,5 +1,7 @@
 #include "net.h"
 
+#include "filesave.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
@@ -48,6 +50,7 @@ struct Sink {
     qint64 written = 0;
     qint64 maxBytes = 0;
     bool truncated = false;
+    bool writeFailed = false;   // the local file refused the bytes
 };
 
 size_t writeSink(char *ptr, size_t size, size_t nmemb, void *userdata)
@@ -60,8 +63,10 @@ size_t writeSink(char *ptr, size_t size, size_t nmemb, void *userdata)
     }
     if (s->buffer)
         s->buffer->append(ptr, n);
-    if (s->file && s->file->write(ptr, n) != n)
+    if (s->file && s->file->write(ptr, n) != n) {
+        s->writeFailed = true;
         return 0;
+    }
     s->written += n;
     return size_t(n);
 }
@@ -180,15 +185,24 @@ void FtpSession::close()
     m_connected = false;
 }
 
-QString FtpSession::urlFor(const QString &absPath, bool dir) const
+QString FtpSession::urlFor(const QString &path, bool dir) const
 {
     QString host = m_host.contains(QLatin1Char(':')) ? QLatin1Char('[') + m_host + QLatin1Char(']') : m_host;
     QString url = QStringLiteral("ftp://%1:%2/").arg(host).arg(m_port);
-    if (absPath != QLatin1String("/") && !absPath.isEmpty())
-        url += encodePath(absPath);
+    const QString full = serverPath(path);
+    if (full != QLatin1String("/") && !full.isEmpty())
+        url += encodePath(full);
     if (dir && !url.endsWith(QLatin1Char('/')))
         url += QLatin1Char('/');
     return url;
+}
+
+QString FtpSession::serverPath(const QString &name) const
+{
+    const QString path = absPath(name);
+    if (m_home == QLatin1String("/"))
+        return path;
+    return path == QLatin1String("/") ? m_home : m_home + path;
 }
 
 QString FtpSession::absPath(const QString &name) const
@@ -245,11 +259,23 @@ bool FtpSession::connect()
     if (!prepare())
         return false;
     CURL *e = static_cast<CURL *>(m_easy);
+    m_home = QStringLiteral("/");
+    m_cwd = QStringLiteral("/");
     const QByteArray url = urlFor(QStringLiteral("/"), true).toUtf8();
     curl_easy_setopt(e, CURLOPT_URL, url.constData());
     curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
     m_connected = perform(e);
-    m_cwd = QStringLiteral("/");
+    // The folder the login starts in, as the server's PWD named it. Every
+    // later command is counted from it; a server that names none (or no
+    // absolute path) is taken to start at its root.
+    const char *entry = nullptr;
+    if (m_connected && curl_easy_getinfo(e, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry) {
+        QString home = QString::fromUtf8(entry);
+        while (home.size() > 1 && home.endsWith(QLatin1Char('/')))
+            home.chop(1);
+        if (home.startsWith(QLatin1Char('/')) && !hasControlChar(home))
+            m_home = home;
+    }
     return m_connected;
 }
 
@@ -311,22 +337,22 @@ bool FtpSession::changeDir(const QString &path)
 
 bool FtpSession::makeDir(const QString &name)
 {
-    return quote({QStringLiteral("MKD ") + absPath(name)});
+    return quote({QStringLiteral("MKD ") + serverPath(name)});
 }
 
 bool FtpSession::remove(const QString &name)
 {
-    return quote({QStringLiteral("DELE ") + absPath(name)});
+    return quote({QStringLiteral("DELE ") + serverPath(name)});
 }
 
 bool FtpSession::rename(const QString &from, const QString &to)
 {
-    return quote({QStringLiteral("RNFR ") + absPath(from), QStringLiteral("RNTO ") + absPath(to)});
+    return quote({QStringLiteral("RNFR ") + serverPath(from), QStringLiteral("RNTO ") + serverPath(to)});
 }
 
 bool FtpSession::setModTime(const QString &name, const QString &stamp)
 {
-    return quote({QStringLiteral("MFMT ") + stamp + QLatin1Char(' ') + absPath(name)});
+    return quote({QStringLiteral("MFMT ") + stamp + QLatin1Char(' ') + serverPath(name)});
 }
 
 bool FtpSession::put(const QString &name, const QByteArray &data,
@@ -358,6 +384,26 @@ bool FtpSession::put(const QString &name, const QByteArray &data,
         curl_easy_setopt(e, CURLOPT_XFERINFODATA, &prog);
     }
     return perform(e);
+}
+
+bool FtpSession::putReplacing(const QString &name, const QByteArray &data,
+                              const std::function<void(qint64, qint64)> &progress)
+{
+    const QString part = PartName(name);
+    if (!put(part, data, progress)) {
+        const QString why = m_error;
+        remove(part);   // often impossible: the connection may be gone
+        m_error = why;
+        return false;
+    }
+    if (rename(part, name))
+        return true;
+    if (remove(name) && rename(part, name))
+        return true;
+    const QString why = m_error;
+    remove(part);
+    m_error = why;
+    return false;
 }
 
 bool FtpSession::putFile(const QString &name, const QString &localPath,
@@ -442,9 +488,11 @@ void finishHttp(CURL *e, CURLcode rc, const Sink &sink, HttpResult *r)
     if (curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
         r->contentType = QString::fromLatin1(type);
     r->truncated = sink.truncated;
+    r->storeFailed = sink.writeFailed;
     if (rc != CURLE_OK) {
-        r->error = sink.truncated ? QStringLiteral("too large")
-                                  : QString::fromUtf8(curl_easy_strerror(rc));
+        r->error = sink.truncated      ? QStringLiteral("too large")
+                   : sink.writeFailed ? QStringLiteral("cannot store the download")
+                                      : QString::fromUtf8(curl_easy_strerror(rc));
         r->ok = false;
     } else {
         r->ok = r->status >= 200 && r->status < 300;
@@ -502,6 +550,7 @@ HttpResult httpGetToFile(const QString &url, const QString &path, const QString 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         r.error = QStringLiteral("cannot write ") + path;
+        r.storeFailed = true;
         return r;
     }
     Sink sink;
@@ -509,8 +558,9 @@ HttpResult httpGetToFile(const QString &url, const QString &path, const QString 
     sink.maxBytes = limits.maxBytes;
     runHttpSync(url, agent, limits, &sink, &r);
     if (r.ok) {
-        if (!file.commit()) {
+        if (!CommitWholeFile(file)) {
             r.ok = false;
+            r.storeFailed = true;
             r.error = QStringLiteral("cannot write ") + path;
         }
     } else {

@@ -5,7 +5,9 @@
 // between polls), so timers, modem events and clicks are served meanwhile.
 //
 // FTP: passive, binary, TLS tried first, credentials passed as options (never
-// in an address, never logged). Commands use absolute paths.
+// in an address, never logged). Paths count from the folder the login starts
+// in (a web space's login often starts in the user's home, not at the
+// server's root): "/" is that folder.
 // HTTP: http and https only (also for redirects), cache-defeating headers,
 // connect and low-speed time-outs and a size cap per call.
 
@@ -39,7 +41,9 @@ struct FtpLogin {
 bool splitHostPort(const QString &hostField, QString *host, int *port);
 
 // One FTP connection kept open across operations. The working folder is kept
-// here as an absolute path; every command names absolute paths.
+// here, counted from the login's start folder ("/Talvo" is the folder Talvo
+// below it); every command names its full server path, which is the start
+// folder the server reported at login followed by that path.
 class FtpSession {
 public:
     FtpSession(const FtpLogin &login, const QString &agent, Limits limits = {});
@@ -47,7 +51,7 @@ public:
     FtpSession(const FtpSession &) = delete;
     FtpSession &operator=(const FtpSession &) = delete;
 
-    // Logs in (and checks the login by listing the root folder's state).
+    // Logs in (and checks the login by asking for the start folder's state).
     bool connect();
     bool isConnected() const { return m_connected; }
     // Changes the working folder; fails when the folder does not exist.
@@ -62,6 +66,14 @@ public:
              const std::function<void(qint64, qint64)> &progress = {});
     bool putFile(const QString &name, const QString &localPath,
                  const std::function<void(qint64, qint64)> &progress = {});
+    // Replaces `name` so that no reader ever sees half a file: the bytes go to
+    // PartName(name) in the same folder and are renamed over `name` only when
+    // the transfer completed (where the server refuses to rename over an
+    // existing file, that file is deleted first). A failed transfer leaves
+    // `name` as it was.
+    bool putReplacing(const QString &name, const QByteArray &data,
+                      const std::function<void(qint64, qint64)> &progress = {});
+    static QString PartName(const QString &name) { return name + QStringLiteral(".part"); }
     // Names in the working folder (NLST).
     bool list(QStringList *names);
     // Sets a file's modification time (MFMT), for servers that support it.
@@ -69,14 +81,18 @@ public:
     void close();
 
     QString lastError() const { return m_error; }
-    // Absolute server path of a name in the working folder (or absolute name).
+    // Path of a name in the working folder, counted from the login's start
+    // folder; a name beginning with "/" is counted from there already.
     QString absPath(const QString &name) const;
+    // The start folder as the server named it at login ("/" when it named none).
+    QString loginFolder() const { return m_home; }
 
 private:
     bool quote(const QStringList &commands);
     bool prepare();
     bool perform(void *easy);
     QString urlFor(const QString &absPath, bool dir) const;
+    QString serverPath(const QString &name) const;
 
     FtpLogin m_login;
     QString m_host;
@@ -88,6 +104,7 @@ private:
     bool m_busy = false;
     bool m_connected = false;
     QString m_cwd = QStringLiteral("/");
+    QString m_home = QStringLiteral("/");
     QString m_error;
 };
 
@@ -97,6 +114,7 @@ struct HttpResult {
     QByteArray body;
     QString error;
     bool truncated = false;   // size cap reached
+    bool storeFailed = false; // the answer came but could not be written to its file
     QString contentType;      // as the server named it ("text/html; charset=...")
 };
 

@@ -1,12 +1,12 @@
 #include "pictures.h"
 
 #include "appstate.h"
+#include "filesave.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <gif_lib.h>
 #include <openjpeg.h>
@@ -144,6 +144,43 @@ QImage imageFromOpj(const opj_image_t *img)
     return out;
 }
 
+quint32 be32(const QByteArray &b, qsizetype at)
+{
+    const auto *p = reinterpret_cast<const uchar *>(b.constData()) + at;
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+quint16 be16(const QByteArray &b, qsizetype at)
+{
+    const auto *p = reinterpret_cast<const uchar *>(b.constData()) + at;
+    return quint16((p[0] << 8) | p[1]);
+}
+
+// The codestream of a JP2 file: the content of its top-level "jp2c" box.
+QByteArray jp2Codestream(const QByteArray &b)
+{
+    qsizetype at = 0;
+    while (at + 8 <= b.size()) {
+        quint64 length = be32(b, at);
+        const QByteArray type = b.mid(at + 4, 4);
+        qsizetype header = 8;
+        if (length == 1) {
+            if (at + 16 > b.size())
+                return {};
+            length = (quint64(be32(b, at + 8)) << 32) | be32(b, at + 12);
+            header = 16;
+        } else if (length == 0) {
+            length = quint64(b.size() - at);
+        }
+        if (length < quint64(header) || length > quint64(b.size() - at))
+            return type == "jp2c" ? b.mid(at + header) : QByteArray();
+        if (type == "jp2c")
+            return b.mid(at + header, qsizetype(length) - header);
+        at += qsizetype(length);
+    }
+    return {};
+}
+
 // ---- GIF through giflib
 
 int gifWrite(GifFileType *gif, const GifByteType *bytes, int n)
@@ -268,23 +305,57 @@ bool PicSave::SavePicture(const QImage &StdPicture, const QString &FileName, int
     QByteArray bytes;
     if (FileName.isEmpty() || !EncodePicture(StdPicture, Format, JpegQualityPct, &bytes))
         return false;
-    // Written beside the target and renamed over it only when complete.
-    QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WriteWholeFile(FileName, bytes);
 }
 
 // ---------------------------------------------------------------- decoding
+
+Jpeg2000Size ReadJpeg2000Size(const QByteArray &bytes)
+{
+    Jpeg2000Size s;
+    const QByteArray cs = isJp2(bytes) ? jp2Codestream(bytes) : bytes;
+    // SOC, then SIZ: Lsiz Rsiz Xsiz Ysiz XOsiz YOsiz XTsiz YTsiz XTOsiz YTOsiz
+    // Csiz, and three bytes per component.
+    if (!isJ2k(cs) || cs.size() < 42)
+        return s;
+    const quint32 lsiz = be16(cs, 4);
+    const quint32 xsiz = be32(cs, 8), ysiz = be32(cs, 12);
+    const quint32 xo = be32(cs, 16), yo = be32(cs, 20);
+    const quint32 xt = be32(cs, 24), yt = be32(cs, 28);
+    const quint32 xto = be32(cs, 32), yto = be32(cs, 36);
+    const quint32 csiz = be16(cs, 40);
+    if (csiz == 0 || lsiz != 38 + 3 * csiz || cs.size() < 4 + qsizetype(lsiz))
+        return s;
+    if (xsiz <= xo || ysiz <= yo || xt == 0 || yt == 0 || xto > xo || yto > yo || quint64(xto) + xt <= xo
+        || quint64(yto) + yt <= yo)
+        return s;
+    for (quint32 c = 0; c < csiz; ++c)
+        if (uchar(cs[42 + 3 * c + 1]) == 0 || uchar(cs[42 + 3 * c + 2]) == 0)
+            return s;
+    s.width = xsiz - xo;
+    s.height = ysiz - yo;
+    s.components = csiz;
+    s.tiles = (quint64(xsiz - xto) + xt - 1) / xt * ((quint64(ysiz - yto) + yt - 1) / yt);
+    s.valid = true;
+    return s;
+}
+
+bool Jpeg2000WithinLimits(const Jpeg2000Size &s)
+{
+    const quint64 need = quint64(s.width) * s.height * 4 * qMax(1u, s.components);
+    return s.valid && s.width <= kJpeg2000MaxSide && s.height <= kJpeg2000MaxSide && s.tiles <= kJpeg2000MaxTiles
+        && need <= quint64(kPictureAllocationLimitMB) * 1024 * 1024;
+}
 
 QImage DecodeJpeg2000(const QByteArray &bytes)
 {
     const bool jp2 = isJp2(bytes);
     if (!jp2 && !isJ2k(bytes))
+        return {};
+    // The sizes are read here, before the decoder sees the file: a header
+    // that declares a huge picture or tens of thousands of tiles would hold
+    // the window for seconds in the decoder's own header read.
+    if (!Jpeg2000WithinLimits(ReadJpeg2000Size(bytes)))
         return {};
     QByteArray copy = bytes;
     MemStream mem{&copy, 0};
@@ -297,15 +368,9 @@ QImage DecodeJpeg2000(const QByteArray &bytes)
     opj_set_default_decoder_parameters(&params);
     opj_image_t *image = nullptr;
     QImage result;
-    if (opj_setup_decoder(codec, &params) && opj_read_header(stream, codec, &image) && image) {
-        // The header tells the size: refuse what would exceed the limit.
-        const qint64 w = qint64(image->x1) - image->x0;
-        const qint64 h = qint64(image->y1) - image->y0;
-        const qint64 need = w * h * 4 * qMax<qint64>(1, image->numcomps);
-        if (w > 0 && h > 0 && w <= 65535 && h <= 65535 && need <= qint64(kPictureAllocationLimitMB) * 1024 * 1024
-            && opj_decode(codec, stream, image) && opj_end_decompress(codec, stream))
-            result = imageFromOpj(image);
-    }
+    if (opj_setup_decoder(codec, &params) && opj_read_header(stream, codec, &image) && image
+        && opj_decode(codec, stream, image) && opj_end_decompress(codec, stream))
+        result = imageFromOpj(image);
     if (image)
         opj_image_destroy(image);
     opj_destroy_codec(codec);
@@ -359,14 +424,7 @@ bool ConvertPictureFile(const QString &source, const QString &target, int jpegQu
         buffer.open(QIODevice::WriteOnly);
         ok = picture.convertToFormat(QImage::Format_RGB888).save(&buffer, "BMP");
     }
-    if (!ok)
-        return false;
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return ok && WriteWholeFile(target, bytes);
 }
 
 bool ConvertToTempJpg(const AppState &app, const QString &source)

@@ -13,6 +13,10 @@ class AppState;
 
 // Pictures larger than this (decoded, in megabytes) are refused.
 constexpr int kPictureAllocationLimitMB = 256;
+// JPEG 2000 pictures with a longer side or more tiles are refused before the
+// decoder reads them (its header read alone costs time for every tile).
+constexpr quint32 kJpeg2000MaxSide = 65535;
+constexpr quint64 kJpeg2000MaxTiles = 4096;
 
 class PicSave {
 public:
@@ -35,6 +39,17 @@ QByteArray EncodeJpeg2000(const QImage &picture);
 QImage LoadPictureBytes(const QByteArray &bytes);
 QImage LoadPictureAnyFormat(const QString &path);
 QImage DecodeJpeg2000(const QByteArray &bytes);
+
+// The sizes that a JPEG 2000 file (codestream or JP2 box file) declares in its
+// SIZ marker; `valid` is false when the marker cannot be found or read.
+struct Jpeg2000Size {
+    bool valid = false;
+    quint32 width = 0, height = 0, components = 0;
+    quint64 tiles = 0;
+};
+Jpeg2000Size ReadJpeg2000Size(const QByteArray &bytes);
+// Whether the declared sizes stay within the decoding limits.
+bool Jpeg2000WithinLimits(const Jpeg2000Size &size);
 
 // Converts a picture file into `target`, in the format that the target's
 // extension names (jpg/jpeg at jpegQuality, 24-bit; png; bmp; gif; jp2/j2k).

@@ -1,6 +1,7 @@
 #include "sharedserver.h"
 
 #include "appstate.h"
+#include "filesave.h"
 #include "htmltext.h"
 #include "net.h"
 #include "waitcursor.h"
@@ -146,6 +147,26 @@ QString UnescapedName(const QString &text)
     return t;
 }
 
+QString UnescapedShownName(const QString &text)
+{
+    QString t = UnescapedName(text);
+    t.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (QChar &c : t)
+        if (c == u'\r' || c == u'\n')
+            c = u' ';
+    return t;
+}
+
+bool IsCallsignField(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != u'/')
+            return false;
+    return true;
+}
+
 QString EscapeNameField(QString &text)
 {
     text = EscapedName(text);
@@ -186,17 +207,29 @@ QByteArray ServerEntryContent(const QDate &date)
     return date.toString(QStringLiteral("MM/dd/yyyy")).toLatin1() + "\r\n";
 }
 
+QString NameFieldText(const QString &operatorName)
+{
+    QString t = operatorName;
+    return t.replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+QString AddressFieldText(const QString &webAddress)
+{
+    QString t = webAddress;
+    return t.replace(QLatin1Char('_'), QStringLiteral("%5F"));
+}
+
 QString OnAirEntryName(const SettingsRecord &s)
 {
-    return EscapedName(s.OwnCallsign + QLatin1Char('_') + s.CurrentFrequency + QLatin1Char('_') + s.OperatorName
-                       + QLatin1Char('_') + s.TxServerUrl)
+    return EscapedName(s.OwnCallsign + QLatin1Char('_') + s.CurrentFrequency + QLatin1Char('_')
+                       + NameFieldText(s.OperatorName) + QLatin1Char('_') + AddressFieldText(s.TxServerUrl))
         + QStringLiteral("_.txt");
 }
 
 QString RxOkReportName(const SettingsRecord &s, const QString &receivedCallsign)
 {
     return EscapedName(s.OwnCallsign + QLatin1Char('_') + receivedCallsign + QLatin1Char('_') + s.Latitude
-                       + QLatin1Char('_') + s.Longitude + QLatin1Char('_') + s.OperatorName)
+                       + QLatin1Char('_') + s.Longitude + QLatin1Char('_') + NameFieldText(s.OperatorName))
         + QStringLiteral("_.txt");
 }
 
@@ -264,22 +297,18 @@ void PublishOnAirEntry(AppState &app)
     const SettingsRecord &s = app.settings;
     if (!OwnStationSettingsComplete(s) || !s.TxServerUrl.contains(QStringLiteral("http")))
         return;
-    // A "_" inside a field would shift every reader's fields: refuse, and say so.
+    // A "_" inside a field would shift every reader's fields: the name and
+    // the address have their own forms of it; in the others it is refused.
     const QString bad = FieldsHoldingUnderscore({QStringLiteral("callsign"), s.OwnCallsign,
-                                                 QStringLiteral("frequency"), s.CurrentFrequency,
-                                                 QStringLiteral("operator name"), s.OperatorName,
-                                                 QStringLiteral("web folder address"), s.TxServerUrl});
+                                                 QStringLiteral("frequency"), s.CurrentFrequency});
     if (!bad.isEmpty()) {
         app.info(QStringLiteral("Your on-air entry was not published: the %1 must not contain \"_\".").arg(bad));
         return;
     }
     WaitCursor wait;
     const QByteArray content = ServerEntryContent(QDate::currentDate());
-    QFile local(app.dataPath(QStringLiteral("CallFreq.txt")));
-    if (local.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        local.write(content);
-        local.close();
-    }
+    if (!WriteWholeFile(app.dataPath(QStringLiteral("CallFreq.txt")), content))
+        qWarning("CallFreq.txt not written");
     putEntry(app, kOnAir, OnAirEntryName(s), content);
 }
 
@@ -309,8 +338,7 @@ void PostRxOkReport(AppState &app, const QString &receivedCallsign)
     const QString bad = FieldsHoldingUnderscore({QStringLiteral("callsign"), s.OwnCallsign,
                                                  QStringLiteral("received callsign"), receivedCallsign,
                                                  QStringLiteral("latitude"), s.Latitude,
-                                                 QStringLiteral("longitude"), s.Longitude,
-                                                 QStringLiteral("operator name"), s.OperatorName});
+                                                 QStringLiteral("longitude"), s.Longitude});
     if (!bad.isEmpty()) {
         app.info(QStringLiteral("No RX-OK report was posted: the %1 must not contain \"_\".").arg(bad));
         return;

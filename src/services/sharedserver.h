@@ -19,6 +19,12 @@ QString EscapeNameField(QString &text);
 QString UnescapeNameField(QString &text);
 QString EscapedName(const QString &text);
 QString UnescapedName(const QString &text);
+// Text read from the server's listings, unescaped for showing: a line break
+// (an unescaped "--7", or one of the listing's own) becomes one blank, so no
+// field ever starts a row, a label or a list line of its own.
+QString UnescapedShownName(const QString &text);
+// A callsign field: letters, digits and "/" only, not empty.
+bool IsCallsignField(const QString &text);
 
 // "yyyymmddhhnnss" of the given local time (now when invalid).
 QString CompactTimeStamp(const QDateTime &when = QDateTime());
@@ -31,6 +37,10 @@ bool OwnStationSettingsComplete(const SettingsRecord &s);
 
 // The one line that entries and reports hold: "MM/dd/yyyy" CR LF.
 QByteArray ServerEntryContent(const QDate &date);
+// "_" joins the fields, so the operator name is written with a blank for each
+// "_" and the web address with "%5F" (the same address for a web server).
+QString NameFieldText(const QString &operatorName);
+QString AddressFieldText(const QString &webAddress);
 QString OnAirEntryName(const SettingsRecord &s);
 QString RxOkReportName(const SettingsRecord &s, const QString &receivedCallsign);
 // The fields that a "_" would shift, named for the message; "" when none holds

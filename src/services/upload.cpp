@@ -1,6 +1,7 @@
 #include "upload.h"
 
 #include "appstate.h"
+#include "filesave.h"
 #include "net.h"
 #include "waitcursor.h"
 
@@ -62,12 +63,9 @@ void UploadCurrentItem(AppState &app, const QString &path)
         return;
     }
     net::pumpEvents();
-    {
-        QFile copy(temp);
-        if (!copy.open(QIODevice::WriteOnly) || copy.write(data) != data.size() || !copy.flush()) {
-            fail(app, QStringLiteral("cannot write ") + temp);
-            return;
-        }
+    if (!WriteWholeFile(temp, data)) {
+        fail(app, QStringLiteral("cannot write ") + temp);
+        return;
     }
     net::pumpEvents();
 
@@ -85,14 +83,14 @@ void UploadCurrentItem(AppState &app, const QString &path)
         fail(app, QStringLiteral("no folder Talvo on the TX image server: ") + ftp.lastError());
         return;
     }
-    ftp.remove(QStringLiteral("image1"));
     net::pumpEvents();
 
     UploadProgressView *view = app.TxProgress;
     const qint64 total = data.size();
     if (view)
         view->setUploadScale(total);
-    const bool ok = ftp.put(QStringLiteral("image1"), data, [&app, total](qint64 sent, qint64) {
+    // Receivers fetch image1 at any time: it is replaced only by a whole file.
+    const bool ok = ftp.putReplacing(QStringLiteral("image1"), data, [&app, total](qint64 sent, qint64) {
         // The main window may have gone or changed its view meanwhile.
         if (UploadProgressView *v = app.TxProgress) {
             v->setUploadScale(total);

@@ -20,7 +20,8 @@ public:
 };
 
 // Copies the file to imgTxTemp in the data folder and uploads that copy by FTP
-// to the TX image server as Talvo/image1. Sets AppState::UploadFailed on any
+// to the TX image server as Talvo/image1 (below the login's start folder),
+// replacing the old one only once the new one is there whole. Sets AppState::UploadFailed on any
 // failure (never clears it); callers clear it before and test it after. Only
 // one upload runs at a time: a call made while one is running (from a handler
 // that ran inside it) is refused with UploadFailed set.

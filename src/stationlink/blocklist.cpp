@@ -1,16 +1,18 @@
 #include "blocklist.h"
 
 #include "services/ansi.h"
+#include "services/filesave.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace stationlink {
 
-void BlockList::add(const QString &entry)
+void BlockList::add(const QString &typed)
 {
-    // A blank entry would mask the first on-air row; it is not taken.
-    if (entry.trimmed().isEmpty())
+    // A blank typed after the callsign would make an entry that masks the
+    // row but matches no callsign; a blank entry is not taken at all.
+    const QString entry = typed.trimmed();
+    if (entry.isEmpty())
         return;
     int i = 0;
     while (i < m_entries.size() && QString::compare(m_entries[i], entry, Qt::CaseInsensitive) <= 0)
@@ -26,10 +28,16 @@ bool BlockList::removeAt(int index)
     return true;
 }
 
+bool BlockList::matches(const QString &entry, const QString &callsign)
+{
+    const QString e = entry.trimmed();
+    return !e.isEmpty() && QString::compare(e, callsign.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 bool BlockList::blocks(const QString &callsign) const
 {
     for (const QString &e : m_entries)
-        if (QString::compare(e, callsign, Qt::CaseInsensitive) == 0)
+        if (matches(e, callsign))
             return true;
     return false;
 }
@@ -109,11 +117,7 @@ bool BlockList::load(const QString &path)
 
 bool BlockList::save(const QString &path) const
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(serialize(m_entries));
-    return f.commit();
+    return WriteWholeFile(path, serialize(m_entries));
 }
 
 QChar BlockKeyPress(QChar typed)

@@ -9,12 +9,17 @@ namespace stationlink {
 
 class BlockList {
 public:
-    // Adds an entry as given (no trimming, duplicates allowed) at its sorted place.
+    // Adds an entry without its surrounding blanks (duplicates allowed) at its
+    // sorted place; a blank entry is not taken.
     void add(const QString &entry);
     // Removes the entry at `index`; false when there is none.
     bool removeAt(int index);
     const QStringList &entries() const { return m_entries; }
-    // The fetch check: a whole entry equal to the callsign, without regard to case.
+    // The one comparison of an entry with a callsign, used by the fetch check
+    // and by the masking of on-air rows: the whole callsign, without regard
+    // to case or surrounding blanks.
+    static bool matches(const QString &entry, const QString &callsign);
+    // The fetch check: an entry matches the callsign.
     bool blocks(const QString &callsign) const;
 
     // Block.txt: one entry per line (CR LF), Windows-1252. An entry holding a

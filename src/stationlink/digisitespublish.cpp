@@ -1,6 +1,7 @@
 #include "digisitespublish.h"
 
 #include "services/appstate.h"
+#include "services/filesave.h"
 #include "services/pictures.h"
 #include "services/waitcursor.h"
 
@@ -42,11 +43,24 @@ bool PublishPicture(net::FtpSession &ftp, const QString &folder, const QString &
                     const QByteArray &markerJpeg, const std::function<void()> &pump,
                     const std::function<void(qint64, qint64)> &progress)
 {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = f.readAll();
+    f.close();
     const QString dir = DigiSitesFolderPath(folder);
     if (dir.size() > 1)
         ftp.makeDir(dir.chopped(1));
     if (!ftp.changeDir(dir))
         return false;
+    // The new picture is sent first, under its part name: a transfer that
+    // breaks off leaves the board as it was.
+    const QString image1 = QStringLiteral("image1");
+    const QString part = net::FtpSession::PartName(image1);
+    if (!ftp.put(part, data, progress)) {
+        ftp.remove(part);
+        return false;
+    }
     ftp.remove(QStringLiteral("image30"));
     for (int i = 29; i >= 1; --i) {
         ftp.rename(QStringLiteral("image%1").arg(i), QStringLiteral("image%1").arg(i + 1));
@@ -55,14 +69,11 @@ bool PublishPicture(net::FtpSession &ftp, const QString &folder, const QString &
     }
     if (pump)
         pump();
-    ftp.remove(QStringLiteral("checknew.jpg"));
-    ftp.put(QStringLiteral("checknew.jpg"), markerJpeg);
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray data = f.readAll();
-    f.close();
-    return ftp.put(QStringLiteral("image1"), data, progress);
+    ftp.putReplacing(QStringLiteral("checknew.jpg"), markerJpeg);
+    // image1 has just been renamed away, so nothing stands in the way.
+    if (ftp.rename(part, image1))
+        return true;
+    return ftp.remove(image1) && ftp.rename(part, image1);
 }
 
 bool PutChangeMarker(net::FtpSession &ftp, const QString &folder, const QByteArray &markerJpeg)
@@ -70,7 +81,7 @@ bool PutChangeMarker(net::FtpSession &ftp, const QString &folder, const QByteArr
     const QString dir = DigiSitesFolderPath(folder);
     if (!ftp.changeDir(dir))
         return false;
-    return ftp.put(QStringLiteral("checknew.jpg"), markerJpeg);
+    return ftp.putReplacing(QStringLiteral("checknew.jpg"), markerJpeg);
 }
 
 namespace {
@@ -103,9 +114,8 @@ private:
 QByteArray writeMarker(AppState &app, bool running)
 {
     const QByteArray jpeg = ChangeMarkerJpeg(running, RandomMarkerHeight());
-    QFile f(app.dataPath(QStringLiteral("ckNew.jpg")));
-    if (f.open(QIODevice::WriteOnly))
-        f.write(jpeg);
+    if (!WriteWholeFile(app.dataPath(QStringLiteral("ckNew.jpg")), jpeg))
+        qWarning("ckNew.jpg not written");
     return jpeg;
 }
 

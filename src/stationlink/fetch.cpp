@@ -40,11 +40,11 @@ QString WithCacheStamp(const QString &address, const QString &compactStamp)
 net::Limits ItemDownloadLimits()
 {
     net::Limits l;
-    l.connectTimeoutSec = 10;
-    l.lowSpeedBytes = 100;
-    l.lowSpeedTimeSec = 20;
-    l.totalTimeoutSec = 300;
-    l.maxBytes = 100ll * 1024 * 1024;  // short video clips fit
+    l.connectTimeoutSec = ItemDownload::kConnectSeconds;
+    l.lowSpeedBytes = ItemDownload::kMinBytesPerSecond;
+    l.lowSpeedTimeSec = ItemDownload::kSlowSeconds;
+    l.totalTimeoutSec = ItemDownload::kMaxSeconds;
+    l.maxBytes = ItemDownload::kMaxBytes;
     return l;
 }
 

@@ -30,8 +30,17 @@ QString ItemAddress(const QString &webFolder);
 // Appends the cache-busting stamp "?d=" + compact time stamp.
 QString WithCacheStamp(const QString &address, const QString &compactStamp);
 
-// Limits of an item download: a peer that stalls or sends without end never
-// holds the reception for good.
+// Limits of an item download. The decoder hears no announcement while a fetch
+// runs, so a peer that stalls, trickles or sends without end must not hold
+// the reception: a fetch that cannot finish in reasonable time fails as a
+// failed fetch, and the next announcement is heard.
+struct ItemDownload {
+    static constexpr long kConnectSeconds = 10;
+    static constexpr long kMinBytesPerSecond = 2000;   // slower than this ...
+    static constexpr long kSlowSeconds = 15;           // ... for this long: dropped
+    static constexpr long kMaxSeconds = 120;           // the whole fetch at most
+    static constexpr qint64 kMaxBytes = 100ll * 1024 * 1024;  // short video clips fit
+};
 net::Limits ItemDownloadLimits();
 
 // Downloads `address` into `slotPath`, replacing it only when the download

@@ -75,9 +75,12 @@ bool AppendTrailer(const QString &path, const QByteArray &line)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
-    const bool ok = f.write(line) == line.size();
-    f.close();
-    return ok;
+    const qint64 before = f.size();
+    if (f.write(line) == line.size() && f.flush())
+        return true;
+    // A part of a trailer would be read as the item's end: take it back.
+    f.resize(before);
+    return false;
 }
 
 } // namespace stationlink

@@ -1,14 +1,16 @@
 #include "onairlist.h"
 
+#include "blocklist.h"
+
 #include "services/ansi.h"
 #include "services/appstate.h"
+#include "services/filesave.h"
 #include "services/net.h"
 #include "services/sharedserver.h"
 #include "services/waitcursor.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSaveFile>
 
 namespace stationlink {
 
@@ -61,10 +63,12 @@ QString OnAirRowOfLine(const QString &line, QString *callsign, QString *frequenc
 {
     if (line.contains(u'#'))
         return {};
-    const QStringList f = UnescapedName(line).split(u'_');
+    const QStringList f = UnescapedShownName(line).split(u'_');
     if (f.size() < 5)
         return {};
     const QString call = f[0].trimmed();
+    if (!IsCallsignField(call))
+        return {};
     const QString freq = f[1];
     const QString name = f[2];
     const QString address = f[3];
@@ -95,12 +99,15 @@ QString BlockedRow(const QString &entry, const QString &row)
     return f.join(u'\t');
 }
 
-void MarkBlockedRows(QStringList &rows, const QStringList &blockEntries)
+void MarkBlockedRows(QStringList &rows, const QStringList &callsigns, const QStringList &blockEntries)
 {
     for (const QString &e : blockEntries) {
-        const int i = FindRowByPrefix(rows, e);
-        if (i >= 0)
-            rows[i] = BlockedRow(e, rows[i]);
+        for (int i = 0; i < rows.size() && i < callsigns.size(); ++i) {
+            if (BlockList::matches(e, callsigns[i])) {
+                rows[i] = BlockedRow(e.trimmed(), rows[i]);
+                break;
+            }
+        }
     }
 }
 
@@ -151,15 +158,13 @@ bool UsersList::load(const QString &path, const std::function<void()> &pump)
 
 bool UsersList::save(const QString &path, const std::function<void()> &pump) const
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray bytes;
     for (const QString &row : m_rows) {
-        f.write(ToAnsi(row) + "\r\n");
+        bytes += ToAnsi(row) + "\r\n";
         if (pump)
             pump();
     }
-    return f.commit();
+    return WriteWholeFile(path, bytes);
 }
 
 // ---------------------------------------------------------------- the list
@@ -176,8 +181,8 @@ bool OnAirList::applyListing(const QString &listingText, const Inputs &in, const
     users.removeDuplicates();
 
     // Rows of the own frequency first (when asked for), each group in the
-    // listing's order.
-    QStringList rows, others;
+    // listing's order; their callsigns alongside.
+    QStringList rows, calls, others, otherCalls;
     // Events run now and then while a long list is built, not after every
     // row: a list of thousands of entries would spend most of its time there.
     QElapsedTimer sincePump;
@@ -194,10 +199,13 @@ bool OnAirList::applyListing(const QString &listingText, const Inputs &in, const
         pumpNowAndThen();
         if (row.isEmpty())
             continue;
-        if (in.onAirOrder != 0 && SameFrequency(freq, in.ownFrequency))
+        if (in.onAirOrder != 0 && SameFrequency(freq, in.ownFrequency)) {
             rows.append(row);
-        else
+            calls.append(call);
+        } else {
             others.append(row);
+            otherCalls.append(call);
+        }
         const int ds = FindRowByPrefix(in.digiSitesRows, call);
         if (ds >= 0 && !users.hasRowFor(call)) {
             users.add(in.digiSitesRows[ds]);
@@ -205,13 +213,15 @@ bool OnAirList::applyListing(const QString &listingText, const Inputs &in, const
         }
     }
     rows += others;
+    calls += otherCalls;
     m_rows = rows;
+    m_calls = calls;
     m_users = users;
     // Written only when it changed: a refresh of a long list should not
     // wait for the disk.
     if (!hadFile || m_users.rows() != asLoaded)
         m_users.save(in.usersFile, pump);
-    MarkBlockedRows(m_rows, in.blockEntries);
+    MarkBlockedRows(m_rows, m_calls, in.blockEntries);
     return true;
 }
 

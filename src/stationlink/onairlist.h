@@ -19,8 +19,9 @@ QString OnAirColumn(const QString &callsign, const QString &frequency);
 
 // One listing line (name-escaped entry name followed by the listing's time)
 // as an on-air row; empty when the line makes none (a "#" anywhere, fewer than
-// five fields, no time, an address not beginning with "http", a frequency that
-// is not a decimal number). `callsign` and `frequency` receive fields 0 and 1.
+// five fields, a callsign field that is no callsign, no time, an address not
+// beginning with "http", a frequency that is not a decimal number). Line breaks
+// in the fields are shown as blanks. `callsign` and `frequency` receive fields 0 and 1.
 QString OnAirRowOfLine(const QString &line, QString *callsign = nullptr, QString *frequency = nullptr);
 
 // True when the frequencies name the same channel as the list compares them:
@@ -30,9 +31,11 @@ bool SameFrequency(const QString &a, const QString &b);
 // The row of a blocked station: the entry, blanks up to 8 characters, eight
 // asterisks, then the row's fields 1 to 3.
 QString BlockedRow(const QString &entry, const QString &row);
-// For each entry in order, the first row that begins with it (without regard
-// to case) is replaced by its blocked row.
-void MarkBlockedRows(QStringList &rows, const QStringList &blockEntries);
+// For each entry in order, the first row whose callsign (`callsigns`, one per
+// row) the entry matches as the fetch check compares them
+// (BlockList::matches) is replaced by its blocked row: a row shown blocked is
+// never fetched, and a row that is fetched is never shown blocked.
+void MarkBlockedRows(QStringList &rows, const QStringList &callsigns, const QStringList &blockEntries);
 
 // First row that begins with `prefix`, compared without regard to case; -1.
 int FindRowByPrefix(const QStringList &rows, const QString &prefix);
@@ -80,12 +83,13 @@ public:
     const QStringList &rows() const { return m_rows; }
     int find(const QString &prefix) const { return FindRowByPrefix(m_rows, prefix); }
     const UsersList &users() const { return m_users; }
-    void markBlocked(const QStringList &blockEntries) { MarkBlockedRows(m_rows, blockEntries); }
+    void markBlocked(const QStringList &blockEntries) { MarkBlockedRows(m_rows, m_calls, blockEntries); }
     // The count label: LangText(5) + " (" + rows + ")".
     QString countLabel(const QString &langText5) const;
 
 private:
     QStringList m_rows;
+    QStringList m_calls;   // the callsign of each row
     UsersList m_users;
     bool m_running = false;
     bool m_again = false;

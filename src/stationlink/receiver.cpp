@@ -110,6 +110,13 @@ void Receiver::receiveItem(const QString &address, const QString &callsign)
     const net::HttpResult r = DownloadItem(address, slot, QStringLiteral("Talvo"));
     if (!r.ok) {
         wait.reset();
+        if (r.storeFailed) {
+            // The server answered; the data folder could not take the item (a
+            // full disk). Nothing moved in the history.
+            m_view.showStatus(QStringLiteral("  The received item could not be stored  "), true);
+            m_view.startStatusTimer();
+            return;
+        }
         m_view.hideStatus();
         m_app.info(lang(m_app, 110) + QStringLiteral("\r\n") + lang(m_app, 111));
         return;

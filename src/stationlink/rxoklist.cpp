@@ -15,8 +15,8 @@ int RxOkList::addReports(const QString &listingText, const QString &ownCallsign)
 {
     int added = 0;
     for (const QString &line : ListingEntryLines(listingText)) {
-        const QStringList f = UnescapedName(line).split(u'_');
-        if (f.size() < 5)
+        const QStringList f = UnescapedShownName(line).split(u'_');
+        if (f.size() < 5 || !IsCallsignField(f[0]))
             continue;
         if (f[1] != ownCallsign || FindRowByPrefix(m_rows, f[0]) >= 0)
             continue;

@@ -16,8 +16,9 @@ class RxOkList {
 public:
     // Adds the reports to `ownCallsign` (field 1, compared with case) of a
     // listing text, one row per receiving callsign (a row is added only when
-    // none begins with its callsign, without regard to case). Returns the
-    // number of rows added.
+    // none begins with its callsign, without regard to case). A report whose
+    // receiving callsign is no callsign is left out; line breaks in the fields
+    // are shown as blanks. Returns the number of rows added.
     int addReports(const QString &listingText, const QString &ownCallsign);
     void clear() { m_rows.clear(); }
     const QStringList &rows() const { return m_rows; }

@@ -2,6 +2,7 @@
 
 #include "services/appstate.h"
 #include "services/currentitem.h"
+#include "services/filesave.h"
 #include "services/net.h"
 
 #include <QDir>
@@ -61,13 +62,10 @@ TextSend SendTextItem(AppState &app, ServerItem &server, const QString &fontSpec
     QDir().mkpath(QFileInfo(slot).path());
     QFile::remove(slot);
     net::pumpEvents();
-    QFile f(slot);
-    const QByteArray item = BuildTextItem(fontSpec, message);
-    if (!f.open(QIODevice::WriteOnly) || f.write(item) != item.size()) {
+    if (!WriteWholeFile(slot, BuildTextItem(fontSpec, message))) {
         app.setUploadFailed(true);
         return TextSend::Failed;
     }
-    f.close();
     return server.upload(app, slot) ? TextSend::Ready : TextSend::Failed;
 }
 

@@ -3,6 +3,7 @@
 #include "videomath.h"
 
 #include "services/appstate.h"
+#include "services/filesave.h"
 #include "services/net.h"
 
 #include <QAudioOutput>
@@ -182,8 +183,8 @@ void VideoPlayer::CaptureStill()
         return;
     still = still.convertToFormat(QImage::Format_RGB888);
     QSaveFile out(m_state.dataPath(QStringLiteral("VideoCapture.bmp")));
-    if (out.open(QIODevice::WriteOnly) && still.save(&out, "BMP"))
-        out.commit();
+    if (out.open(QIODevice::WriteOnly) && still.save(&out, "BMP") && !CommitWholeFile(out))
+        qWarning("VideoCapture.bmp not written");
 }
 
 double VideoPlayer::durationSec() const { return m_player->duration() / 1000.0; }

@@ -1,13 +1,20 @@
 // Server file scramble, the start-up list files and the file helpers.
 #include "mainwindow/filehelpers.h"
 #include "mainwindow/listfiles.h"
+#include "mainwindow/secretstore.h"
 #include "mainwindow/serverfile.h"
+#include "mainwindow/settingsfile.h"
+#include "services/pictures.h"
+#include "stationlink/blocklist.h"
+#include "filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <functional>
 
 class TestMainFiles : public QObject {
     Q_OBJECT
@@ -101,6 +108,60 @@ private Q_SLOTS:
         QVERIFY(listfiles::writeLines(path, {"   14.230", "    7.171"}));
         QCOMPARE(readAll(path), QByteArray("   14.230\r\n    7.171\r\n"));
         QCOMPARE(listfiles::readLines(path), (QStringList{"   14.230", "    7.171"}));
+    }
+
+    // A disk that fills up while a file is written: the writer says so and the
+    // file keeps what it held. Without the check a short file replaced it.
+    void everyWriterKeepsTheOldFileOnAFullDisk()
+    {
+        QTemporaryDir dir;
+        const QString longText(3000, u'x');
+        SettingsRecord settings;
+        settings.OperatorName = longText;
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        struct Writer {
+            const char *file;
+            std::function<bool(const QString &)> write;
+        };
+        const Writer writers[] = {
+            {"Talvo.cfg", [&](const QString &p) { return settingsfile::saveFile(p, settings, nullptr); }},
+            {"Frequencies.txt", [&](const QString &p) { return listfiles::writeLines(p, {longText}); }},
+            {"Block.txt", [&](const QString &p) {
+                 stationlink::BlockList b;
+                 b.add(longText);
+                 return b.save(p);
+             }},
+            {"Server.txt", [&](const QString &p) {
+                 return serverfile::writeFile(p, {"127.0.0.1:2121", "talvo", "secret", "http://x/" + longText});
+             }},
+            {"picture.jpg", [&](const QString &p) { return PicSave::SavePicture(picture, p, PicSave::Jpeg, 90); }},
+            {"message.txt", [&](const QString &p) { return WriteUnicodeFile(p, longText); }},
+        };
+        const QByteArray old = "what the file held before\r\n";
+        for (const Writer &w : writers) {
+            const QString path = dir.filePath(QString::fromLatin1(w.file));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(old) == old.size());
+            f.close();
+            {
+                FileSizeLimit full(100);
+                QVERIFY(full.active());
+                QVERIFY2(!w.write(path), w.file);
+            }
+            QVERIFY2(readAll(path) == old, w.file);
+            QVERIFY2(w.write(path) && readAll(path) != old, w.file);  // room again: written
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), int(std::size(writers)));  // no leftovers
+
+        // The key file: no short key is ever kept, so no password is sealed
+        // with a key that the next start cannot read back.
+        SecretStore secrets(dir.path());
+        {
+            FileSizeLimit full(16);
+            QCOMPARE(secrets.protect(QStringLiteral("pw")), QString());
+        }
+        QVERIFY(!QFile::exists(secrets.keyFilePath()));
     }
 
     void fileHelpers()

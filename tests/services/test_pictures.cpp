@@ -194,6 +194,47 @@ private Q_SLOTS:
         QVERIFY(!ConvertToTempJpg(app, dir.filePath(QStringLiteral("missing"))));
     }
 
+    // A JPEG 2000 header is measured before the decoder sees it: this 81-byte
+    // file declares 65,535 tiles, whose header read alone held the window
+    // for seconds.
+    void jpeg2000OverTheLimitsIsRefusedAtOnce()
+    {
+        QFile f(QFINDTESTDATA("data/tiles65535.j2k"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray tiles = f.readAll();
+        QCOMPARE(tiles.size(), 81);
+        const Jpeg2000Size s = ReadJpeg2000Size(tiles);
+        QVERIFY(s.valid);
+        QCOMPARE(s.tiles, quint64(65535));
+        QCOMPARE(s.width, quint32(16776960));
+        QVERIFY(!Jpeg2000WithinLimits(s));
+
+        // The same codestream inside a JP2 box file.
+        const QByteArray good = EncodeJpeg2000(testPicture());
+        const Jpeg2000Size goodSize = ReadJpeg2000Size(good);
+        QVERIFY(goodSize.valid && Jpeg2000WithinLimits(goodSize));
+        QCOMPARE(goodSize.width, quint32(64));
+        QCOMPARE(goodSize.height, quint32(48));
+        const qsizetype box = good.indexOf("jp2c") - 4;
+        QVERIFY(box > 0);
+        QByteArray wrapped = good.left(box);
+        const quint32 length = quint32(8 + tiles.size());
+        for (int shift : {24, 16, 8, 0})
+            wrapped += char((length >> shift) & 0xFF);
+        wrapped += "jp2c" + tiles;
+        QCOMPARE(ReadJpeg2000Size(wrapped).tiles, quint64(65535));
+
+        for (const QByteArray &bytes : {tiles, wrapped}) {
+            QElapsedTimer t;
+            t.start();
+            QVERIFY(LoadPictureBytes(bytes).isNull());
+            // Refused in about a microsecond (the decoder's own header read
+            // takes most of a second); the margin is for a busy machine.
+            QVERIFY2(t.elapsed() < 200, qPrintable(QString::number(t.elapsed())));
+        }
+        QCOMPARE(LoadPictureBytes(good).size(), QSize(64, 48));
+    }
+
     // The edited-picture variant writes the target's own format.
     void convertKeepsTargetFormat()
     {

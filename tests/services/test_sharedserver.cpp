@@ -149,12 +149,21 @@ private Q_SLOTS:
         PublishOnAirEntry(app);
         QVERIFY(files(QStringLiteral("TalvoOnAir")).isEmpty());
         QVERIFY(shown.isEmpty());
+        // "_" in the name is written as a blank, in the address as %5F; in the
+        // frequency (or callsign) it would shift the fields and is refused.
         configure(app);
-        app.settings.OperatorName = QStringLiteral("John_Smith");
+        app.settings.OperatorName = QStringLiteral("Jean_Luc");
+        app.settings.TxServerUrl = QStringLiteral("http://example.com/my_space/");
+        PublishOnAirEntry(app);
+        QCOMPARE(files(QStringLiteral("TalvoOnAir")),
+                 QStringList{"QA1ABC_14--1230_Jean--5Luc_http--3--4--4example--1com--4my%5Fspace--4_.txt"});
+        QVERIFY(shown.isEmpty());
+        clear(QStringLiteral("TalvoOnAir"));
+        app.settings.CurrentFrequency = QStringLiteral("14_230");
         PublishOnAirEntry(app);
         QVERIFY(files(QStringLiteral("TalvoOnAir")).isEmpty());
         QCOMPARE(shown.size(), 1);
-        QVERIFY(shown.at(0).contains(QStringLiteral("operator name")));
+        QVERIFY(shown.at(0).contains(QStringLiteral("frequency")));
     }
 
     void rxOkReports()

@@ -118,6 +118,37 @@ private Q_SLOTS:
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), QByteArray("before"));
     }
 
+    // The connection is lost in mid-transfer: receivers keep fetching the
+    // previous item whole, never half of the new one.
+    void interruptedUploadKeepsThePreviousItem()
+    {
+        TestServers lost;
+        TALVO_START_SERVERS(lost);
+        const QByteArray previous = jpegLike(5000);
+        lost.writeFile(QStringLiteral("Talvo/image1"), previous);
+        AppState app;
+        struct CutOff : UploadProgressView {
+            TestServers *server = nullptr;
+            void setUploadScale(qint64) override {}
+            void setUploadFilled(qint64 bytes) override
+            {
+                if (bytes > 0 && server) {
+                    server->killFtp();
+                    server = nullptr;
+                }
+            }
+            void enableTx() override {}
+        } view;
+        view.server = &lost;
+        configure(app, nullptr);
+        app.TxProgress = &view;
+        app.settings.TxServerAddress = lost.ftpHost();
+        UploadCurrentItem(app, source(jpegLike(20 * 1024 * 1024)));
+        QVERIFY(!view.server);   // the transfer had begun
+        QVERIFY(app.uploadFailed());
+        QCOMPARE(lost.readFile(QStringLiteral("Talvo/image1")), previous);
+    }
+
     // The Talvo folder cannot be entered (a plain file stands in its place):
     // nothing may land in the starting folder.
     void neverTheWrongFolder()

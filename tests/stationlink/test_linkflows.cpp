@@ -2,6 +2,7 @@
 // the on-air list, the RX-OK poll, Digi-Sites publishing and the current item.
 #include "services/appstate.h"
 #include "services/currentitem.h"
+#include "services/net.h"
 #include "stationlink/digisitespublish.h"
 #include "stationlink/onairlist.h"
 #include "stationlink/rxoklist.h"
@@ -102,10 +103,12 @@ private Q_SLOTS:
         QCOMPARE(readBytes(users), QByteArray("qa1ab                    http://ds/a/image1\r\n"
                                             "QB2BB                    http://ds/b/image1\r\nZZ1ZZ  x\r\n"));
 
-        // Block marks: prefix, without regard to case, only the first row of a station.
+        // Block marks: the whole callsign as the fetch check compares it,
+        // without regard to case, only the first row of a station.
         list.markBlocked({"qa1ab", "QQ9QQ"});
-        QCOMPARE(list.rows()[0], QStringLiteral("qa1ab   ********\tAnn\thttp://b\t202406151545"));
-        QVERIFY(list.rows()[2].startsWith(QStringLiteral("QA1AB      7.100")));
+        QCOMPARE(list.rows()[2], QStringLiteral("qa1ab   ********\tAl\thttp://a\t202406151545"));
+        QVERIFY(list.rows()[0].startsWith(QStringLiteral("QA1ABC")));
+        QVERIFY(list.rows()[6].startsWith(QStringLiteral("QA1AB ")));
         QCOMPARE(BlockedRow(QStringLiteral("QA1ABCDEF"), QStringLiteral("x\ta\tb\tc")),
                  QStringLiteral("QA1ABCDEF********\ta\tb\tc"));
         QCOMPARE(list.find(QStringLiteral("qg7gg")), 4);
@@ -140,6 +143,66 @@ private Q_SLOTS:
         QCOMPARE(OnAirOrderFromMenu(2), 0);
         // Field 4 shorter than five characters: no time, no row.
         QVERIFY(OnAirRowOfLine(QStringLiteral("QA1ABC_145--1500_Ann_http--3--4--4q_.tx")).isEmpty());
+    }
+
+    // A line break smuggled in through the "--7" escape must not forge a row
+    // of the on-air list or a confirming station of the RX-OK list.
+    void serverFieldsNeverBreakALine()
+    {
+        const QString fake = QStringLiteral("--7QZ9ZZ--5--5--5--5--5--514--1230");
+        QVERIFY(OnAirRowOfLine("Eve" + fake + "_14--1230_Eve_http--3--4--4e_.txt\t2024-06-15 15:45").isEmpty());
+        QString call;
+        const QString row = OnAirRowOfLine("QA1ABC_14--1230_Ann" + fake + "_http--3--4--4a_.txt\t2024-06-15 15:45",
+                                           &call);
+        QCOMPARE(row, QStringLiteral("QA1ABC    14.230\tAnn QZ9ZZ      14.230\thttp://a\t202406151545"));
+        QCOMPARE(call, QStringLiteral("QA1ABC"));
+
+        OnAirList onAir;
+        OnAirList::Inputs in;
+        in.usersFile = data.filePath(QStringLiteral("forged-users.lst"));
+        QVERIFY(onAir.applyListing(listing("TalvoOnAir", {"Eve" + fake + "_14--1230_Eve_http--3--4--4e_.txt",
+                                                          "QA1ABC_14--1230_Ann" + fake + "_http--3--4--4a_.txt"}),
+                                   in));
+        QCOMPARE(onAir.rows(), QStringList{row});
+
+        RxOkList rxOk;
+        QCOMPARE(rxOk.addReports(listing("TalvoRxOk", {"Evil--7QZ8ZZ_QQ9QQ_1_2_Bob_.txt",
+                                                       "QB2BB_QQ9QQ_1_2_Bob--7QZ8ZZ_.txt",
+                                                       "QC3--5CC_QQ9QQ_1_2_Cy_.txt",
+                                                       "QD4DD/P_QQ9QQ_1_2_Di_.txt"}),
+                                 QStringLiteral("QQ9QQ")),
+                 2);
+        QCOMPARE(rxOk.rows(), (QStringList{"QB2BB\t\t1\t2\tBob QZ8ZZ", "QD4DD/P\t\t1\t2\tDi"}));
+    }
+
+    // An on-air list larger than the old 4 MiB listing cap is listed whole,
+    // not taken for a server that cannot be reached.
+    void largeOnAirListIsListedWhole()
+    {
+        const QString folder = QStringLiteral("big/TalvoOnAir");
+        const QString dir = srv.makeDir(folder);
+        const int count = 13000;
+        for (int i = 0; i < count; ++i) {
+            const QString n = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
+            QFile f(dir + "/QA" + n + "ZZ_14--1230_Operator--5with--5a--5longer--5name--5number--5" + n
+                    + "_http--3--4--4st--1example--4" + n + "_.txt");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        // The page is larger than the old cap.
+        const net::HttpResult page = net::httpGet(srv.webBase() + folder + u'/', QStringLiteral("Talvo"));
+        QVERIFY2(page.ok && page.body.size() > 4 * 1024 * 1024, qPrintable(QString::number(page.body.size())));
+        AppState big;
+        QStringList shown;
+        useTestServers(big, srv, data.path(), &shown);
+        big.ServerUrl = srv.webBase() + QStringLiteral("big/");
+        OnAirList list;
+        list.refresh(big, [&] {
+            OnAirList::Inputs in;
+            in.usersFile = data.filePath(QStringLiteral("big-users.lst"));
+            return in;
+        });
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join(u'|')));
+        QCOMPARE(list.rows().size(), count);
     }
 
     void refreshInsideRefreshWaits()

@@ -1,4 +1,7 @@
 // The fetch and Digi-Sites publishing against real FTP and web servers.
+#include "services/appstate.h"
+#include "services/sharedserver.h"
+#include "services/upload.h"
 #include "stationlink/blocklist.h"
 #include "stationlink/digisitespublish.h"
 #include "stationlink/fetch.h"
@@ -131,6 +134,69 @@ private Q_SLOTS:
             const int hgt = RandomMarkerHeight();
             QVERIFY(hgt >= 1 && hgt <= 80);
         }
+    }
+
+    // A login that starts in the user's home below the server's root (as many
+    // web spaces do): the current item, the shared server's files and the
+    // Digi-Sites pictures all land below that folder, none at the root.
+    void loginStartingBelowTheRoot()
+    {
+        QTemporaryDir data;
+        AppState app;
+        QStringList infos;
+        app.DataFolder = data.path();
+        app.showInfoBox = [&](const QString &p) { infos << p; };
+        const QString home = srv.ftpHomeFolder() + u'/';
+        app.ServerUrl = srv.webBase() + home;
+        app.ServerFtpHost = srv.ftpHost();
+        app.ServerFtpUser = srv.ftpHomeUser();
+        app.ServerFtpPassword = srv.ftpHomePassword();
+        SettingsRecord &s = app.settings;
+        s.OwnCallsign = QStringLiteral("QQ9QQ");
+        s.OperatorName = QStringLiteral("Jan");
+        s.CurrentFrequency = QStringLiteral("14.230");
+        s.Latitude = QStringLiteral("48.1");
+        s.Longitude = QStringLiteral("11.6");
+        s.TxServerUrl = srv.webBase() + home;
+        s.TxServerAddress = s.DigiSitesAddress = srv.ftpHost();
+        s.TxServerUser = s.DigiSitesUser = srv.ftpHomeUser();
+        s.TxServerPassword = s.DigiSitesPassword = srv.ftpHomePassword();
+        s.DigiSitesFolder = QStringLiteral("board");
+        s.DigiSitesUploadOn = 1;
+        srv.makeDir(home + QStringLiteral("TalvoOnAir"));
+        srv.makeDir(home + QStringLiteral("TalvoRxOk"));
+
+        net::FtpSession ftp({srv.ftpHost(), srv.ftpHomeUser(), srv.ftpHomePassword()}, QStringLiteral("Talvo"));
+        QVERIFY(ftp.connect());
+        QCOMPARE(ftp.loginFolder(), QStringLiteral("/home/qq9qq"));
+        ftp.close();
+
+        const QByteArray item(3000, 'i');
+        const QString path = data.filePath(QStringLiteral("item.jpg"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(item) == item.size());
+        f.close();
+        UploadCurrentItem(app, path);
+        UploadToDigiSites(app, path);
+        QVERIFY(!app.uploadFailed());
+        QCOMPARE(srv.readFile(home + QStringLiteral("Talvo/image1")), item);
+        QCOMPARE(srv.readFile(home + QStringLiteral("board/image1")), item);
+        QVERIFY(srv.exists(home + QStringLiteral("board/checknew.jpg")));
+
+        PublishOnAirEntry(app);
+        PostRxOkReport(app, QStringLiteral("QA1ABC"));
+        const QString entry = QStringLiteral("TalvoOnAir/") + OnAirEntryName(s);
+        const QString report = QStringLiteral("TalvoRxOk/") + RxOkReportName(s, QStringLiteral("QA1ABC"));
+        QVERIFY(srv.exists(home + entry));
+        QVERIFY(srv.exists(home + report));
+        for (const QString &atRoot : {QStringLiteral("board"), entry, report})
+            QVERIFY2(!srv.exists(atRoot), qPrintable(atRoot));
+        QVERIFY(srv.readFile(QStringLiteral("Talvo/image1")) != item);
+
+        // Deleting by the listing finds the entry below the start folder too.
+        WithdrawOnAirEntry(app, QStringLiteral("QQ9QQ"));
+        QVERIFY(!srv.exists(home + entry));
+        QVERIFY2(infos.isEmpty(), qPrintable(infos.join(u'|')));
     }
 
     void publishFailsWithoutLogin()

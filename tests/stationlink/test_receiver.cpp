@@ -5,10 +5,15 @@
 #include "stationlink/blocklist.h"
 #include "stationlink/itemhistory.h"
 #include "stationlink/onairlist.h"
+#include "stationlink/fetch.h"
 #include "stationlink/receiver.h"
+#include "stationlink/rxoklist.h"
 #include "stationlink/textitem.h"
+#include "filesizelimit.h"
 #include "linktest.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace stationlink;
@@ -194,7 +199,10 @@ private Q_SLOTS:
     void blockedSenderIsNotFetched()
     {
         const int before = requestsFor(QStringLiteral("/qa/Talvo/image1"));
-        blocks.add(QStringLiteral("QA1ABC"));
+        // Typed with a blank after it: the row shows blocked, so nothing is fetched.
+        blocks.add(QStringLiteral("QA1ABC "));
+        onAir.markBlocked(blocks.entries());
+        QVERIFY(onAir.rows().value(onAir.find(QStringLiteral("QA1ABC"))).startsWith(QStringLiteral("QA1ABC  ********")));
         announce(QStringLiteral("QA1ABC"));
         QCOMPARE(requestsFor(QStringLiteral("/qa/Talvo/image1")), before);
         QVERIFY(view.callBlocked);
@@ -202,6 +210,7 @@ private Q_SLOTS:
         QVERIFY(!view.calls.contains("sound DownloadOk.wav"));
         QVERIFY(!rx->decoder().fetchRunning());
         blocks.removeAt(0);
+        refresh();
     }
 
     void textMessage()
@@ -239,6 +248,123 @@ private Q_SLOTS:
         QVERIFY(!srv.exists(report));
         rx->timer2Tick();
         QVERIFY(!view.statusShown);
+    }
+
+    // The disk fills up while the item arrives: a failed fetch that says so.
+    // The history does not move and no empty item is shown or confirmed.
+    void fullDiskKeepsTheHistory()
+    {
+        srv.writeFile(QStringLiteral("qa/Talvo/image1"), pictureBytes(320, 240));
+        const QByteArray first = readBytes(image1());
+        const QByteArray second = readBytes(HistoryFile(ReceivedHistoryFolder(app), 2));
+        const QString report = QStringLiteral("TalvoRxOk/QB2BB_QA1ABC_52--15_4--13_Bob_.txt");
+        QFile::remove(srv.root() + u'/' + report);
+        {
+            FileSizeLimit full(1000);
+            QVERIFY(full.active());
+            announce(QStringLiteral("QA1ABC"));
+        }
+        QCOMPARE(readBytes(image1()), first);
+        QCOMPARE(readBytes(HistoryFile(ReceivedHistoryFolder(app), 2)), second);
+        QVERIFY(view.statusShown && view.statusRed);
+        QCOMPARE(view.status, QStringLiteral("  The received item could not be stored  "));
+        QVERIFY(infos.isEmpty());  // the server is fine
+        QVERIFY(!srv.exists(report));
+    }
+
+    // A web space that trickles its item is dropped within the fetch limits,
+    // and the next announcement is heard.
+    void tricklingPeerIsDropped()
+    {
+        QTcpServer trickle;
+        QVERIFY(trickle.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket *> peers;
+        QTimer drip;
+        connect(&trickle, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *s = trickle.nextPendingConnection()) {
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 5000000\r\n\r\n");
+                peers << s;
+            }
+        });
+        connect(&drip, &QTimer::timeout, this, [&] {
+            for (QTcpSocket *s : std::as_const(peers))
+                s->write(QByteArray(15, 'x'));   // 150 bytes per second
+        });
+        drip.start(100);
+        // Ends the trickle after a minute, so that a fetch that waits it out
+        // fails the time check below instead of the whole run.
+        QTimer::singleShot(60000, &drip, [&] {
+            for (QTcpSocket *s : std::as_const(peers))
+                s->abort();
+        });
+        AppState sender;
+        QStringList senderInfos;
+        useTestServers(sender, srv, data.path(), &senderInfos);
+        sender.settings.OwnCallsign = QStringLiteral("QT7TT");
+        sender.settings.OperatorName = QStringLiteral("Tom");
+        sender.settings.CurrentFrequency = QStringLiteral("145.500");
+        sender.settings.TxServerUrl = QStringLiteral("http://127.0.0.1:%1/").arg(trickle.serverPort());
+        srv.writeFile(QStringLiteral("TalvoOnAir/") + OnAirEntryName(sender.settings), "x\r\n");
+        refresh();
+        const QByteArray before = readBytes(image1());
+        QElapsedTimer t;
+        t.start();
+        announce(QStringLiteral("QT7TT"));
+        const qint64 took = t.elapsed();
+        QVERIFY(!peers.isEmpty());
+        QVERIFY2(took < (ItemDownload::kSlowSeconds + 25) * 1000, qPrintable(QString::number(took)));
+        QCOMPARE(infos, QStringList{"L110\r\nL111"});
+        QCOMPARE(readBytes(image1()), before);
+        QVERIFY(!rx->decoder().fetchRunning());
+        drip.stop();
+        qDeleteAll(peers);
+        QFile::remove(srv.root() + QStringLiteral("/TalvoOnAir/") + OnAirEntryName(sender.settings));
+        refresh();
+
+        // The next announcement is heard and fetched.
+        srv.writeFile(QStringLiteral("qa/Talvo/image1"), pictureBytes(200, 100));
+        announce(QStringLiteral("QA1ABC"));
+        QCOMPARE(MeasurePicture(image1()), QSize(200, 100));
+    }
+
+    // "_" in the operator name travels as a blank; in the web address as %5F,
+    // which the web server reads as "_".
+    void underscoresInNameAndAddress()
+    {
+        AppState sender;
+        QStringList senderInfos;
+        QTemporaryDir senderData;
+        useTestServers(sender, srv, senderData.path(), &senderInfos);
+        SettingsRecord &s = sender.settings;
+        s.OwnCallsign = QStringLiteral("QM5SP");
+        s.OperatorName = QStringLiteral("Mary_Ann");
+        s.CurrentFrequency = QStringLiteral("145.500");
+        s.TxServerUrl = srv.webBase() + QStringLiteral("my_space/");
+        PublishOnAirEntry(sender);
+        QVERIFY2(senderInfos.isEmpty(), qPrintable(senderInfos.join(u'|')));
+        QVERIFY(srv.exists(QStringLiteral("TalvoOnAir/") + OnAirEntryName(s)));
+        srv.writeFile(QStringLiteral("my_space/Talvo/image1"), pictureBytes(160, 120));
+        refresh();
+        const int row = onAir.find(QStringLiteral("QM5SP"));
+        QVERIFY(row >= 0);
+        QCOMPARE(onAir.rows()[row].section(u'\t', 1, 1), QStringLiteral("Mary Ann"));
+
+        app.settings.OperatorName = QStringLiteral("Jean_Luc");
+        announce(QStringLiteral("QM5SP"));
+        app.settings.OperatorName = QStringLiteral("Bob");
+        QVERIFY2(infos.isEmpty(), qPrintable(infos.join(u'|')));
+        QCOMPARE(MeasurePicture(image1()), QSize(160, 120));
+
+        // The sender's RX-OK list shows the confirming station's name with a blank.
+        RxOkList list;
+        QCOMPARE(list.addReports(ReadFolderListing(sender, QStringLiteral("TalvoRxOk")), QStringLiteral("QM5SP")), 1);
+        QCOMPARE(RxOkList::tipOf(list.rows()[0]), QStringLiteral("QB2BB Jean Luc"));
+
+        // "_" where it would shift the fields is still refused, with the reason.
+        s.CurrentFrequency = QStringLiteral("145_500");
+        PublishOnAirEntry(sender);
+        QCOMPARE(senderInfos.size(), 1);
+        QVERIFY(senderInfos[0].contains(QStringLiteral("frequency")));
     }
 
     void failedDownloadAndForeignAddress()

@@ -155,6 +155,16 @@ void TestServers::stop()
     stopPid(m_webPid);
 }
 
+void TestServers::killFtp()
+{
+    if (m_ftpPid <= 0)
+        return;
+    ::kill(pid_t(m_ftpPid), SIGKILL);
+    int status = 0;
+    waitpid(pid_t(m_ftpPid), &status, 0);
+    m_ftpPid = 0;
+}
+
 bool TestServers::waitForPort(int port, int ms)
 {
     QElapsedTimer t;
@@ -179,7 +189,10 @@ bool TestServers::startFtp()
     }
     const QString portFile = m_dir->path() + QStringLiteral("/logs/ftp.port");
     const QString log = m_dir->path() + QStringLiteral("/logs/ftp.log");
-    m_ftpPid = spawn(python, {script, root(), ftpUser(), ftpPassword(), portFile}, log);
+    m_ftpPid = spawn(python,
+                     {script, root(), ftpUser(), ftpPassword(), portFile, ftpHomeUser(), ftpHomePassword(),
+                      ftpHomeFolder()},
+                     log);
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 15000) {

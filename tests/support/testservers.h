@@ -17,12 +17,20 @@ public:
     // Starts both servers. On failure, error() says why.
     bool start();
     void stop();
+    // Ends the FTP server at once (a connection lost in mid-transfer); the
+    // web server keeps running.
+    void killFtp();
     QString error() const { return m_error; }
 
     QString root() const;                  // the shared root folder
     QString ftpHost() const;               // "127.0.0.1:PORT"
     QString ftpUser() const { return QStringLiteral("talvo"); }
     QString ftpPassword() const { return QStringLiteral("secret-pass"); }
+    // A second login on the same FTP server whose start folder is not the
+    // root: it starts in ftpHomeFolder() ("home/qq9qq" below the root).
+    QString ftpHomeUser() const { return QStringLiteral("qq9qq"); }
+    QString ftpHomePassword() const { return QStringLiteral("home-pass"); }
+    QString ftpHomeFolder() const { return QStringLiteral("home/qq9qq"); }
     QString webBase() const;               // "http://127.0.0.1:PORT/"
     int webPort() const { return m_webPort; }
     QString accessLog() const;             // Apache's access log path
