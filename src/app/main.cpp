@@ -3,6 +3,7 @@
 #include "services/appstate.h"
 #include "services/datafolder.h"
 #include "services/speech.h"
+#include "imageprep/imageprep.h"
 #include "stationlink/stationlink.h"
 #include "testhooks.h"
 #include "widgets/mediabackend.h"
@@ -33,6 +34,8 @@ int main(int argc, char *argv[])
     stationlink::StationLink link(state, &modem);
     link.attach(window);
     window.ports().link = &link;
+    imageprep::ImagePrep imagePrep(state, window, link.serverItem());
+    window.ports().imagePrep = &imagePrep;
 
     window.Form_Load();
     if (window.unloaded())

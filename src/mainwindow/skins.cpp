@@ -42,6 +42,11 @@ QColor colourFromValue(qint32 value)
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
 
+qint32 valueFromColour(const QColor &c)
+{
+    return qint32(c.blue()) * 65536 + qint32(c.green()) * 256 + qint32(c.red());
+}
+
 QPixmap notFoundPicture()
 {
     QPixmap pm(320, 240);

@@ -93,6 +93,11 @@ public:
     QStringList TextPageTexts;
 
     int CurrentTab = 1;
+    // The picture editor's mode (true crop, false colour adjustment), set by
+    // the TX picture menu before it opens the editor.
+    bool EditCropMode = true;
+    // The language column of the overlay editor's saved-text list.
+    int TextLanguageIndex = 0;
     QString SelectedFile;   // picture handed to the viewer
     QString ViewerTitle;
     int VideoWidth = 0;

@@ -1,5 +1,7 @@
 #include "filekind.h"
 
+#include <QLocale>
+
 #include "ansi.h"
 #include "net.h"
 
@@ -57,4 +59,17 @@ QString ReadImageTrailer(const QString &path)
     if (size > 100)
         f.seek(size - 100);
     return ImageTrailerOfBytes(f.read(100));
+}
+
+QString TrailerDate(const QDateTime &when)
+{
+    return QLocale::c().toString(when, QStringLiteral("MM/dd/yyyy  h:mm ap"));
+}
+
+QDateTime ParseTrailerDate(const QString &text)
+{
+    QDateTime t = QLocale::c().toDateTime(text.trimmed(), QStringLiteral("MM/dd/yyyy  h:mm ap"));
+    if (t.isValid())
+        t.setTimeSpec(Qt::LocalTime);
+    return t;
 }

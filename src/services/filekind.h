@@ -2,6 +2,7 @@
 // What an item file is, judged from its first bytes, and the image trailer
 // that the receiving station appends after a received picture or video.
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 // One of "gif", "jpg", "jp2", "png", "bmp", "mp4", "mpg", "avi", "404",
@@ -14,4 +15,11 @@ QString FileKindOfBytes(const QByteArray &head);
 // The text after the last "***" in the last 100 characters of the file, with
 // CR LF pairs removed; "" when there is none or the file cannot be read.
 QString ReadImageTrailer(const QString &path);
+
+// The display date of trailers and captions, "MM/dd/yyyy  h:mm ap" in English
+// whatever the locale: other stations read it back.
+QString TrailerDate(const QDateTime &when);
+// The reverse: such a date read as local time; an invalid date-time for any
+// other text.
+QDateTime ParseTrailerDate(const QString &text);
 QString ImageTrailerOfBytes(const QByteArray &tail);

@@ -3,6 +3,7 @@
 #include "appstate.h"
 #include "filesave.h"
 
+#include <algorithm>
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -262,6 +263,11 @@ QByteArray EncodeJpeg2000(const QImage &picture)
     params.tcp_rates[0] = 0;   // lossless
     params.cp_disto_alloc = 1;
     params.tcp_mct = 1;
+    // Each resolution level halves the picture: a small one gets fewer.
+    int levels = 1;
+    while (levels < 6 && (std::min(w, h) >> levels) > 0)
+        ++levels;
+    params.numresolution = levels;
     opj_codec_t *codec = opj_create_compress(OPJ_CODEC_JP2);
     opj_set_error_handler(codec, quiet, nullptr);
     opj_set_warning_handler(codec, quiet, nullptr);

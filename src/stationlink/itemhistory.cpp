@@ -63,13 +63,6 @@ QByteArray TrailerLine(const QString &callsign, const QString &signalReport, con
            "\r\n";
 }
 
-QString TrailerDate(const QDateTime &when)
-{
-    // English am/pm and "/" whatever the locale: files and trailers are read
-    // back by other stations.
-    return QLocale::c().toString(when, QStringLiteral("MM/dd/yyyy  h:mm ap"));
-}
-
 bool AppendTrailer(const QString &path, const QByteArray &line)
 {
     QFile f(path);

@@ -3,6 +3,7 @@
 // without extension. Last30Tx keeps the announced items, Last30Rx the received
 // ones with image31 as the arrival slot.
 
+#include "services/filekind.h"
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -32,8 +33,8 @@ QString HistoryFile(const QString &folder, int index);
 // The trailer line appended after a received picture: "***" + callsign +
 // "-TALVO-*" + signal report + "*" + date + CR LF, in Windows-1252.
 QByteArray TrailerLine(const QString &callsign, const QString &signalReport, const QString &date);
-// The display date of trailers and captions: "MM/dd/yyyy  h:nn am/pm".
-QString TrailerDate(const QDateTime &when);
+// The display date of trailers and captions (TrailerDate) and its reader
+// are in services/filekind.h, beside the trailer reader.
 bool AppendTrailer(const QString &path, const QByteArray &line);
 
 } // namespace stationlink

@@ -169,6 +169,18 @@ private Q_SLOTS:
         QVERIFY(near(back.pixel(60, 44), QColor(20, 60, 220), 40));
     }
 
+    void smallJpeg2000RoundTrips()
+    {
+        // Fewer than 32 pixels across: fewer resolution levels, still a picture.
+        for (const QSize size : {QSize(32, 16), QSize(7, 3), QSize(1, 1)}) {
+            QImage img(size, QImage::Format_RGB32);
+            img.fill(QColor(10, 200, 30));
+            const QImage back = DecodeJpeg2000(EncodeJpeg2000(img));
+            QCOMPARE(back.size(), size);
+            QCOMPARE(back.pixel(0, 0) & 0xffffff, img.pixel(0, 0) & 0xffffff);
+        }
+    }
+
     void corruptPictureLeavesNoTempJpg_data()
     {
         QTest::addColumn<QByteArray>("source");

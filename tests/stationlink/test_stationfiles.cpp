@@ -114,6 +114,11 @@ private Q_SLOTS:
         QCOMPARE(TrailerDate(QDateTime(QDate(2024, 1, 2), QTime(0, 5))), QStringLiteral("01/02/2024  12:05 am"));
         QCOMPARE(TrailerLine(QStringLiteral("QQ9QQ"), QStringLiteral("S/N=12dB"), TrailerDate(t)),
                  QByteArray("***QQ9QQ-TALVO-*S/N=12dB*06/15/2024  3:45 pm\r\n"));
+        // Read back: the same minute, in local time; anything else is invalid.
+        QCOMPARE(ParseTrailerDate(TrailerDate(t)), QDateTime(QDate(2024, 6, 15), QTime(15, 45)));
+        QCOMPARE(ParseTrailerDate(QStringLiteral("01/02/2024  12:05 am")), QDateTime(QDate(2024, 1, 2), QTime(0, 5)));
+        QVERIFY(!ParseTrailerDate(QStringLiteral("Last time")).isValid());
+        QVERIFY(!ParseTrailerDate(QString()).isValid());
         QTemporaryDir dir;
         const QString p = dir.filePath(QStringLiteral("image1"));
         put(p, "JPEGDATA");
