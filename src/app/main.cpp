@@ -1,9 +1,13 @@
+#include "digisites/digisites.h"
 #include "mainwindow/mainwindow.h"
 #include "modem/modem.h"
+#include "panes/panesowner.h"
 #include "services/appstate.h"
 #include "services/datafolder.h"
 #include "services/speech.h"
 #include "imageprep/imageprep.h"
+#include "settings/settingswindows.h"
+#include "settingshost.h"
 #include "stationlink/stationlink.h"
 #include "testhooks.h"
 #include "widgets/mediabackend.h"
@@ -36,11 +40,29 @@ int main(int argc, char *argv[])
     window.ports().link = &link;
     imageprep::ImagePrep imagePrep(state, window, link.serverItem());
     window.ports().imagePrep = &imagePrep;
+    panes::PanesOwner panesOwner(state, window, link.serverItem());
+    window.ports().panes = &panesOwner;
+    MainSetupHost setupHost(state, window, link);
+    SettingsWindows settings(state, setupHost);
+    window.ports().settings = &settings;
+    digisites::DigiSites digiSites(state);
+    digiSites.rxOkRows = [&link] { return link.rxOk().rows(); };
+    digiSites.attach(window);
+    window.ports().digiSites = &digiSites;
+    window.ports().map = &digiSites;
 
     window.Form_Load();
     if (window.unloaded())
         return 0; // closed while starting up
     // a file handed over to transmit as if dropped on the window
-    testhooks::install(window, [&link](const QString &path) { link.DragDrop(path); });
+    testhooks::MapHooks mapHooks;
+    mapHooks.open = [&link, &digiSites] {
+        if (link.rxOk().rows().isEmpty())
+            return false;
+        digiSites.showMap(0);
+        return true;
+    };
+    mapHooks.window = [&digiSites]() -> const maps::MapWindow * { return digiSites.map(); };
+    testhooks::install(window, [&link](const QString &path) { link.DragDrop(path); }, mapHooks);
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "testhooks.h"
 
+#include "digisites/mapwindow.h"
 #include "mainwindow/mainwindow.h"
 #include "widgets/unicontrols.h"
 
@@ -48,14 +49,36 @@ QString describeWindowState(const MainWindow &w)
     return out;
 }
 
-void install(MainWindow &w, const std::function<void(const QString &path)> &loadItem)
+QString describeMap(const maps::MapWindow *map)
 {
+    QString out;
+    if (!map)
+        return out;
+    addLine(out, "mapname", map->mapName());
+    for (const UniLabel *l : map->stationLabels())
+        if (l->isVisibleTo(map))
+            addLine(out, "maplabel",
+                    l->text() + QStringLiteral("\t%1\t%2\t%3\t%4").arg(l->x()).arg(l->y()).arg(l->width()).arg(l->height()));
+    return out;
+}
+
+void install(MainWindow &w, const std::function<void(const QString &path)> &loadItem, const MapHooks &map)
+{
+    if (qEnvironmentVariableIsSet("TALVO_TEST_MAP") && map.open) {
+        auto *timer = new QTimer(&w);
+        QObject::connect(timer, &QTimer::timeout, &w, [timer, open = map.open] {
+            if (open())
+                timer->stop();
+        });
+        timer->start(200);
+    }
+
     const QString stateFile = qEnvironmentVariable("TALVO_TEST_STATE");
     if (!stateFile.isEmpty()) {
         auto *timer = new QTimer(&w);
         auto last = std::make_shared<QString>();
-        QObject::connect(timer, &QTimer::timeout, &w, [&w, stateFile, last] {
-            const QString now = describeWindowState(w);
+        QObject::connect(timer, &QTimer::timeout, &w, [&w, stateFile, last, mapWindow = map.window] {
+            const QString now = describeWindowState(w) + describeMap(mapWindow ? mapWindow() : nullptr);
             if (now == *last)
                 return;
             QSaveFile f(stateFile);

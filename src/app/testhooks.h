@@ -7,6 +7,9 @@
 //                             to FILE (atomically) whenever it changes: one
 //                             "name<TAB>value" line per item (see
 //                             describeWindowState).
+//   TALVO_TEST_MAP=1          once the RX-OK list holds a row, open the RX-OK
+//                             map as the list's menu does; the state file then
+//                             also describes the map (see describeMap).
 //   TALVO_TEST_SEND=PICTURE   once the file TALVO_TEST_SEND_TRIGGER names
 //   TALVO_TEST_SEND_TRIGGER=FILE  appears, load PICTURE as the item to send
 //                             and press Tx, once.
@@ -17,6 +20,9 @@
 #include <functional>
 
 class MainWindow;
+namespace maps {
+class MapWindow;
+}
 
 namespace testhooks {
 
@@ -24,8 +30,20 @@ namespace testhooks {
 // list's label), one "rxokrow" per RX-OK list row, one "onair" per on-air row.
 QString describeWindowState(const MainWindow &w);
 
+// The map's lines: "mapname" (the chosen map) and one "maplabel" per shown
+// station label: its text, then its left, top, width and height in the map
+// picture's pixels, separated by TABs. Nothing without a map.
+QString describeMap(const maps::MapWindow *map);
+
+struct MapHooks {
+    // Opens the map when the RX-OK list holds a row; true once it did.
+    std::function<bool()> open;
+    // The map window, or null.
+    std::function<const maps::MapWindow *()> window;
+};
+
 // Installs the hooks the environment asks for. `loadItem` makes a file the
 // item to send, as the operator's load does.
-void install(MainWindow &w, const std::function<void(const QString &path)> &loadItem);
+void install(MainWindow &w, const std::function<void(const QString &path)> &loadItem, const MapHooks &map = {});
 
 } // namespace testhooks

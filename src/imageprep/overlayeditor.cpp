@@ -7,6 +7,7 @@
 #include "overlayhost.h"
 #include "overlaymath.h"
 #include "overlaywidgets.h"
+#include "services/stationpicture.h"
 #include "services/filesave.h"
 #include "mainwindow/skins.h"
 #include "services/appstate.h"
@@ -707,11 +708,7 @@ OverlayScene Form3::scene() const
 
 QString Form3::ownCallPicturePath() const
 {
-    const QString name = EscapedName(m_app.settings.OwnCallsign.trimmed());
-    if (name.isEmpty())
-        return {};
-    // The escape leaves no separator; the name is a direct child of the folder.
-    return QDir(m_app.DataFolder).filePath(QFileInfo(name + QStringLiteral(".jpg")).fileName());
+    return OwnCallPicturePath(m_app);
 }
 
 void Form3::closeEvent(QCloseEvent *e)

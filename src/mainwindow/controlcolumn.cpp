@@ -208,6 +208,7 @@ void TxFrame::setTransmitBusy(bool busy)
 void TxFrame::setLoadEnabled(bool on) { loadPicButton.cmd->setEnabled(on); }
 void TxFrame::setTxEnabled(bool on) { transmitButton.cmd->setEnabled(on); }
 void TxFrame::setTuneEnabled(bool on) { tuneButton.cmd->setEnabled(on); }
+void TxFrame::setCqEnabled(bool on) { cqButton.cmd->setEnabled(on); }
 void TxFrame::setUploadNotice(const QString &text) { lblUploading->setText(text); }
 void TxFrame::setUploadNoticeColour(const QColor &c) { setBackground(lblUploading, c); }
 

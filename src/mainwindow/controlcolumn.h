@@ -81,6 +81,7 @@ public:
     void setLoadEnabled(bool on);
     void setTxEnabled(bool on);
     void setTuneEnabled(bool on);
+    void setCqEnabled(bool on);
     // The notice under the load button and its background.
     void setUploadNotice(const QString &text);
     void setUploadNoticeColour(const QColor &c);

@@ -26,6 +26,11 @@ Cq73Page::Cq73Page(QWidget *parent) : QWidget(parent)
     setBackground(shpCQ73[1], QColor(128, 128, 128));
     imgCQ73[1] = new QLabel(picCQ73);
     imgCQ73[1]->setScaledContents(true);
+    shpSelect = new QFrame(picCQ73);
+    shpSelect->setObjectName(QStringLiteral("shpSelect"));
+    shpSelect->setStyleSheet(QStringLiteral("QFrame#shpSelect { border: 5px solid white; background: transparent; }"));
+    shpSelect->setAttribute(Qt::WA_TransparentForMouseEvents);
+    shpSelect->hide();
     picOptions = new QWidget(this);
     picOptions->hide();
     fontButton = makeSkinButton(picOptions, QStringLiteral("Font"), QStringLiteral("Font"), true);

@@ -28,6 +28,7 @@ public:
     QVector<QLabel *> imgCQ73;          // index 0 unused; slot 1 from the start
     QVector<QFrame *> shpCQ73;
     SkinButton cqsButtons[2];           // cmdCQs 0 "CQ", 1 "73's"
+    QFrame *shpSelect = nullptr;        // the marker of the slot chosen for transmit
 
 signals:
     // The CQ (0) or the 73's (1) button.

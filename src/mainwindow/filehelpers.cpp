@@ -18,18 +18,6 @@ QString LastBadFileNameChar(const QString &text)
     return result;
 }
 
-bool WriteUnicodeFile(const QString &path, const QString &text)
-{
-    QByteArray bytes("\xFF\xFE", 2);
-    bytes.reserve(2 + text.size() * 2);
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        bytes.append(char(u & 0xFF));
-        bytes.append(char(u >> 8));
-    }
-    return WriteWholeFile(path, bytes);
-}
-
 SystemTime DateToSystemTime(const QDateTime &d)
 {
     SystemTime t;

@@ -1,6 +1,8 @@
 #pragma once
 // Small file operations shared by the panes and windows.
 
+#include "services/unicodefile.h"
+
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -10,9 +12,6 @@ class QWidget;
 // The rightmost of \ / : * ? < > | { } ~ in text, or "" when it holds none.
 QString LastBadFileNameChar(const QString &text);
 
-// FF FE and the text as UTF-16LE, nothing added, replacing the file whole
-// (WriteWholeFile); true when all was written.
-bool WriteUnicodeFile(const QString &path, const QString &text);
 
 struct SystemTime {
     int year = 0, month = 0, dayOfWeek = 0, day = 0, hour = 0, minute = 0, second = 0, milliseconds = 0;

@@ -4,6 +4,7 @@
 #include "services/filesave.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QLocale>
 
 namespace listfiles {
@@ -52,18 +53,34 @@ QStringList frequencyEntries(const QStringList &lines)
     return out;
 }
 
+double frequencyValue(const QString &text, bool *ok)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool good = false;
+    const double v = t.isEmpty() ? 0 : c.toDouble(t, &good);
+    if (ok)
+        *ok = good;
+    return good ? v : 0;
+}
+
 QString modeForFrequency(const QString &entry)
 {
-    bool ok = false;
-    const double mhz = QLocale::c().toDouble(entry.trimmed(), &ok);
-    return ok && mhz >= 144 ? QStringLiteral("FSK-W") : QStringLiteral("GMSK");
+    return frequencyValue(entry) >= 144 ? QStringLiteral("FSK-W") : QStringLiteral("GMSK");
 }
 
 FrequencyChoice chooseFrequency(const QStringList &entries, const QString &current)
 {
     FrequencyChoice c;
+    bool ok = false;
+    const double wanted = frequencyValue(current, &ok);
+    if (!ok)
+        return c;
     for (int i = 0; i < entries.size(); ++i) {
-        if (entries.at(i).contains(current)) {
+        bool entryOk = false;
+        if (frequencyValue(entries.at(i), &entryOk) == wanted && entryOk) {
             c.index = i;
             c.mode = modeForFrequency(entries.at(i));
         }
@@ -90,6 +107,13 @@ QStringList boxRows(const QStringList &lines)
         if (!l.trimmed().isEmpty())
             out << l;
     return out;
+}
+
+void sortCaseless(QStringList &rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const QString &a, const QString &b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
 }
 
 QStringList blockFields(const QStringList &lines)

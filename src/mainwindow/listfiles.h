@@ -18,10 +18,15 @@ bool writeLines(const QString &path, const QStringList &lines);
 // to 9 characters; a longer numeric line is kept exactly as read.
 QStringList frequencyEntries(const QStringList &lines);
 
+// The value of a frequency text in MHz: blanks around it ignored, "." or ","
+// as the decimal sign. 0 and ok false when the text is no number.
+double frequencyValue(const QString &text, bool *ok = nullptr);
+
 struct FrequencyChoice {
-    int index = -1;      // the last entry that contains the current frequency
+    int index = -1;      // the last entry whose value equals the current frequency
     QString mode;        // "GMSK" below 144 MHz, else "FSK-W"; empty: no match
 };
+// An empty or non-numeric current frequency chooses nothing.
 FrequencyChoice chooseFrequency(const QStringList &entries, const QString &currentFrequency);
 QString modeForFrequency(const QString &entry);
 
@@ -31,6 +36,9 @@ QString digiSiteLineFromRow(const QString &row);
 
 // DigiSitesBoxes.lst: the lines that are not blank, untrimmed.
 QStringList boxRows(const QStringList &lines);
+// The order of the box and users lists: alphabetical without regard to case,
+// equal names in the order they came.
+void sortCaseless(QStringList &rows);
 
 // Block.txt: comma-separated fields; leading blanks skipped, a quoted field
 // runs to the next quote and may hold commas.

@@ -101,6 +101,8 @@ public:
     // ---- services other windows use
     // A box with the text that closes itself after timedBoxMs.
     void showTimedBox(const QString &text);
+    // The timed box's text when the station settings are incomplete.
+    static const QString kSettingsMissingBox;
     // The button skins (a replaced "Button image.bmp") and the colours of the
     // settings, applied again after the settings change.
     void applySkins();

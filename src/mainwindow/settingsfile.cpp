@@ -282,7 +282,10 @@ void load(const QByteArray &bytes, SettingsRecord &r, SecretStore *secrets)
     r.GuiScale = 1.0f;
     r.ShowHelpMessages = true;
     r.CQTextEffect = -1;
-    QString text = FromAnsi(bytes);
+    // A file that holds a value outside Windows-1252 was written as UTF-8
+    // with a byte-order mark; every other file is Windows-1252.
+    static const QByteArray kBom("\xEF\xBB\xBF");
+    QString text = bytes.startsWith(kBom) ? QString::fromUtf8(bytes.mid(3)) : FromAnsi(bytes);
     QStringList lines;
     if (!text.isEmpty()) {
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -368,12 +371,18 @@ QStringList writeLines(const SettingsRecord &r, SecretStore *secrets)
 
 QByteArray toBytes(const SettingsRecord &r, SecretStore *secrets)
 {
-    QByteArray out;
-    for (const QString &l : writeLines(r, secrets)) {
+    QStringList lines = writeLines(r, secrets);
+    bool ansi = true;
+    for (QString &l : lines) {
         // A value that holds a line break would shift every later line.
-        QString one = l;
-        one.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        out += ToAnsi(one);
+        l.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        ansi = ansi && FitsAnsi(l);
+    }
+    // Windows-1252 while every value fits; otherwise the whole file goes out
+    // as UTF-8 behind a byte-order mark, so no name comes back as "?".
+    QByteArray out = ansi ? QByteArray() : QByteArray("\xEF\xBB\xBF");
+    for (const QString &l : lines) {
+        out += ansi ? ToAnsi(l) : l.toUtf8();
         out += "\r\n";
     }
     return out;

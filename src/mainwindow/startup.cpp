@@ -33,12 +33,13 @@
 #include <cmath>
 #include <limits>
 
+const QString MainWindow::kSettingsMissingBox = QStringLiteral(
+    "All boxes in Settings must be filled \r\nout except for Digi-Sites.\r\n\r\nClosing in  10 seconds");
+
 namespace {
 
 constexpr int kTwipsPerPixel = mainlayout::kTwipsPerPixel;
 
-const QString kSettingsMissingBox = QStringLiteral(
-    "All boxes in Settings must be filled \r\nout except for Digi-Sites.\r\n\r\nClosing in  10 seconds");
 const QString kLatLonBox = QStringLiteral(
     "For RX OK maps to work you must \r\nenter latitude and longitude in Settings.\r\n\r\nClosing in  10 seconds");
 
@@ -155,8 +156,10 @@ void MainWindow::fillLists()
     for (const QString &line : listfiles::readLines(m_state.dataPath(QStringLiteral("DigiSites.lst"))))
         sites << listfiles::digiSiteRowFromLine(line);
     m_state.setDigiSitesRows(sites);
-    m_state.setDigiSitesBoxes(
-        listfiles::boxRows(listfiles::readLines(m_state.dataPath(QStringLiteral("DigiSitesBoxes.lst")))));
+    // The boxes are kept in alphabetical order, without regard to case.
+    QStringList boxes = listfiles::boxRows(listfiles::readLines(m_state.dataPath(QStringLiteral("DigiSitesBoxes.lst"))));
+    listfiles::sortCaseless(boxes);
+    m_state.setDigiSitesBoxes(boxes);
     const QString block = m_state.dataPath(QStringLiteral("Block.txt"));
     m_panes.block->setEntries(QFile::exists(block) ? listfiles::blockFields(listfiles::readLines(block)) : QStringList());
 }

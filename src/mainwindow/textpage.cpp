@@ -1,6 +1,7 @@
 #include "textpage.h"
 
 #include "mainlayout.h"
+#include "panes/textmessages.h"
 #include "widgets/unicontrols.h"
 #include "widgets/windowstyle.h"
 
@@ -107,19 +108,7 @@ void TextPage::layoutPage(double s, const QString &txTextFont, bool useSenderFon
     lblCboArrow->raise();
 
     // the outgoing text's font from its specification: face_size_bold_italic
-    const QStringList spec = txTextFont.split(QLatin1Char('_'));
-    QFont f = txtTxText->font();
-    if (spec.size() > 0 && !spec[0].isEmpty())
-        f.setFamily(spec[0]);
-    bool ok = false;
-    const double size = spec.size() > 1 ? spec[1].toDouble(&ok) : 0;
-    if (ok && size > 0)
-        f.setPointSizeF(size);
-    if (spec.size() > 2)
-        f.setBold(spec[2].compare(QLatin1String("True"), Qt::CaseInsensitive) == 0);
-    if (spec.size() > 3)
-        f.setItalic(spec[3].compare(QLatin1String("True"), Qt::CaseInsensitive) == 0);
-    txtTxText->setFont(f);
+    txtTxText->setFont(panes::MessageFont(txtTxText->font(), txTextFont));
     optFont[useSenderFont ? 0 : 1]->setChecked(true);
 
     auto points = [s](QWidget *w) {
@@ -158,22 +147,13 @@ void TextPage::setTexts(const QStringList &mt)
 void TextPage::showMessage(const QString &senderLine, const QString &fontSpec, const QString &message)
 {
     lblDe->setText(senderLine);
-    // The sender's font: "Face_Size_Bold_Italic"; a part that does not read
-    // keeps the box's own.
-    const QStringList f = fontSpec.split(u'_');
-    QFont font = txtRxText->font();
-    if (f.size() == 4) {
-        if (!f[0].isEmpty())
-            font.setFamily(f[0]);
-        bool ok = false;
-        const double size = QLocale().toDouble(f[1], &ok);
-        if (ok && size > 0 && size < 200)
-            font.setPointSizeF(size);
-        font.setBold(f[2] == QLatin1String("True"));
-        font.setItalic(f[3] == QLatin1String("True"));
-    }
-    txtRxText->setFont(font);
+    applyRxFont(fontSpec);
     txtRxText->setPlainText(message);
+}
+
+void TextPage::applyRxFont(const QString &fontSpec)
+{
+    txtRxText->setFont(panes::MessageFont(txtRxText->font(), fontSpec));
 }
 
 QFont TextPage::messageFont() const { return txtTxText->font(); }

@@ -22,8 +22,11 @@ public:
     void layoutPage(double s, const QString &txTextFont, bool useSenderFont);
     // Captions from the language's main texts.
     void setTexts(const QStringList &mainTexts);
-    // A received message: its sender line, the sender's font, the text.
+    // A received message: its sender line, the font it is shown in
+    // ("face_size_bold_italic"; a field that does not read keeps the box's
+    // own), the text.
     void showMessage(const QString &senderLine, const QString &fontSpec, const QString &message);
+    void applyRxFont(const QString &fontSpec);
     // The message to send and its font.
     QFont messageFont() const;
     QString messageText() const;

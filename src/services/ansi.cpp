@@ -42,3 +42,8 @@ QByteArray ToAnsi(const QString &text)
     }
     return out;
 }
+
+bool FitsAnsi(const QString &text)
+{
+    return FromAnsi(ToAnsi(text)) == text;
+}

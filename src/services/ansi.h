@@ -8,3 +8,5 @@
 QString FromAnsi(const QByteArray &bytes);
 // Characters outside the code page become '?'.
 QByteArray ToAnsi(const QString &text);
+// Whether every character of the text has a Windows-1252 byte.
+bool FitsAnsi(const QString &text);

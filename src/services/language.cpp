@@ -1,6 +1,7 @@
 #include "language.h"
 
 #include "appstate.h"
+#include "unicodefile.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -206,13 +207,7 @@ QByteArray EnglishLanguageFileBytes(const QString &version)
         text += QStringLiteral("%1 %2=%3\r\n")
                     .arg(k, 3, 10, QLatin1Char('0'))
                     .arg(QString::fromUtf8(kEnglishLines[k - 1].role), QString::fromUtf8(kEnglishLines[k - 1].text));
-    QByteArray bytes("\xFF\xFE", 2);
-    for (QChar c : text) {
-        const ushort u = c.unicode();
-        bytes.append(char(u & 0xFF));
-        bytes.append(char(u >> 8));
-    }
-    return bytes;
+    return Utf16LeWithBom(text);
 }
 
 void LoadLanguage(AppState &app)

@@ -125,7 +125,9 @@ void StationLink::showTextMessage(const QString &callsign, const TextReception &
     if (!m_attached)
         return;
     m_window->lblTab_Click(4);
-    m_panes.text->showMessage(panes::SenderLine(callsign), text.fontSpec, text.message);
+    // In the sender's font or the station's own, as the Text page's option says.
+    const QString font = m_app.settings.UseSenderFont ? text.fontSpec : m_app.settings.TxTextFont;
+    m_panes.text->showMessage(panes::SenderLine(callsign), font, text.message);
 }
 
 void StationLink::speak(const QString &message)

@@ -1,5 +1,7 @@
 #include "textitem.h"
 
+#include "services/unicodefile.h"
+
 #include "services/appstate.h"
 #include "services/currentitem.h"
 #include "services/filesave.h"
@@ -24,12 +26,7 @@ QString MessageFontSpec(const QString &face, double pointSize, bool bold, bool i
 QByteArray BuildTextItem(const QString &fontSpec, const QString &message)
 {
     const QString text = QStringLiteral("txt_") + fontSpec + QStringLiteral("\r\n") + message;
-    QByteArray out("\xFF\xFE", 2);
-    for (QChar c : text) {
-        out.append(char(c.unicode() & 0xFF));
-        out.append(char(c.unicode() >> 8));
-    }
-    return out;
+    return Utf16LeWithBom(text);
 }
 
 TextItem ParseTextItem(const QByteArray &bytes)

@@ -113,20 +113,45 @@ void Transmitter::sendCwId()
     m_modem.SetTxState(3);
 }
 
+void Transmitter::startTuneTone()
+{
+    m_tuneEnd = TuneEnd::None;
+    m_modem.SetTxState(4);
+}
+
+void Transmitter::stopTuneTone()
+{
+    m_modem.SetTxState(0);
+    clearProgress();
+    m_app.setTuneActive(true);
+    if (m_app.settings.CwIdOn) {
+        m_tuneEnd = TuneEnd::AwaitCw;
+        sendCwId();
+    } else {
+        // Nothing more is sent: the tune's transmission has ended.
+        endTuneTransmission();
+    }
+}
+
+// Our modem sends no data-sent notice after an identification sent on its
+// own, so the mark that suppresses an announcement's identification goes
+// when the tune's own transmission ends; otherwise it would swallow the
+// identification of the next announcement.
+void Transmitter::endTuneTransmission()
+{
+    m_app.setTuneActive(false);
+}
+
 void Transmitter::tunePress()
 {
     if (m_tuneOn) {
-        m_modem.SetTxState(0);
         setCaption(TransmitView::Tune, 12);
-        clearProgress();
-        m_app.setTuneActive(true);
-        if (m_app.settings.CwIdOn)
-            sendCwId();
+        stopTuneTone();
         return;
     }
     resetModem();
     setCaption(TransmitView::Tune, 11);
-    m_modem.SetTxState(4);
+    startTuneTone();
 }
 
 void Transmitter::startAnnouncement(bool repeaterBurst)
@@ -134,6 +159,7 @@ void Transmitter::startAnnouncement(bool repeaterBurst)
     m_modem.setCarrier(1500);
     m_modem.setTxCarrier(QStringLiteral("1500"));
     m_modem.setModemSetting(35, 0);
+    m_tuneEnd = TuneEnd::None;
     if (repeaterBurst && m_app.settings.RepeaterToneOn) {
         for (const ModemStep &st : RepeaterToneBurst(m_modem.TxLevel())) {
             switch (st.kind) {
@@ -249,10 +275,22 @@ void Transmitter::txState(int state)
 {
     m_txState = state;
     m_view.setTransmitBusy(state == 1);
+    if (m_tuneEnd == TuneEnd::AwaitCw && state == 1) {
+        m_tuneEnd = TuneEnd::Cw;
+    } else if (m_tuneEnd == TuneEnd::Cw && state == 0) {
+        m_tuneEnd = TuneEnd::AwaitNotice;
+        endTuneTransmission();
+    }
 }
 
 void Transmitter::txNotify(int code)
 {
+    if (code == 0 && m_tuneEnd == TuneEnd::AwaitNotice) {
+        // The end of the tune's identification is no announcement's end:
+        // no RX-OK poll and no "uploaded" notice.
+        m_tuneEnd = TuneEnd::None;
+        return;
+    }
     if (code == 0) {
         setCaption(TransmitView::Tx, 3);
         setCaption(TransmitView::CQ, 4);

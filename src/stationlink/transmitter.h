@@ -59,6 +59,11 @@ public:
     void scaleLabelClick();
     // cmdTune_Click.
     void tunePress();
+    // The tune tone on its own, shared by both Tune buttons: the start keys
+    // the tone; the stop goes back to receive, sets TuneActive and sends the
+    // CW identification when it is switched on. Neither touches a caption.
+    void startTuneTone();
+    void stopTuneTone();
     // cmdTx_Click: `txItemPath` is the TX pane's item (empty when none is loaded).
     void txPress(const QString &txItemPath);
     // cmdCQ_MouseDown: `x` is the pointer's position in the button, `width` the button's.
@@ -82,6 +87,7 @@ public:
 
 private:
     void sendCwId();
+    void endTuneTransmission();
     void startAnnouncement(bool repeaterBurst);
     void setCaption(TransmitView::Button b, int langText);
     void clearProgress();
@@ -99,6 +105,11 @@ private:
     bool m_tuneOn = false;     // the Tune button shows the stop caption
     bool m_txOn = false;       // the Tx button shows the stop caption
     bool m_cqOn = false;       // the CQ/73 button shows the stop caption
+    // Where the tune's own transmission stands after its stop: its CW
+    // identification not yet keyed, being sent, or ended with only the
+    // modem's end notice (0) still to come.
+    enum class TuneEnd { None, AwaitCw, Cw, AwaitNotice };
+    TuneEnd m_tuneEnd = TuneEnd::None;
 };
 
 } // namespace stationlink

@@ -143,6 +143,9 @@ bool Station::start(const QString &pulse, const QString &sendPicture)
     env.insert(QStringLiteral("PULSE_SINK"), QStringLiteral("air"));
     env.insert(QStringLiteral("PULSE_SOURCE"), QStringLiteral("air_in"));
     env.insert(QStringLiteral("TALVO_TEST_STATE"), m_stateFile);
+    env.insert(QStringLiteral("TALVO_TEST_MAP"), QStringLiteral("1"));
+    // The map's stored choices stay with the station.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("config")));
     env.remove(QStringLiteral("TALVO_DATA_DIR"));
     if (!sendPicture.isEmpty()) {
         env.insert(QStringLiteral("TALVO_TEST_SEND"), sendPicture);

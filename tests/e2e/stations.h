@@ -30,7 +30,9 @@ void useWebSpace(SettingsRecord &s, const TestServers &web);
 void useDigiSites(SettingsRecord &s, const TestServers &server, const QString &folder);
 
 // The window state a station's test hook reports: "mode", "call", "rxde", "rxname",
-// "rxok", "rxokrow" (many), "onair" (many).
+// "rxok", "rxokrow" (many), "onair" (many), and once the station's RX-OK list
+// holds a row, the map it opens: "mapname", "maplabel" (many: text, left, top,
+// width, height, TAB-separated).
 using WindowState = QMultiMap<QString, QString>;
 WindowState readWindowState(const QString &file);
 

@@ -84,8 +84,8 @@ struct Exchange {
         settingsB = stationSettings(QStringLiteral("QB2BB"), QStringLiteral("Bob Roe"), frequency);
         useWebSpace(settingsB, webB);
         useDigiSites(settingsB, shared, QStringLiteral("QB2BB"));
-        settingsB.Latitude = QStringLiteral("52.5");
-        settingsB.Longitude = QStringLiteral("4.25");
+        settingsB.Latitude = QStringLiteral("40.7");
+        settingsB.Longitude = QStringLiteral("-74.0");
         archiveB = b.path(QStringLiteral("Archive"));
         QDir().mkpath(archiveB);
         settingsB.RxArchiveOn = 1;
@@ -193,6 +193,20 @@ QStringList missingAfterExchange(Exchange &x, bool &reportSeen, bool &listSeen)
                || (rows.size() == 1 && rows.value(0).startsWith(QLatin1String("QB2BB\t")) && label == QStringLiteral("Rx Ok (1)"));
     if (!listSeen)
         missing << QStringLiteral("A's RX-OK list holds [%1] under \"%2\"").arg(rows.join(QStringLiteral(" | ")), label);
+
+    // A's map (the world map) labels B left of B's projected point, 40.7 N
+    // 74.0 W at (805, 360).
+    const QStringList labels = st.values(QStringLiteral("maplabel"));
+    bool placed = false;
+    for (const QString &l : labels) {
+        const QStringList f = l.split(QLatin1Char('\t'));
+        if (f.size() == 5 && f[0] == QStringLiteral(" QB2BB  ") && f[1].toInt() + f[3].toInt() == 805 - 7
+            && std::abs(f[2].toInt() + f[4].toInt() / 2 - 360) <= 1)
+            placed = true;
+    }
+    if (!placed)
+        missing << QStringLiteral("A's map \"%1\" shows the labels [%2]")
+                       .arg(st.value(QStringLiteral("mapname")), labels.join(QStringLiteral(" | ")));
     return missing;
 }
 

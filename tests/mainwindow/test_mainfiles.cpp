@@ -81,14 +81,23 @@ private Q_SLOTS:
     {
         const QStringList e = listfiles::frequencyEntries({"14.230", "abc", " 7.171 ", "", "1234567890.5 "});
         QCOMPARE(e, (QStringList{"   14.230", "    7.171", "1234567890.5 "}));
-        auto c = listfiles::chooseFrequency({"    7.171", "   17.171"}, QStringLiteral("7.171"));
-        QCOMPARE(c.index, 1);
-        QCOMPARE(c.mode, QStringLiteral("GMSK"));
-        c = listfiles::chooseFrequency({"   14.230", "  144.500"}, QStringLiteral("144.500"));
-        QCOMPARE(c.index, 1);
-        QCOMPARE(c.mode, QStringLiteral("FSK-W"));
-        QCOMPARE(listfiles::chooseFrequency({"   14.230"}, QStringLiteral("3.6")).index, -1);
-        QCOMPARE(listfiles::chooseFrequency({"a", "b"}, QString()).index, 1);
+        // The current entry is the one whose value equals the current frequency.
+        struct Case { QStringList entries; QString current; int index; QString mode; };
+        const Case cases[] = {
+            {{"    7.171", "   17.171"}, "7.171", 0, "GMSK"},
+            {{"    7.171", "   17.171"}, "17.171", 1, "GMSK"},
+            {{"    7.050", "  144.800"}, "144.8", 1, "FSK-W"},
+            {{"  143.999", "  144.000"}, "143,999", 0, "GMSK"},
+            {{"    7,100", "  144,000"}, "144", 1, "FSK-W"},
+            {{"   14.230"}, "3.6", -1, ""},
+            {{"   14.230", "  144.500"}, "", -1, ""},
+            {{"a", "b"}, "", -1, ""},
+        };
+        for (const Case &k : cases) {
+            const auto c = listfiles::chooseFrequency(k.entries, k.current);
+            QCOMPARE(c.index, k.index);
+            QCOMPARE(c.mode, k.mode);
+        }
     }
 
     void digiSitesAndBlock()

@@ -210,6 +210,29 @@ private Q_SLOTS:
         QCOMPARE(toBytes(longFile, nullptr), toBytes(loaded(l), nullptr));
     }
 
+    void namesOutsideWindows1252()
+    {
+        // Every value fits: Windows-1252 bytes, no mark.
+        SettingsRecord r;
+        r.OperatorName = QStringLiteral("J\u00FCrgen");
+        QByteArray bytes = toBytes(r, nullptr);
+        QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+        QVERIFY(bytes.contains("J\xFCrgen\r\n"));
+        // One value outside it: the whole file as UTF-8 behind a mark, and read back whole.
+        r.OperatorName = QStringLiteral("\u0410\u043D\u043D\u0430 \u0141ucja \u82B1\u5B50");
+        r.Latitude = QStringLiteral("52.1\u00B0");
+        bytes = toBytes(r, nullptr);
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        SettingsRecord back;
+        load(bytes, back, nullptr);
+        QCOMPARE(back.OperatorName, r.OperatorName);
+        QCOMPARE(back.Latitude, r.Latitude);
+        // An old file with a high byte still reads as Windows-1252.
+        QStringList l = sixtyLines();
+        l[6] = QStringLiteral("Ren\u00E9");
+        QCOMPARE(loaded(l).OperatorName, QStringLiteral("Ren\u00E9"));
+    }
+
     void protectedLines()
     {
         QTemporaryDir dir;

@@ -146,10 +146,11 @@ private Q_SLOTS:
         const QStringList onAir = QDir(srv.root() + QStringLiteral("/TalvoOnAir")).entryList(QDir::Files);
         QCOMPARE(onAir.size(), 1);
         QCOMPARE(onAir.first(), OnAirEntryName(state.settings));
-        // The frequency list and the selected entry: the last match wins.
+        // The frequency list and the selected entry: the one of equal value,
+        // not 17.171, which merely contains the text.
         QCOMPARE(w.panes().txFrame->cboFreq->count(), 3);
         QCOMPARE(w.panes().txFrame->cboFreq->itemText(1), QStringLiteral("    7.171"));
-        QCOMPARE(w.panes().txFrame->cboFreq->currentIndex(), 2);
+        QCOMPARE(w.panes().txFrame->cboFreq->currentIndex(), 1);
         QCOMPARE(w.panes().rxFrame->lblMode->text(), QStringLiteral("Mode GMSK"));
         QCOMPARE(state.digiSitesRows().size(), 2);
         QCOMPARE(state.digiSitesRows().at(0), QStringLiteral("site one") + QString(20, QLatin1Char(' ')) + QStringLiteral("http://a/"));

@@ -306,27 +306,44 @@ private Q_SLOTS:
 
     void tuneAndCwId()
     {
+        // Without an identification the tune's transmission ends with its stop.
         app.settings.CwIdOn = false;
         tx->tunePress();
         QCOMPARE(sent().last(), QStringLiteral("SetTxState 4"));
         tx->tunePress();
-        QVERIFY(app.tuneActive());
         QCOMPARE(view.captions[TransmitView::Tune], QStringLiteral("L12"));
-        tx->txNotify(3);  // clears the mark, no identification
         QVERIFY(!app.tuneActive());
         QVERIFY(modem.log.filter("SendCwId").isEmpty());
 
+        // With one: the stop sends it once, the mark lasts while it is keyed and
+        // goes with the modem's key-up after it.
         app.settings.CwIdOn = true;
         tx->tunePress();
         modem.log.clear();
-        tx->tunePress();  // the identification goes out at once
+        view.log.clear();
+        view.notice.clear();
+        tx->tunePress();
         QCOMPARE(modem.log.filter("SendCwId"), QStringList{"SendCwId de QQ9QQ"});
         QVERIFY(modem.log.contains("CwSpeed 20"));
         QCOMPARE(modem.log.mid(modem.log.size() - 2), (QStringList{"SetTxState 2", "SetTxState 3"}));
-        tx->txNotify(3);  // the first notice after that sends nothing
-        QCOMPARE(modem.log.filter("SendCwId").size(), 1);
+        QVERIFY(app.tuneActive());
+        tx->txState(0);   // the tone stopped
+        tx->txState(1);   // the identification keyed
+        QVERIFY(app.tuneActive());
+        tx->txState(0);
+        QVERIFY(!app.tuneActive());
+        tx->txNotify(0);  // the tune's end: no RX-OK poll, no "uploaded" notice
+        QVERIFY(!view.log.contains("timer5"));
+        QVERIFY(view.notice.isEmpty());
+
+        // The next announcement ends with its own identification, and its end
+        // starts the poll.
+        tx->txState(1);
         tx->txNotify(3);
         QCOMPARE(modem.log.filter("SendCwId").size(), 2);
+        tx->txState(0);
+        tx->txNotify(0);
+        QVERIFY(view.log.contains("timer5"));
         tx->txNotify(1);
         tx->txNotify(2);
         QCOMPARE(modem.log.filter("SendCwId").size(), 2);

@@ -1,0 +1,191 @@
+// Drawing of the RX-OK map: the picture, the window's size and place on the
+// main window's screen, the own station and every station with its line and
+// label.
+
+#include "mapcanvas.h"
+#include "mapwindow.h"
+#include "projection.h"
+#include "services/appstate.h"
+#include "services/pictures.h"
+#include "widgets/unicontrols.h"
+
+#include <QLabel>
+#include <QScreen>
+
+#include <cmath>
+
+namespace maps {
+
+namespace {
+
+const QColor kStationLabel(0, 255, 0);
+
+QFont labelFont()
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(9.75);
+    return f;
+}
+
+} // namespace
+
+void MapWindow::RedrawMap2()
+{
+    qDeleteAll(m_labels);
+    m_labels.clear();
+    m_placed.clear();
+    m_me->hide();
+    if (isMinimized() || isMaximized())
+        showNormal();
+    m_inner->clearMarks();
+    DisplayMap2();
+}
+
+void MapWindow::DisplayMap2()
+{
+    m_dragArmed = false;
+    m_ownLat = std::clamp(m_ownLat, -89.0, 89.0);
+    const QString name = mapName();
+    if (m_ownLat != 0 && m_ownLon != 0) {
+        const auto own = ProjectToMap(name, float(m_ownLat), float(m_ownLon));
+        m_ownOnMap = own.has_value();
+        if (own) {
+            m_ownX = own->x();
+            m_ownY = own->y();
+        }
+    }
+    const QImage picture = name.isEmpty() ? QImage() : LoadPictureAnyFormat(mapPicturePath(m_rows.at(m_number)));
+    m_inner->setPicture(QPixmap::fromImage(picture));
+    placeWindow();
+}
+
+void MapWindow::placeWindow()
+{
+    // The window takes the picture's size, as far as the screen allows, and
+    // stands centred on the main window's screen.
+    QWidget *main = m_host.mainWindow ? m_host.mainWindow() : nullptr;
+    QScreen *scr = main && main->screen() ? main->screen() : screen();
+    const QRect monitor = scr ? scr->availableGeometry() : QRect(0, 0, 1600, 1000);
+    const QSize picture = m_inner->size();
+    m_frame = isVisible() ? QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                                     frameGeometry().right() - geometry().right(),
+                                     frameGeometry().bottom() - geometry().bottom())
+                          : m_frame;
+    const int outerW = std::min(monitor.width(), std::max(picture.width(), 200));
+    const int outerH = std::min(monitor.height(), std::max(picture.height(), 150));
+    const QSize inner(std::max(1, outerW - m_frame.left() - m_frame.right()),
+                      std::max(1, outerH - m_frame.top() - m_frame.bottom()));
+    setGeometry(monitor.left() + (monitor.width() - inner.width()) / 2,
+                monitor.top() + (monitor.height() - inner.height()) / 2, inner.width(), inner.height());
+    m_strip->setGeometry(0, 0, inner.width(), m_menuBarHeight);
+    FitViewport();
+
+    if (!m_panH) {
+        m_inner->move((m_outer->width() - m_inner->width()) / 2, m_inner->y());
+    } else if (m_number >= 0) {
+        const int o = clampOffset(m_choices.left.value(m_number), m_outer->width(), m_inner->width());
+        m_choices.left[m_number] = o;
+        m_inner->move(o, m_inner->y());
+    }
+    if (!m_panV) {
+        m_inner->move(m_inner->x(), (m_outer->height() - m_inner->height()) / 2);
+    } else if (m_number >= 0) {
+        const int o = clampOffset(m_choices.top.value(m_number), m_outer->height(), m_inner->height());
+        m_choices.top[m_number] = o;
+        m_inner->move(m_inner->x(), o);
+    }
+}
+
+void MapWindow::FitViewport()
+{
+    m_panH = m_inner->width() > width();
+    m_panV = m_inner->height() > height();
+    // The viewport reaches a strip's height below the window's edge.
+    m_outer->setGeometry(0, m_menuBarHeight, width(), height());
+}
+
+void MapWindow::PlotStations(int X0, int Y0)
+{
+    if (m_ownLat == 0 || m_ownLon == 0) {
+        if (m_host.message)
+            m_host.message(m_state.LangText.value(80), QStringLiteral("Digi-Sites"));
+        close();
+        return;
+    }
+    const QSizeF picture = m_inner->size();
+    // A map without a projection, or an own position it cannot place, shows
+    // its picture alone.
+    if (!hasProjection(mapName()) || !m_ownOnMap)
+        return;
+    m_me->setFont(labelFont());
+    m_me->setText(QStringLiteral(" ") + m_state.settings.OwnCallsign + QStringLiteral(" "));
+    m_me->adjustSize();
+    if (const auto at = ownLabelPosition({X0, Y0}, picture, m_me->size())) {
+        m_me->move(int(std::lround(at->x())), int(std::lround(at->y())));
+        m_me->show();
+    } else {
+        m_me->hide();
+    }
+    m_placed = QVector<PlacedLabel>(m_calls.size());
+    for (int k = 0; k < m_calls.size(); ++k) {
+        auto *label = new UniLabel(m_inner);
+        label->setFont(labelFont());
+        label->setAutoFillBackground(true);
+        QPalette p = label->palette();
+        p.setColor(QPalette::Window, kStationLabel);
+        p.setColor(QPalette::WindowText, Qt::black);
+        label->setPalette(p);
+        label->hide();
+        connect(label, &UniLabel::DblClick, this, &QWidget::close);
+        m_labels << label;
+        if (const auto s = parseStationRow(m_calls.at(k)))
+            PlotStation(*s, k);
+    }
+    if (ownMarkerShown({X0, Y0}, picture)) {
+        m_inner->addMark({Mark::Dot, {}, QPointF(X0, Y0), 4});
+        m_inner->addMark({Mark::Circle, {}, QPointF(X0, Y0), 4});
+    }
+}
+
+void MapWindow::PlotStation(const Station &s, int k)
+{
+    const auto at = ProjectToMap(mapName(), float(s.lat), float(s.lon));
+    if (!at)
+        return;
+    const QPoint own(m_ownX, m_ownY);
+    const DistanceResult d = DistanceBearing(float(m_ownLat), float(m_ownLon), float(s.lat), float(s.lon));
+    const StationDrawing drawing = stationDrawing(s.call, *at, own, m_inner->size(), d.km, d.bearing);
+    switch (drawing.kind) {
+    case StationCase::OffPicture:
+        m_inner->addMark({Mark::Line, drawing.line, {}, 4});
+        break;
+    case StationCase::OwnOffPicture:
+        m_inner->addMark({Mark::Line, drawing.line, {}, 3});
+        m_inner->addMark({Mark::Dot, {}, QPointF(*at), 4});
+        m_inner->addMark({Mark::Circle, {}, QPointF(*at), 4});
+        break;
+    case StationCase::BothOnPicture:
+        m_inner->addMark({Mark::Dot, {}, QPointF(*at), 4});
+        m_inner->addMark({Mark::Circle, {}, QPointF(*at), 4});
+        m_inner->addMark({Mark::Line, drawing.line, {}, 4});
+        break;
+    }
+    UniLabel *label = m_labels.at(k);
+    label->setText(drawing.label);
+    label->adjustSize();
+    const QPointF pos = labelPosition(drawing, *at, own, label->size());
+    m_placed[k] = PlacedLabel{QRectF(pos, QSizeF(label->size())), at->x(), true};
+    if (drawing.checkOverlap && k > 0)
+        UnoverlapLabel(m_placed, k);
+    placeLabels();
+    label->show();
+}
+
+void MapWindow::placeLabels()
+{
+    for (int j = 0; j < m_placed.size() && j < m_labels.size(); ++j)
+        if (m_placed[j].drawn)
+            m_labels[j]->move(int(std::lround(m_placed[j].rect.left())), int(std::lround(m_placed[j].rect.top())));
+}
+
+} // namespace maps

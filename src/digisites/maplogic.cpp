@@ -1,0 +1,299 @@
+#include "maplogic.h"
+
+#include "mainwindow/listfiles.h"
+
+#include <QSettings>
+
+#include <algorithm>
+#include <cmath>
+
+namespace maps {
+
+QStringList mapRows(const QStringList &fileNames)
+{
+    QStringList names = fileNames;
+    listfiles::sortCaseless(names);
+    QStringList rows;
+    for (const QString &name : names) {
+        if (name.size() < 4 || !name.left(name.size() - 4).endsWith(QLatin1String("Map"), Qt::CaseSensitive))
+            continue;
+        QString row = name;
+        row.remove(QStringLiteral(".jpg"), Qt::CaseSensitive);
+        rows << row;
+    }
+    return rows;
+}
+
+namespace {
+
+const int kDefaultLeft[kStoredMaps] = {0, 0, 0, 0, 0, 0, 0, 0, -303};
+const int kDefaultTop[kStoredMaps] = {0, -1, -294, -109, -140, 0, -103, -267, -78};
+
+// The spelling of a section as stored, found without regard to case; the
+// spelling this window writes wins when several are present.
+QString sectionOf(QSettings &store, const QString &written)
+{
+    QString found;
+    const QStringList groups = store.childGroups();
+    for (const QString &g : groups) {
+        if (g == written)
+            return g;
+        if (found.isEmpty() && g.compare(written, Qt::CaseInsensitive) == 0)
+            found = g;
+    }
+    return found.isEmpty() ? written : found;
+}
+
+int storedInt(QSettings &store, const QString &section, const QString &key, int fallback)
+{
+    const QVariant v = store.value(section + QLatin1Char('/') + key);
+    if (!v.isValid())
+        return fallback;
+    bool ok = false;
+    const int n = v.toString().trimmed().toInt(&ok);
+    return ok ? n : fallback;
+}
+
+void removeOtherSpellings(QSettings &store, const QString &written)
+{
+    const QStringList groups = store.childGroups();
+    for (const QString &g : groups)
+        if (g != written && g.compare(written, Qt::CaseInsensitive) == 0)
+            store.remove(g);
+}
+
+} // namespace
+
+MapChoices defaultChoices()
+{
+    MapChoices c;
+    c.left = QVector<int>(kDefaultLeft, kDefaultLeft + kStoredMaps);
+    c.top = QVector<int>(kDefaultTop, kDefaultTop + kStoredMaps);
+    return c;
+}
+
+MapChoices readChoices(QSettings &store, int mapCount)
+{
+    MapChoices c = defaultChoices();
+    const int size = std::max(kStoredMaps, mapCount + 1);
+    c.left.resize(size);
+    c.top.resize(size);
+    c.number = storedInt(store, sectionOf(store, QStringLiteral("Map")), QStringLiteral("Number"), 8);
+    const QString leftSection = sectionOf(store, QStringLiteral("MapLeft"));
+    const QString topSection = sectionOf(store, QStringLiteral("Maptop"));
+    for (int k = 0; k < kStoredMaps; ++k) {
+        c.left[k] = storedInt(store, leftSection, QString::number(k), kDefaultLeft[k]);
+        c.top[k] = storedInt(store, topSection, QString::number(k), kDefaultTop[k]);
+    }
+    return c;
+}
+
+void writeChoices(QSettings &store, const MapChoices &choices)
+{
+    const QString map = QStringLiteral("Map"), left = QStringLiteral("MapLeft"), top = QStringLiteral("Maptop");
+    for (const QString &s : {map, left, top})
+        removeOtherSpellings(store, s);
+    store.setValue(map + QStringLiteral("/Number"), QString::number(choices.number));
+    for (int k = 0; k < kStoredMaps; ++k) {
+        store.setValue(left + QLatin1Char('/') + QString::number(k), QString::number(choices.left.value(k)));
+        store.setValue(top + QLatin1Char('/') + QString::number(k), QString::number(choices.top.value(k)));
+    }
+    store.sync();
+}
+
+int chosenRow(const QStringList &rows, int storedNumber)
+{
+    if (rows.isEmpty())
+        return -1;
+    if (storedNumber >= 0 && storedNumber < rows.size())
+        return storedNumber;
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows.at(i).trimmed() == QLatin1String("World Map"))
+            return i;
+    return 0;
+}
+
+std::optional<double> parseLeadingNumber(const QString &typed)
+{
+    const QString text = QString(typed).replace(QLatin1Char(','), QLatin1Char('.')).trimmed();
+    int i = 0;
+    const int n = int(text.size());
+    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        ++i;
+    int digits = 0;
+    while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
+        ++i;
+        ++digits;
+    }
+    if (i < n && text[i] == QLatin1Char('.')) {
+        ++i;
+        while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    int end = i;
+    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        int j = i + 1;
+        if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
+            ++j;
+        const int start = j;
+        while (j < n && text[j].isDigit() && text[j].unicode() < 128)
+            ++j;
+        if (j > start)
+            end = j;
+    }
+    bool ok = false;
+    const double v = text.left(end).toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+double leadingNumber(const QString &text)
+{
+    return parseLeadingNumber(text).value_or(0.0);
+}
+
+QStringList stationRows(const QStringList &rxOkRows)
+{
+    QStringList out;
+    for (const QString &row : rxOkRows) {
+        const QStringList f = row.split(QLatin1Char('\t'));
+        if (f.size() < 4 || f.at(2).isEmpty())
+            continue;
+        out << f.at(0) + QLatin1Char('*') + f.at(2) + QLatin1Char('*') + f.at(3);
+    }
+    return out;
+}
+
+std::optional<Station> parseStationRow(const QString &row)
+{
+    const QStringList f = row.split(QLatin1Char('*'));
+    if (f.size() < 3 || f.at(1).isEmpty())
+        return std::nullopt;
+    const auto lat = parseLeadingNumber(f.at(1));
+    const auto lon = parseLeadingNumber(f.at(2));
+    if (!lat || !lon || *lat == 0 || std::fabs(*lat) > 90 || std::fabs(*lon) > 180)
+        return std::nullopt;
+    return Station{f.at(0), *lat, *lon};
+}
+
+bool panAllowed(double offset, double viewport, double picture)
+{
+    return offset < 1 && offset > viewport - picture;
+}
+
+int clampOffset(int offset, double viewport, double picture)
+{
+    if (viewport - picture > offset || offset > 0)
+        return 0;
+    return offset;
+}
+
+namespace {
+
+bool offPicture(QPoint p, QSizeF picture)
+{
+    return p.x() < 0 || p.y() < 0 || p.y() > picture.height() || p.x() > picture.width();
+}
+
+// The map constants' pi turns the label line's angle into radians.
+constexpr double kMapDegToRad = 3.14159625 / 180.0;
+
+QPointF towards(QPoint from, double degrees)
+{
+    const double a = degrees * kMapDegToRad;
+    return QPointF(from.x() + 100 * std::cos(a), from.y() + 100 * std::sin(a));
+}
+
+QString distanceText(int km, int bearing)
+{
+    return QString::number(km) + QStringLiteral(" km ") + QStringLiteral("  ") + QString::number(bearing)
+           + QStringLiteral("° ");
+}
+
+} // namespace
+
+StationDrawing stationDrawing(const QString &call, QPoint at, QPoint own, QSizeF picture, int km, int bearing)
+{
+    StationDrawing d;
+    if (offPicture(at, picture)) {
+        d.kind = StationCase::OffPicture;
+        d.line = QLineF(own, towards(own, bearing - 90.0));
+        d.dot = false;
+        d.label = QStringLiteral(" To ") + call + QStringLiteral("  ") + distanceText(km, bearing);
+    } else if (offPicture(own, picture)) {
+        d.kind = StationCase::OwnOffPicture;
+        d.line = QLineF(at, towards(at, bearing + 90.0));
+        d.label = QStringLiteral(" ") + call + QStringLiteral("  ") + distanceText(km, bearing);
+        d.checkOverlap = true;
+    } else {
+        d.kind = StationCase::BothOnPicture;
+        d.line = QLineF(own, at);
+        d.label = QStringLiteral(" ") + call + QStringLiteral("  ");
+        d.checkOverlap = true;
+    }
+    return d;
+}
+
+QPointF labelPosition(const StationDrawing &d, QPoint at, QPoint own, QSizeF size)
+{
+    if (d.kind == StationCase::OffPicture) {
+        const QPointF e = d.line.p2();
+        const double top = e.y() < own.y() ? e.y() - size.height() - 2 : e.y() + 2;
+        return QPointF(e.x() - size.width() / 2 - 2, top);
+    }
+    return QPointF(at.x() - size.width() - 7, at.y() - size.height() / 2);
+}
+
+std::optional<QPointF> ownLabelPosition(QPoint own, QSizeF picture, QSizeF size)
+{
+    if (offPicture(own, picture))
+        return std::nullopt;
+    return QPointF(own.x() - size.width() - 6, own.y() - size.height() / 2);
+}
+
+bool ownMarkerShown(QPoint own, QSizeF picture)
+{
+    return own.x() > 0 && own.x() < picture.width() && own.y() > 0 && own.y() < picture.height();
+}
+
+namespace {
+
+struct IntRect {
+    long long l, t, r, b;
+};
+
+IntRect rounded(const QRectF &r)
+{
+    auto rd = [](double v) { return (long long)std::llround(v); };
+    return {rd(r.left()), rd(r.top()), rd(r.left() + r.width()), rd(r.top() + r.height())};
+}
+
+bool overlap(const IntRect &a, const IntRect &b)
+{
+    return std::max(a.l, b.l) < std::min(a.r, b.r) && std::max(a.t, b.t) < std::min(a.b, b.b);
+}
+
+} // namespace
+
+void UnoverlapLabel(QVector<PlacedLabel> &labels, int k)
+{
+    if (k < 0 || k >= labels.size() || !labels[k].drawn)
+        return;
+    for (int j = 0; j < labels.size(); ++j) {
+        if (j == k || !labels[j].drawn)
+            continue;
+        if (!overlap(rounded(labels[k].rect), rounded(labels[j].rect)))
+            continue;
+        if (labels[j].pointX < labels[k].pointX)
+            labels[k].rect.moveLeft(labels[k].pointX + 7);
+        else if (labels[j].rect.width() < 100)
+            labels[j].rect.moveLeft(labels[j].pointX + 7);
+    }
+}
+
+} // namespace maps

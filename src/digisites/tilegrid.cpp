@@ -1,0 +1,184 @@
+#include "tilegrid.h"
+
+#include "boardlogic.h"
+#include "mainwindow/skins.h"
+#include "services/filekind.h"
+#include "services/pictures.h"
+#include "widgets/anipicture.h"
+#include "widgets/unicontrols.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace digisites {
+
+TileImage::TileImage(QWidget *parent) : QWidget(parent) {}
+
+void TileImage::setPicture(const QPixmap &p)
+{
+    m_pic = p;
+    update();
+}
+
+void TileImage::clearPicture()
+{
+    m_pic = QPixmap();
+    update();
+}
+
+void TileImage::paintEvent(QPaintEvent *)
+{
+    if (m_pic.isNull())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(rect(), m_pic);
+}
+
+void TileImage::mousePressEvent(QMouseEvent *e)
+{
+    emit pressed(e->button());
+}
+
+TileGrid::TileGrid(QWidget *board, double unitsHeight, double top)
+    : QObject(board), m_board(board), m_unitsHeight(unitsHeight), m_top(top), m_tiles(kTiles),
+      m_notFound(notFoundPicture()), m_video(filmStripIcon())
+{
+    for (int k = 1; k <= kTiles; ++k) {
+        Tile &t = tile(k);
+        t.ani = new AniPicture(board);
+        t.ani->setBackColor(QColor(32, 32, 32));
+        t.ani->hide();
+        t.image = new TileImage(board);
+        t.image->hide();
+        t.frame = new QWidget(board);
+        t.frame->setAutoFillBackground(true);
+        QPalette pal = t.frame->palette();
+        pal.setColor(QPalette::Window, QColor(128, 128, 128));
+        t.frame->setPalette(pal);
+        t.frame->lower();
+        t.caption = new QLabel(board);
+        t.caption->setTextFormat(Qt::PlainText);
+        t.caption->setAlignment(Qt::AlignCenter);
+        QPalette cp = t.caption->palette();
+        cp.setColor(QPalette::WindowText, Qt::white);
+        t.caption->setPalette(cp);
+        connect(t.image, &TileImage::pressed, this, [this, k](Qt::MouseButton b) { emit imagePressed(k, b); });
+        connect(t.ani, &AniPicture::MouseDown, this,
+                [this, k](Qt::MouseButton b, Qt::KeyboardModifiers, QPointF) { emit aniPressed(k, b); });
+    }
+}
+
+QRect TileGrid::toPixels(const QRectF &u) const
+{
+    const double sx = m_board->width() / kBoardWidth;
+    const double sy = m_board->height() / m_unitsHeight;
+    const int l = int(std::lround(u.left() * sx)), t = int(std::lround(u.top() * sy));
+    const int r = int(std::lround(u.right() * sx)), b = int(std::lround(u.bottom() * sy));
+    return QRect(l, t, std::max(0, r - l), std::max(0, b - t));
+}
+
+void TileGrid::place(QWidget *w, const QRectF &units) const
+{
+    w->setGeometry(toPixels(units));
+}
+
+void TileGrid::layout()
+{
+    for (int k = 1; k <= kTiles; ++k) {
+        Tile &t = tile(k);
+        place(t.frame, frameRect(k, m_top));
+        place(t.caption, captionRect(k, m_top));
+        place(t.image, frameRect(k, m_top));
+        t.frame->show();
+        t.caption->show();
+    }
+}
+
+void TileGrid::setSummary(int k, const QString &summary)
+{
+    Tile &t = tile(k);
+    t.summary = summary;
+    const QString tip = summary.isEmpty() ? QString() : plainToolTip(summary);
+    t.image->setToolTip(tip);
+    t.ani->setToolTip(tip);
+}
+
+void TileGrid::reset(int k, bool clearMark)
+{
+    Tile &t = tile(k);
+    t.ani->hide();
+    t.ani->LoadFile(QString());
+    t.image->hide();
+    t.image->clearPicture();
+    place(t.image, frameRect(k, m_top));
+    t.file.clear();
+    if (clearMark) {
+        t.frameTag.clear();
+        setSummary(k, QString());
+    }
+}
+
+void TileGrid::showEmpty(int k)
+{
+    Tile &t = tile(k);
+    t.image->clearPicture();
+    t.image->show();
+}
+
+void TileGrid::showNotFound(int k)
+{
+    Tile &t = tile(k);
+    t.image->show();
+    t.frameTag = QStringLiteral("404");
+    t.image->setPicture(m_notFound);
+}
+
+void TileGrid::showArrived(int k, const QString &path, const QByteArray &bytes)
+{
+    Tile &t = tile(k);
+    t.file = path;
+    setSummary(k, trailerSummaryOfBytes(bytes).summary);
+    // The kind of what was written, judged from the same bytes.
+    const QString kind = FileKindOfBytes(bytes.left(100));
+    if (kind == QLatin1String("404") || QStringLiteral("avimp4mpg").contains(kind)) {
+        const bool missing = kind == QLatin1String("404");
+        t.image->setPicture(missing ? m_notFound : m_video);
+        t.frameTag = missing ? QStringLiteral("404") : QStringLiteral("video");
+        place(t.image, placeholderRect(k, m_top));
+        t.image->show();
+        t.image->raise();
+        return;
+    }
+    // Decoded here, from the bytes: no shared working file between tiles.
+    const QImage picture = LoadPictureBytes(bytes);
+    const QRectF fitted = fittedTile(k, m_top, picture.width(), picture.height());
+    if (kind == QLatin1String("gif")) {
+        if (!fitted.isEmpty())
+            place(t.ani, fitted);
+        t.ani->LoadFile(path);
+        t.ani->Play();
+        t.ani->show();
+        t.ani->raise();
+        return;
+    }
+    if (!fitted.isEmpty()) {
+        place(t.image, fitted);
+        // Kept at the tile's own size: thirty large pictures would not fit in memory.
+        const qreal dpr = m_board->devicePixelRatioF();
+        const QSize px = t.image->size() * dpr;
+        QPixmap pm = QPixmap::fromImage(
+            picture.scaled(px.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        pm.setDevicePixelRatio(dpr);
+        t.image->setPicture(pm);
+    } else {
+        t.image->clearPicture();
+    }
+    t.image->show();
+    t.image->raise();
+}
+
+} // namespace digisites

@@ -1,0 +1,89 @@
+#pragma once
+// The 30 tiles that both Digi-Sites boards show: frame, still picture,
+// animated picture and caption of each, laid out in board units over the
+// board's pixels, and what arrives for a tile (a picture, an animation, a
+// placeholder) shown in it.
+
+#include <QByteArray>
+#include <QPixmap>
+#include <QRectF>
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+class AniPicture;
+class QLabel;
+
+namespace digisites {
+
+// A still picture stretched over its rectangle; reports presses.
+class TileImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TileImage(QWidget *parent);
+    void setPicture(const QPixmap &p);
+    void clearPicture();
+    bool hasPicture() const { return !m_pic.isNull(); }
+    const QPixmap &picture() const { return m_pic; }
+
+signals:
+    void pressed(Qt::MouseButton button);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *e) override;
+
+private:
+    QPixmap m_pic;
+};
+
+struct Tile {
+    QWidget *frame = nullptr;
+    TileImage *image = nullptr;
+    AniPicture *ani = nullptr;
+    QLabel *caption = nullptr;
+    QString frameTag;  // "404", "video" or empty
+    QString file;      // the tile file once something arrived
+    QString summary;   // the trailer summary (the tooltip's text)
+};
+
+class TileGrid : public QObject {
+    Q_OBJECT
+public:
+    // `top` is the first row's top; unitsHeight the board's height in units.
+    TileGrid(QWidget *board, double unitsHeight, double top);
+
+    Tile &tile(int k) { return m_tiles[k - 1]; }
+    const Tile &tile(int k) const { return m_tiles[k - 1]; }
+
+    // Pixels of a rectangle in board units.
+    QRect toPixels(const QRectF &units) const;
+    void place(QWidget *w, const QRectF &units) const;
+    // Places frames, captions and pictures.
+    void layout();
+    // Frame and caption shown, pictures hidden and empty, file and tooltip
+    // cleared; the frame mark too when `clearMark`.
+    void reset(int k, bool clearMark);
+    // An empty tile: the still picture shown without a picture.
+    void showEmpty(int k);
+    // The not-found placeholder over the whole frame.
+    void showNotFound(int k);
+    // The tile file has been written with `bytes`: summary, file and display
+    // by kind (placeholders, animation, fitted picture).
+    void showArrived(int k, const QString &path, const QByteArray &bytes);
+
+signals:
+    void imagePressed(int k, Qt::MouseButton button);
+    void aniPressed(int k, Qt::MouseButton button);
+
+private:
+    void setSummary(int k, const QString &summary);
+
+    QWidget *m_board;
+    double m_unitsHeight;
+    double m_top;
+    QVector<Tile> m_tiles;
+    QPixmap m_notFound, m_video;  // the placeholders, made once a board
+};
+
+} // namespace digisites

@@ -1,0 +1,506 @@
+#include "cqgallery.h"
+
+#include "cqpictures.h"
+#include "mainwindow/cq73page.h"
+#include "mainwindow/mainlayout.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/panes.h"
+#include "mainwindow/skins.h"
+#include "services/appstate.h"
+#include "services/currentitem.h"
+#include "services/dialogs.h"
+#include "services/filekind.h"
+#include "services/pictures.h"
+#include "services/sharedserver.h"
+#include "services/stationpicture.h"
+#include "widgets/popupmenu.h"
+#include "widgets/unicontrols.h"
+#include "widgets/viewer.h"
+#include "widgets/windowstyle.h"
+
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace panes {
+
+namespace {
+constexpr int kSlotMenu = 17;
+constexpr double kGalleryW = 689, kGalleryH = 562;
+const QString kCQCaption = QStringLiteral("CQ Talvo");
+
+QColor colourDialog(const QColor &start, QWidget *owner)
+{
+    return QColorDialog::getColor(start, owner, QString(), QColorDialog::DontUseNativeDialog);
+}
+
+QString fontDialog(const QString &face, bool *bold, bool *italic, QWidget *owner)
+{
+    QFont start(face.left(31));
+    start.setPointSize(12);
+    start.setBold(*bold);
+    start.setItalic(*italic);
+    bool ok = false;
+    const QFont f = QFontDialog::getFont(&ok, start, owner, QString(), QFontDialog::DontUseNativeDialog);
+    if (!ok)
+        return QString();
+    *bold = f.weight() > QFont::Normal;
+    *italic = f.italic();
+    return f.family();
+}
+
+// A caption too wide for its button breaks at its first blank.
+QString fittedCaption(const QString &caption, const QFont &font, int width)
+{
+    if (caption.contains(QLatin1Char('\n')) || QFontMetrics(font).horizontalAdvance(caption) <= width)
+        return caption;
+    QString two = caption;
+    const int blank = two.indexOf(QLatin1Char(' '));
+    if (blank > 0)
+        two[blank] = QLatin1Char('\n');
+    return two;
+}
+
+void setImage(QLabel *label, const QImage &img)
+{
+    if (img.isNull())
+        label->clear();
+    else
+        label->setPixmap(QPixmap::fromImage(img));
+}
+} // namespace
+
+CQGallery::CQGallery(AppState &app, MainWindow &window, ServerItem &server)
+    : m_app(app), m_window(window), m_server(server), m_tags(17)
+{
+    pickColour = [this](const QColor &start) { return colourDialog(start, &m_window); };
+    pickFont = [this](const QString &face, bool *bold, bool *italic) {
+        return fontDialog(face, bold, italic, &m_window);
+    };
+    openFile = [this](const QString &filter, const QString &folder) {
+        return OpenFileDialog(filter, folder, &m_window);
+    };
+
+    Cq73Page *p = page();
+    if (!p)
+        return;
+    connect(p->bkColorButton.cmd, &QPushButton::clicked, this, &CQGallery::cmdBkColor_Click);
+    connect(p->fcolorButton.cmd, &QPushButton::clicked, this, &CQGallery::cmdFcolor_Click);
+    connect(p->shColorButton.cmd, &QPushButton::clicked, this, &CQGallery::cmdShColor_Click);
+    connect(p->fontButton.cmd, &QPushButton::clicked, this, &CQGallery::cmdFont_Click);
+    connect(p->imageButton.cmd, &QPushButton::clicked, this, &CQGallery::cmdImage_Click);
+    connect(p->doneButton.cmd, &QPushButton::clicked, this, &CQGallery::cmdDone_Click);
+    for (int i = 0; i < 3; ++i)
+        connect(p->optText[i], &QRadioButton::clicked, this, [this, i] { optText_Click(i); });
+    m_canvasView = new QLabel(p->picText);
+    m_canvasView->setScaledContents(true);
+
+    window.popupMenus()->tables().setMenu(kSlotMenu, [this](int row, const QString &, int slot) {
+        switch (row) {
+        case 0:
+            mnuSelToTXClick(slot);
+            break;
+        case 1:
+            mnuCreateNewCQClick(row);
+            break;
+        case 2:
+            mnuDeleteCQ73Click(slot);
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+CQGallery::~CQGallery()
+{
+    if (m_window.popupMenus())
+        m_window.popupMenus()->tables().clear(kSlotMenu);
+}
+
+Cq73Page *CQGallery::page() const { return m_window.panes().cq73; }
+
+QString CQGallery::lang(int k) const { return m_app.LangText.value(k); }
+
+CQStyle CQGallery::style() const
+{
+    const SettingsRecord &s = m_app.settings;
+    CQStyle st;
+    if (!s.CQFontName.isEmpty())
+        st.face = s.CQFontName.left(31);
+    st.bold = s.CQFontBold;
+    st.italic = s.CQFontItalic;
+    st.text = colourFromValue(s.CQTextColor);
+    st.shadow = colourFromValue(s.CQShadowColor);
+    st.effect = std::clamp<int>(s.CQTextEffect, 0, 2);
+    return st;
+}
+
+bool CQGallery::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (Cq73Page *p = page()) {
+            const int slot = p->imgCQ73.indexOf(static_cast<QLabel *>(watched));
+            if (slot >= 1) {
+                imgCQ73_MouseDown(slot, static_cast<QMouseEvent *>(event)->button());
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- gallery
+
+void CQGallery::placeSlotPicture(int slot, const QString &path)
+{
+    Cq73Page *p = page();
+    QLabel *img = p->imgCQ73.value(slot);
+    if (!img)
+        return;
+    const QSize px = p->picCQ73->size();
+    const QImage picture = LoadPictureAnyFormat(path);
+    const QRectF fit = CQSlotFit(picture.width(), picture.height(), CQSlotFrame(slot));
+    const QRectF r = fit.isEmpty() ? CQSlotFrame(slot) : fit;
+    img->setGeometry(mainlayout::unitRect(r.x(), r.y(), r.width(), r.height(), px, kGalleryW, kGalleryH));
+    setImage(img, picture);
+    // A slot whose file does not decode still names it.
+    m_tags[slot] = path;
+}
+
+void CQGallery::moveMarker()
+{
+    Cq73Page *p = page();
+    const int selected = m_app.cqMode() ? m_app.settings.SelectedCQSlot : m_app.settings.Selected73Slot;
+    const int slot = std::clamp(selected, 1, 16);
+    if (QLabel *img = p->imgCQ73.value(slot)) {
+        p->shpSelect->setGeometry(img->geometry());
+        p->shpSelect->show();
+        p->shpSelect->raise();
+    }
+}
+
+void CQGallery::cmdCQs_Click(int index)
+{
+    Cq73Page *p = page();
+    if (!p)
+        return;
+    p->showSlots();
+    for (QLabel *img : p->imgCQ73)
+        if (img) {
+            img->hide();
+            img->installEventFilter(this);
+        }
+    const QSize px = p->picCQ73->size();
+    for (int n = 1; n <= kCQSlots && n < p->imgCQ73.size(); ++n) {
+        const QRectF f = CQSlotFrame(n);
+        const QRect r = mainlayout::unitRect(f.x(), f.y(), f.width(), f.height(), px, kGalleryW, kGalleryH);
+        if (p->shpCQ73.value(n))
+            p->shpCQ73[n]->setGeometry(r);
+        p->imgCQ73[n]->setGeometry(r);
+        p->imgCQ73[n]->clear();
+        p->imgCQ73[n]->raise();
+        m_tags[n].clear();
+    }
+    setBackground(p->picCQ73, QColor(64, 64, 64));
+    p->picCQ73->show();
+    p->picText->hide();
+    p->picOptions->hide();
+    m_app.setCqMode(index == 0);
+    const CQTabs tabs = CQTabGeometry(m_app.cqMode(), m_app.settings.GuiScale);
+    const QRectF rects[2] = {tabs.cq, tabs.seventyThree};
+    const double points[2] = {tabs.cqPoints, tabs.seventyThreePoints};
+    for (int i = 0; i < 2; ++i) {
+        p->cqsButtons[i].setGeometry(
+            mainlayout::unitRect(rects[i].x(), rects[i].y(), rects[i].width(), rects[i].height(), px, kGalleryW, kGalleryH));
+        QFont f = p->cqsButtons[i].cmd->font();
+        f.setPointSizeF(points[i]);
+        p->cqsButtons[i].cmd->setFont(f);
+        p->cqsButtons[i].holder->raise();
+    }
+    for (int n = 1; n <= kCQSlots && n < p->imgCQ73.size(); ++n) {
+        const QString path = CQSlotPath(m_app.DataFolder, m_app.cqMode(), n);
+        if (QFileInfo(path).isFile()) {
+            placeSlotPicture(n, path);
+            QCoreApplication::processEvents();
+        }
+    }
+    moveMarker();
+    for (int n = 1; n < p->imgCQ73.size(); ++n)
+        if (p->imgCQ73[n])
+            p->imgCQ73[n]->show();
+    p->shpSelect->raise();
+}
+
+void CQGallery::imgCQ73_MouseDown(int index, Qt::MouseButton button)
+{
+    m_window.popupMenus()->closeAll();
+    if (button == Qt::LeftButton) {
+        // An empty slot opens nothing.
+        if (m_tags.value(index).isEmpty())
+            return;
+        m_app.SelectedFile = m_tags.value(index);
+        ViewerHooks hooks;
+        hooks.mainWindow = &m_window;
+        hooks.tooltip = m_window.tooltip();
+        hooks.convert = [this](const QString &source, const QString &) { return ConvertToTempJpg(m_app, source); };
+        PictureViewer::open(m_app, hooks);
+    } else if (button == Qt::RightButton) {
+        CQMenuSlot = index;
+        QStringList &items = m_app.MenuItems[kSlotMenu];
+        items = {lang(176), m_app.cqMode() ? lang(174) : lang(175), QString(lang(64)).remove(QLatin1Char('='))};
+        m_window.popupMenus()->open(QCursor::pos(), kSlotMenu, index);
+    }
+}
+
+void CQGallery::mnuSelToTXClick(int slot)
+{
+    if (slot < 1 || slot > kCQSlots)
+        return;
+    if (m_app.cqMode())
+        m_app.settings.SelectedCQSlot = qint16(slot);
+    else
+        m_app.settings.Selected73Slot = qint16(slot);
+    m_app.setCqMode(m_app.cqMode()); // the caption follows the gallery
+    moveMarker();
+}
+
+void CQGallery::mnuDeleteCQ73Click(int slot)
+{
+    Cq73Page *p = page();
+    if (!p || slot < 1 || slot >= p->imgCQ73.size())
+        return;
+    p->imgCQ73[slot]->clear();
+    m_tags[slot].clear();
+    const QString path = CQSlotPath(m_app.DataFolder, m_app.cqMode(), slot);
+    if (QFileInfo::exists(path))
+        m_window.MoveToRecycleBin(path, false);
+}
+
+void CQGallery::mnuCreateNewCQClick(int)
+{
+    Cq73Page *p = page();
+    if (!p)
+        return;
+    p->picCQ73->hide();
+    m_canvasColour = QColor(128, 128, 128);
+    const QSize area = p->size();
+    p->picOptions->setGeometry(0, area.height() - 65, area.width(), 65);
+    const double s = m_app.settings.GuiScale;
+    struct Place {
+        SkinButton *b;
+        int x, w;
+        QString caption;
+    };
+    const Place places[] = {
+        {&p->bkColorButton, 20, 110, QStringLiteral("Background\ncolor")},
+        {&p->imageButton, 140, 70, QStringLiteral("Select\nimage")},
+        {&p->fontButton, 220, 60, QString()},
+        {&p->fcolorButton, 290, 60, QStringLiteral("Text\ncolor")},
+        {&p->shColorButton, 520, 75, lang(177).isEmpty() ? QStringLiteral("Shadow color") : lang(177)},
+        {&p->doneButton, 620, 65, QString()},
+    };
+    for (const Place &pl : places) {
+        pl.b->setGeometry(QRect(pl.x, 12, pl.w, 40));
+        QFont f = pl.b->cmd->font();
+        f.setPointSizeF(10.0 * s);
+        pl.b->cmd->setFont(f);
+        if (!pl.caption.isEmpty())
+            pl.b->cmd->setText(fittedCaption(pl.caption, f, pl.w - 6));
+    }
+    for (int i = 0; i < 3; ++i)
+        p->optText[i]->setGeometry(360, 3 + 20 * i, 100, 20);
+    const int effect = std::clamp<int>(m_app.settings.CQTextEffect, 0, 2);
+    p->optText[effect]->setChecked(true);
+    p->shColorButton.cmd->setEnabled(effect != 2);
+    p->picOptions->show();
+    p->picOptions->raise();
+    RenderCQPictureOnColour(m_app.cqCaption());
+}
+
+// ---------------------------------------------------------------- editor
+
+void CQGallery::showCanvas()
+{
+    Cq73Page *p = page();
+    if (!p || !m_canvasView)
+        return;
+    m_canvasView->setGeometry(p->picText->rect());
+    m_canvasView->setPixmap(QPixmap::fromImage(m_canvas));
+    p->picText->show();
+    p->picOptions->raise();
+}
+
+void CQGallery::RenderCQPicture(const QString &caption)
+{
+    Cq73Page *p = page();
+    if (!p)
+        return;
+    const QSize area = p->size();
+    if (!CQBackgroundChosen)
+        m_holder = QImage();
+    const int w = CQBackgroundChosen ? m_holder.width() : area.width();
+    const int h = CQBackgroundChosen ? m_holder.height() : area.height();
+    const QRect r = CQCanvasRect(w, h, QSizeF(area)).toRect();
+    p->picText->setGeometry(r);
+    QCoreApplication::processEvents();
+    m_canvas = RenderCQCanvas(r.size(), m_holder, m_canvasColour, caption, m_app.settings.OwnCallsign, style());
+    showCanvas();
+}
+
+void CQGallery::RenderCQPictureOnColour(const QString &caption)
+{
+    Cq73Page *p = page();
+    if (!p)
+        return;
+    p->picText->setGeometry(QRect(QPoint(0, 0), p->size()));
+    QCoreApplication::processEvents();
+    m_canvas = RenderCQCanvas(p->size(), QImage(), m_canvasColour, caption, m_app.settings.OwnCallsign, style());
+    showCanvas();
+}
+
+void CQGallery::cmdFcolor_Click()
+{
+    const QColor c = pickColour ? pickColour(colourFromValue(m_app.settings.CQTextColor)) : QColor();
+    if (!c.isValid())
+        return;
+    m_app.settings.CQTextColor = valueFromColour(c);
+    RenderCQPicture(m_app.cqCaption());
+}
+
+void CQGallery::cmdShColor_Click()
+{
+    const QColor c = pickColour ? pickColour(colourFromValue(m_app.settings.CQShadowColor)) : QColor();
+    if (!c.isValid())
+        return;
+    m_app.settings.CQShadowColor = valueFromColour(c);
+    RenderCQPicture(m_app.cqCaption());
+}
+
+void CQGallery::cmdBkColor_Click()
+{
+    const QColor c = pickColour ? pickColour(m_canvasColour) : QColor();
+    if (!c.isValid())
+        return;
+    m_canvasColour = c;
+    RenderCQPictureOnColour(m_app.cqCaption());
+}
+
+void CQGallery::optText_Click(int index)
+{
+    Cq73Page *p = page();
+    if (!p || index < 0 || index > 2)
+        return;
+    m_app.settings.CQTextEffect = qint16(index);
+    if (index == 2) {
+        p->shColorButton.cmd->setEnabled(false);
+    } else {
+        p->shColorButton.cmd->setText(fittedCaption(lang(index == 0 ? 177 : 178), p->shColorButton.cmd->font(),
+                                                    p->shColorButton.holder->width() - 6));
+        p->shColorButton.cmd->setEnabled(true);
+    }
+    RenderCQPicture(m_app.cqCaption());
+}
+
+void CQGallery::cmdFont_Click()
+{
+    bool bold = m_app.settings.CQFontBold, italic = m_app.settings.CQFontItalic;
+    const QString face = pickFont ? pickFont(m_app.settings.CQFontName, &bold, &italic) : QString();
+    if (face.isEmpty())
+        return;
+    m_app.settings.CQFontName = face;
+    m_app.settings.CQFontBold = bold;
+    m_app.settings.CQFontItalic = italic;
+    RenderCQPicture(m_app.cqCaption());
+}
+
+void CQGallery::cmdImage_Click()
+{
+    const QString path = openFile ? openFile(QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2)|"
+                                                            "*.bmp;*.jpg;*.gif;*.png;*.jp2"),
+                                             m_app.settings.LastCQImageFolder)
+                                  : QString();
+    if (path.isEmpty())
+        return;
+    m_app.settings.LastCQImageFolder = QFileInfo(path).absolutePath() + QLatin1Char('/');
+    QImage picture;
+    const QString kind = GetFileKind(path);
+    if (kind == QLatin1String("jp2") || kind == QLatin1String("png")) {
+        if (ConvertToTempJpg(m_app, path))
+            picture = LoadPictureAnyFormat(m_app.dataPath(QStringLiteral("Temp.jpg")));
+    } else {
+        picture = LoadPictureAnyFormat(path);
+    }
+    // A picture that cannot be read changes nothing: the background files
+    // and the choice stay as they were.
+    if (picture.isNull()) {
+        m_app.info(QStringLiteral("The picture could not be read:\r\n") + QFileInfo(path).fileName());
+        return;
+    }
+    const QString target =
+        m_app.dataPath(m_app.cqCaption() == kCQCaption ? QStringLiteral("CQ.jpg") : QStringLiteral("73s.jpg"));
+    PicSave::SavePicture(picture, target, PicSave::Jpeg, 100);
+    m_holder = picture;
+    CQBackgroundChosen = true;
+    RenderCQPicture(m_app.cqCaption());
+}
+
+void CQGallery::cmdDone_Click()
+{
+    Cq73Page *p = page();
+    if (!p)
+        return;
+    const int slot = std::clamp(CQMenuSlot, 1, kCQSlots);
+    const QString path = CQSlotPath(m_app.DataFolder, m_app.cqMode(), slot);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!PicSave::SavePicture(m_canvas, path, PicSave::Jpeg, 100)) {
+        m_app.info(QStringLiteral("The picture could not be saved:\r\n") + path);
+    } else if (QFileInfo(path).isFile()) {
+        placeSlotPicture(slot, path);
+        QCoreApplication::processEvents();
+    }
+    p->picText->hide();
+    p->picOptions->hide();
+    p->picCQ73->show();
+}
+
+// ---------------------------------------------------------------- station picture
+
+void CQGallery::BuildStationIdPicture()
+{
+    // Nothing to build or upload for a station without its settings.
+    if (!OwnStationSettingsComplete(m_app.settings))
+        return;
+    const QString path = OwnCallPicturePath(m_app);
+    Cq73Page *p = page();
+    if (path.isEmpty() || !p)
+        return;
+    const QImage background = LoadPictureAnyFormat(m_app.dataPath(QStringLiteral("CQ.jpg")));
+    const QImage picture = RenderStationPicture(background, QSizeF(p->size()), m_app.settings.OwnCallsign,
+                                                m_app.settings.OperatorName, style());
+    if (!PicSave::SavePicture(picture, path, PicSave::Jpeg, 100))
+        return;
+    m_server.upload(m_app, path);
+    if (!m_app.uploadFailed()) {
+        if (TxFrame *tx = m_window.panes().txFrame)
+            tx->setTxEnabled(true);
+        // With nothing else chosen yet, the station picture is what Tx sends.
+        if (m_app.txItemPath().isEmpty()) {
+            m_app.setTxItemPath(path);
+            m_app.setTxItemName(QFileInfo(path).fileName());
+        }
+    } else {
+        m_app.setUploadFailed(false);
+        m_app.info(lang(94) + QStringLiteral("\r\n") + lang(95));
+    }
+}
+
+} // namespace panes

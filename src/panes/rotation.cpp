@@ -1,0 +1,74 @@
+#include "rotation.h"
+
+#include "services/ansi.h"
+#include "services/filekind.h"
+#include "services/pictures.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QTransform>
+
+namespace panes {
+
+QImage Rotate0to270(const QImage &source)
+{
+    if (source.isNull())
+        return QImage();
+    return source.transformed(QTransform().rotate(90));
+}
+
+QImage RotateQuarterTurns(const QImage &source, int turns)
+{
+    QImage img = source;
+    for (int i = 0; i < ((turns % 4) + 4) % 4; ++i)
+        img = Rotate0to270(img);
+    return img;
+}
+
+RotateResult RotateReceivedItem(const QString &path, int turns, QImage *rotated)
+{
+    const QString kind = GetFileKind(path);
+    static const QStringList stills{QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("bmp"),
+                                    QStringLiteral("jp2")};
+    if (!stills.contains(kind))
+        return RotateResult::NotAPicture;
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return RotateResult::Unreadable;
+    const QByteArray bytes = in.readAll();
+    in.close();
+    const QImage picture = LoadPictureBytes(bytes);
+    if (picture.isNull())
+        return RotateResult::Unreadable;
+    const QString trailer = ImageTrailerOfBytes(bytes.right(100));
+    const QImage result = RotateQuarterTurns(picture, turns);
+    QByteArray out;
+    if (!EncodePicture(result, PicSave::Jpeg, 100, &out))
+        return RotateResult::WriteFailed;
+    out += ToAnsi(QStringLiteral("***") + trailer + QStringLiteral("\r\n"));
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
+        return RotateResult::WriteFailed;
+    if (rotated)
+        *rotated = result;
+    return RotateResult::Rotated;
+}
+
+QString SaveCopyName(const QString &senderLine, const QString &rxCaption, const QString &kind)
+{
+    const QStringList pieces = rxCaption.split(QStringLiteral("    "));
+    if (pieces.size() < 2)
+        return QString();
+    QString date = pieces.at(1).left(10);
+    date.replace(QLatin1Char('/'), QLatin1Char('-'));
+    return senderLine + QLatin1Char(' ') + date + QLatin1Char('.') + kind;
+}
+
+QString SaveCopyFilter(const QString &kind)
+{
+    if (!kind.isEmpty() && QStringLiteral("avimp4mpg").contains(kind))
+        return QStringLiteral("Video Files (.mp4, .mpg, .avi)|*.mp4;*.mpg;*.avi");
+    return QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2)|*.bmp;*.jpg;*.gif;*.png;*.jp2");
+}
+
+} // namespace panes

@@ -1,0 +1,552 @@
+#include "testservers.h"
+
+#include "digisites/boardlogic.h"
+#include "digisites/dsboard.h"
+#include "digisites/dslast30.h"
+#include "digisites/tilegrid.h"
+#include "mainwindow/listfiles.h"
+#include "services/filesave.h"
+#include "services/appstate.h"
+#include "services/pictures.h"
+#include "widgets/anipicture.h"
+#include "widgets/downloader.h"
+#include "widgets/unicontrols.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace digisites;
+
+namespace {
+
+QImage noisy(int w, int h, QColor c)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(c);
+    // Noise keeps the files above the downloader's 1200 bytes.
+    for (int y = 0; y < h; y += 3)
+        for (int x = 0; x < w; x += 3)
+            img.setPixel(x, y, qRgb((x * 7) % 256, (y * 13) % 256, (x * y) % 256));
+    return img;
+}
+
+QByteArray jpeg(int w, int h, QColor c)
+{
+    const QImage img = noisy(w, h, c);
+    QByteArray out;
+    EncodePicture(img, 1, 90, &out);
+    return out;
+}
+
+QByteArray png(int w, int h, QColor c)
+{
+    const QImage img = noisy(w, h, c);
+    QByteArray out;
+    EncodePicture(img, 2, 100, &out);
+    return out;
+}
+
+const QByteArray kTrailer = "***QQ9QQ-TALVO-*S/N=12dB*07/25/2024  3:45 pm\r\n";
+const QString kGap(20, QLatin1Char(' '));
+
+struct Recorder {
+    QStringList boxes, sites, users;
+    int rebuilds = 0;
+    QStringList menus, videos, viewers, dialogs;
+    QString saveAnswer;
+    QString lastOpened;
+
+    BoardHost host(AppState &st)
+    {
+        BoardHost h;
+        h.boxes = [this] { return boxes; };
+        h.sites = [this] { return sites; };
+        h.users = [this] { return users; };
+        h.setBoxes = [this](const QStringList &b) { boxes = b; };
+        h.rebuildPage = [this] { ++rebuilds; };
+        h.startVideo = [this](const QString &p, int s) { videos << p + QStringLiteral(" ") + QString::number(s); };
+        h.openMenu = [this](int m, int opt, QPoint) { menus << QStringLiteral("%1/%2").arg(m).arg(opt); };
+        h.closeMenus = [] {};
+        h.openViewer = [this, &st] { viewers << st.SelectedFile; };
+        h.saveDialog = [this](const QString &, const QString &name, const QString &, QWidget *) {
+            dialogs << name;
+            return saveAnswer;
+        };
+        h.openLast30 = [this](const QString &site) { lastOpened = site; };
+        return h;
+    }
+};
+
+} // namespace
+
+class TestDSBoard : public QObject {
+    Q_OBJECT
+
+    TestServers srv;
+
+    QString row(const QString &site, const QString &folder)
+    {
+        return site + kGap + QStringLiteral("Op") + kGap + srv.webBase() + folder + QStringLiteral("/image1");
+    }
+    // Paths asked for since the log had `from` lines.
+    QStringList requests(int from = 0)
+    {
+        QFile f(srv.accessLog());
+        f.open(QIODevice::ReadOnly);
+        const QStringList lines = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList out;
+        static const QRegularExpression re(QStringLiteral("\"GET (\\S+) HTTP"));
+        for (int i = from; i < lines.size(); ++i) {
+            const auto m = re.match(lines[i]);
+            if (m.hasMatch())
+                out << m.captured(1);
+        }
+        return out;
+    }
+    int logLines()
+    {
+        QFile f(srv.accessLog());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll().count('\n');
+    }
+    void settle(KeyedDownloader &dl)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(dl.PendingKeys().isEmpty(), 20000);
+        QTest::qWait(50);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TALVO_START_SERVERS(srv);
+        srv.writeFile(QStringLiteral("QA1AA/image1"), jpeg(640, 480, Qt::red) + kTrailer);
+        srv.writeFile(QStringLiteral("QB2BB/image1"), png(500, 500, Qt::blue));
+        srv.writeFile(QStringLiteral("QC3CC/image1"), "<html><body>404 Not Found</body></html>" + QByteArray(1500, ' '));
+        srv.writeFile(QStringLiteral("QD4DD/image1"), QByteArray("\0\0\0\x18" "ftypmp42", 12) + QByteArray(3000, 'v'));
+        srv.writeFile(QStringLiteral("QE5EE/image1"), EncodeGif(QImage::fromData(png(200, 100, Qt::green))) + kTrailer);
+        srv.writeFile(QStringLiteral("QF6FF/image1"), EncodeJpeg2000(QImage::fromData(png(300, 100, Qt::yellow))));
+        srv.writeFile(QStringLiteral("QZ1ABC/image1"), jpeg(400, 300, Qt::cyan));
+        srv.writeFile(QStringLiteral("QZ1AB/image1"), jpeg(400, 300, Qt::magenta));
+        srv.writeFile(QStringLiteral("big/image1"), jpeg(1000, 750, Qt::gray) + QByteArray(4000, 'x'));
+    }
+
+    void boardBuildsTilesAndAsksOncePerListedName()
+    {
+        QTemporaryDir data;
+        AppState st;
+        st.DataFolder = data.path();
+        st.LangText = QStringList(179, QString());
+        st.LangText[7] = QStringLiteral("Remove site");
+        st.LangText[8] = QStringLiteral("Users");
+        Recorder r;
+        // Twelve names stored in any order, some without a row.
+        r.boxes = {"qz9zz", "QA1AA", "QZ1AB", "QB2BB", "QX0XX", "QC3CC", "QD4DD", "qa0zz", "QE5EE", "QF6FF", "QW1WW", "QV1VV"};
+        listfiles::sortCaseless(r.boxes);
+        r.sites = {row("QZ1ABC", "QZ1ABC"), row("QZ1AB", "QZ1AB"), row("QA1AA", "QA1AA"), row("QB2BB", "QB2BB"),
+                   row("QC3CC", "QC3CC"),   row("QD4DD", "QD4DD"), row("qe5ee", "QE5EE"), row("QF6FF", "QF6FF"),
+                   row("QV1VV", "missing")};
+        QWidget pane;
+        pane.resize(685, 560);
+        const int before = logLines();
+        DSBoard board(st, r.host(st), &pane);
+        board.Form_Load();
+        pane.show();
+        settle(board.downloader());
+
+        QCOMPARE(board.size(), QSize(685, 560));
+        for (int k = 1; k <= 30; ++k)
+            QCOMPARE(board.tiles().tile(k).caption->text(), r.boxes.value(k - 1));
+        QCOMPARE(board.tiles().tile(1).caption->text(), QStringLiteral("qa0zz"));
+        QCOMPARE(board.tiles().tile(13).caption->text(), QString());
+
+        // One request per name that begins a row, all with the build's one stamp.
+        const QStringList asked = requests(before);
+        QVERIFY2(asked.size() == 8, qPrintable(asked.join(QLatin1Char(' '))));
+        QSet<QString> stamps;
+        static const QRegularExpression re(QStringLiteral("^/([A-Za-z0-9]+)/image1\\?d=(\\d{14})$"));
+        QStringList folders;
+        for (const QString &a : asked) {
+            const auto m = re.match(a);
+            QVERIFY2(m.hasMatch(), qPrintable(a));
+            folders << m.captured(1);
+            stamps << m.captured(2);
+        }
+        QCOMPARE(stamps.size(), 1);
+        folders.sort();
+        // QZ1AB takes the row of QZ1ABC, which stands above its own.
+        QCOMPARE(folders, (QStringList{"QA1AA", "QB2BB", "QC3CC", "QD4DD", "QE5EE", "QF6FF", "QZ1ABC", "missing"}));
+
+        auto tileOf = [&](const QString &name) -> const Tile & { return board.tiles().tile(r.boxes.indexOf(name) + 1); };
+        const int kA = r.boxes.indexOf("QA1AA") + 1;
+        // A 640 x 480 picture fills its frame; the trailer makes the tooltip.
+        const Tile &a = tileOf("QA1AA");
+        QVERIFY(a.image->isVisible());
+        QCOMPARE(a.image->geometry(), board.tiles().toPixels(frameRect(kA, kBoardTop)));
+        QCOMPARE(a.summary, QStringLiteral("  de QQ9QQ  TVO  07/25/2024  3:45 pm"));
+        QCOMPARE(a.file, QDir(data.path()).filePath(QStringLiteral("DS30/image%1").arg(kA)));
+        QVERIFY(a.image->toolTip().contains(QStringLiteral("de QQ9QQ")));
+        // A square PNG, decoded here: 84 x 84, 14 units in.
+        const int kB = r.boxes.indexOf("QB2BB") + 1;
+        const Tile &b = tileOf("QB2BB");
+        QCOMPARE(b.image->geometry(), board.tiles().toPixels(frameRect(kB, kBoardTop).adjusted(14, 0, -14, 0)));
+        QVERIFY(b.image->hasPicture());
+        QCOMPARE(b.image->picture().toImage().pixelColor(40, 40).blue() > 200, true);
+        QCOMPARE(b.summary, QStringLiteral("     "));
+        // An error page: the placeholder, its file kept and named.
+        const Tile &c = tileOf("QC3CC");
+        QCOMPARE(c.frameTag, QStringLiteral("404"));
+        QVERIFY(QFile::exists(c.file));
+        // A video: the film placeholder.
+        QCOMPARE(tileOf("QD4DD").frameTag, QStringLiteral("video"));
+        // A GIF plays in the animated picture, the still one stays hidden.
+        const Tile &e = tileOf("QE5EE");
+        QVERIFY(e.ani->isVisible());
+        QVERIFY(!e.image->isVisible());
+        // JPEG 2000, decoded in-process.
+        QVERIFY(tileOf("QF6FF").image->hasPicture());
+        // A row whose address is missing on the server: not found, no file.
+        const Tile &v = tileOf("QV1VV");
+        QCOMPARE(v.frameTag, QStringLiteral("404"));
+        QVERIFY(v.file.isEmpty());
+        QVERIFY(v.image->isVisible());
+        // A name without a row: an empty tile, nothing asked.
+        const Tile &w = tileOf("QW1WW");
+        QVERIFY(w.image->isVisible());
+        QVERIFY(!w.image->hasPicture());
+        QVERIFY(w.frameTag.isEmpty());
+        QVERIFY(!QDir(data.path()).exists(QStringLiteral("DS30/image%1").arg(r.boxes.indexOf("QW1WW") + 1)));
+
+        // Tile actions.
+        r.saveAnswer = data.filePath(QStringLiteral("saved/copy.jpg"));
+        QDir().mkpath(data.filePath(QStringLiteral("saved")));
+        board.imgDS30_MouseDown(kA, Qt::RightButton);
+        QCOMPARE(r.menus, QStringList{QStringLiteral("7/%1").arg(kA)});
+        board.mnuSaveDS30();
+        QCOMPARE(r.dialogs.last(), QStringLiteral("  de QQ9QQ  TVO  07_25_2024  3_45 pm.jpg"));
+        QCOMPARE(srv.readFile(QStringLiteral("QA1AA/image1")), [&] {
+            QFile f(r.saveAnswer);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }());
+        QCOMPARE(st.settings.LastPictureFolder, data.filePath(QStringLiteral("saved")) + QLatin1Char('/'));
+        QCOMPARE(st.settings.LastSaveFolder, st.settings.LastPictureFolder);
+        // No trailer: five blanks and the kind.
+        board.imgDS30_MouseDown(kB, Qt::MiddleButton);
+        QCOMPARE(board.SelectedTile(), kB);
+        QVERIFY(r.viewers.isEmpty() && r.menus.size() == 1);  // the middle button only selects
+        board.mnuSaveDS30();
+        QCOMPARE(r.dialogs.last(), QStringLiteral("     .png"));
+        // A left press on a PNG hands the viewer the tile file itself.
+        board.imgDS30_MouseDown(kB, Qt::LeftButton);
+        QCOMPARE(r.viewers, QStringList{b.file});
+        // A not-found tile opens no menu; a video tile plays.
+        board.imgDS30_MouseDown(r.boxes.indexOf("QC3CC") + 1, Qt::RightButton);
+        QCOMPARE(r.menus.size(), 1);
+        board.imgDS30_MouseDown(r.boxes.indexOf("QD4DD") + 1, Qt::LeftButton);
+        QCOMPARE(r.videos.size(), 1);
+        QVERIFY(r.videos.first().endsWith(QStringLiteral(" 2")));
+        // A tile that got no download: nothing opens.
+        board.imgDS30_MouseDown(r.boxes.indexOf("QV1VV") + 1, Qt::LeftButton);
+        QCOMPARE(r.viewers.size(), 1);
+        QVERIFY(st.SelectedFile.isEmpty());
+        board.mnuDSlast30Click(kA);
+        QCOMPARE(r.lastOpened, QStringLiteral("QA1AA"));
+    }
+
+    void completionsAreMatchedAndBounded()
+    {
+        QTemporaryDir data;
+        AppState st;
+        st.DataFolder = data.path();
+        Recorder r;
+        QWidget pane;
+        DSBoard board(st, r.host(st), &pane);
+        board.Form_Load();
+        // A shorter download over an older, longer tile file.
+        QDir().mkpath(data.filePath(QStringLiteral("DS30")));
+        WriteWholeFile(data.filePath(QStringLiteral("DS30/image3")), QByteArray(50000, 'o'));
+        st.DownloadData = jpeg(64, 48, Qt::red) + QByteArray(5000 - jpeg(64, 48, Qt::red).size(), 'z');
+        QCOMPARE(st.DownloadData.size(), 5000);
+        board.ucDsDnLoad_PictureReady(QStringLiteral("3"));
+        QCOMPARE(QFileInfo(data.filePath(QStringLiteral("DS30/image3"))).size(), 5000);
+        QVERIFY(st.DownloadData.isEmpty());
+        // Keys outside 1..30 are dropped, and write nothing.
+        for (const QString &key : {QStringLiteral("0"), QStringLiteral("31"), QStringLiteral("x"), QStringLiteral("../1")}) {
+            st.DownloadData = QByteArray(2000, 'q');
+            board.ucDsDnLoad_PictureReady(key);
+            board.ucDsDnLoad_noImage(key);
+        }
+        QCOMPARE(QDir(data.filePath(QStringLiteral("DS30"))).entryList(QDir::Files), QStringList{"image3"});
+        // Two PNG tiles arriving together each show their own picture.
+        const QByteArray red = png(80, 60, Qt::red), blue = png(80, 60, Qt::blue);
+        st.DownloadData = red;
+        board.ucDsDnLoad_PictureReady(QStringLiteral("1"));
+        st.DownloadData = blue;
+        board.ucDsDnLoad_PictureReady(QStringLiteral("2"));
+        const QImage one = board.tiles().tile(1).image->picture().toImage();
+        const QImage two = board.tiles().tile(2).image->picture().toImage();
+        QVERIFY(one.pixelColor(one.width() / 2 + 1, one.height() / 2 + 1).red() > 150);
+        QVERIFY(two.pixelColor(two.width() / 2 + 1, two.height() / 2 + 1).blue() > 150);
+        // noImage: the placeholder over the whole frame, no file named.
+        board.ucDsDnLoad_noImage(QStringLiteral("5"));
+        QCOMPARE(board.tiles().tile(5).frameTag, QStringLiteral("404"));
+        QCOMPARE(board.tiles().tile(5).image->geometry(), board.tiles().toPixels(frameRect(5, kBoardTop)));
+        QVERIFY(board.tiles().tile(5).file.isEmpty());
+    }
+
+    void badAddressesAndPictures()
+    {
+        QTemporaryDir data;
+        AppState st;
+        st.DataFolder = data.path();
+        Recorder r;
+        r.boxes = {"QF1LE", "QF2TP", "QN0BL"};
+        r.sites = {QStringLiteral("QF1LE") + kGap + QStringLiteral("file:///etc/passwd"),
+                   QStringLiteral("QF2TP") + kGap + QStringLiteral("ftp://127.0.0.1/x/image1"),
+                   QStringLiteral("QN0BL") + srv.webBase()};  // no blank: the whole row is the address
+        QWidget pane;
+        DSBoard board(st, r.host(st), &pane);
+        board.Form_Load();
+        // Only web addresses are read: the others are not found at once.
+        QCOMPARE(board.tiles().tile(1).frameTag, QStringLiteral("404"));
+        QCOMPARE(board.tiles().tile(2).frameTag, QStringLiteral("404"));
+        QVERIFY(board.tiles().tile(1).file.isEmpty());
+        settle(board.downloader());
+        QVERIFY(!QDir(data.filePath(QStringLiteral("DS30"))).exists(QStringLiteral("image1")));
+
+        // An undecodable picture and one that claims 20000 x 20000 pixels:
+        // the file is kept, the tile shows no picture.
+        st.DownloadData = QByteArray("\xff\xd8\xff\xe0\0\x10JFIF", 11) + QByteArray(3000, '\x55');
+        board.ucDsDnLoad_PictureReady(QStringLiteral("4"));
+        QVERIFY(board.tiles().tile(4).image->isVisibleTo(&board));
+        QVERIFY(!board.tiles().tile(4).image->hasPicture());
+        st.DownloadData = QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200004e2000004e2008020000006c12d16e")
+                          + QByteArray(3000, '\0');
+        board.ucDsDnLoad_PictureReady(QStringLiteral("5"));
+        QVERIFY(!board.tiles().tile(5).image->hasPicture());
+        QCOMPARE(QFileInfo(board.tiles().tile(5).file).size(), 3033);
+    }
+
+    void siteChoiceWritesTheBoxFile()
+    {
+        QTemporaryDir data;
+        AppState st;
+        st.DataFolder = data.path();
+        st.LangText = QStringList(179, QString());
+        st.LangText[6] = QStringLiteral("Add site");
+        Recorder r;
+        r.sites = {QStringLiteral("  QM1MM  ") + kGap + QStringLiteral("http://h/m/image1"), QStringLiteral("QA1AA")};
+        QWidget pane;
+        pane.show();
+        {
+            DSBoard board(st, r.host(st), &pane);
+            board.Form_Load();
+            // A click while the chooser is hidden adds nothing.
+            board.lstDigiSites_Click(0);
+            QCOMPARE(r.rebuilds, 0);
+            board.cmdAddSite_Click();
+            QVERIFY(board.lstDigiSites()->isVisible());
+            QCOMPARE(board.cmdAddSite()->text(), QStringLiteral("Add site (2)"));
+            board.lstDigiSites_Click(0);
+            QVERIFY(!board.lstDigiSites()->isVisible());
+            QCOMPARE(r.boxes, QStringList{"QM1MM"});
+            QCOMPARE(r.rebuilds, 0);  // rebuilt after the handler returned
+        }
+        QTRY_COMPARE(r.rebuilds, 1);
+        QFile f(data.filePath(QStringLiteral("DigiSitesBoxes.lst")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("QM1MM\r\n") + QByteArray("\r\n").repeated(29));
+        f.close();
+
+        // A name that sorts first becomes box 1; a 31st name falls out of the file.
+        r.boxes.clear();
+        for (int i = 1; i <= 30; ++i)
+            r.boxes << QStringLiteral("QN%1").arg(i, 2, 10, QLatin1Char('0'));
+        {
+            DSBoard board(st, r.host(st), &pane);
+            board.Form_Load();
+            board.cmdAddSite_Click();
+            board.lstDigiSites_Click(1);
+            QCOMPARE(r.boxes.size(), 31);
+            QCOMPARE(r.boxes.first(), QStringLiteral("QA1AA"));
+        }
+        QStringList lines = listfiles::readLines(data.filePath(QStringLiteral("DigiSitesBoxes.lst")));
+        QCOMPARE(lines.size(), 30);
+        QCOMPARE(lines.first(), QStringLiteral("QA1AA"));
+        QCOMPARE(lines.last(), QStringLiteral("QN29"));
+
+        // Removing by name: the main list loses the clicked name even when it
+        // differs from the file the removal list was read from.
+        listfiles::writeLines(data.filePath(QStringLiteral("DigiSitesBoxes.lst")), boxFileLines({"QB1", "QC1"}));
+        r.boxes = {"QA0", "QB1", "QC1"};
+        {
+            DSBoard board(st, r.host(st), &pane);
+            board.Form_Load();
+            board.cmdRemoveSite_Click();
+            QVERIFY(board.lstDSBoxes()->isVisible());
+            QCOMPARE(board.lstDSBoxes()->count(), 2);
+            board.lstDSBoxes_Click(0);
+        }
+        QCOMPARE(r.boxes, (QStringList{"QA0", "QC1"}));
+        lines = listfiles::readLines(data.filePath(QStringLiteral("DigiSitesBoxes.lst")));
+        QCOMPARE(lines.first(), QStringLiteral("QC1"));
+        // A box file with blank lines, duplicates and 40 names in any order:
+        // the removal list shows them sorted; the file is written back sorted,
+        // 30 lines.
+        QStringList messy = {"", "qz1", "  ", "QA1", "QA1"};
+        for (int i = 39; i >= 3; --i)
+            messy << QStringLiteral("QM%1").arg(i);
+        listfiles::writeLines(data.filePath(QStringLiteral("DigiSitesBoxes.lst")), messy);
+        {
+            DSBoard board(st, r.host(st), &pane);
+            board.Form_Load();
+            board.cmdRemoveSite_Click();
+            QCOMPARE(board.lstDSBoxes()->count(), 40);
+            QCOMPARE(board.lstDSBoxes()->item(0)->text(), QStringLiteral("QA1"));
+            QCOMPARE(board.lstDSBoxes()->item(39)->text(), QStringLiteral("qz1"));
+            board.lstDSBoxes_Click(0);
+        }
+        lines = listfiles::readLines(data.filePath(QStringLiteral("DigiSitesBoxes.lst")));
+        QCOMPARE(lines.size(), 30);
+        QCOMPARE(lines.first(), QStringLiteral("QA1"));
+        QCOMPARE(lines.at(1), QStringLiteral("QM10"));
+
+        // Removing the only box: 30 empty lines.
+        listfiles::writeLines(data.filePath(QStringLiteral("DigiSitesBoxes.lst")), boxFileLines({"QC1"}));
+        {
+            DSBoard board(st, r.host(st), &pane);
+            board.Form_Load();
+            board.cmdRemoveSite_Click();
+            board.lstDSBoxes_Click(0);
+        }
+        QCOMPARE(listfiles::readLines(data.filePath(QStringLiteral("DigiSitesBoxes.lst"))), QStringList(30, QString()));
+    }
+
+    void usersBoxAndScale()
+    {
+        QTemporaryDir data;
+        AppState st;
+        st.DataFolder = data.path();
+        st.LangText = QStringList(179, QString());
+        st.LangText[6] = QStringLiteral("Add site");
+        st.settings.GuiScale = 2.0f;
+        Recorder r;
+        for (int i = 0; i < 7; ++i)
+            r.users << QStringLiteral("QU%1").arg(i);
+        for (int i = 0; i < 50; ++i)
+            r.sites << QStringLiteral("QS%1").arg(i);
+        QWidget pane;
+        DSBoard board(st, r.host(st), &pane);
+        board.Form_Load();
+        QCOMPARE(board.size(), QSize(1370, 1120));
+        QCOMPARE(board.cmdAddSite()->font().pointSizeF(), 20.0);
+        QCOMPARE(board.cmdAddSite()->geometry(), board.tiles().toPixels(topRow().addSite));
+        QCOMPARE(board.tiles().tile(25).frame->geometry().left(), qRound(4 * 1370 / 687.0));
+        board.ckUsers()->setChecked(true);
+        board.ckUsers_Click();
+        QCOMPARE(board.cmdAddSite()->text(), QStringLiteral("Add site (7)"));
+        QVERIFY(st.settings.DigiSitesUsersList);
+        board.ckUsers()->setChecked(false);
+        board.ckUsers_Click();
+        QCOMPARE(board.cmdAddSite()->text(), QStringLiteral("Add site (50)"));
+        QVERIFY(!st.settings.DigiSitesUsersList);
+    }
+
+    void oneSiteLastThirty()
+    {
+        for (int n = 1; n <= 30; ++n) {
+            QByteArray bytes = jpeg(160, 120, QColor::fromHsv(n * 11, 200, 200)) + kTrailer;
+            if (n == 3)
+                bytes = jpeg(160, 120, Qt::red) + "comment 404 here" + kTrailer;  // "404" after the first 100 bytes
+            if (n == 5)
+                bytes = "<html>404 Not Found</html>" + QByteArray(2000, ' ');
+            if (n == 7)
+                bytes = QByteArray(1200, 'j');
+            if (n == 9)
+                continue;
+            srv.writeFile(QStringLiteral("sites/image1/QA1AB/image%1").arg(n), bytes);
+        }
+        srv.writeFile(QStringLiteral("sites/B/QB1AB/image5"), jpeg(160, 120, Qt::green));
+        QTemporaryDir data;
+        AppState st;
+        st.DataFolder = data.path();
+        Recorder r;
+        r.sites = {QStringLiteral("QA1ABC") + kGap + QStringLiteral("http://127.0.0.1:1/none/image1"),
+                   QStringLiteral("qa1ab") + kGap + srv.webBase() + QStringLiteral("sites/image1/QA1AB/image1"),
+                   QStringLiteral("QB1AB") + kGap + srv.webBase() + QStringLiteral("sites/B/QB1AB/image1")};
+        QWidget pane;
+        pane.resize(685, 560);
+        pane.show();
+        DSLast30 board(st, r.host(st), &pane);
+
+        // An unlisted site: 30 empty frames, nothing asked.
+        int before = logLines();
+        board.Start(QStringLiteral("QZ9ZZ"));
+        QCOMPARE(board.SiteRow(), -1);
+        QCOMPARE(board.tiles().tile(30).caption->text(), QStringLiteral("image30"));
+        QVERIFY(board.downloader().PendingKeys().isEmpty());
+        QCOMPARE(requests(before).size(), 0);
+
+        // The first row that begins with the name wins (QA1ABC's here).
+        board.Start(QStringLiteral("QA1AB"));
+        QCOMPARE(board.SiteRow(), 0);
+        settle(board.downloader());
+        // A lower-case row is found too.
+        before = logLines();
+        r.sites.removeFirst();
+        board.Start(QStringLiteral("QA1AB"));
+        QCOMPARE(board.SiteRow(), 0);
+        settle(board.downloader());
+        const QStringList asked = requests(before);
+        QCOMPARE(asked.size(), 30);
+        static const QRegularExpression re(QStringLiteral("^/sites/image1/QA1AB/image(\\d+)\\?d=\\d{14}$"));
+        QSet<int> numbers;
+        for (const QString &a : asked) {
+            const auto m = re.match(a);
+            QVERIFY2(m.hasMatch(), qPrintable(a));
+            numbers << m.captured(1).toInt();
+        }
+        QCOMPARE(numbers.size(), 30);
+        // Layout of the one-site board.
+        QCOMPARE(board.tiles().tile(24).frame->geometry(), board.tiles().toPixels(QRectF(570, 300, 112, 84)));
+        QCOMPARE(board.tiles().tile(25).frame->geometry(), board.tiles().toPixels(QRectF(4, 400, 112, 84)));
+        // "404" past the first 100 bytes is a picture; an error page is not.
+        QVERIFY(board.tiles().tile(3).frameTag.isEmpty());
+        QVERIFY(board.tiles().tile(3).image->hasPicture());
+        QCOMPARE(board.tiles().tile(5).frameTag, QStringLiteral("404"));
+        QVERIFY(QFile::exists(data.filePath(QStringLiteral("Last30DS/image5"))));
+        // 1200 bytes: the tile stays empty and no file is written.
+        QVERIFY(!QFile::exists(data.filePath(QStringLiteral("Last30DS/image7"))));
+        QVERIFY(board.tiles().tile(7).frameTag.isEmpty());
+        QVERIFY(!board.tiles().tile(7).image->isVisible());
+        QCOMPARE(board.tiles().tile(9).frameTag, QStringLiteral("404"));
+        // Presses on a "404" tile do nothing at all.
+        board.imgDS30_MouseDown(1, Qt::RightButton);
+        QCOMPARE(board.SelectedTile(), 1);
+        board.imgDS30_MouseDown(5, Qt::LeftButton);
+        QCOMPARE(board.SelectedTile(), 1);
+        QCOMPARE(r.menus, QStringList{"10/0"});
+        // Save copies the selected tile's file under its trailer summary.
+        r.saveAnswer = data.filePath(QStringLiteral("one.jpg"));
+        board.mnuSaveDSlast30();
+        QCOMPARE(r.dialogs.last(), QStringLiteral("  de QQ9QQ  TVO  07_25_2024  3_45 pm.jpg"));
+        QCOMPARE(QFileInfo(r.saveAnswer).size(), QFileInfo(data.filePath(QStringLiteral("Last30DS/image1"))).size());
+
+        // Site B after site A: tile 5's old mark no longer blocks its picture.
+        board.Start(QStringLiteral("QB1AB"));
+        settle(board.downloader());
+        QVERIFY(board.tiles().tile(5).frameTag.isEmpty());
+        board.imgDS30_MouseDown(5, Qt::LeftButton);
+        QCOMPARE(r.viewers.last(), data.filePath(QStringLiteral("Last30DS/image5")));
+    }
+};
+
+QTEST_MAIN(TestDSBoard)
+#include "test_dsboard.moc"

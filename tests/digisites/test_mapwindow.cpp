@@ -1,0 +1,279 @@
+#include "digisites/mapcanvas.h"
+#include "digisites/maplogic.h"
+#include "digisites/mapwindow.h"
+#include "services/appstate.h"
+#include "widgets/unicontrols.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace maps;
+
+namespace {
+
+struct Fixture {
+    QTemporaryDir data;
+    AppState st;
+    QStringList rx;
+    QStringList messages;
+    QList<QImage> pastes;
+    QString storePath;
+
+    Fixture()
+    {
+        st.DataFolder = data.path();
+        st.ProgramFolder = qEnvironmentVariable("TALVO_ASSETS");
+        st.LangText = QStringList(179, QString());
+        st.LangText[58] = QStringLiteral("Paste to TX");
+        st.LangText[80] = QStringLiteral("Please enter your position");
+        st.LangText[83] = QStringLiteral("Double-click or Esc closes the map");
+        st.settings.OwnCallsign = QStringLiteral("QQ9QQ");
+        st.settings.Latitude = QStringLiteral("52.0");
+        st.settings.Longitude = QStringLiteral("5.0");
+        storePath = data.filePath(QStringLiteral("store.ini"));
+    }
+    std::unique_ptr<QSettings> store() { return std::make_unique<QSettings>(storePath, QSettings::IniFormat); }
+    MapHost host()
+    {
+        MapHost h;
+        h.rxOkRows = [this] { return rx; };
+        h.message = [this](const QString &text, const QString &title) { messages << title + QStringLiteral(": ") + text; };
+        h.store = [this] { return store(); };
+        h.pasteMap = [this](const QImage &img) { pastes << img; };
+        return h;
+    }
+    // Opens the window as the menu does and waits for its first drawing.
+    QPointer<MapWindow> open()
+    {
+        QPointer<MapWindow> w = new MapWindow(st, host());
+        w->startRedraw();
+        QTest::qWaitFor([&] { return !w || w->isVisible(); }, 5000);
+        QTest::qWait(20);
+        return w;
+    }
+};
+
+bool hasMark(const MapCanvas *c, Mark::Kind kind, QPointF at)
+{
+    for (const Mark &m : c->marks())
+        if (m.kind == kind && QLineF(m.at, at).length() < 0.01)
+            return true;
+    return false;
+}
+
+const Mark *lineFrom(const MapCanvas *c, QPointF p1)
+{
+    for (const Mark &m : c->marks())
+        if (m.kind == Mark::Line && QLineF(m.line.p1(), p1).length() < 0.01)
+            return &m;
+    return nullptr;
+}
+
+} // namespace
+
+class TestMapWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void worldMapWithOwnStationAndOneOther();
+    void japanMapWithOwnStationOffIt();
+    void ownPositionTexts();
+    void choicesAreStoredAndPanningIsBounded();
+    void badRowsAndOddMapFolders();
+    void pasteCapturesTheViewport();
+};
+
+void TestMapWindow::worldMapWithOwnStationAndOneOther()
+{
+    Fixture f;
+    f.rx = {QStringLiteral("QA1AA\t\t40.7\t-74.0\tAnn"), QStringLiteral("QB2BB\t\t\t\tno position")};
+    QPointer<MapWindow> w = f.open();
+    QVERIFY(w);
+    QCOMPARE(w->mapRows().size(), 9);
+    QCOMPARE(w->MapNumber(), 8);
+    QCOMPARE(w->mapName(), QStringLiteral("World Map"));
+    QCOMPARE(w->stationRows(), QStringList{"QA1AA*40.7*-74.0"});
+    QCOMPARE(w->canvas()->size(), QSize(2797, 1412));
+    // The default offsets, as far as the map's size allows.
+    QCOMPARE(w->canvas()->x(), clampOffset(-303, w->viewport()->width(), 2797));
+    QCOMPARE(w->canvas()->y(), clampOffset(-78, w->viewport()->height(), 1412));
+    QCOMPARE(w->ownPoint(), QPoint(1364, 258));
+    QVERIFY(hasMark(w->canvas(), Mark::Dot, {1364, 258}));
+    QVERIFY(hasMark(w->canvas(), Mark::Circle, {1364, 258}));
+    QVERIFY(w->ownLabel()->isVisible());
+    QCOMPARE(w->ownLabel()->text(), QStringLiteral(" QQ9QQ "));
+    QCOMPARE(w->ownLabel()->geometry().right() + 1, 1364 - 6);
+    QVERIFY(hasMark(w->canvas(), Mark::Dot, {805, 360}));
+    const Mark *line = lineFrom(w->canvas(), {1364, 258});
+    QVERIFY(line);
+    QCOMPARE(line->line.p2(), QPointF(805, 360));
+    QCOMPARE(w->stationLabels().size(), 1);
+    QCOMPARE(w->stationLabels()[0]->text(), QStringLiteral(" QA1AA  "));
+    QCOMPARE(w->stationLabels()[0]->geometry().right() + 1, 805 - 7);
+    QVERIFY(w->stationLabels()[0]->isVisible());
+    QTest::keyClick(w.data(), Qt::Key_Escape);
+    QTRY_VERIFY(!w);
+}
+
+void TestMapWindow::japanMapWithOwnStationOffIt()
+{
+    Fixture f;
+    f.store()->setValue(QStringLiteral("Map/Number"), QStringLiteral("3"));
+    f.rx = {QStringLiteral("QB2BB\t\t35.7\t139.7\tBob"), QStringLiteral("QC3CC\t\t-33.9\t151.2\tCat")};
+    QPointer<MapWindow> w = f.open();
+    QVERIFY(w);
+    QCOMPARE(w->mapName(), QStringLiteral("Japan Map"));
+    QVERIFY(!w->ownLabel()->isVisible());
+    QVERIFY(!hasMark(w->canvas(), Mark::Dot, QPointF(w->ownPoint())));
+    QVERIFY(hasMark(w->canvas(), Mark::Dot, {658, 690}));
+    const Mark *line = lineFrom(w->canvas(), {658, 690});
+    QVERIFY(line);
+    QCOMPARE(line->width, 3);
+    QVERIFY(std::fabs(line->line.length() - 100) < 0.01);
+    QVERIFY(std::fabs(line->line.p2().x() - 600.6) < 0.05 && std::fabs(line->line.p2().y() - 771.9) < 0.05);
+    QCOMPARE(w->stationLabels()[0]->text(), QStringLiteral(" QB2BB  9340 km   35° "));
+    // A station off the picture: its line starts at the own point.
+    QVERIFY(w->stationLabels()[1]->text().startsWith(QStringLiteral(" To QC3CC  ")));
+    QVERIFY(lineFrom(w->canvas(), QPointF(w->ownPoint())));
+    // A double-click on a station label closes the window.
+    QTest::mouseDClick(w->stationLabels()[0], Qt::LeftButton);
+    QTRY_VERIFY(!w);
+}
+
+void TestMapWindow::ownPositionTexts()
+{
+    {
+        Fixture f;
+        f.st.settings.Latitude = QStringLiteral("52,35");
+        f.st.settings.Longitude = QStringLiteral("5.0E");
+        QPointer<MapWindow> w = f.open();
+        QCOMPARE(w->OwnLat(), 52.35);
+        QCOMPARE(w->OwnLon(), 5.0);
+        w->close();
+    }
+    {
+        Fixture f;
+        f.st.settings.Latitude = QStringLiteral("95");
+        QPointer<MapWindow> w = f.open();
+        QCOMPARE(w->OwnLat(), 89.0);
+        w->close();
+    }
+    {
+        // No own position: the message, then the window closes.
+        Fixture f;
+        f.st.settings.Latitude.clear();
+        QPointer<MapWindow> w = new MapWindow(f.st, f.host());
+        w->startRedraw();
+        QTRY_VERIFY(!w);
+        QCOMPARE(f.messages, QStringList{"Digi-Sites: Please enter your position"});
+    }
+}
+
+void TestMapWindow::choicesAreStoredAndPanningIsBounded()
+{
+    Fixture f;
+    f.store()->setValue(QStringLiteral("Map/Number"), QStringLiteral("2"));  // Europe, 1600 x 1300
+    QPointer<MapWindow> w = f.open();
+    QCOMPARE(w->mapName(), QStringLiteral("Europe Map"));
+    QVERIFY(w->panVertical());
+    QCOMPARE(w->canvas()->y(), clampOffset(-294, w->viewport()->height(), 1300));
+    const int far = w->viewport()->height() - 1300;
+    // Drag from the top edge: the first move only takes the origin.
+    w->dragTo(Qt::NoButton, {100, 500});
+    const int y0 = w->canvas()->y();
+    w->pressAt({100, 500});
+    w->dragTo(Qt::LeftButton, {100, 500.0 - y0});  // to offset 0: allowed
+    QCOMPARE(w->canvas()->y(), 0);
+    w->pressAt({100, 500});
+    w->dragTo(Qt::LeftButton, {100, 501});  // to offset 1: refused
+    QCOMPARE(w->canvas()->y(), 0);
+    w->pressAt({100, 500});
+    w->dragTo(Qt::LeftButton, {100, 500.0 + far});  // exactly viewport - picture: refused
+    QCOMPARE(w->canvas()->y(), 0);
+    w->pressAt({100, 500});
+    w->dragTo(Qt::LeftButton, {100, 500.0 + far + 1});
+    QCOMPARE(w->canvas()->y(), far + 1);
+    // Another map and back keeps each map's own offsets while the window is open.
+    w->lstMaps_Click(3);
+    QTRY_COMPARE(w->mapName(), QStringLiteral("Japan Map"));
+    QTest::qWait(250);
+    w->lstMaps_Click(2);
+    QTest::qWait(250);
+    QCOMPARE(w->canvas()->y(), far + 1);
+    w->close();
+    QTRY_VERIFY(!w);
+    auto store = f.store();
+    QCOMPARE(store->value(QStringLiteral("Map/Number")).toString(), QStringLiteral("2"));
+    QCOMPARE(store->value(QStringLiteral("Maptop/2")).toString(), QString::number(far + 1));
+    QCOMPARE(store->value(QStringLiteral("MapLeft/8")).toString(), QStringLiteral("-303"));
+    QVERIFY(store->contains(QStringLiteral("Maptop/8")));
+}
+
+void TestMapWindow::badRowsAndOddMapFolders()
+{
+    Fixture f;
+    f.rx = {QStringLiteral("QA1AA\t\tabc\t5\tAnn"), QStringLiteral("QA1AA\t\t95\t-200\tAnn"), QStringLiteral("QX"),
+            QStringLiteral("QE5EE\t\t1e30\t1e30\tEve"), QStringLiteral("QD4DD\t\t40.7\t-74.0\tDan")};
+    QPointer<MapWindow> w = f.open();
+    QCOMPARE(w->stationLabels().size(), 4);
+    int shown = 0;
+    for (UniLabel *l : w->stationLabels())
+        shown += l->isVisible() ? 1 : 0;
+    QCOMPARE(shown, 1);
+    w->close();
+
+    // Only files named "... Map" count; their picture is "<row>.jpg".
+    Fixture g;
+    g.st.ProgramFolder = g.data.filePath(QStringLiteral("program"));
+    QDir().mkpath(g.data.filePath(QStringLiteral("Maps")));
+    for (const char *name : {"Mapping.jpg", "X Map.png", "Y Map.JPG"}) {
+        QFile file(g.data.filePath(QStringLiteral("Maps/") + QLatin1String(name)));
+        file.open(QIODevice::WriteOnly);
+        file.write("not a picture");
+    }
+    g.store()->setValue(QStringLiteral("Map/Number"), QStringLiteral("42"));
+    g.rx = {QStringLiteral("QD4DD\t\t40.7\t-74.0\tDan")};
+    QPointer<MapWindow> m = g.open();
+    QCOMPARE(m->mapRows(), (QStringList{"  X Map.png  ", "  Y Map.JPG  "}));
+    QCOMPARE(m->MapNumber(), 0);
+    QCOMPARE(m->stationLabels().size(), 0);
+    QVERIFY(m->canvas()->marks().isEmpty());
+    m->close();
+
+    // No map at all: an empty window that still closes and stores.
+    Fixture h;
+    h.st.ProgramFolder = h.data.filePath(QStringLiteral("none"));
+    QPointer<MapWindow> n = new MapWindow(h.st, h.host());
+    QCOMPARE(n->mapRows().size(), 0);
+    n->close();
+    QTRY_VERIFY(!n);
+}
+
+void TestMapWindow::pasteCapturesTheViewport()
+{
+    Fixture f;
+    f.rx = {QStringLiteral("QA1AA\t\t40.7\t-74.0\tAnn")};
+    QPointer<MapWindow> w = f.open();
+    w->pasteWaitMs = 20;
+    QVERIFY(w->pasteLink()->isVisibleTo(w));
+    const QSize expected(w->viewport()->width(), w->height() - 2 * w->menuBarHeight());
+    w->lblPaste_MouseDown();
+    QTRY_VERIFY(!w);
+    QCOMPARE(f.pastes.size(), 1);
+    QCOMPARE(f.pastes[0].size(), expected);
+
+    // Closed during the wait: nothing is pasted.
+    QPointer<MapWindow> v = f.open();
+    v->pasteWaitMs = 300;
+    QTimer::singleShot(50, v.data(), &QWidget::close);
+    v->lblPaste_MouseDown();
+    QCOMPARE(f.pastes.size(), 1);
+}
+
+QTEST_MAIN(TestMapWindow)
+#include "test_mapwindow.moc"

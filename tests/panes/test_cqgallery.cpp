@@ -1,0 +1,221 @@
+// The CQ/73 page in the main window, offscreen: the galleries, the slot menu,
+// the editor with its dialogs, and the station picture against real servers.
+#include "mainwindow/cq73page.h"
+#include "mainwindow/mainwindow.h"
+#include "mainwindow/panes.h"
+#include "panes/cqgallery.h"
+#include "panes/cqpictures.h"
+#include "panes/panesowner.h"
+#include "services/appstate.h"
+#include "services/currentitem.h"
+#include "services/language.h"
+#include "services/pictures.h"
+#include "testservers.h"
+#include "widgets/popupmenu.h"
+#include "widgets/unicontrols.h"
+#include "widgets/viewer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QImage picture(int w, int h, QColor c = QColor(0, 128, 0))
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(c);
+    return img;
+}
+
+struct Station {
+    QTemporaryDir data;
+    AppState app;
+    ServerItem server;
+    QStringList shown;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<panes::PanesOwner> owner;
+    Station()
+    {
+        app.DataFolder = data.path();
+        app.settings.LanguageName = QStringLiteral("English");
+        app.settings.OwnCallsign = QStringLiteral("QQ9QQ");
+        app.settings.CQTextColor = 0xFFFFFF;
+        app.settings.CQTextEffect = 0;
+        window = std::make_unique<MainWindow>(app);
+        app.showInfoBox = [this](const QString &p) { shown << p; };
+        LoadLanguage(app);
+        window->FormLayout();
+        owner = std::make_unique<panes::PanesOwner>(app, *window, server);
+        window->lblTab_Click(3);
+    }
+    panes::CQGallery *g() { return owner->gallery(); }
+    Cq73Page *page() { return window->panes().cq73; }
+    QString file(const QString &rel) { return data.filePath(rel); }
+};
+} // namespace
+
+class TestCQGallery : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void galleriesAndSlotMenu()
+    {
+        Station st;
+        QDir(st.data.path()).mkpath(QStringLiteral("73images"));
+        QVERIFY(PicSave::SavePicture(picture(800, 400), st.file(QStringLiteral("73images/7316.jpg")), 1, 90));
+        st.app.settings.SelectedCQSlot = 2;
+        st.app.settings.Selected73Slot = 16;
+        st.g()->cmdCQs_Click(1);
+        QVERIFY(!st.app.cqMode());
+        QCOMPARE(st.app.cqCaption(), QStringLiteral("73's"));
+        QCOMPARE(st.g()->slotTag(16), st.file(QStringLiteral("73images/7316.jpg")));
+        // 800 x 400 is 168 x 84 units in its 168 x 126 frame, 21 units down.
+        Cq73Page *p = st.page();
+        const QRect frame = p->shpCQ73[16]->geometry(), img = p->imgCQ73[16]->geometry();
+        QCOMPARE(img.width(), frame.width());
+        QVERIFY(qAbs(img.height() - frame.height() * 84 / 126) <= 1);
+        QVERIFY(qAbs(img.top() - frame.top() - frame.height() * 21 / 126) <= 1);
+        QCOMPARE(p->shpSelect->geometry(), img);
+        // The 73 tab is the large one.
+        QVERIFY(p->cqsButtons[1].holder->height() > p->cqsButtons[0].holder->height());
+
+        // Slot menu on slot 5: its rows, and selecting in the 73 gallery.
+        st.g()->imgCQ73_MouseDown(5, Qt::RightButton);
+        QCOMPARE(st.app.MenuItems[17],
+                 (QStringList{"Use for transmit", "Create new 73 image", "Delete"}));
+        QCOMPARE(st.g()->CQMenuSlot, 5);
+        st.window->popupMenus()->closeAll();
+        st.g()->mnuSelToTXClick(5);
+        QCOMPARE(st.app.settings.Selected73Slot, qint16(5));
+        QCOMPARE(st.app.settings.SelectedCQSlot, qint16(2));
+        QCOMPARE(p->shpSelect->geometry(), p->imgCQ73[5]->geometry());
+
+        // An empty slot opens nothing; a full one the viewer.
+        st.g()->imgCQ73_MouseDown(5, Qt::LeftButton);
+        QVERIFY(!PictureViewer::current());
+        st.g()->cmdCQs_Click(0);
+        QVERIFY(st.g()->slotTag(16).isEmpty());
+        QCOMPARE(st.app.cqCaption(), QStringLiteral("CQ Talvo"));
+    }
+
+    void editorMakesASlotPicture()
+    {
+        Station st;
+        st.g()->cmdCQs_Click(0);
+        st.g()->imgCQ73_MouseDown(5, Qt::RightButton);
+        st.window->popupMenus()->closeAll();
+        st.g()->mnuCreateNewCQClick(1);
+        Cq73Page *p = st.page();
+        QVERIFY(!p->picCQ73->isVisibleTo(st.window.get()));
+        QVERIFY(p->picOptions->isVisibleTo(st.window.get()));
+
+        // Cancelled dialogs change nothing.
+        const QImage before = st.g()->canvas();
+        st.g()->pickColour = [](const QColor &) { return QColor(); };
+        st.g()->pickFont = [](const QString &, bool *, bool *) { return QString(); };
+        st.g()->openFile = [](const QString &, const QString &) { return QString(); };
+        st.g()->cmdFcolor_Click();
+        st.g()->cmdShColor_Click();
+        st.g()->cmdBkColor_Click();
+        st.g()->cmdFont_Click();
+        st.g()->cmdImage_Click();
+        QCOMPARE(st.g()->canvas(), before);
+        QCOMPARE(st.app.settings.CQTextColor, 0xFFFFFF);
+
+        // Effects: 2 disables the second colour, 0 and 1 name it.
+        st.g()->optText_Click(2);
+        QVERIFY(!p->shColorButton.cmd->isEnabled());
+        st.g()->optText_Click(1);
+        QVERIFY(p->shColorButton.cmd->isEnabled());
+        QCOMPARE(p->shColorButton.cmd->text().simplified(), QStringLiteral("Outline color"));
+        st.g()->optText_Click(0);
+        QCOMPARE(p->shColorButton.cmd->text().simplified(), QStringLiteral("Shadow color"));
+
+        // A PNG background, then Done into the slot the menu was opened on.
+        const QString png = st.file(QStringLiteral("sunset.png"));
+        QVERIFY(picture(800, 600, Qt::blue).save(png));
+        st.g()->openFile = [&](const QString &, const QString &) { return png; };
+        st.g()->cmdImage_Click();
+        QVERIFY(st.g()->CQBackgroundChosen);
+        QVERIFY(QFile::exists(st.file(QStringLiteral("CQ.jpg"))));
+        QCOMPARE(st.app.settings.LastCQImageFolder, st.data.path() + QLatin1Char('/'));
+        const QSize canvas = st.g()->canvas().size();
+        st.g()->cmdDone_Click();
+        QVERIFY(p->picCQ73->isVisibleTo(st.window.get()));
+        const QString slot = st.file(QStringLiteral("CQimages/CQ5.jpg"));
+        QCOMPARE(QImageReader(slot).format(), QByteArray("jpeg"));
+        QCOMPARE(QImageReader(slot).size(), canvas);
+        QCOMPARE(st.g()->slotTag(5), slot);
+    }
+
+    void backgroundsByGalleryAndBadPictures()
+    {
+        Station st;
+        st.g()->cmdCQs_Click(1);
+        st.g()->mnuCreateNewCQClick(1);
+        const QString cq = st.file(QStringLiteral("CQ.jpg"));
+        QVERIFY(PicSave::SavePicture(picture(80, 60, Qt::red), cq, 1, 90));
+        QFile f(cq);
+        f.open(QIODevice::ReadOnly);
+        const QByteArray cqBytes = f.readAll();
+        f.close();
+        const QString jpg = st.file(QStringLiteral("bg.jpg"));
+        QVERIFY(PicSave::SavePicture(picture(640, 480), jpg, 1, 90));
+        st.g()->openFile = [&](const QString &, const QString &) { return jpg; };
+        st.g()->cmdImage_Click();
+        QVERIFY(QFile::exists(st.file(QStringLiteral("73s.jpg"))));
+        QFile g(cq);
+        g.open(QIODevice::ReadOnly);
+        QCOMPARE(g.readAll(), cqBytes);
+
+        // A file that is no picture changes nothing and says so.
+        Station fresh;
+        fresh.g()->cmdCQs_Click(0);
+        fresh.g()->mnuCreateNewCQClick(1);
+        const QString bad = fresh.file(QStringLiteral("bad.jpg"));
+        QFile b(bad);
+        b.open(QIODevice::WriteOnly);
+        b.write("this is text");
+        b.close();
+        fresh.g()->openFile = [&](const QString &, const QString &) { return bad; };
+        fresh.g()->cmdImage_Click();
+        QVERIFY(!fresh.g()->CQBackgroundChosen);
+        QVERIFY(!QFile::exists(fresh.file(QStringLiteral("CQ.jpg"))));
+        QCOMPARE(fresh.shown.size(), 1);
+    }
+
+    void stationPicture()
+    {
+        Station st;
+        // Incomplete settings: nothing built, nothing uploaded.
+        st.g()->BuildStationIdPicture();
+        QVERIFY(!QFile::exists(st.file(QStringLiteral("QQ9QQ.jpg"))));
+
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        st.app.settings.OperatorName = QStringLiteral("Jan");
+        st.app.settings.TxServerAddress = srv.ftpHost();
+        st.app.settings.TxServerUser = srv.ftpUser();
+        st.app.settings.TxServerPassword = srv.ftpPassword();
+        st.app.settings.TxServerUrl = srv.webBase();
+        QVERIFY(PicSave::SavePicture(picture(800, 600, Qt::darkBlue), st.file(QStringLiteral("CQ.jpg")), 1, 90));
+        st.g()->BuildStationIdPicture();
+        const QString own = st.file(QStringLiteral("QQ9QQ.jpg"));
+        QVERIFY(QFile::exists(own));
+        const QSize size = QImageReader(own).size();
+        QCOMPARE(size.width() * 3, size.height() * 4);
+        QFile f(own);
+        f.open(QIODevice::ReadOnly);
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), f.readAll());
+        QCOMPARE(st.app.txItemPath(), own);
+        QVERIFY(st.shown.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestCQGallery)
+#include "test_cqgallery.moc"
