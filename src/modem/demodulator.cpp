@@ -4,6 +4,7 @@
 #include <liquid/liquid.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace mdsp {
@@ -14,6 +15,10 @@ constexpr float MinQuality = 0.45f;
 constexpr float MinLineBalance = 0.04f;
 constexpr float MinToneShare = 0.3f;
 constexpr int OpenAfterSymbols = 16;
+// A run of 1 decisions longer than any word: the idle tone or the tail of a
+// transmission.
+constexpr int TailOnes = 12;
+constexpr float PauseSeconds = 1.0f;
 // Memory of the phase references (per symbol): about ten symbols for GMSK,
 // five for FSK-W.
 constexpr float GmskReferenceMemory = 0.9f;
@@ -59,6 +64,10 @@ struct Demodulator::Impl {
     cfloat s1{}, s0{};      // FSK-W: latest tone correlations
     cfloat ref1{}, ref0{};  // FSK-W: phase references of the two tones
     int qualifyingRun = 0;  // symbols in a row that pass the squelch
+    int onesRun = 0;        // 1 decisions in a row (idle or the tail)
+    uint32_t recent = 0;    // the latest decisions, newest in bit 0
+    int quiet = 0;          // samples in a row without a signal
+    bool dataSeen = false;  // a character passed since the squelch opened
     int elapsed = 0;        // samples between the last two decisions
     int lastCountdown = 0;
     int countdown = 0;
@@ -164,6 +173,7 @@ void Demodulator::configure()
     varicode_.reset();
     afcHz_ = 0;
     squelchOpen_ = false;
+    ended_ = false;
     present_.assign(PresenceFrames, 0);
 }
 
@@ -314,6 +324,12 @@ void Demodulator::detect(cfloat y)
         d.dfRef = d.ref1 = d.ref0 = cfloat{};
     }
     d.energy = energy;
+    // After the end of a transmission's data the receiver stays closed
+    // until the band has been quiet for a while (longer than the gaps of a
+    // Morse identification): then the next transmission may begin.
+    d.quiet = energy ? 0 : d.quiet + 1;
+    if (d.quiet >= int(PauseSeconds * d.fsd))
+        ended_ = false;
     const float beta = d.symbols < 32 ? 0.2f : 0.05f;
     d.timing[phase] += beta * (std::fabs(soft) - d.timing[phase]);
     if (--d.countdown > 0)
@@ -339,13 +355,20 @@ void Demodulator::detect(cfloat y)
     // spectral lines present (GMSK), the power on the two tones (FSK-W).
     const bool looksLikeData = mode_ == Mode::Gmsk ? afcLock_ > MinLineBalance
                                                    : d.toneShare > MinToneShare;
-    const bool qualifies = d.energy && d.symbols > 4 && quality > MinQuality && looksLikeData;
+    const bool qualifies = !ended_ && d.energy && d.symbols > 4 && quality > MinQuality && looksLikeData;
     // Open only after a run of qualifying symbols, so that a moment of a
     // carrier or of noise that passes gives no characters.
     d.qualifyingRun = qualifies ? d.qualifyingRun + 1 : 0;
     const bool open = qualifies && (squelchOpen_ || d.qualifyingRun >= OpenAfterSymbols);
-    if (!open && squelchOpen_)
+    if (!open && squelchOpen_) {
         varicode_.reset();
+        // Closing in the tail of a transmission whose end-of-data word was
+        // lost: what follows (a Morse identification) must find the lines
+        // of its own signal, not those the data left.
+        if (d.dataSeen && d.onesRun >= TailOnes)
+            dataEnded();
+        d.dataSeen = false;
+    }
     squelchOpen_ = open;
     int bit = soft > 0 ? 1 : 0;
     if (mode_ == Mode::Gmsk) {
@@ -379,9 +402,63 @@ void Demodulator::detect(cfloat y)
         else
             d.ref0 = FskReferenceMemory * d.ref0 + d.s0;
     }
+    d.onesRun = bit ? d.onesRun + 1 : 0;
+    d.recent = d.recent << 1 | uint32_t(bit);
+    if (d.energy && endOfDataHeard(d.recent)) {
+        dataEnded();
+        return;
+    }
     const char c = varicode_.push(bit);
-    if (c && squelchOpen_ && onChar)
-        onChar(c);
+    if (c == Varicode::EndOfData)
+        return;
+    if (c && squelchOpen_) {
+        d.dataSeen = true;
+        if (onChar)
+            onChar(c);
+    }
+}
+
+bool Demodulator::endOfDataHeard(uint32_t recent)
+{
+    // The end of the data as the transmitter sends it: the idle ones, "00"
+    // and the end-of-data word, allowing one wrong decision, so that a
+    // noisy end neither goes unnoticed nor leaves a fragment that reads as
+    // a character. (Two wrong decisions would also match inside the data
+    // now and then at low S/N.)
+    static const auto pattern = [] {
+        std::vector<uint8_t> bits(8, 1);
+        bits.push_back(0);
+        bits.push_back(0);
+        const auto &end = Varicode::endOfData();
+        bits.insert(bits.end(), end.begin(), end.end());
+        uint32_t v = 0;
+        for (uint8_t b : bits)
+            v = v << 1 | b;
+        const uint32_t mask = bits.size() >= 32 ? ~0u : (1u << bits.size()) - 1;
+        return std::pair<uint32_t, uint32_t>(v, mask);
+    }();
+    return std::popcount((recent ^ pattern.first) & pattern.second) <= 1;
+}
+
+void Demodulator::dataEnded()
+{
+    // Nothing of this transmission follows but its tail and perhaps a Morse
+    // identification: stay closed until the signal pauses, and let the AFC
+    // judge whatever comes next by its own spectral lines.
+    ended_ = true;
+    squelchOpen_ = false;
+    d_->qualifyingRun = 0;
+    d_->dataSeen = false;
+    varicode_.reset();
+    forgetAfcLines();
+}
+
+void Demodulator::forgetAfcLines()
+{
+    Impl &d = *d_;
+    std::fill(d.afcSmooth.begin(), d.afcSmooth.end(), 0.0f);
+    d.afcBlocks = 0;
+    afcLock_ = 0;
 }
 
 } // namespace mdsp

@@ -19,6 +19,7 @@
 #include "spectrum.h"
 #include "varicode.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -64,6 +65,9 @@ private:
     void detect(cfloat y);
     void frameDone();
     bool framePresent(long frame) const;
+    static bool endOfDataHeard(uint32_t recent);
+    void dataEnded();
+    void forgetAfcLines();
 
     Mode mode_;
     float carrierHz_;
@@ -73,6 +77,7 @@ private:
     float afcHz_ = 0;
     float afcLock_ = 0;  // weaker spectral line over the stronger
     bool squelchOpen_ = false;
+    bool ended_ = false;  // end-of-data word heard; closed until a pause
     float squelchDb_ = -10.0f;
     std::vector<uint8_t> present_;  // one entry for each spectrum frame, circular
 };

@@ -240,6 +240,22 @@ void ModemEngine::pushBits(const std::vector<uint8_t> &bits)
     pending_.insert(pending_.end(), scratch_.begin(), scratch_.end());
 }
 
+std::vector<uint8_t> ModemEngine::separatorAfterIdle()
+{
+    std::vector<uint8_t> bits;
+    if (needSeparator_) {
+        // A short run of idle ones followed by "00" would read as a
+        // character: make it longer than any word first.
+        const int longer = Varicode::maxWordLength() + 1 - idleOnes_;
+        bits.assign(size_t(std::max(0, longer)), uint8_t(1));
+        bits.push_back(0);
+        bits.push_back(0);
+    }
+    needSeparator_ = false;
+    idleOnes_ = 0;
+    return bits;
+}
+
 void ModemEngine::refill()
 {
     switch (phase_) {
@@ -268,7 +284,7 @@ void ModemEngine::refill()
             const auto &word = Varicode::encode(c);
             if (word.empty())
                 continue;
-            std::vector<uint8_t> bits(needSeparator_ ? 2 : 0, uint8_t(0));
+            std::vector<uint8_t> bits = separatorAfterIdle();
             for (uint8_t b : word)
                 bits.push_back(b);
             needSeparator_ = false;
@@ -293,11 +309,18 @@ void ModemEngine::refill()
             return;
         }
         pushBits({1});
+        ++idleOnes_;
         needSeparator_ = true;
         return;
     case Phase::Postamble: {
+        // The end-of-data word tells receivers that no character follows, so
+        // that the tail and a Morse identification never open them.
+        std::vector<uint8_t> bits = separatorAfterIdle();
+        const auto &end = Varicode::endOfData();
+        bits.insert(bits.end(), end.begin(), end.end());
         // One more than needed: the modulator holds one symbol back.
-        pushBits(std::vector<uint8_t>(PostambleOnes + 1, 1));
+        bits.insert(bits.end(), PostambleOnes + 1, uint8_t(1));
+        pushBits(bits);
         const size_t n = pending_.size();
         for (int i = 0; i < FadeSamples && i < int(n); ++i)
             pending_[n - 1 - i] *= float(i) / FadeSamples;

@@ -77,6 +77,7 @@ private:
     void stopNow();
     void refill();
     void pushBits(const std::vector<uint8_t> &bits);
+    std::vector<uint8_t> separatorAfterIdle();
     void setPlayedLocked(long long played);
 
     mutable std::mutex mu_;
@@ -99,6 +100,7 @@ private:
     bool cwRequested_ = false; // SetTxState(3) seen
     bool dataTransmission_ = false;
     bool needSeparator_ = false;
+    int idleOnes_ = 0;         // idle ones sent since the last character
     bool notifyAcked_ = false;
     bool toneFadeIn_ = false;
     std::chrono::steady_clock::time_point notifyDeadline_;

@@ -10,7 +10,7 @@
 #include <cmath>
 
 namespace {
-constexpr int Columns = 300;        // 10 Hz each
+constexpr int Columns = viewscale::Columns;  // 10 Hz each
 constexpr int Lines = 160;
 constexpr int ScaleHeight = 16;
 constexpr int LevelWidth = 6;
@@ -58,22 +58,14 @@ void ModemView::DrawDisplay(int &handle)
     carrierHz_ = m->Carrier();
     if (frame.empty())
         return;
-    for (int c = 0; c < Columns; ++c) {
-        const int lo = int(c * 10.0f / BinHz);
-        const int hi = std::max(lo, int((c + 1) * 10.0f / BinHz));
-        float p = 0;
-        for (int k = lo; k <= hi && k < int(frame.size()); ++k)
-            p = std::max(p, frame[size_t(k)]);
-        lineDb_[size_t(c)] = 10.0f * std::log10(p + 1e-12f);
-    }
+    lineDb_ = viewscale::spectrumLine(frame, BinHz);
     // Follow the noise floor (the lower quarter of the line) slowly.
-    std::vector<float> sorted(lineDb_);
-    std::nth_element(sorted.begin(), sorted.begin() + Columns / 4, sorted.end());
-    floorDb_ += (lines_++ == 0 ? 1.0f : 0.2f) * (sorted[Columns / 4] - floorDb_);
+    floorDb_ += (lines_++ == 0 ? 1.0f : 0.2f) * (viewscale::lineFloor(lineDb_) - floorDb_);
+    shownFloorDb_ = viewscale::shownFloor(lineDb_, floorDb_);
     row_ = (row_ + Lines - 1) % Lines;
     auto *line = reinterpret_cast<QRgb *>(waterfall_.scanLine(row_));
     for (int c = 0; c < Columns; ++c)
-        line[c] = heat((lineDb_[size_t(c)] - floorDb_ + 3.0f) / 40.0f);
+        line[c] = heat((lineDb_[size_t(c)] - shownFloorDb_ + 3.0f) / 40.0f);
     update();
 }
 
@@ -92,9 +84,15 @@ QRect ModemView::plotRect() const
     return QRect(LevelWidth + 1, 0, width() - LevelWidth - 1, height() - ScaleHeight);
 }
 
-void ModemView::paintEvent(QPaintEvent *)
+void ModemView::paintEvent(QPaintEvent *e)
 {
     QPainter p(this);
+    // A new level alone repaints only its strip.
+    const QRect levelStrip(0, 0, LevelWidth + 1, height());
+    if (levelStrip.contains(e->rect())) {
+        paintLevel(p);
+        return;
+    }
     const QRect r = plotRect();
     p.fillRect(rect(), Qt::black);
     // Waterfall: newest line on top. A mirrored scale mirrors the picture.
@@ -111,9 +109,9 @@ void ModemView::paintEvent(QPaintEvent *)
     QPainterPath path;
     const double specH = r.height() * 0.45;
     for (int c = 0; c < Columns; ++c) {
-        const double tone = (c + 0.5) * 10.0;
+        const double tone = viewscale::columnTone(c);
         const double x = r.left() + viewscale::fractionOf(tone, rfHz_, lsb_) * r.width();
-        const double v = std::clamp((lineDb_[size_t(c)] - floorDb_ + 3.0) / 45.0, 0.0, 1.0);
+        const double v = viewscale::lineHeight(lineDb_[size_t(c)], shownFloorDb_);
         const double y = r.top() + specH * (1.0 - v);
         if (c == 0)
             path.moveTo(x, y);
@@ -128,24 +126,38 @@ void ModemView::paintEvent(QPaintEvent *)
     const int cx = r.left() + int(viewscale::fractionOf(carrierHz_, rfHz_, lsb_) * r.width());
     p.setPen(QPen(QColor(255, 60, 60), 1, Qt::DashLine));
     p.drawLine(cx, r.top(), cx, r.bottom());
-    // Scale.
+    // Scale: drawn once for each width and dial setting.
     const QRect s(r.left(), r.bottom() + 1, r.width(), ScaleHeight - 1);
-    p.fillRect(s, QColor(30, 30, 30));
-    QFont f = font();
-    f.setPixelSize(10);
-    p.setFont(f);
-    for (int tone = 0; tone <= 3000; tone += 250) {
-        const int x = s.left() + int(viewscale::fractionOf(tone, rfHz_, lsb_) * (s.width() - 1));
-        const bool major = tone % 500 == 0;
-        p.setPen(QColor(200, 200, 200));
-        p.drawLine(x, s.top(), x, s.top() + (major ? 4 : 2));
-        if (major && tone > 0 && tone < 3000) {
-            const QString text = viewscale::label(tone, rfHz_, lsb_);
-            const int w = p.fontMetrics().horizontalAdvance(text);
-            p.drawText(QRect(x - w / 2 - 2, s.top() + 3, w + 4, s.height() - 3), Qt::AlignCenter, text);
+    const QString key = QStringLiteral("%1 %2 %3").arg(s.width()).arg(rfHz_).arg(lsb_);
+    if (scaleKey_ != key) {
+        scaleKey_ = key;
+        scale_ = QPixmap(s.size() * devicePixelRatioF());
+        scale_.setDevicePixelRatio(devicePixelRatioF());
+        scale_.fill(QColor(30, 30, 30));
+        QPainter sp(&scale_);
+        QFont f = font();
+        f.setPixelSize(10);
+        sp.setFont(f);
+        sp.setPen(QColor(200, 200, 200));
+        for (int tone = 0; tone <= 3000; tone += 250) {
+            const int x = int(viewscale::fractionOf(tone, rfHz_, lsb_) * (s.width() - 1));
+            const bool major = tone % 500 == 0;
+            sp.drawLine(x, 0, x, major ? 4 : 2);
+            if (major && tone > 0 && tone < 3000) {
+                const QString text = viewscale::label(tone, rfHz_, lsb_);
+                const int w = sp.fontMetrics().horizontalAdvance(text);
+                sp.drawText(QRect(x - w / 2 - 2, 3, w + 4, s.height() - 3), Qt::AlignCenter, text);
+            }
         }
     }
+    p.drawPixmap(s.topLeft(), scale_);
+    paintLevel(p);
+}
+
+void ModemView::paintLevel(QPainter &p)
+{
     // Input level: green, yellow near full scale, red when clipping.
+    p.fillRect(QRect(0, 0, LevelWidth, height()), Qt::black);
     const double lv = std::clamp(level_ / 32767.0, 0.0, 1.0);
     const int h = int(lv * height());
     const QColor lc = lv > 0.97 ? QColor(230, 40, 40) : lv > 0.7 ? QColor(230, 200, 40) : QColor(40, 200, 60);

@@ -11,9 +11,12 @@
 // Modem's DisplayHandle. Event: ViewNotify(tone in Hz) on a click.
 
 #include <QImage>
+#include <QPixmap>
 #include <QWidget>
 
 #include <vector>
+
+class QPainter;
 
 class ModemView : public QWidget {
     Q_OBJECT
@@ -53,11 +56,15 @@ protected:
 
 private:
     QRect plotRect() const;
+    void paintLevel(QPainter &p);
 
     QImage waterfall_;           // ring of lines, newest at row_
+    QPixmap scale_;              // the scale strip as last drawn
+    QString scaleKey_;           // its width and dial setting
     int row_ = 0;
     std::vector<float> lineDb_;  // latest line, dB per column
     float floorDb_ = -60.0f;     // tracked noise floor
+    float shownFloorDb_ = -60.0f; // the floor drawn from (viewscale::shownFloor)
     long lines_ = 0;
     int carrierHz_ = 1500;
     int level_ = 0;              // 0..32767

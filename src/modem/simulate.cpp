@@ -6,11 +6,12 @@
 
 namespace mdsp {
 
-Transmission transmit(Mode mode, const std::string &text, const std::string &cwId)
+Transmission transmit(Mode mode, const std::string &text, const std::string &cwId, long notifyDelay)
 {
     Transmission t;
     ModemEngine e;
     bool sawNotify3 = false, done = false;
+    long answerIn = -1;  // samples until the TxNotify(3) handler runs
     e.setEventSink([&](const EngineEvent &ev) {
         switch (ev.kind) {
         case EngineEvent::RxChar:
@@ -49,6 +50,9 @@ Transmission transmit(Mode mode, const std::string &text, const std::string &cwI
         t.audio.insert(t.audio.end(), block.begin(), block.end());
         if (sawNotify3) {
             sawNotify3 = false;
+            answerIn = notifyDelay;
+        }
+        if (answerIn >= 0 && (answerIn -= long(block.size())) < 0) {
             if (!cwId.empty()) {
                 e.sendCwId(cwId);
                 e.setTxState(2);

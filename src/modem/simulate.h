@@ -20,8 +20,10 @@ struct Transmission {
 };
 
 // Runs the engine's transmit side for text at TxLevel 16000 (and a Morse
-// identification after it when cwId is not empty).
-Transmission transmit(Mode mode, const std::string &text, const std::string &cwId = {});
+// identification after it when cwId is not empty). The TxNotify(3) handler
+// answers notifyDelay samples late (a busy user-interface thread).
+Transmission transmit(Mode mode, const std::string &text, const std::string &cwId = {},
+                      long notifyDelay = 0);
 
 // Passes audio through the channel into a receiver; returns the characters.
 // snrAtMiddle, when given, gets the receiver's S/N at the middle of the audio.

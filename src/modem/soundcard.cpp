@@ -18,6 +18,23 @@
 
 namespace {
 constexpr int Rate = mdsp::SampleRate;
+constexpr int BytesPerMs = Rate * 2 / 1000;
+// The pump runs ten times a second (and at once at key-down); the sound
+// buffers are deep enough that this thread may be kept from running for
+// several hundred milliseconds (a busy machine) without losing a sample
+// either way.
+constexpr int PumpMs = 100;
+// Qt hands the input over in pieces of its buffer size; the sound server
+// keeps what has not been read yet, so a stalled pump loses nothing as
+// long as each pump reads until nothing is left.
+constexpr int InputBufferMs = 100;
+// The sound server may grant less than asked (about half with PulseAudio).
+constexpr int OutputBufferMs = 1000;
+// While receiving, only this much silence is kept queued (more than one
+// pump's worth), so that a transmission starts soon after key-down; while
+// keyed the whole buffer is kept full. (A stream that has run dry waits for a full buffer to start
+// again: the first keyed pump fills it.)
+constexpr int IdleQueueMs = 150;
 
 QAudioFormat format()
 {
@@ -59,8 +76,8 @@ bool SoundCardIo::parseDevices(const QString &text, int &in, int &out)
 void SoundCardIo::start()
 {
     timer_ = new QTimer(this);
-    timer_->setTimerType(Qt::PreciseTimer);
-    timer_->setInterval(10);
+    timer_->setTimerType(Qt::CoarseTimer);
+    timer_->setInterval(PumpMs);
     connect(timer_, &QTimer::timeout, this, &SoundCardIo::pump);
     clock_->start();
     openAudio();
@@ -100,7 +117,7 @@ void SoundCardIo::openAudio()
                                        ? inputs[inDevice_] : QMediaDevices::defaultAudioInput();
         if (!inDev.isNull()) {
             source_ = new QAudioSource(inDev, format(), this);
-            source_->setBufferSize(Rate * 2 / 10);  // 100 ms
+            source_->setBufferSize(InputBufferMs * BytesPerMs);
             in_ = source_->start();
             if (!in_ || source_->error() != QAudio::NoError) {
                 if (!warnedIn_)
@@ -120,7 +137,7 @@ void SoundCardIo::openAudio()
                                         ? outputs[outDevice_] : QMediaDevices::defaultAudioOutput();
         if (!outDev.isNull()) {
             sink_ = new QAudioSink(outDev, format(), this);
-            sink_->setBufferSize(Rate * 2 * 15 / 100);  // 150 ms
+            sink_->setBufferSize(OutputBufferMs * BytesPerMs);
             out_ = sink_->start();
             if (!out_ || sink_->error() != QAudio::NoError) {
                 if (!warnedOut_)
@@ -165,6 +182,7 @@ void SoundCardIo::closeAudio()
     sink_ = nullptr;
     in_ = nullptr;
     out_ = nullptr;
+    outPending_.clear();
 }
 
 void SoundCardIo::pump()
@@ -173,47 +191,61 @@ void SoundCardIo::pump()
         return;
     if ((!source_ || !sink_) && retry_->elapsed() > 1000)
         openAudio();
-    // Input.
-    std::vector<float> buf;
+    // Input: everything the sound server has delivered since the last pump.
     if (in_) {
-        const QByteArray data = in_->readAll();
-        const int n = int(data.size() / 2);
-        buf.resize(size_t(n));
-        const auto *s = reinterpret_cast<const qint16 *>(data.constData());
+        char chunk[8192];
+        qint64 got;
+        while ((got = in_->read(chunk, sizeof chunk)) > 0)
+            inBytes_.append(chunk, int(got));
+        const int n = int(inBytes_.size() / 2);
+        samples_.resize(size_t(n));
+        const auto *s = reinterpret_cast<const qint16 *>(inBytes_.constData());
         for (int i = 0; i < n; ++i)
-            buf[size_t(i)] = s[i] / 32768.0f;
+            samples_[size_t(i)] = s[i] / 32768.0f;
         if (n)
-            engine_->processRx(buf.data(), size_t(n));
+            engine_->processRx(samples_.data(), size_t(n));
         inSamples_ += n;
+        inBytes_.remove(0, n * 2);  // an odd byte waits for its other half
     } else {
         // No input: keep the receiver's clock running on silence.
         const long long due = clock_->elapsed() * Rate / 1000;
         if (due > inSamples_) {
-            buf.assign(size_t(due - inSamples_), 0.0f);
-            engine_->processRx(buf.data(), buf.size());
+            samples_.assign(size_t(due - inSamples_), 0.0f);
+            engine_->processRx(samples_.data(), samples_.size());
             inSamples_ = due;
         }
     }
-    // Output: keep the sink's buffer filled; silence when not transmitting.
+    // Output: silence while receiving, the signal while keyed.
     if (out_ && sink_) {
-        const int frames = int(sink_->bytesFree() / 2);
+        // What the sink did not take last time goes first.
+        if (!outPending_.isEmpty()) {
+            const qint64 w = out_->write(outPending_);
+            outPending_.remove(0, int(std::max<qint64>(0, w)));
+        }
+        const qint64 size = sink_->bufferSize();
+        const qint64 free = sink_->bytesFree();
+        const qint64 queued = size - free;
+        const qint64 target = engine_->keyed() ? size : std::min<qint64>(size, IdleQueueMs * BytesPerMs);
+        const int frames = outPending_.isEmpty() ? int(std::min(free, target - queued) / 2) : 0;
         if (frames > 0) {
-            buf.resize(size_t(frames));
-            engine_->produceTx(buf.data(), size_t(frames));
-            QByteArray data(frames * 2, Qt::Uninitialized);
-            auto *d = reinterpret_cast<qint16 *>(data.data());
+            samples_.resize(size_t(frames));
+            engine_->produceTx(samples_.data(), size_t(frames));
+            outBytes_.resize(frames * 2);
+            auto *d = reinterpret_cast<qint16 *>(outBytes_.data());
             for (int i = 0; i < frames; ++i)
-                d[i] = qint16(std::clamp(buf[size_t(i)], -1.0f, 1.0f) * 32767.0f);
-            out_->write(data);
+                d[i] = qint16(std::clamp(samples_[size_t(i)], -1.0f, 1.0f) * 32767.0f);
+            const qint64 w = out_->write(outBytes_);
+            if (w < outBytes_.size())
+                outPending_ = outBytes_.mid(int(std::max<qint64>(0, w)));
             outSamples_ += frames;
         }
-        const long long queued = (sink_->bufferSize() - sink_->bytesFree()) / 2;
-        engine_->setPlayedSamples(outSamples_ - queued);
+        const long long waiting = (sink_->bufferSize() - sink_->bytesFree() + outPending_.size()) / 2;
+        engine_->setPlayedSamples(outSamples_ - waiting);
     } else {
         const long long due = clock_->elapsed() * Rate / 1000;
         if (due > outSamples_) {
-            buf.resize(size_t(due - outSamples_));
-            engine_->produceTx(buf.data(), buf.size());
+            samples_.resize(size_t(due - outSamples_));
+            engine_->produceTx(samples_.data(), samples_.size());
             outSamples_ = due;
         }
         engine_->setPlayedSamples(outSamples_);
@@ -255,6 +287,9 @@ void SoundCardIo::report(const QString &text)
 void SoundCardIo::setPtt(bool down)
 {
     pttDown_ = down;
+    // Key-down: fill the output with the signal now, not at the next tick.
+    if (down && timer_ && timer_->isActive())
+        QTimer::singleShot(0, this, &SoundCardIo::pump);
     if (serial_) {
         serial_->setRequestToSend(down);
         serial_->setDataTerminalReady(down);

@@ -5,11 +5,13 @@
 // opened the engine is still clocked in real time with silence, so levels,
 // events and transmissions carry on.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace mdsp { class ModemEngine; }
 class QAudioSink;
@@ -56,6 +58,9 @@ private:
     QSerialPort *serial_ = nullptr;
     std::unique_ptr<QElapsedTimer> clock_;  // paces the engine without devices
     std::unique_ptr<QElapsedTimer> retry_;
+    QByteArray inBytes_, outBytes_;  // reused by every pump
+    QByteArray outPending_;         // produced, not yet taken by the sink
+    std::vector<float> samples_;
     long long inSamples_ = 0;   // fed to the engine (clock when no input device)
     long long outSamples_ = 0;  // produced by the engine
     int inDevice_ = -1;

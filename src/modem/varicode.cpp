@@ -16,6 +16,7 @@ const char *priority()
 struct Table {
     std::array<std::vector<uint8_t>, 256> words;  // with separator
     std::map<std::pair<int, uint32_t>, char> reverse;
+    std::vector<uint8_t> endOfData;
     int maxLength = 0;
 
     Table()
@@ -43,6 +44,8 @@ struct Table {
         for (int c = 32; c < 127; ++c)
             if (order.find(char(c)) == std::string::npos)
                 order += char(c);
+        // The first word after the characters' marks the end of the data.
+        order += Varicode::EndOfData;
         for (size_t i = 0; i < order.size(); ++i) {
             const auto &w = all[i];
             uint32_t v = 0;
@@ -55,6 +58,8 @@ struct Table {
             withSep.push_back(0);
             words[static_cast<unsigned char>(order[i])] = withSep;
         }
+        endOfData = words[static_cast<unsigned char>(Varicode::EndOfData)];
+        words[static_cast<unsigned char>(Varicode::EndOfData)].clear();
     }
 };
 
@@ -79,6 +84,11 @@ std::vector<uint8_t> Varicode::encodeText(const std::string &text)
         bits.insert(bits.end(), w.begin(), w.end());
     }
     return bits;
+}
+
+const std::vector<uint8_t> &Varicode::endOfData()
+{
+    return table().endOfData;
 }
 
 int Varicode::maxWordLength()

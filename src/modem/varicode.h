@@ -21,6 +21,10 @@ public:
     static std::vector<uint8_t> encodeText(const std::string &text);
     // Longest code word (bits, without the separator).
     static int maxWordLength();
+    // The word (with its separator) that ends the data of a transmission;
+    // the decoder returns EndOfData for it. No character is sent as it.
+    static constexpr char EndOfData = '\x04';
+    static const std::vector<uint8_t> &endOfData();
 };
 
 // Turns a bit stream back into characters. A word that is not in the table

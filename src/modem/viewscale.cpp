@@ -1,5 +1,6 @@
 #include "viewscale.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace viewscale {
@@ -32,6 +33,46 @@ QString label(double toneHz, long long rfHz, bool lowerSideband)
     if (rfHz == 0)
         return QString::number(std::llround(toneHz));
     return QString::number(double(dialHz(toneHz, rfHz, lowerSideband)) / 1000.0, 'f', 1);
+}
+
+std::vector<float> spectrumLine(const std::vector<float> &frame, double binHz)
+{
+    // Each bin goes to exactly one column, the one its centre falls in, so
+    // that a tone shows as one peak. Bins are narrower than columns, so
+    // every column gets at least one.
+    std::vector<float> peak(Columns, 0.0f);
+    for (size_t k = 0; k < frame.size(); ++k) {
+        const int c = int(std::floor(double(k) * binHz / ColumnHz));
+        if (c >= Columns)
+            break;
+        peak[size_t(c)] = std::max(peak[size_t(c)], frame[k]);
+    }
+    std::vector<float> line(Columns);
+    for (int c = 0; c < Columns; ++c)
+        line[size_t(c)] = 10.0f * std::log10(peak[size_t(c)] + 1e-12f);
+    return line;
+}
+
+float lineFloor(const std::vector<float> &lineDb)
+{
+    if (lineDb.empty())
+        return -120.0f;
+    std::vector<float> sorted(lineDb);
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 4, sorted.end());
+    return sorted[sorted.size() / 4];
+}
+
+float shownFloor(const std::vector<float> &lineDb, float trackedFloorDb)
+{
+    if (lineDb.empty())
+        return trackedFloorDb;
+    const float top = *std::max_element(lineDb.begin(), lineDb.end());
+    return std::max(trackedFloorDb, top - ShownRangeDb - 3.0f);
+}
+
+double lineHeight(float db, float floorDb)
+{
+    return std::clamp((double(db) - floorDb + 3.0) / ShownRangeDb, 0.0, 1.0);
 }
 
 } // namespace viewscale

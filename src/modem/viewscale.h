@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace viewscale {
 
 constexpr double MaxToneHz = 3000.0;
@@ -18,5 +20,27 @@ long long dialHz(double toneHz, long long rfHz, bool lowerSideband);
 // Text of a scale mark: "1500" for the tone scale, "14234.5" (kHz) for the
 // dial scale.
 QString label(double toneHz, long long rfHz, bool lowerSideband);
+
+// The spectrum line: one value per 10 Hz column from 0 to 3,000 Hz, the
+// power (dB) of the strongest spectrum bin whose centre lies in the column.
+// `frame` holds power per bin of binHz from 0 Hz up.
+constexpr int Columns = 300;
+constexpr double ColumnHz = MaxToneHz / Columns;
+std::vector<float> spectrumLine(const std::vector<float> &frame, double binHz);
+// Tone at the middle of a column.
+inline double columnTone(int column) { return (column + 0.5) * ColumnHz; }
+
+// The noise floor of one line: its lower quarter (the view follows it
+// slowly from line to line).
+float lineFloor(const std::vector<float> &lineDb);
+// The view shows this many dB above the floor it draws from.
+constexpr float ShownRangeDb = 45.0f;
+// That floor: the tracked noise floor, but never further below the line's
+// strongest column than the shown range (on a clean, quiet input the
+// tracked floor sinks to the last traces of rounding, which would then be
+// drawn as full-height spikes across the band).
+float shownFloor(const std::vector<float> &lineDb, float trackedFloorDb);
+// Height 0..1 at which the line draws a column's value.
+double lineHeight(float db, float floorDb);
 
 } // namespace viewscale

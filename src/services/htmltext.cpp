@@ -5,6 +5,9 @@
 
 #include <QDebug>
 #include <QHash>
+
+#include <algorithm>
+#include <iterator>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QUrl>
@@ -35,46 +38,54 @@ bool isSpace(QChar c)
 // Collects the visible text of a page as lines.
 class Renderer {
 public:
-    void text(const QString &raw)
+    void text(QStringView raw)
     {
-        if (m_skipDepth > 0)
+        if (m_skipDepth > 0 || (!m_inCell && m_inRow))
             return;
+        QString &target = m_inCell ? m_cell : m_line;
         // Runs of white space collapse to one blank, as a browser shows them.
-        QString t;
-        t.reserve(raw.size());
-        bool space = false;
-        for (QChar c : raw) {
-            if (isSpace(c)) {
-                space = true;
-                continue;
+        // Character references are decoded in what was added.
+        const qsizetype start = target.size();
+        // Copies each run of visible characters at once.
+        qsizetype i = 0;
+        const qsizetype n = raw.size();
+        while (i < n) {
+            qsizetype j = i;
+            while (j < n && !isSpace(raw[j]))
+                ++j;
+            if (j > i) {
+                if (i > 0)
+                    target += QLatin1Char(' ');
+                target += raw.mid(i, j - i);
             }
-            if (space)
-                t += QLatin1Char(' ');
-            space = false;
-            t += c;
+            if (j == n)
+                break;
+            i = j;
+            while (i < n && isSpace(raw[i]))
+                ++i;
+            if (i == n)
+                target += QLatin1Char(' ');
         }
-        if (space)
-            t += QLatin1Char(' ');
-        t = DecodeHtmlEntities(t);
-        if (m_inCell)
-            m_cell += t;
-        else if (!m_inRow)
-            m_line += t;
+        if (QStringView(target).mid(start).contains(QLatin1Char('&')))
+            target = target.left(start) + DecodeHtmlEntities(target.mid(start));
     }
 
-    void tag(const QString &name, bool closing)
+    void tag(QStringView name, bool closing)
     {
-        static const QStringList skipped = {QStringLiteral("head"), QStringLiteral("script"),
-                                            QStringLiteral("style"), QStringLiteral("title")};
-        static const QStringList headings = {QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3"),
-                                             QStringLiteral("h4"), QStringLiteral("h5"), QStringLiteral("h6"),
-                                             QStringLiteral("p")};
-        static const QStringList blocks = {
-            QStringLiteral("div"), QStringLiteral("address"), QStringLiteral("hr"), QStringLiteral("li"),
-            QStringLiteral("ul"), QStringLiteral("ol"), QStringLiteral("pre"), QStringLiteral("table"),
-            QStringLiteral("dl"), QStringLiteral("dt"), QStringLiteral("dd"), QStringLiteral("blockquote"),
-            QStringLiteral("body"), QStringLiteral("form"), QStringLiteral("center")};
-        if (skipped.contains(name)) {
+        static constexpr QLatin1StringView skipped[] = {QLatin1StringView("head"), QLatin1StringView("script"),
+                                                       QLatin1StringView("style"), QLatin1StringView("title")};
+        static constexpr QLatin1StringView headings[] = {
+            QLatin1StringView("h1"), QLatin1StringView("h2"), QLatin1StringView("h3"), QLatin1StringView("h4"),
+            QLatin1StringView("h5"), QLatin1StringView("h6"), QLatin1StringView("p")};
+        static constexpr QLatin1StringView blocks[] = {
+            QLatin1StringView("div"), QLatin1StringView("address"), QLatin1StringView("hr"),
+            QLatin1StringView("li"), QLatin1StringView("ul"), QLatin1StringView("ol"),
+            QLatin1StringView("pre"), QLatin1StringView("table"), QLatin1StringView("dl"),
+            QLatin1StringView("dt"), QLatin1StringView("dd"), QLatin1StringView("blockquote"),
+            QLatin1StringView("body"), QLatin1StringView("form"), QLatin1StringView("center")};
+        const auto is = [&](QLatin1StringView n) { return name.compare(n, Qt::CaseInsensitive) == 0; };
+        const auto isOneOf = [&](const auto &names) { return std::any_of(std::begin(names), std::end(names), is); };
+        if (isOneOf(skipped)) {
             if (closing)
                 m_skipDepth = qMax(0, m_skipDepth - 1);
             else
@@ -83,30 +94,30 @@ public:
         }
         if (m_skipDepth > 0)
             return;
-        if (name == QLatin1String("tr")) {
+        if (is(QLatin1StringView("tr"))) {
             endRow();
             if (!closing) {
                 flushLine();
                 m_inRow = true;
             }
-        } else if (name == QLatin1String("td") || name == QLatin1String("th")) {
+        } else if (is(QLatin1StringView("td")) || is(QLatin1StringView("th"))) {
             endCell();
             if (!closing && m_inRow)
                 m_inCell = true;
-        } else if (name == QLatin1String("table")) {
+        } else if (is(QLatin1StringView("table"))) {
             endRow();
             flushLine();
-        } else if (name == QLatin1String("br")) {
+        } else if (is(QLatin1StringView("br"))) {
             if (m_inCell)
                 m_cell += QLatin1Char(' ');
             else
                 flushLine(true);
-        } else if (headings.contains(name)) {
+        } else if (isOneOf(headings)) {
             if (!m_inRow) {
                 flushLine();
                 emptyLine();
             }
-        } else if (blocks.contains(name)) {
+        } else if (isOneOf(blocks)) {
             if (!m_inRow)
                 flushLine();
         }
@@ -212,45 +223,47 @@ QString DecodeHtmlEntities(const QString &text)
 QString HtmlToText(const QString &html)
 {
     Renderer r;
-    int i = 0;
-    const int n = html.size();
+    const QStringView page(html);
+    qsizetype i = 0;
+    const qsizetype n = page.size();
     while (i < n) {
-        const int lt = html.indexOf(QLatin1Char('<'), i);
+        const qsizetype lt = page.indexOf(QLatin1Char('<'), i);
         if (lt < 0) {
-            r.text(html.mid(i));
+            r.text(page.mid(i));
             break;
         }
         if (lt > i)
-            r.text(html.mid(i, lt - i));
-        if (html.mid(lt, 4) == QLatin1String("<!--")) {
-            const int end = html.indexOf(QStringLiteral("-->"), lt + 4);
+            r.text(page.mid(i, lt - i));
+        if (page.mid(lt, 4) == QLatin1String("<!--")) {
+            const qsizetype end = page.indexOf(QLatin1String("-->"), lt + 4);
             i = end < 0 ? n : end + 3;
             continue;
         }
-        const int gt = html.indexOf(QLatin1Char('>'), lt + 1);
+        const qsizetype gt = page.indexOf(QLatin1Char('>'), lt + 1);
         if (gt < 0) {
-            r.text(html.mid(lt));
+            r.text(page.mid(lt));
             break;
         }
-        QString inner = html.mid(lt + 1, gt - lt - 1).trimmed();
+        QStringView inner = page.mid(lt + 1, gt - lt - 1).trimmed();
         i = gt + 1;
         if (inner.startsWith(QLatin1Char('!')) || inner.startsWith(QLatin1Char('?')))
             continue;
-        bool closing = inner.startsWith(QLatin1Char('/'));
+        const bool closing = inner.startsWith(QLatin1Char('/'));
         if (closing)
             inner = inner.mid(1);
-        int end = 0;
-        while (end < inner.size() && (inner.at(end).isLetterOrNumber()))
+        qsizetype end = 0;
+        while (end < inner.size() && inner.at(end).isLetterOrNumber())
             ++end;
-        const QString name = inner.left(end).toLower();
-        if (name.isEmpty()) {
-            r.text(html.mid(lt, gt - lt + 1));
+        if (end == 0) {
+            r.text(page.mid(lt, gt - lt + 1));
             continue;
         }
+        const QStringView name = inner.left(end);
         r.tag(name, closing);
         // Raw-text elements: their content is not markup.
-        if (!closing && (name == QLatin1String("script") || name == QLatin1String("style"))) {
-            const int close = html.indexOf(QStringLiteral("</") + name, i, Qt::CaseInsensitive);
+        if (!closing && (name.compare(QLatin1StringView("script"), Qt::CaseInsensitive) == 0
+                         || name.compare(QLatin1StringView("style"), Qt::CaseInsensitive) == 0)) {
+            const qsizetype close = page.indexOf(QString(QStringLiteral("</") + name.toString()), i, Qt::CaseInsensitive);
             i = close < 0 ? n : close;
         }
     }

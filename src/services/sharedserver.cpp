@@ -122,9 +122,28 @@ QString EscapedName(const QString &text)
 
 QString UnescapedName(const QString &text)
 {
-    QString t = text;
-    for (const auto &e : kEscapes)
-        t.replace(QLatin1String(e.escaped), QLatin1String(e.plain));
+    // One pass over the text (an on-air list reads thousands of names). The
+    // same as replacing each escape in turn: no replacement holds a "-", so
+    // none can form a new escape, and no two escapes can overlap.
+    if (!text.contains(QLatin1String("--")))
+        return text;
+    QString t;
+    t.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i] == u'-' && i + 2 < n && text[i + 1] == u'-') {
+            const EscapePair *hit = nullptr;
+            for (const auto &e : kEscapes)
+                if (text[i + 2] == QLatin1Char(e.escaped[2]))
+                    hit = &e;
+            if (hit) {
+                t += QLatin1String(hit->plain);
+                i += 2;
+                continue;
+            }
+        }
+        t += text[i];
+    }
     return t;
 }
 

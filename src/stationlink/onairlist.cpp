@@ -9,18 +9,47 @@
 #include "services/sharedserver.h"
 #include "services/waitcursor.h"
 
+#include <QElapsedTimer>
 #include <QFile>
-#include <QRegularExpression>
 
 namespace stationlink {
 
 namespace {
 const QString kFolder = QStringLiteral("TalvoOnAir");
 
-bool isDecimalNumber(const QString &text)
+// Digits with at most one "." or "," among or before them (not alone).
+bool isDecimalNumber(QStringView text)
 {
-    static const QRegularExpression re(QStringLiteral("^(\\d+([.,]\\d*)?|[.,]\\d+)$"));
-    return re.match(text).hasMatch();
+    int digits = 0, marks = 0;
+    for (QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if ((c == u'.' || c == u',') && ++marks == 1)
+            continue;
+        else
+            return false;
+    }
+    return digits > 0;
+}
+
+// "yyyy-mm-dd hh:mm" of a listing line as "yyyymmddhhmm"; empty when the text
+// is no such valid time. (Reads the digits directly: a list of thousands of
+// entries goes through here once per entry.)
+QString compactListingTime(QStringView t)
+{
+    if (t.size() != 16 || t[4] != u'-' || t[7] != u'-' || t[10] != u' ' || t[13] != u':')
+        return {};
+    QString out(12, Qt::Uninitialized);
+    int k = 0;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15}) {
+        if (t[i] < u'0' || t[i] > u'9')
+            return {};
+        out[k++] = t[i];
+    }
+    const auto num = [&](int from, int len) { return t.mid(from, len).toInt(); };
+    if (!QDate::isValid(num(0, 4), num(5, 2), num(8, 2)) || !QTime::isValid(num(11, 2), num(14, 2), 0))
+        return {};
+    return out;
 }
 } // namespace
 
@@ -44,12 +73,11 @@ QString OnAirRowOfLine(const QString &line, QString *callsign, QString *frequenc
     const QString name = f[2];
     const QString address = f[3];
     QString time;
-    const QDateTime listed = ListingEntryTime(f[4]);
-    if (f[4].startsWith(QStringLiteral(".txt")) && listed.isValid())
-        time = listed.toString(QStringLiteral("yyyyMMddHHmm"));
-    else
+    if (f[4].startsWith(QStringLiteral(".txt")))
+        time = compactListingTime(QStringView(f[4]).mid(4, 17).trimmed());
+    if (time.isEmpty())
         time = f[4].mid(4, 17).trimmed();
-    if (time.isEmpty() || !address.startsWith(QStringLiteral("http")) || !isDecimalNumber(freq.trimmed()))
+    if (time.isEmpty() || !address.startsWith(QStringLiteral("http")) || !isDecimalNumber(QStringView(freq).trimmed()))
         return {};
     if (callsign)
         *callsign = call;
@@ -148,36 +176,51 @@ bool OnAirList::applyListing(const QString &listingText, const Inputs &in, const
     // The new list is built aside and replaces the shown one at the end, so a
     // look-up made while events are pumped sees a whole list.
     UsersList users;
-    users.load(in.usersFile, pump);
+    const bool hadFile = users.load(in.usersFile, pump);
+    const QStringList asLoaded = users.rows();
     users.removeDuplicates();
 
-    QStringList rows, calls;
-    int ownInsert = 0;
+    // Rows of the own frequency first (when asked for), each group in the
+    // listing's order; their callsigns alongside.
+    QStringList rows, calls, others, otherCalls;
+    // Events run now and then while a long list is built, not after every
+    // row: a list of thousands of entries would spend most of its time there.
+    QElapsedTimer sincePump;
+    sincePump.start();
+    const auto pumpNowAndThen = [&] {
+        if (pump && sincePump.elapsed() >= 20) {
+            pump();
+            sincePump.restart();
+        }
+    };
     for (const QString &line : ListingEntryLines(listingText)) {
         QString call, freq;
         const QString row = OnAirRowOfLine(line, &call, &freq);
-        if (pump)
-            pump();
+        pumpNowAndThen();
         if (row.isEmpty())
             continue;
         if (in.onAirOrder != 0 && SameFrequency(freq, in.ownFrequency)) {
-            rows.insert(ownInsert, row);
-            calls.insert(ownInsert++, call);
-        } else {
             rows.append(row);
             calls.append(call);
+        } else {
+            others.append(row);
+            otherCalls.append(call);
         }
         const int ds = FindRowByPrefix(in.digiSitesRows, call);
         if (ds >= 0 && !users.hasRowFor(call)) {
             users.add(in.digiSitesRows[ds]);
-            if (pump)
-                pump();
+            pumpNowAndThen();
         }
     }
+    rows += others;
+    calls += otherCalls;
     m_rows = rows;
     m_calls = calls;
     m_users = users;
-    m_users.save(in.usersFile, pump);
+    // Written only when it changed: a refresh of a long list should not
+    // wait for the disk.
+    if (!hadFile || m_users.rows() != asLoaded)
+        m_users.save(in.usersFile, pump);
     MarkBlockedRows(m_rows, m_calls, in.blockEntries);
     return true;
 }

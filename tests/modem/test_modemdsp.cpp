@@ -31,6 +31,8 @@ private slots:
     void codeRoundTrip();
     void announcementThroughNoise_data();
     void announcementThroughNoise();
+    void nothingAfterTheData_data();
+    void nothingAfterTheData();
     void signalToNoise_data();
     void signalToNoise();
     void noiseForAnHour_data();
@@ -98,6 +100,38 @@ void TestModemDsp::announcementThroughNoise()
         cp.signalPower = float(t.signalPower);
         cp.seed = seed;
         QCOMPARE(receive(m, t.audio, cp), text);
+    }
+}
+
+void TestModemDsp::nothingAfterTheData_data()
+{
+    // The TxNotify(3) handler that asks for the Morse identification may
+    // answer late (a busy machine): idle tone, then the tail and the Morse.
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("answerMs");
+    for (int ms : {0, 320, 1500}) {
+        QTest::addRow("GMSK, answer after %d ms", ms) << int(Mode::Gmsk) << ms;
+        QTest::addRow("FSK-W, answer after %d ms", ms) << int(Mode::FskW) << ms;
+    }
+}
+
+void TestModemDsp::nothingAfterTheData()
+{
+    QFETCH(int, mode);
+    QFETCH(int, answerMs);
+    const Mode m = Mode(mode);
+    const std::string text = announcement("QQ9QQ");
+    const Transmission t = transmit(m, text, "de QQ9QQ", long(answerMs) * SampleRate / 1000);
+    QCOMPARE(t.echo, text);
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        ChannelParams cp;
+        cp.snrDb = seed % 2 ? 20.0f : 8.0f;
+        cp.offsetHz = seed % 3 ? 10.0f : -30.0f;
+        cp.signalPower = float(t.signalPower);
+        cp.seed = seed;
+        const std::string got = receive(m, t.audio, cp);
+        QVERIFY2(got.size() >= text.size() && got.compare(got.size() - text.size(), text.size(), text) == 0,
+                 (std::to_string(seed) + ": " + got).c_str());
     }
 }
 

@@ -1,10 +1,17 @@
 // The spectrum view: scale arithmetic (tone, dial frequency, lower-sideband
-// mirror) and a real waterfall fed by a modem hearing a tone.
+// mirror), its spectrum line against an FFT of the same samples, and a real
+// waterfall fed by a modem hearing a tone.
 
 #include "modem/air.h"
 #include "modem/modem.h"
 #include "modem/modemview.h"
+#include "modem/modulator.h"
+#include "modem/spectrum.h"
 #include "modem/viewscale.h"
+
+#include <complex>
+#include <liquid/liquid.h>
+#include <random>
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -14,6 +21,8 @@ class TestModemView : public QObject {
 private slots:
     void scale_data();
     void scale();
+    void lineMatchesFft_data();
+    void lineMatchesFft();
     void waterfallShowsTone_data();
     void waterfallShowsTone();
 };
@@ -42,6 +51,126 @@ void TestModemView::scale()
     QCOMPARE(viewscale::label(tone, rf, lsb), label);
     QVERIFY(std::fabs(viewscale::fractionOf(tone, rf, lsb) - fraction) < 1e-9);
     QVERIFY(std::fabs(viewscale::toneAt(fraction, rf, lsb) - tone) < 1e-6);
+}
+
+namespace {
+
+// Peaks of a power spectrum (dB per step of `width` Hz) as frequencies: the
+// local maxima within `withinDb` of the highest, or, with `strongest` set,
+// only that many of the highest, at least 100 Hz apart.
+std::vector<double> peaksOf(const std::vector<float> &db, double width, float withinDb, int strongest = 0)
+{
+    const float top = *std::max_element(db.begin(), db.end());
+    std::vector<std::pair<float, double>> found;
+    for (size_t i = 1; i + 1 < db.size(); ++i)
+        if (db[i] >= top - withinDb && db[i] > db[i - 1] && db[i] >= db[i + 1])
+            found.push_back({db[i], double(i) * width});
+    std::sort(found.begin(), found.end(), [](auto &a, auto &b) { return a.first > b.first; });
+    std::vector<double> out;
+    for (const auto &[value, hz] : found) {
+        if (strongest && int(out.size()) == strongest)
+            break;
+        if (std::none_of(out.begin(), out.end(), [&](double o) { return std::fabs(o - hz) < 100; }))
+            out.push_back(hz);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Samples: a clean tone, or an FSK-W signal of random bits.
+std::vector<float> signalSamples(double toneHz, bool fskW)
+{
+    std::vector<float> x;
+    if (fskW) {
+        mdsp::Modulator mod(mdsp::Mode::FskW, 1500.0f);
+        std::mt19937 rng(5);
+        while (x.size() < 4096)
+            mod.pushBit(int(rng() & 1), x);
+    } else {
+        x.resize(4096);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = 0.5f * float(std::sin(2 * M_PI * toneHz * double(i) / mdsp::SampleRate));
+    }
+    return x;
+}
+
+} // namespace
+
+void TestModemView::lineMatchesFft_data()
+{
+    QTest::addColumn<double>("tone");
+    QTest::addColumn<bool>("fskW");
+    QTest::addColumn<qlonglong>("rf");
+    QTest::addColumn<bool>("lsb");
+    QTest::newRow("1500 Hz tone, tone scale") << 1500.0 << false << 0LL << false;
+    QTest::newRow("1503 Hz tone, dial scale") << 1503.0 << false << 14233000LL << false;
+    QTest::newRow("987 Hz tone, lower sideband") << 987.0 << false << 7171000LL << true;
+    QTest::newRow("FSK-W, tone scale") << 0.0 << true << 0LL << false;
+    QTest::newRow("FSK-W, lower sideband") << 0.0 << true << 7171000LL << true;
+}
+
+void TestModemView::lineMatchesFft()
+{
+    QFETCH(double, tone);
+    QFETCH(bool, fskW);
+    QFETCH(qlonglong, rf);
+    QFETCH(bool, lsb);
+    const std::vector<float> x = signalSamples(tone, fskW);
+    // The modem's spectrum of the samples, as the view gets it.
+    mdsp::SpectrumAnalyzer analyzer;
+    analyzer.process(x.data(), x.size());
+    const std::vector<float> line = viewscale::spectrumLine(analyzer.lastFrame(), mdsp::SpectrumAnalyzer::BinHz);
+    QCOMPARE(int(line.size()), viewscale::Columns);
+    // An independent FFT of the same last 1024 samples.
+    const int n = mdsp::SpectrumAnalyzer::FrameSize;
+    std::vector<std::complex<float>> in(n), out(n);
+    for (int i = 0; i < n; ++i)
+        in[size_t(i)] = x[x.size() - size_t(n) + size_t(i)] * float(0.5 - 0.5 * std::cos(2 * M_PI * (i + 0.5) / n));
+    fftplan plan = fft_create_plan(unsigned(n), in.data(), out.data(), LIQUID_FFT_FORWARD, 0);
+    fft_execute(plan);
+    fft_destroy_plan(plan);
+    std::vector<float> fftDb(size_t(n / 2));
+    for (int k = 0; k < n / 2; ++k)
+        fftDb[size_t(k)] = 10.0f * std::log10(std::norm(out[size_t(k)]) + 1e-12f);
+    const double bin = double(mdsp::SampleRate) / n;
+    // A clean tone: one peak, nothing else within 15 dB. FSK-W over one
+    // frame of data: its two strongest peaks are the tones.
+    const int strongest = fskW ? 2 : 0;
+    const std::vector<double> expected = peaksOf(fftDb, bin, 15.0f, strongest);
+    QCOMPARE(int(expected.size()), fskW ? 2 : 1);
+    if (fskW) {
+        QVERIFY(std::fabs(expected[0] - 1000.0) <= bin);
+        QVERIFY(std::fabs(expected[1] - 2000.0) <= bin);
+    }
+    // The view's line: the same peaks, and nothing else, each within a bin.
+    std::vector<double> drawn = peaksOf(line, viewscale::ColumnHz, 15.0f, strongest);
+    for (double &hz : drawn)
+        hz += viewscale::ColumnHz / 2;
+    QCOMPARE(drawn.size(), expected.size());
+    // As drawn from the floor the view starts at (the first line's own): a
+    // clean tone rises alone; no trace of rounding elsewhere in the band
+    // reaches even a third of the height.
+    if (!fskW) {
+        const float floor = viewscale::shownFloor(line, viewscale::lineFloor(line));
+        int raised = 0;
+        for (int c = 0; c < viewscale::Columns; ++c)
+            if (viewscale::lineHeight(line[size_t(c)], floor) > 0.33
+                && std::fabs(viewscale::columnTone(c) - expected[0]) > 60)
+                ++raised;
+        QCOMPARE(raised, 0);
+    }
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        QVERIFY2(std::fabs(drawn[i] - expected[i]) <= bin,
+                 qPrintable(QStringLiteral("%1 Hz drawn for %2 Hz").arg(drawn[i]).arg(expected[i])));
+        // Where the view draws it, the scale reads the dial frequency of the
+        // tone (mirrored on lower sideband).
+        const double at = viewscale::fractionOf(drawn[i], rf, lsb);
+        const double dial = double(viewscale::dialHz(viewscale::toneAt(at, rf, lsb), rf, lsb));
+        const double wanted = double(rf == 0 ? 0 : rf) + (lsb && rf ? -expected[i] : expected[i]);
+        QVERIFY(std::fabs(dial - wanted) <= bin + 1);
+        if (rf && lsb)
+            QVERIFY(std::fabs(at - (1.0 - expected[i] / viewscale::MaxToneHz)) <= bin / viewscale::MaxToneHz);
+    }
 }
 
 void TestModemView::waterfallShowsTone_data()

@@ -59,6 +59,25 @@ private Q_SLOTS:
         QCOMPARE(CacheBustingStamp(QDateTime(QDate(2024, 3, 5), QTime(7, 4, 9))), QStringLiteral("?d=20240305070409"));
     }
 
+    void unescapeOddRuns_data()
+    {
+        // Runs of "-" and unknown codes read as replacing each escape in turn.
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("plain");
+        QTest::newRow("three dashes") << "---11" << "-.1";
+        QTest::newRow("four dashes") << "----12" << "--.2";
+        QTest::newRow("two escapes") << "--2--1" << ",.";
+        QTest::newRow("unknown code, dashes at the end") << "a--8b--" << "a--8b--";
+        QTest::newRow("line break") << "--7QZ9ZZ" << "\r\nQZ9ZZ";
+    }
+
+    void unescapeOddRuns()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, plain);
+        QCOMPARE(UnescapedName(name), plain);
+    }
+
     void settingsComplete_data()
     {
         QTest::addColumn<QString>("call");

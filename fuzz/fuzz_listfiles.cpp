@@ -1,0 +1,29 @@
+// The list files (Frequencies.txt, DigiSites.lst, Block.txt and the boxes'
+// lists) as the program reads them from disk.
+#include "fuzzinput.h"
+#include "mainwindow/listfiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.txt"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        f.write(reinterpret_cast<const char *>(data), qint64(size));
+    }
+    const QStringList lines = listfiles::readLines(path);
+    const QStringList entries = listfiles::frequencyEntries(lines);
+    listfiles::chooseFrequency(entries, QStringLiteral("14.230"));
+    for (const QString &entry : entries)
+        listfiles::modeForFrequency(entry);
+    for (const QString &line : lines)
+        listfiles::digiSiteLineFromRow(listfiles::digiSiteRowFromLine(line));
+    listfiles::boxRows(lines);
+    listfiles::blockFields(lines);
+    return 0;
+}
