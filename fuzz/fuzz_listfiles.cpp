@@ -2,6 +2,7 @@
 // lists) as the program reads them from disk.
 #include "fuzzinput.h"
 #include "mainwindow/listfiles.h"
+#include "services/frequency.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList entries = listfiles::frequencyEntries(lines);
     listfiles::chooseFrequency(entries, QStringLiteral("14.230"));
     for (const QString &entry : entries)
-        listfiles::modeForFrequency(entry);
+        ModeFromFrequency(entry);
     for (const QString &line : lines)
         listfiles::digiSiteLineFromRow(listfiles::digiSiteRowFromLine(line));
     listfiles::boxRows(lines);
