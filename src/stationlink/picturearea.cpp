@@ -173,9 +173,19 @@ void StationLink::MnuRxMenuClick(int index)
     case 1:
         SaveRxPictureAs();
         break;
-    case 4:
+    case 4: {
+        // A failed Digi-Sites upload is told here and leaves the transmit
+        // side's upload state as it was (it would stop the next CQ/73 press).
+        const bool failedBefore = m_app.uploadFailed();
+        m_app.setUploadFailed(false);
         UploadToDigiSites(m_app, m_app.SelectedFile);
+        if (m_app.uploadFailed()) {
+            showStatus(QStringLiteral("  Digi-Sites upload failed  "), true);
+            startStatusTimer();
+        }
+        m_app.setUploadFailed(failedBefore);
         break;
+    }
     case 5:
         if (!m_app.settings.RxArchiveFolder.isEmpty())
             m_window->openDocument(QDir::cleanPath(m_app.settings.RxArchiveFolder));

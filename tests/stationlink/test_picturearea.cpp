@@ -4,6 +4,7 @@
 // the station preview, the new-version check and the Digi-Sites update.
 #include "mainwindow/listfiles.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/statuspanel.h"
 #include "mainwindow/serverfile.h"
 #include "modem/air.h"
 #include "modem/modem.h"
@@ -438,6 +439,19 @@ private Q_SLOTS:
         QVERIFY(filter.startsWith(QStringLiteral("Image Files")));
         QCOMPARE(readBytes(target), after);
         QCOMPARE(a.state.settings.LastSaveFolder, a.dir.path() + u'/');
+
+        // RX row 4 with a Digi-Sites login that fails: the panel says so and
+        // the transmit side's upload state stays as it was.
+        SettingsRecord &set = a.state.settings;
+        set.DigiSitesUploadOn = 1;
+        set.DigiSitesAddress = srv.ftpHost();
+        set.DigiSitesUser = srv.ftpUser();
+        set.DigiSitesPassword = QStringLiteral("wrong");
+        set.DigiSitesFolder = QStringLiteral("DS");
+        a.state.SelectedFile = image1;
+        a.link->MnuRxMenuClick(4);
+        QVERIFY(!a.state.uploadFailed());
+        QVERIFY(a.w->panes().status->lblMsg->text().contains(QStringLiteral("Digi-Sites upload failed")));
 
         const QByteArray gif = QByteArray("GIF89a") + QByteArray(30, 'x') + trailer;
         QVERIFY(writeBytes(image1, gif));
