@@ -340,18 +340,5 @@ bool OnAirFrame::eventFilter(QObject *o, QEvent *e)
         const QPoint p = me->position().toPoint();
         emit onAirHovered(ItemUnderMouse(lstOnAir, p), lstOnAir->viewport()->mapTo(lstOnAir, p));
     }
-    if (o == lstOnAir->viewport() && e->type() == QEvent::MouseButtonPress) {
-        auto *me = static_cast<QMouseEvent *>(e);
-        const int row = ItemUnderMouse(lstOnAir, me->position().toPoint());
-        if (row >= 0 && me->button() == Qt::LeftButton)
-            lstOnAir->setCurrentRow(row);
-        emit onAirPressed(me->button(), me->globalPosition().toPoint(), row);
-        return true;
-    }
-    if (o == lstOnAir->viewport() && e->type() == QEvent::MouseMove) {
-        auto *me = static_cast<QMouseEvent *>(e);
-        const QPoint p = me->position().toPoint();
-        emit onAirHovered(ItemUnderMouse(lstOnAir, p), lstOnAir->viewport()->mapTo(lstOnAir, p));
-    }
     return FramePanel::eventFilter(o, e);
 }
