@@ -14,7 +14,6 @@
 #include "widgets/unicontrols.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
 #include <QLabel>
@@ -213,9 +212,11 @@ void DSBoard::storeBoxes(const QStringList &mainList, QListWidget *shown)
     if (!writeBoxFile(m_state, m_boxes))
         m_state.info(QStringLiteral("The list of Digi-Sites boxes could not be written."));
     shown->hide();
-    // The rebuild replaces this board: it runs after this handler returned.
+    // The rebuild replaces this board: it runs after this handler returned,
+    // and only while this board is still there (a board closed meanwhile
+    // leaves nothing to rebuild).
     m_rebuildQueued = true;
-    QTimer::singleShot(0, QCoreApplication::instance(), [rebuild = m_host.rebuildPage] {
+    QTimer::singleShot(0, this, [rebuild = m_host.rebuildPage] {
         if (rebuild)
             rebuild();
     });

@@ -358,8 +358,8 @@ private slots:
             QVERIFY(!board.lstDigiSites()->isVisible());
             QCOMPARE(r.boxes, QStringList{"QM1MM"});
             QCOMPARE(r.rebuilds, 0);  // rebuilt after the handler returned
+            QTRY_COMPARE(r.rebuilds, 1);
         }
-        QTRY_COMPARE(r.rebuilds, 1);
         QFile f(data.filePath(QStringLiteral("DigiSitesBoxes.lst")));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("QM1MM\r\n") + QByteArray("\r\n").repeated(29));
@@ -376,6 +376,7 @@ private slots:
             board.lstDigiSites_Click(1);
             QCOMPARE(r.boxes.size(), 31);
             QCOMPARE(r.boxes.first(), QStringLiteral("QA1AA"));
+            QTRY_COMPARE(r.rebuilds, 2);
         }
         QStringList lines = listfiles::readLines(data.filePath(QStringLiteral("DigiSitesBoxes.lst")));
         QCOMPARE(lines.size(), 30);
@@ -393,6 +394,7 @@ private slots:
             QVERIFY(board.lstDSBoxes()->isVisible());
             QCOMPARE(board.lstDSBoxes()->count(), 2);
             board.lstDSBoxes_Click(0);
+            QTRY_COMPARE(r.rebuilds, 3);
         }
         QCOMPARE(r.boxes, (QStringList{"QA0", "QC1"}));
         lines = listfiles::readLines(data.filePath(QStringLiteral("DigiSitesBoxes.lst")));
@@ -412,6 +414,7 @@ private slots:
             QCOMPARE(board.lstDSBoxes()->item(0)->text(), QStringLiteral("QA1"));
             QCOMPARE(board.lstDSBoxes()->item(39)->text(), QStringLiteral("qz1"));
             board.lstDSBoxes_Click(0);
+            QTRY_COMPARE(r.rebuilds, 4);
         }
         lines = listfiles::readLines(data.filePath(QStringLiteral("DigiSitesBoxes.lst")));
         QCOMPARE(lines.size(), 30);
@@ -425,8 +428,23 @@ private slots:
             board.Form_Load();
             board.cmdRemoveSite_Click();
             board.lstDSBoxes_Click(0);
+            QTRY_COMPARE(r.rebuilds, 5);
         }
         QCOMPARE(listfiles::readLines(data.filePath(QStringLiteral("DigiSitesBoxes.lst"))), QStringList(30, QString()));
+
+        // A board closed before its rebuild ran is not rebuilt: the page it
+        // would bring back is gone.
+        const qsizetype boxes = r.boxes.size();
+        {
+            DSBoard board(st, r.host(st), &pane);
+            board.Form_Load();
+            board.cmdAddSite_Click();
+            board.lstDigiSites_Click(0);
+            QCOMPARE(r.boxes.size(), boxes + 1);
+        }
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(r.rebuilds, 5);
     }
 
     void usersBoxAndScale()
