@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QTimer>
@@ -81,6 +82,7 @@ DSBoard::DSBoard(AppState &state, const BoardHost &host, QWidget *pane)
     m_lstBoxes = new QListWidget(this);
     m_lstBoxes->hide();
     m_dl = new KeyedDownloader(state, this);
+    capBoardReads(*m_dl);
 
     connect(m_users, &QCheckBox::clicked, this, [this] { ckUsers_Click(); });
     connect(m_add, &QPushButton::clicked, this, [this] { cmdAddSite_Click(); });
@@ -148,8 +150,12 @@ void DSBoard::Form_Load()
     // One stamp for the whole build.
     const QString stamp = CacheBustingStamp();
     m_requested = QStringList(kTiles, QString());
+    const QDir folder(m_state.dataPath(QStringLiteral("DS30")));
     for (int k = 1; k <= kTiles; ++k) {
         m_grid->reset(k, true);
+        // An earlier board's tile file goes: the folder holds this board's
+        // files only, within its cap.
+        QFile::remove(folder.filePath(QStringLiteral("image") + QString::number(k)));
         const QString name = m_boxes.value(k - 1);
         m_grid->tile(k).caption->setText(name);
         const int row = findSiteRow(sites, name);
