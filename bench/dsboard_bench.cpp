@@ -3,11 +3,12 @@
 // for a while; then the peak memory of the process and the peak disk taken
 // by the board's tile files are printed.
 //
-//   dsboard_bench [--sites gif|huge|real] [--play SECONDS]
+//   dsboard_bench [--sites gif|smallgif|huge|real] [--play SECONDS]
 //
-//   gif   every site's image1 is a GIF of 20,000 frames (about 25 MB)
-//   huge  every site's image1 is a file of 1 GB (sparse on the server's disk)
-//   real  every site's image1 is a 1600 x 1200 JPEG photo
+//   gif       every site's image1 is a GIF of 20,000 frames (about 25 MB)
+//   smallgif  the same with smaller frames, within a tile's file cap
+//   huge      every site's image1 is a file of 1 GB (sparse on the server's disk)
+//   real      every site's image1 is a 1600 x 1200 JPEG photo
 //
 // Run from the build tree with TALVO_TEST_SUPPORT pointing at tests/support
 // (as the tests do); needs Apache and pyftpdlib like the tests. For the
@@ -36,10 +37,10 @@
 
 namespace {
 
-// A GIF of `frames` copies of one small noisy frame.
-QByteArray longGif(int frames)
+// A GIF of `frames` copies of one small noisy frame of w x h.
+QByteArray longGif(int frames, int w, int h)
 {
-    QImage img(40, 30, QImage::Format_RGB32);
+    QImage img(w, h, QImage::Format_RGB32);
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
             img.setPixel(x, y, qRgb((x * 97 + y * 31) % 256, (x * y * 13) % 256, (x + y * 7) % 256));
@@ -103,8 +104,8 @@ int main(int argc, char **argv)
     }
     // One file on the server; every site's row points at it.
     qint64 served = 0;
-    if (sites == QLatin1String("gif")) {
-        const QByteArray gif = longGif(20000);
+    if (sites == QLatin1String("gif") || sites == QLatin1String("smallgif")) {
+        const QByteArray gif = sites == QLatin1String("gif") ? longGif(20000, 40, 30) : longGif(20000, 24, 18);
         served = gif.size();
         srv.writeFile(QStringLiteral("site/image1"), gif);
     } else if (sites == QLatin1String("huge")) {
