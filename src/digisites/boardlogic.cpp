@@ -5,11 +5,45 @@
 #include "services/ansi.h"
 #include "services/filekind.h"
 
+#include <QBuffer>
+#include <QImageReader>
+#include <climits>
 
 namespace digisites {
 
 namespace {
 const QString kFieldGap(20, QLatin1Char(' '));
+}
+
+TileCost tileCost(const QByteArray &bytes)
+{
+    TileCost cost;
+    QSize size;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const Jpeg2000Size j2k = ReadJpeg2000Size(bytes);
+    if (j2k.valid)
+        size = QSize(int(qMin<quint32>(j2k.width, INT_MAX)), int(qMin<quint32>(j2k.height, INT_MAX)));
+    else
+        size = reader.size();
+    if (!size.isValid())
+        return cost;  // no picture: the placeholders judge it
+    const qint64 pixelBytes = qint64(size.width()) * size.height() * 4;
+    if (pixelBytes > kTileMaxPictureBytes) {
+        cost.withinCaps = false;
+        return cost;
+    }
+    if (!j2k.valid && reader.format() == "gif") {
+        const int frames = reader.imageCount();
+        if (frames > kGifMaxFrames)
+            cost.withinCaps = false;
+        else if (frames > 1)
+            cost.animationBytes = 3 * pixelBytes;
+    }
+    return cost;
 }
 
 QString siteNameOfRow(const QString &row)

@@ -19,6 +19,36 @@ constexpr double kFrameHeight = 84;
 constexpr double kCaptionHeight = 15;
 constexpr double kBoardTop = 25;        // first row of the board of 30 sites
 
+// What one board may take from the sites it shows. A tile beyond a cap
+// shows the not-found picture; the other tiles go on.
+// - A tile's file: 16 MB. The largest real pictures a site publishes are
+//   camera photos (24 megapixels, 5 to 12 MB as high-quality JPEG), PNG
+//   screenshots of a 4K screen (up to about 15 MB) and short clips.
+// - A tile's picture, decoded: 100 MB, the 6000 x 4000 pixels of such a
+//   photo at 4 bytes a pixel (decoded one tile at a time, then kept at the
+//   tile's size).
+// - A GIF: 1000 frames. A real animated picture is a loop of seconds, up to
+//   a minute at 15 frames a second; longer is a clip.
+// - All the board's reads together: 64 MB, the memory they hold while they
+//   run and the disk their tile files take (thirty pictures of 2 MB fit).
+// - All the animated tiles together: 64 MB of frames kept while they play.
+constexpr qint64 kTileMaxBytes = 16ll * 1024 * 1024;
+constexpr qint64 kTileMaxPictureBytes = 100ll * 1000 * 1000;
+constexpr int kGifMaxFrames = 1000;
+constexpr qint64 kBoardMaxBytes = 64ll * 1024 * 1024;
+constexpr qint64 kBoardMaxAnimationBytes = 64ll * 1024 * 1024;
+
+// An arrived tile's bytes against the caps of one tile: beyond them when the
+// picture's declared size passes kTileMaxPictureBytes or a GIF has more than
+// kGifMaxFrames frames. `animationBytes` is what an animated GIF keeps while
+// it plays (its first frame, the frame on show and the decoder's canvas);
+// 0 for anything else. Only headers are read; nothing is decoded.
+struct TileCost {
+    bool withinCaps = true;
+    qint64 animationBytes = 0;
+};
+TileCost tileCost(const QByteArray &bytes);
+
 // A Digi-Sites row: fields separated by runs of 20 blanks; the first is the
 // site's name, the last (after the row's last blank) the address of image1.
 QString siteNameOfRow(const QString &row);

@@ -14,9 +14,9 @@
 #include "widgets/unicontrols.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QTimer>
@@ -82,6 +82,7 @@ DSBoard::DSBoard(AppState &state, const BoardHost &host, QWidget *pane)
     m_lstBoxes = new QListWidget(this);
     m_lstBoxes->hide();
     m_dl = new KeyedDownloader(state, this);
+    capBoardReads(*m_dl);
 
     connect(m_users, &QCheckBox::clicked, this, [this] { ckUsers_Click(); });
     connect(m_add, &QPushButton::clicked, this, [this] { cmdAddSite_Click(); });
@@ -149,8 +150,12 @@ void DSBoard::Form_Load()
     // One stamp for the whole build.
     const QString stamp = CacheBustingStamp();
     m_requested = QStringList(kTiles, QString());
+    const QDir folder(m_state.dataPath(QStringLiteral("DS30")));
     for (int k = 1; k <= kTiles; ++k) {
         m_grid->reset(k, true);
+        // An earlier board's tile file goes: the folder holds this board's
+        // files only, within its cap.
+        QFile::remove(folder.filePath(QStringLiteral("image") + QString::number(k)));
         const QString name = m_boxes.value(k - 1);
         m_grid->tile(k).caption->setText(name);
         const int row = findSiteRow(sites, name);
@@ -213,9 +218,11 @@ void DSBoard::storeBoxes(const QStringList &mainList, QListWidget *shown)
     if (!writeBoxFile(m_state, m_boxes))
         m_state.info(QStringLiteral("The list of Digi-Sites boxes could not be written."));
     shown->hide();
-    // The rebuild replaces this board: it runs after this handler returned.
+    // The rebuild replaces this board: it runs after this handler returned,
+    // and only while this board is still there (a board closed meanwhile
+    // leaves nothing to rebuild).
     m_rebuildQueued = true;
-    QTimer::singleShot(0, QCoreApplication::instance(), [rebuild = m_host.rebuildPage] {
+    QTimer::singleShot(0, this, [rebuild = m_host.rebuildPage] {
         if (rebuild)
             rebuild();
     });

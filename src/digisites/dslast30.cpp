@@ -11,6 +11,7 @@
 
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 
 #include <cmath>
@@ -27,6 +28,7 @@ DSLast30::DSLast30(AppState &state, const BoardHost &host, QWidget *pane)
     setPalette(pal);
     m_grid = new TileGrid(this, kLast30Height, 0);
     m_dl = new KeyedDownloader(state, this);
+    capBoardReads(*m_dl);
     connect(m_grid, &TileGrid::imagePressed, this, &DSLast30::imgDS30_MouseDown);
     connect(m_grid, &TileGrid::aniPressed, this, &DSLast30::aniDS30_MouseDown);
     connect(m_dl, &KeyedDownloader::PictureReady, this, &DSLast30::ucDSlast30_PictureReady);
@@ -48,10 +50,13 @@ void DSLast30::Start(const QString &cal)
     show();
     raise();
     const QString stamp = CacheBustingStamp();
+    const QDir folder(m_state.dataPath(QStringLiteral("Last30DS")));
     for (int n = 1; n <= kTiles; ++n) {
         // An earlier site's marks and tooltips go too: a "404" left behind
-        // would block clicks on this site's good picture.
+        // would block clicks on this site's good picture. So does its file:
+        // the folder holds this site's files only, within the board's cap.
         m_grid->reset(n, true);
+        QFile::remove(folder.filePath(QStringLiteral("image") + QString::number(n)));
         m_grid->tile(n).caption->setText(QStringLiteral("image") + QString::number(n));
         if (m_siteRow >= 0)
             m_dl->DownloadFile(base + QString::number(n) + stamp, KeyedDownloader::FreshCopy, QString::number(n));

@@ -5,8 +5,11 @@
 #include "services/filekind.h"
 #include "services/pictures.h"
 #include "widgets/anipicture.h"
+#include "widgets/downloader.h"
 #include "widgets/unicontrols.h"
 
+#include <QDebug>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +17,14 @@
 #include <cmath>
 
 namespace digisites {
+
+void capBoardReads(KeyedDownloader &dl)
+{
+    net::Limits limits = dl.limits();
+    limits.maxBytes = kTileMaxBytes;
+    dl.setLimits(limits);
+    dl.setTotalCap(kBoardMaxBytes);
+}
 
 TileImage::TileImage(QWidget *parent) : QWidget(parent) {}
 
@@ -45,7 +56,7 @@ void TileImage::mousePressEvent(QMouseEvent *e)
 
 TileGrid::TileGrid(QWidget *board, double unitsHeight, double top)
     : QObject(board), m_board(board), m_unitsHeight(unitsHeight), m_top(top), m_tiles(kTiles),
-      m_notFound(notFoundPicture()), m_video(filmStripIcon())
+      m_notFound(notFoundPicture()), m_video(filmStripIcon()), m_animation(kTiles, 0)
 {
     for (int k = 1; k <= kTiles; ++k) {
         Tile &t = tile(k);
@@ -112,6 +123,7 @@ void TileGrid::reset(int k, bool clearMark)
     Tile &t = tile(k);
     t.ani->hide();
     t.ani->LoadFile(QString());
+    m_animation[k - 1] = 0;
     t.image->hide();
     t.image->clearPicture();
     place(t.image, frameRect(k, m_top));
@@ -120,6 +132,14 @@ void TileGrid::reset(int k, bool clearMark)
         t.frameTag.clear();
         setSummary(k, QString());
     }
+}
+
+qint64 TileGrid::animationBytes() const
+{
+    qint64 total = 0;
+    for (qint64 bytes : m_animation)
+        total += bytes;
+    return total;
 }
 
 void TileGrid::showEmpty(int k)
@@ -153,12 +173,26 @@ void TileGrid::showArrived(int k, const QString &path, const QByteArray &bytes)
         t.image->raise();
         return;
     }
+    const TileCost cost = tileCost(bytes);
+    if (!cost.withinCaps || animationBytes() - m_animation[k - 1] + cost.animationBytes > kBoardMaxAnimationBytes) {
+        qWarning().noquote() << "Digi-Sites tile" << k << "is beyond the board's caps; not shown";
+        t.ani->hide();
+        t.ani->LoadFile(QString());
+        m_animation[k - 1] = 0;
+        t.file.clear();
+        QFile::remove(path);
+        place(t.image, frameRect(k, m_top));
+        showNotFound(k);
+        t.image->raise();
+        return;
+    }
     // Decoded here, from the bytes: no shared working file between tiles.
     const QImage picture = LoadPictureBytes(bytes);
     const QRectF fitted = fittedTile(k, m_top, picture.width(), picture.height());
     if (kind == QLatin1String("gif")) {
         if (!fitted.isEmpty())
             place(t.ani, fitted);
+        m_animation[k - 1] = cost.animationBytes;
         t.ani->LoadFile(path);
         t.ani->Play();
         t.ani->show();

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class AniPicture;
+class KeyedDownloader;
 class QLabel;
 
 namespace digisites {
@@ -69,8 +70,12 @@ public:
     // The not-found placeholder over the whole frame.
     void showNotFound(int k);
     // The tile file has been written with `bytes`: summary, file and display
-    // by kind (placeholders, animation, fitted picture).
+    // by kind (placeholders, animation, fitted picture). A tile beyond the
+    // caps of a tile, or an animation that would take the board's animated
+    // tiles past theirs, shows the not-found picture and its file is removed.
     void showArrived(int k, const QString &path, const QByteArray &bytes);
+    // What the animated tiles keep while they play, together.
+    qint64 animationBytes() const;
 
 signals:
     void imagePressed(int k, Qt::MouseButton button);
@@ -84,6 +89,11 @@ private:
     double m_top;
     QVector<Tile> m_tiles;
     QPixmap m_notFound, m_video;  // the placeholders, made once a board
+    QVector<qint64> m_animation;  // what each tile's animation keeps
 };
+
+// A board's downloader under the caps of one tile file and of all the
+// board's reads together.
+void capBoardReads(KeyedDownloader &dl);
 
 } // namespace digisites

@@ -68,10 +68,11 @@ void SaveCopyAs(HistoryHost &host, const QString &source, const QString &proposa
 
 void PublishToDigiSites(HistoryHost &host, const QString &path)
 {
-    AppState &app = host.app();
-    if (!stationlink::DigiSitesPublishingOn(app) || path.isEmpty())
-        return;
-    if (!stationlink::PublishReceivedPicture(app, path))
+    stationlink::PublishPanel panel;
+    panel.show = [&host](const QString &notice) { host.showPublishing(notice); };
+    panel.progress = [&host](qint64 done, qint64 total) { host.setStatusProgress(done, total); };
+    panel.hide = [&host] { host.hideStatus(); };
+    if (!stationlink::PublishWithPanel(host.app(), path, panel))
         host.showStatus(kFailed, true);
 }
 

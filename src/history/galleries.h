@@ -58,8 +58,9 @@ private:
 // there, replacing a file the operator chose to replace.
 void SaveCopyAs(HistoryHost &host, const QString &source, const QString &proposal, QWidget *owner);
 
-// Publishes a file to the station's Digi-Site leaving UploadFailed as it was;
-// a failure shows in the status panel. Nothing happens while publishing is off.
+// Publishes a file to the station's Digi-Site leaving UploadFailed as it was,
+// with the status panel's notice and bar meanwhile; a failure shows in the
+// status panel. Nothing happens while publishing is off.
 void PublishToDigiSites(HistoryHost &host, const QString &path);
 
 } // namespace history

@@ -54,8 +54,13 @@ public:
                                    QWidget *owner) = 0;
     // The clock of trailer dates.
     virtual QDateTime now() = 0;
-    // The status panel (red for failures).
+    // The status panel (red for failures), hidden again after its time.
     virtual void showStatus(const QString &text, bool red) = 0;
+    // The status panel while a picture is published: the notice, green,
+    // until hideStatus; the bar at `done` of `total` across it.
+    virtual void showPublishing(const QString &notice) = 0;
+    virtual void setStatusProgress(qint64 done, qint64 total) = 0;
+    virtual void hideStatus() = 0;
     // The main window's frequency list and its current text.
     virtual QStringList frequencies() = 0;
     virtual QString currentFrequency() = 0;

@@ -121,6 +121,25 @@ void MainWindowHost::showStatus(const QString &text, bool red)
     status->startHideTimer();
 }
 
+void MainWindowHost::showPublishing(const QString &notice)
+{
+    if (!m_window)
+        return;
+    m_window->panes().status->showNotice(notice, 14 * m_app.settings.GuiScale, false);
+}
+
+void MainWindowHost::setStatusProgress(qint64 done, qint64 total)
+{
+    if (m_window)
+        m_window->panes().status->setProgress(done, total);
+}
+
+void MainWindowHost::hideStatus()
+{
+    if (m_window)
+        m_window->panes().status->hideStatus();
+}
+
 QStringList MainWindowHost::frequencies()
 {
     return m_window ? m_window->panes().txFrame->frequencies() : QStringList();

@@ -36,6 +36,9 @@ public:
                            QWidget *owner) override;
     QDateTime now() override { return QDateTime::currentDateTime(); }
     void showStatus(const QString &text, bool red) override;
+    void showPublishing(const QString &notice) override;
+    void setStatusProgress(qint64 done, qint64 total) override;
+    void hideStatus() override;
     QStringList frequencies() override;
     QString currentFrequency() override;
     void openFolder(const QString &folder) override;

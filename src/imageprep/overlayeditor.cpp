@@ -194,7 +194,6 @@ void Form3::Form_Load()
     m_host.setMainWindowAvailable(false);
     m_reception = m_host.reception();
     m_table = LoadTranslationsFile(m_app.dataPath(QStringLiteral("Translations.txt")));
-    m_tableAsRead = m_table;
     const int column = LanguageColumn(m_app.settings.LanguageName);
     if (column >= 0)
         m_app.TextLanguageIndex = column;
@@ -727,8 +726,9 @@ bool Form3::Form_Unload()
     m_timer1->stop();
     registerMenus(false);
 
-    if (m_table != m_tableAsRead
-        && !WriteTranslationsFile(m_app.dataPath(QStringLiteral("Translations.txt")), TranslationsText(m_table)))
+    // Written at every closing, changed or not: the file always ends as the
+    // editor's 120 texts, whatever the file held before.
+    if (!WriteTranslationsFile(m_app.dataPath(QStringLiteral("Translations.txt")), TranslationsText(m_table)))
         m_host.info(QStringLiteral("The saved texts cannot be written to Translations.txt."));
 
     OverlayHost &host = m_host;

@@ -192,7 +192,7 @@ private:
     QPushButton *m_cmdTranslate = nullptr, *m_cmdFont = nullptr, *m_cmdFcolor = nullptr, *m_cmdShColor = nullptr;
 
     // Saved texts.
-    TranslationTable m_table, m_tableAsRead;
+    TranslationTable m_table;
     int m_openEntry = 0;
     int m_rowHeight = 18;
     QWidget *m_picMenu = nullptr, *m_picSubMenu = nullptr;

@@ -173,4 +173,23 @@ bool PublishReceivedPicture(AppState &app, const QString &fn, const std::functio
     return !failed;
 }
 
+QString PublishingNotice(const AppState &app)
+{
+    return QStringLiteral("  ") + app.LangText.value(88) + QStringLiteral("  ");
+}
+
+bool PublishWithPanel(AppState &app, const QString &fn, const PublishPanel &panel)
+{
+    if (!DigiSitesPublishingOn(app) || fn.isEmpty())
+        return true;
+    if (panel.show)
+        panel.show(PublishingNotice(app));
+    if (panel.progress)
+        panel.progress(0, 1);
+    const bool ok = PublishReceivedPicture(app, fn, panel.progress);
+    if (panel.hide)
+        panel.hide();
+    return ok;
+}
+
 } // namespace stationlink

@@ -60,4 +60,23 @@ void UploadChangeMarker(AppState &app, bool running);
 bool PublishReceivedPicture(AppState &app, const QString &fn,
                             const std::function<void(qint64, qint64)> &progress = {});
 
+// The status panel's notice while a picture is published: language text 88
+// with two blanks on each side.
+QString PublishingNotice(const AppState &app);
+
+// The status panel of a publication: `show` puts up the notice, `progress`
+// moves the bar (bytes sent of the total), `hide` takes the panel down.
+struct PublishPanel {
+    std::function<void(const QString &notice)> show;
+    std::function<void(qint64, qint64)> progress;
+    std::function<void()> hide;
+};
+
+// A publication asked for from a menu (the received picture, the galleries,
+// the log), shown as the reception shows its own: the notice with its bar at
+// 0 before anything is sent, the bar while sending, the panel hidden at the
+// end. Nothing is shown and true is returned when publishing is off or `fn`
+// is empty. Otherwise as PublishReceivedPicture.
+bool PublishWithPanel(AppState &app, const QString &fn, const PublishPanel &panel);
+
 } // namespace stationlink

@@ -174,16 +174,17 @@ void StationLink::MnuRxMenuClick(int index)
         SaveRxPictureAs();
         break;
     case 4: {
-        // A failed Digi-Sites upload is told here and leaves the transmit
-        // side's upload state as it was (it would stop the next CQ/73 press).
-        const bool failedBefore = m_app.uploadFailed();
-        m_app.setUploadFailed(false);
-        UploadToDigiSites(m_app, m_app.SelectedFile);
-        if (m_app.uploadFailed()) {
+        // Shown on the status panel as the reception shows it. A failure is
+        // told there and leaves the transmit side's upload state as it was
+        // (it would stop the next CQ/73 press).
+        PublishPanel panel;
+        panel.show = [this](const QString &notice) { showStatus(notice, false); };
+        panel.progress = [this](qint64 done, qint64 total) { setStatusProgress(done, total); };
+        panel.hide = [this] { hideStatus(); };
+        if (!PublishWithPanel(m_app, m_app.SelectedFile, panel)) {
             showStatus(QStringLiteral("  Digi-Sites upload failed  "), true);
             startStatusTimer();
         }
-        m_app.setUploadFailed(failedBefore);
         break;
     }
     case 5:

@@ -1,6 +1,7 @@
 #include "receiver.h"
 
 #include "blocklist.h"
+#include "digisitespublish.h"
 #include "fetch.h"
 #include "itemhistory.h"
 #include "onairlist.h"
@@ -172,7 +173,7 @@ void Receiver::pictureBranch(const QString &callsign, const QString &kind)
     const bool published = PublishIfNew(
         m_app, nullptr,
         [this] {
-            m_view.showStatus(QStringLiteral("  ") + lang(m_app, 88) + QStringLiteral("  "), false);
+            m_view.showStatus(PublishingNotice(m_app), false);
             m_view.setStatusProgress(0, 1);
         },
         [this](qint64 done, qint64 total) { m_view.setStatusProgress(done, total); });

@@ -2,6 +2,7 @@
 
 #include "services/appstate.h"
 
+#include <QDebug>
 #include <QPointer>
 #include <QTimer>
 
@@ -55,11 +56,43 @@ void KeyedDownloader::retire(const QString &key)
     });
 }
 
+qint64 KeyedDownloader::totalBytes() const
+{
+    qint64 total = 0;
+    for (const auto &[key, bytes] : m_taken)
+        total += bytes;
+    return total;
+}
+
+void KeyedDownloader::charge(const QString &key, quint64 serial, qint64 bytes)
+{
+    auto it = m_reads.find(key);
+    if (it == m_reads.end() || it->second.serial != serial)
+        return;
+    m_taken[key] = bytes;
+    if (m_totalCap <= 0 || totalBytes() <= m_totalCap)
+        return;
+    // Runs inside the transfer: the read is only retired here, and its
+    // failure reported from the event loop.
+    qWarning().noquote() << "Read cancelled: the reads together passed" << m_totalCap << "bytes:" << key;
+    retire(key);
+    m_taken.erase(key);
+    QMetaObject::invokeMethod(
+        this, [this, key] {
+            if (m_reads.find(key) != m_reads.end())
+                return; // a new read runs under the key
+            RemovePendingKey(key);
+            emit noImage(key);
+        },
+        Qt::QueuedConnection);
+}
+
 void KeyedDownloader::DownloadFile(const QString &picture_url, int CacheMode, const QString &Key)
 {
     Q_UNUSED(CacheMode);
     if (!AddPendingKey(Key))
         retire(Key); // cancels the running read under this key
+    m_taken.erase(Key);
     m_state.DownloadData.clear();
 
     if (!net::isWebAddress(picture_url)) {
@@ -73,9 +106,10 @@ void KeyedDownloader::DownloadFile(const QString &picture_url, int CacheMode, co
         if (self)
             self->complete(Key, serial, r);
     };
-    auto progress = [self, Key](qint64 total, qint64 now) {
+    auto progress = [self, Key, serial](qint64 total, qint64 now) {
         if (!self)
             return;
+        self->charge(Key, serial, now);
         // Delivered from the event loop, never from inside the transfer.
         QMetaObject::invokeMethod(
             self, [self, Key, total, now] {
@@ -97,11 +131,19 @@ void KeyedDownloader::complete(const QString &key, quint64 serial, const net::Ht
     if (it == m_reads.end() || it->second.serial != serial)
         return; // a read that was replaced or cancelled
     retire(key);
+    m_taken.erase(key);
     if (!result.ok || result.body.size() < MinimumBytes) {
         RemovePendingKey(key);
         emit noImage(key);
         return;
     }
+    if (m_totalCap > 0 && totalBytes() + result.body.size() > m_totalCap) {
+        qWarning().noquote() << "Read dropped: the reads together passed" << m_totalCap << "bytes:" << key;
+        RemovePendingKey(key);
+        emit noImage(key);
+        return;
+    }
+    m_taken[key] = result.body.size();
     m_state.DownloadData = result.body;
     emit PictureReady(key);
     // A handler that started a new read under the same key keeps it pending.

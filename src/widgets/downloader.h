@@ -38,6 +38,14 @@ public:
     void setLimits(const net::Limits &limits) { m_limits = limits; }
     net::Limits limits() const { return m_limits; }
 
+    // A cap on the bytes of all keys together (0: none), counting for each
+    // key the bytes of its last read, running or done: what the host holds
+    // while the reads run and writes once they are done. A read whose bytes
+    // would pass the cap is cancelled and reported by noImage; a new read
+    // under a key gives back what the key's earlier read took.
+    void setTotalCap(qint64 bytes) { m_totalCap = bytes; }
+    qint64 totalBytes() const;
+
 signals:
     void PictureReady(const QString &id);
     void noImage(const QString &id);
@@ -48,6 +56,8 @@ private:
     void RemovePendingKey(const QString &key);
     void complete(const QString &key, quint64 serial, const net::HttpResult &result);
     void retire(const QString &key);
+    // A running read has `bytes` so far; cancels it when the cap is passed.
+    void charge(const QString &key, quint64 serial, qint64 bytes);
 
     AppState &m_state;
     net::Limits m_limits;
@@ -59,4 +69,6 @@ private:
     std::map<QString, Read> m_reads;
     std::vector<std::unique_ptr<net::HttpRequest>> m_retired;
     quint64 m_serial = 0;
+    qint64 m_totalCap = 0;
+    std::map<QString, qint64> m_taken;  // bytes of each key's last read
 };

@@ -53,6 +53,35 @@ QByteArray png(int w, int h, QColor c)
     return out;
 }
 
+// A small JPEG whose frame header claims w x h pixels.
+QByteArray jpegClaiming(int w, int h)
+{
+    QByteArray bytes = jpeg(64, 48, Qt::darkRed);
+    const int sof = bytes.indexOf("\xff\xc0");
+    bytes[sof + 5] = char(h >> 8);
+    bytes[sof + 6] = char(h & 0xff);
+    bytes[sof + 7] = char(w >> 8);
+    bytes[sof + 8] = char(w & 0xff);
+    return bytes;
+}
+
+// A GIF of `frames` copies of one w x h frame.
+QByteArray animatedGif(int w, int h, int frames)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::darkGreen);
+    img.setPixel(0, 0, qRgb(255, 255, 0));
+    const QByteArray one = EncodeGif(img);
+    // Header and logical screen, then the colour table the screen declares.
+    const int packed = quint8(one.at(10));
+    const int head = 13 + ((packed & 0x80) ? 3 * (2 << (packed & 7)) : 0);
+    const QByteArray frame = one.mid(head, one.size() - head - 1);  // without the trailer 0x3B
+    QByteArray out = one.left(head);
+    for (int i = 0; i < frames; ++i)
+        out += frame;
+    return out + char(0x3B);
+}
+
 const QByteArray kTrailer = "***QQ9QQ-TALVO-*S/N=12dB*07/25/2024  3:45 pm\r\n";
 const QString kGap(20, QLatin1Char(' '));
 
@@ -321,17 +350,64 @@ private slots:
         settle(board.downloader());
         QVERIFY(!QDir(data.filePath(QStringLiteral("DS30"))).exists(QStringLiteral("image1")));
 
-        // An undecodable picture and one that claims 20000 x 20000 pixels:
-        // the file is kept, the tile shows no picture.
+        // An undecodable picture: the file is kept, the tile shows no picture.
         st.DownloadData = QByteArray("\xff\xd8\xff\xe0\0\x10JFIF", 11) + QByteArray(3000, '\x55');
         board.ucDsDnLoad_PictureReady(QStringLiteral("4"));
         QVERIFY(board.tiles().tile(4).image->isVisibleTo(&board));
         QVERIFY(!board.tiles().tile(4).image->hasPicture());
-        st.DownloadData = QByteArray::fromHex("89504e470d0a1a0a0000000d4948445200004e2000004e2008020000006c12d16e")
-                          + QByteArray(3000, '\0');
-        board.ucDsDnLoad_PictureReady(QStringLiteral("5"));
-        QVERIFY(!board.tiles().tile(5).image->hasPicture());
-        QCOMPARE(QFileInfo(board.tiles().tile(5).file).size(), 3033);
+        QCOMPARE(QFileInfo(board.tiles().tile(4).file).size(), 3011);
+    }
+
+    // The caps of a tile and of a board: a tile beyond one shows the
+    // not-found picture and leaves no file; the other tiles go on.
+    void tilesBeyondTheCapsShowNotFound()
+    {
+        QTemporaryDir data;
+        AppState st;
+        st.DataFolder = data.path();
+        Recorder r;
+        QWidget pane;
+        DSBoard board(st, r.host(st), &pane);
+        board.Form_Load();
+        QCOMPARE(board.downloader().limits().maxBytes, kTileMaxBytes);
+        struct Case {
+            const char *what;
+            QByteArray bytes;
+            bool shown;
+        };
+        const Case cases[] = {
+            {"a JPEG claiming 6000 x 4000 pixels", jpegClaiming(6000, 4000), true},
+            {"a JPEG claiming 6000 x 4200 pixels", jpegClaiming(6000, 4200), false},
+            {"a GIF of as many frames as allowed", animatedGif(8, 8, kGifMaxFrames), true},
+            {"a GIF of one frame more", animatedGif(8, 8, kGifMaxFrames + 1), false},
+            // 2000 x 2000 frames keep 48 MB while they play: one board holds
+            // one of them, not two.
+            {"a large animation", animatedGif(2000, 2000, 2), true},
+            {"a second large animation", animatedGif(2000, 2000, 2), false},
+            {"a picture after them", png(80, 60, Qt::green), true},
+        };
+        int k = 0;
+        for (const Case &c : cases) {
+            ++k;
+            st.DownloadData = c.bytes;
+            board.ucDsDnLoad_PictureReady(QString::number(k));
+            const Tile &t = board.tiles().tile(k);
+            const QString file = data.filePath(QStringLiteral("DS30/image%1").arg(k));
+            QVERIFY2((t.frameTag == QStringLiteral("404")) != c.shown, c.what);
+            QVERIFY2(QFile::exists(file) == c.shown, c.what);
+            QVERIFY2(t.file.isEmpty() != c.shown, c.what);
+            if (c.shown)
+                QVERIFY2(t.ani->isVisibleTo(&board) || t.image->hasPicture(), c.what);
+        }
+        QVERIFY(board.tiles().tile(3).ani->isVisibleTo(&board));
+        QVERIFY(board.tiles().tile(7).image->hasPicture());
+        QCOMPARE(board.tiles().animationBytes(), qint64(3 * 4 * (8 * 8 + 2000 * 2000)));
+
+        // The next board starts without the earlier board's tile files.
+        QVERIFY(QFile::exists(data.filePath(QStringLiteral("DS30/image7"))));
+        DSBoard next(st, r.host(st), &pane);
+        next.Form_Load();
+        QVERIFY(QDir(data.filePath(QStringLiteral("DS30"))).entryList(QDir::Files).isEmpty());
     }
 
     void siteChoiceWritesTheBoxFile()
@@ -358,8 +434,8 @@ private slots:
             QVERIFY(!board.lstDigiSites()->isVisible());
             QCOMPARE(r.boxes, QStringList{"QM1MM"});
             QCOMPARE(r.rebuilds, 0);  // rebuilt after the handler returned
+            QTRY_COMPARE(r.rebuilds, 1);
         }
-        QTRY_COMPARE(r.rebuilds, 1);
         QFile f(data.filePath(QStringLiteral("DigiSitesBoxes.lst")));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("QM1MM\r\n") + QByteArray("\r\n").repeated(29));
@@ -376,6 +452,7 @@ private slots:
             board.lstDigiSites_Click(1);
             QCOMPARE(r.boxes.size(), 31);
             QCOMPARE(r.boxes.first(), QStringLiteral("QA1AA"));
+            QTRY_COMPARE(r.rebuilds, 2);
         }
         QStringList lines = listfiles::readLines(data.filePath(QStringLiteral("DigiSitesBoxes.lst")));
         QCOMPARE(lines.size(), 30);
@@ -393,6 +470,7 @@ private slots:
             QVERIFY(board.lstDSBoxes()->isVisible());
             QCOMPARE(board.lstDSBoxes()->count(), 2);
             board.lstDSBoxes_Click(0);
+            QTRY_COMPARE(r.rebuilds, 3);
         }
         QCOMPARE(r.boxes, (QStringList{"QA0", "QC1"}));
         lines = listfiles::readLines(data.filePath(QStringLiteral("DigiSitesBoxes.lst")));
@@ -412,6 +490,7 @@ private slots:
             QCOMPARE(board.lstDSBoxes()->item(0)->text(), QStringLiteral("QA1"));
             QCOMPARE(board.lstDSBoxes()->item(39)->text(), QStringLiteral("qz1"));
             board.lstDSBoxes_Click(0);
+            QTRY_COMPARE(r.rebuilds, 4);
         }
         lines = listfiles::readLines(data.filePath(QStringLiteral("DigiSitesBoxes.lst")));
         QCOMPARE(lines.size(), 30);
@@ -425,8 +504,23 @@ private slots:
             board.Form_Load();
             board.cmdRemoveSite_Click();
             board.lstDSBoxes_Click(0);
+            QTRY_COMPARE(r.rebuilds, 5);
         }
         QCOMPARE(listfiles::readLines(data.filePath(QStringLiteral("DigiSitesBoxes.lst"))), QStringList(30, QString()));
+
+        // A board closed before its rebuild ran is not rebuilt: the page it
+        // would bring back is gone.
+        const qsizetype boxes = r.boxes.size();
+        {
+            DSBoard board(st, r.host(st), &pane);
+            board.Form_Load();
+            board.cmdAddSite_Click();
+            board.lstDigiSites_Click(0);
+            QCOMPARE(r.boxes.size(), boxes + 1);
+        }
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(r.rebuilds, 5);
     }
 
     void usersBoxAndScale()

@@ -92,6 +92,22 @@ struct FakeHost : history::HistoryHost, history::TxHandOverTarget {
     }
     QDateTime now() override { return clock; }
     void showStatus(const QString &text, bool) override { statuses << text; }
+    // The publishing panel: its notices, the bar's steps, whether it is up.
+    QStringList notices;
+    QList<qint64> progress;
+    qint64 progressTotal = 0;
+    bool panelUp = false;
+    void showPublishing(const QString &notice) override
+    {
+        notices << notice;
+        panelUp = true;
+    }
+    void setStatusProgress(qint64 done, qint64 total) override
+    {
+        progress << done;
+        progressTotal = total;
+    }
+    void hideStatus() override { panelUp = false; }
     QStringList frequencies() override { return {QStringLiteral("7.040"), QStringLiteral("14.230")}; }
     QString currentFrequency() override { return QStringLiteral("14.230"); }
     void infoBox(const QString &text) override { infoBoxes << text; }

@@ -73,6 +73,7 @@ private Q_SLOTS:
         app.settings.DigiSitesFolder = QStringLiteral("ds/QQ9QQ");
         app.LangText = QStringList(179, QString());
         app.LangText[77] = QStringLiteral("Last 30");
+        app.LangText[88] = QStringLiteral("To Digi-Sites");
         app.LangText[90] = QStringLiteral("Uploading");
         app.LangText[108] = QStringLiteral("Upload done");
         app.MenuItems.resize(18);
@@ -291,6 +292,13 @@ private Q_SLOTS:
         QCOMPARE(read(tx(3)), hist);
         QVERIFY(QDir(app.DataFolder).entryList({"digisites-*"}, QDir::Files).isEmpty());
         QVERIFY(host->statuses.isEmpty());
+        // Meanwhile the status panel showed the notice and its bar ran to the end.
+        QCOMPARE(host->notices, QStringList{QStringLiteral("  To Digi-Sites  ")});
+        QVERIFY(host->progress.size() >= 2);
+        QCOMPARE(host->progress.first(), qint64(0));
+        QCOMPARE(host->progress.last(), host->progressTotal);
+        QCOMPARE(host->progressTotal, qint64(srv.readFile("ds/QQ9QQ/image1").size()));
+        QVERIFY(!host->panelUp);
         // A wrong password: UploadFailed as before, the status panel says so.
         app.settings.DigiSitesPassword = QStringLiteral("wrong");
         app.setUploadFailed(false);

@@ -5,6 +5,9 @@
 #include "mainwindow/panes.h"
 #include "programstation.h"
 #include "services/filekind.h"
+#include "statusprobe.h"
+
+#include <functional>
 #include "widgets/menutables.h"
 #include "widgets/popupmenu.h"
 #include "widgets/unicontrols.h"
@@ -77,6 +80,65 @@ private Q_SLOTS:
         QVERIFY(!tx->picture()->pixmap().isNull());
         QVERIFY(p.link->serverItem().holds(p.state, p.state.txItemPath()));
         p.shot("main-tx-after-handover.png");
+    }
+
+    // Publishing from the received gallery (menu 5, row 4) and from the log
+    // (menu 16, row 3) shows the status panel as the reception does: the
+    // notice, the bar from 0 to full, the panel gone at the end.
+    void publishingShowsTheStatusPanel()
+    {
+        QTemporaryDir arch;
+        const QString archived = arch.filePath("20240615154530_DL7AB_Eve_14--1230_S--4N--612dB_.jpg");
+        QVERIFY(write(archived, itemBytes("jpg", 640, 480, Qt::darkCyan) + trailer("DL7AB")));
+        ProgramStation p(srv, {"QQ9QQ", "Jan", "qq9qq/", arch.path() + u'/'}, nullptr, writeHistories);
+        SettingsRecord &set = p.state.settings;
+        set.DigiSitesAddress = srv.ftpHost();
+        set.DigiSitesUser = srv.ftpUser();
+        set.DigiSitesPassword = srv.ftpPassword();
+        set.DigiSitesFolder = QStringLiteral("ds/QQ9QQ");
+        set.DigiSitesUploadOn = 1;
+        if (p.state.LangText.value(88).isEmpty()) {
+            p.state.LangText.resize(std::max<qsizetype>(p.state.LangText.size(), 89));
+            p.state.LangText[88] = QStringLiteral("Uploading");
+        }
+        const QString notice = QStringLiteral("  ") + p.state.LangText.value(88) + QStringLiteral("  ");
+        StatusPanel *panel = p.w->panes().status;
+        MenuTables &menus = p.w->popupMenus()->tables();
+
+        struct Case {
+            const char *path;
+            std::function<QString()> publish;   // returns the file it published
+        };
+        const Case cases[] = {
+            {"received gallery",
+             [&] {
+                 p.w->lblTab_Click(5);
+                 emit p.pages->rx30()->slot(2).thumb->MouseDown(Qt::RightButton, {}, QPoint(2, 2));
+                 p.w->popupMenus()->closeAll();
+                 menus.press(5, 4, QString(), 2);
+                 return p.state.dataPath("Last30Rx/image2");
+             }},
+            {"log",
+             [&] {
+                 p.pages->showLog();
+                 p.pages->log()->ShowLogPreview(0);
+                 menus.press(16, 3, QString(), 0);
+                 return archived;
+             }},
+        };
+        for (const Case &c : cases) {
+            srv.writeFile("ds/QQ9QQ/image1", "previous");
+            StatusProbe probe(panel);
+            const QString file = c.publish();
+            QCOMPARE(srv.readFile("ds/QQ9QQ/image1"), read(file));
+            QCOMPARE(srv.readFile("ds/QQ9QQ/image2"), QByteArray("previous"));
+            QVERIFY2(probe.shown.contains(notice), c.path);
+            QVERIFY2(probe.bar.size() >= 2 && probe.bar.first() == 0, c.path);
+            QCOMPARE(probe.bar.last(), probe.fullBar());
+            QVERIFY2(!panel->isVisible(), c.path);
+            QVERIFY(!p.state.uploadFailed());
+        }
+        p.pages->closeLog();
     }
 
     void largerScale()

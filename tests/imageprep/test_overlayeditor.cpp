@@ -7,6 +7,7 @@
 #include "services/appstate.h"
 #include "services/pictures.h"
 #include "services/currentitem.h"
+#include "services/unicodefile.h"
 #include "testservers.h"
 #include "widgets/popupmenu.h"
 
@@ -340,15 +341,24 @@ private Q_SLOTS:
         QCOMPARE(text.count("\r\n"), 120);
     }
 
-    void untouchedTranslationsAreNotRewritten()
+    void translationsAreWrittenAtEveryClosing()
     {
+        // Unchanged texts are written too: a missing file comes back as 120
+        // empty texts, a longer one loses the lines beyond the 120th.
         const QString path = app.dataPath("Translations.txt");
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("foreign bytes!") > 0);
-        f.close();
+        QFile::remove(path);
         open(pattern(64, 48));
         closeEditor();
-        QCOMPARE(readAll(path), QByteArray("foreign bytes!"));
+        QCOMPARE(readAll(path), QByteArray("\xFF\xFE") + QByteArray("\r\0\n\0", 4).repeated(120));
+
+        QStringList lines;
+        for (int k = 0; k < 130; ++k)
+            lines << QStringLiteral("text %1").arg(k);
+        QVERIFY(WriteUnicodeFile(path, lines.join("\r\n") + "\r\n"));
+        open(pattern(64, 48));
+        closeEditor();
+        QVERIFY(WriteUnicodeFile(data.filePath("expected.txt"), lines.mid(0, 120).join("\r\n") + "\r\n"));
+        QCOMPARE(readAll(path), readAll(data.filePath("expected.txt")));
     }
 
     void closingHandsOverTheComposedPicture()

@@ -5,6 +5,7 @@
 #include "mainwindow/listfiles.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/statuspanel.h"
+#include "statusprobe.h"
 #include "mainwindow/serverfile.h"
 #include "modem/air.h"
 #include "modem/modem.h"
@@ -440,15 +441,28 @@ private Q_SLOTS:
         QCOMPARE(readBytes(target), after);
         QCOMPARE(a.state.settings.LastSaveFolder, a.dir.path() + u'/');
 
-        // RX row 4 with a Digi-Sites login that fails: the panel says so and
-        // the transmit side's upload state stays as it was.
+        // RX row 4 publishes the picture with the status panel up, as the
+        // reception does: the notice, the bar from 0 to full, then gone.
         SettingsRecord &set = a.state.settings;
         set.DigiSitesUploadOn = 1;
         set.DigiSitesAddress = srv.ftpHost();
         set.DigiSitesUser = srv.ftpUser();
-        set.DigiSitesPassword = QStringLiteral("wrong");
+        set.DigiSitesPassword = srv.ftpPassword();
         set.DigiSitesFolder = QStringLiteral("DS");
         a.state.SelectedFile = image1;
+        {
+            StatusProbe probe(a.w->panes().status);
+            a.link->MnuRxMenuClick(4);
+            QCOMPARE(srv.readFile(QStringLiteral("DS/image1")), after);
+            QCOMPARE(probe.shown, QStringList{QStringLiteral("  ") + a.state.LangText.value(88) + QStringLiteral("  ")});
+            QVERIFY(probe.bar.size() >= 2);
+            QCOMPARE(probe.bar.first(), 0);
+            QCOMPARE(probe.bar.last(), probe.fullBar());
+            QVERIFY(!a.w->panes().status->isVisible());
+        }
+        // With a Digi-Sites login that fails: the panel says so and the
+        // transmit side's upload state stays as it was.
+        set.DigiSitesPassword = QStringLiteral("wrong");
         a.link->MnuRxMenuClick(4);
         QVERIFY(!a.state.uploadFailed());
         QVERIFY(a.w->panes().status->lblMsg->text().contains(QStringLiteral("Digi-Sites upload failed")));

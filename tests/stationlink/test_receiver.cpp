@@ -35,7 +35,13 @@ struct View : ReceptionView {
 
     void startBusyTimer() override { calls << "timer1"; }
     void startStatusTimer() override { calls << "timer2"; }
-    void startLookupTimer() override { calls << "timer3"; }
+    std::function<void()> onLookupTimer;
+    void startLookupTimer() override
+    {
+        calls << "timer3";
+        if (onLookupTimer)
+            onLookupTimer();
+    }
     void advanceTxProgress() override {}
     void idleTxProgress() override {}
     void clearTxProgress() override {}
@@ -396,6 +402,46 @@ private Q_SLOTS:
         QCOMPARE(infos.size(), 1);
         QCOMPARE(requestsFor(QStringLiteral("evil")), 0);
         QVERIFY(!rx->decoder().fetchRunning());
+    }
+
+    // A station heard before its on-air entry appeared: the entry comes 3 s
+    // after the announcement, and the second look-up 6 s after it (the
+    // window's Timer3) reloads the list and fetches the station.
+    void stationListedLateIsFetchedBySecondLookUp()
+    {
+        const QString entry = QStringLiteral("TalvoOnAir/")
+                              + EscapedName(QStringLiteral("QD4DD_145.500_Dee_") + srv.webBase() + QStringLiteral("qd/"))
+                              + QStringLiteral("_.txt");
+        srv.writeFile(QStringLiteral("qd/Talvo/image1"), pictureBytes(300, 200));
+        QVERIFY(onAir.find(QStringLiteral("QD4DD")) < 0);
+        QObject timers;
+        bool entryWritten = false;
+        int requestsWhenListed = -1;
+        view.onLookupTimer = [&] { QTimer::singleShot(6000, &timers, [this] { rx->timer3Tick(); }); };
+        QTimer::singleShot(3000, &timers, [&] {
+            requestsWhenListed = requestsFor(QStringLiteral("/qd/Talvo/image1"));
+            srv.writeFile(entry, "x\r\n");
+            entryWritten = true;
+        });
+        const int runs = view.listOnAirRuns;
+        announce(QStringLiteral("QD4DD"));
+        view.onLookupTimer = nullptr;
+        // Heard twice, not listed: busy, nothing fetched yet.
+        QCOMPARE(view.calls.count("timer3"), 1);
+        QVERIFY(rx->decoder().busy());
+        QCOMPARE(requestsFor(QStringLiteral("/qd/Talvo/image1")), 0);
+
+        QTRY_VERIFY_WITH_TIMEOUT(view.calls.contains("resetCarrier"), 40000);
+        QVERIFY(entryWritten);
+        QCOMPARE(requestsWhenListed, 0);
+        QVERIFY(view.listOnAirRuns > runs);
+        QCOMPARE(requestsFor(QStringLiteral("/qd/Talvo/image1")), 1);
+        QCOMPARE(rx->receivedCallsign(), QStringLiteral("QD4DD"));
+        QCOMPARE(view.sender, QStringLiteral("de QD4DD"));
+        QCOMPARE(MeasurePicture(image1()), QSize(300, 200));
+
+        QFile::remove(srv.root() + u'/' + entry);
+        refresh();
     }
 };
 

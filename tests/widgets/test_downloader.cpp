@@ -130,6 +130,36 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(none.size(), 1, 10000);
         QCOMPARE(none.at(0).at(0).toString(), QStringLiteral("b"));
     }
+
+    // Three reads of 3 MB under a cap of 7 MB for all keys together: exactly
+    // one is cancelled, whatever their order, and its bytes are given back;
+    // a new read under a key gives back what the earlier one took.
+    void totalCapCancelsTheReadThatPassesIt()
+    {
+        AppState st;
+        KeyedDownloader dl(st);
+        dl.setTotalCap(7 * 1024 * 1024);
+        QStringList ready, none;
+        connect(&dl, &KeyedDownloader::PictureReady, this, [&](const QString &id) {
+            QCOMPARE(st.DownloadData, bytes(3 * 1024 * 1024, 'c'));
+            ready << id;
+        });
+        connect(&dl, &KeyedDownloader::noImage, this, [&](const QString &id) { none << id; });
+        for (const char *key : {"1", "2", "3"})
+            dl.DownloadFile(base + QStringLiteral("pics/big.jpg"), 16, QString::fromLatin1(key));
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size() + none.size(), 3, 20000);
+        QCOMPARE(none.size(), 1);
+        QCOMPARE(dl.totalBytes(), qint64(6 * 1024 * 1024));
+        QVERIFY(dl.PendingKeys().isEmpty());
+
+        // The cancelled key read again: still no room while both others hold theirs.
+        dl.DownloadFile(base + QStringLiteral("pics/big.jpg"), 16, none.first());
+        QTRY_COMPARE_WITH_TIMEOUT(none.size(), 2, 20000);
+        // A kept key read again gives back its 3 MB first, so it fits.
+        dl.DownloadFile(base + QStringLiteral("pics/big.jpg"), 16, ready.first());
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 3, 20000);
+        QCOMPARE(dl.totalBytes(), qint64(6 * 1024 * 1024));
+    }
 };
 
 QTEST_MAIN(TestDownloader)
