@@ -30,6 +30,21 @@ void MapCanvas::addMark(const Mark &m)
     update();
 }
 
+void MapCanvas::setLabels(const QVector<MapLabel> &labels, const QFont &font)
+{
+    m_labels = labels;
+    m_labelFont = font;
+    update();
+}
+
+int MapCanvas::labelAt(QPointF pos) const
+{
+    for (qsizetype i = m_labels.size() - 1; i >= 0; --i)
+        if (m_labels[i].shown && QRectF(m_labels[i].rect).contains(pos))
+            return int(i);
+    return -1;
+}
+
 void MapCanvas::paintEvent(QPaintEvent *e)
 {
     QPainter p(this);
@@ -54,16 +69,38 @@ void MapCanvas::paintEvent(QPaintEvent *e)
             break;
         }
     }
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setFont(m_labelFont);
+    p.setPen(Qt::black);
+    const QColor back(0, 255, 0);
+    for (const MapLabel &l : m_labels) {
+        if (!l.shown || !l.rect.intersects(e->rect()))
+            continue;
+        p.fillRect(l.rect, back);
+        p.drawText(l.rect, Qt::AlignLeft | Qt::AlignVCenter, l.text);
+    }
 }
 
 void MapCanvas::mousePressEvent(QMouseEvent *e)
 {
-    emit pressed(e->position());
+    if (e->buttons() == e->button())
+        m_pressOnLabel = labelAt(e->position()) >= 0;
+    if (!m_pressOnLabel)
+        emit pressed(e->position());
 }
 
 void MapCanvas::mouseMoveEvent(QMouseEvent *e)
 {
-    emit moved(e->buttons(), e->position());
+    // A drag belongs to where it started; a hover to what lies under it.
+    const bool label = e->buttons() != Qt::NoButton ? m_pressOnLabel : labelAt(e->position()) >= 0;
+    if (!label)
+        emit moved(e->buttons(), e->position());
+}
+
+void MapCanvas::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->buttons() == Qt::NoButton)
+        m_pressOnLabel = false;
 }
 
 void MapCanvas::mouseDoubleClickEvent(QMouseEvent *)

@@ -6,8 +6,11 @@
 #include "stationlink/rxarchive.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStorageInfo>
+
+#include <algorithm>
 
 namespace history {
 
@@ -25,33 +28,26 @@ QStringList CollectArchive(const QString &folder, const std::function<void()> &p
     if (!dir.exists())
         return entries;
     const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    entries.reserve(files.size());
+    QElapsedTimer sincePump;  // not started: the first file pumps
     for (const QFileInfo &fi : files) {
-        if (fi.size() < 100 || fi.fileName().toLower().contains(QLatin1String("locked")))
+        const QString name = fi.fileName();
+        if (fi.size() < 100 || name.contains(QLatin1String("locked"), Qt::CaseInsensitive))
             continue;
-        entries << ArchiveEntry(fi.fileName(), fi.size(), locale);
-        if (pump)
+        entries << ArchiveEntry(name, fi.size(), locale);
+        if (pump && (!sincePump.isValid() || sincePump.elapsed() >= kPumpMs)) {
+            sincePump.start();
             pump();
+        }
     }
     return entries;
 }
 
 void SortEntries(QStringList &e)
 {
-    const qsizetype last = e.size() - 1;
-    if (last < 0)
-        return;
-    qsizetype gap = last;
-    double flag;
-    do {
-        gap = qsizetype(double(gap + 1) * 0.65);
-        flag = double(gap);
-        for (qsizetype j = 0; j + gap <= last; ++j) {
-            if (QString::compare(e.at(j), e.at(j + gap), Qt::CaseSensitive) < 0) {
-                flag = 2;
-                e.swapItemsAt(j, j + gap);
-            }
-        }
-    } while (flag > 1.5);
+    // Equal texts are the same text, so any n log n sort gives the one order.
+    std::sort(e.begin(), e.end(),
+              [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseSensitive) > 0; });
 }
 
 std::optional<LogFields> EntryFields(const QString &entry)

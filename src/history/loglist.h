@@ -16,13 +16,16 @@ namespace history {
 QString ArchiveEntry(const QString &fileName, qint64 size, const QLocale &locale = QLocale());
 
 // The entries of every file in the folder of at least 100 bytes whose name
-// does not contain "locked" (in any case). `pump` runs after each file. A
-// missing or unreadable folder gives none.
+// does not contain "locked" (in any case). `pump` runs after the first file,
+// then after a file whenever kPumpMs have passed since it last started, so
+// that a slow folder leaves the window alive. A missing or unreadable folder
+// gives none.
+constexpr int kPumpMs = 20;
 QStringList CollectArchive(const QString &folder, const std::function<void()> &pump = {},
                            const QLocale &locale = QLocale());
 
-// Descending order of the whole entry texts, compared code unit by code unit
-// (a comb sort with the shrink factor 0.65): the newest stamp first.
+// Descending order of the whole entry texts, compared code unit by code unit:
+// the newest stamp first, entries of the same stamp by the rest of their text.
 void SortEntries(QStringList &entries);
 
 // The fields of an entry once the name escape is undone, split at "_";
