@@ -3,7 +3,36 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <optional>
+
 namespace maps {
+
+namespace {
+// The part of a line inside a rectangle (Liang-Barsky); none when it misses.
+std::optional<QLineF> clipLine(const QLineF &l, const QRectF &r)
+{
+    double t0 = 0, t1 = 1;
+    const double dx = l.dx(), dy = l.dy();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {l.x1() - r.left(), r.right() - l.x1(), l.y1() - r.top(), r.bottom() - l.y1()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return std::nullopt;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return std::nullopt;
+    }
+    return QLineF(l.pointAt(t0), l.pointAt(t1));
+}
+} // namespace
 
 MapCanvas::MapCanvas(QWidget *parent) : QWidget(parent)
 {
@@ -52,12 +81,24 @@ void MapCanvas::paintEvent(QPaintEvent *e)
         p.drawPixmap(e->rect(), m_picture, e->rect());
     p.setRenderHint(QPainter::Antialiasing);
     const QColor ink(0, 125, 0);
+    // Marks wholly outside the part to paint are left out (a map larger than
+    // the window paints only what shows).
+    const QRectF exposed = QRectF(e->rect()).adjusted(-8, -8, 8, 8);
     for (const Mark &m : m_marks) {
+        // A line is cut to the painted part (its ends there lie in the
+        // margin, out of sight): the raster then walks only what shows.
+        std::optional<QLineF> line;
+        if (m.kind == Mark::Line) {
+            if (!(line = clipLine(m.line, exposed)))
+                continue;
+        } else if (!exposed.contains(m.at)) {
+            continue;
+        }
         p.setPen(QPen(ink, m.width, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
         switch (m.kind) {
         case Mark::Line:
-            p.drawLine(m.line);
+            p.drawLine(*line);
             break;
         case Mark::Dot:
             p.setPen(Qt::NoPen);
