@@ -7,6 +7,7 @@
 //   log_bench [--items 500,5000,20000,50000] [--rounds R]
 
 #include "../tests/history/fakehost.h"
+#include "history/loglist.h"
 #include "history/logwindow.h"
 #include "services/pictures.h"
 
@@ -137,6 +138,31 @@ int main(int argc, char **argv)
             again.push_back(msSince(t));
             pages.closeLog();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        if (qEnvironmentVariableIsSet("LOG_BENCH_PARTS")) {
+            // The listing's steps one by one, as the window takes them.
+            QElapsedTimer t;
+            t.start();
+            qint64 bytes = 0;
+            QStringList entries =
+                history::CollectArchive(folder, [] { QCoreApplication::processEvents(); }, QLocale(), &bytes);
+            const double collect = msSince(t);
+            t.start();
+            history::SortEntries(entries);
+            const double sort = msSince(t);
+            t.start();
+            history::LogStatistics(entries, folder, {}, QLocale(), bytes);
+            const double stats = msSince(t);
+            t.start();
+            const QStringList rows = history::LogRows(entries, 0, {}, {});
+            const double rowsMs = msSince(t);
+            t.start();
+            QListWidget list;
+            list.setUniformItemSizes(true);
+            list.addItems(rows);
+            const double fill = msSince(t);
+            std::printf("  collect %.1f ms, sort %.1f ms, statistics %.1f ms, rows %.1f ms, list filled %.1f ms\n",
+                        collect, sort, stats, rowsMs, fill);
         }
         const double rf = median(ref), op = median(open), ag = median(again);
         std::printf("%6d items: reference %8.1f ms, log window opened %8.1f ms (%.2f x), listed again after a "

@@ -19,9 +19,12 @@ QString ArchiveEntry(const QString &fileName, qint64 size, const QLocale &locale
     return fileName + u'_' + panes::fileSize(size, locale);
 }
 
-QStringList CollectArchive(const QString &folder, const std::function<void()> &pump, const QLocale &locale)
+QStringList CollectArchive(const QString &folder, const std::function<void()> &pump, const QLocale &locale,
+                           qint64 *folderBytes)
 {
     QStringList entries;
+    if (folderBytes)
+        *folderBytes = 0;
     if (folder.trimmed().isEmpty())
         return entries;
     const QDir dir(folder);
@@ -31,6 +34,9 @@ QStringList CollectArchive(const QString &folder, const std::function<void()> &p
     entries.reserve(files.size());
     QElapsedTimer sincePump;  // not started: the first file pumps
     for (const QFileInfo &fi : files) {
+        // The folder's size as the statistics count it: no links.
+        if (folderBytes && !fi.isSymLink())
+            *folderBytes += fi.size();
         const QString name = fi.fileName();
         if (fi.size() < 100 || name.contains(QLatin1String("locked"), Qt::CaseInsensitive))
             continue;
@@ -39,6 +45,11 @@ QStringList CollectArchive(const QString &folder, const std::function<void()> &p
             sincePump.start();
             pump();
         }
+    }
+    if (folderBytes) {
+        for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System |
+                                                QDir::NoSymLinks))
+            *folderBytes += stationlink::FolderSize(dir.filePath(sub));
     }
     return entries;
 }
@@ -107,7 +118,7 @@ QString StatisticsDate(const QString &entry)
 }
 
 std::optional<QString> LogStatistics(const QStringList &sortedEntries, const QString &folder, const LogTexts &texts,
-                                     const QLocale &locale)
+                                     const QLocale &locale, std::optional<qint64> folderBytes)
 {
     if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir())
         return std::nullopt;
@@ -131,7 +142,7 @@ std::optional<QString> LogStatistics(const QStringList &sortedEntries, const QSt
     lines << texts.entries + QStringLiteral("  ") + QString::number(sortedEntries.size()) + QStringLiteral("    ") +
                  oldest + QStringLiteral(" - ") + newest;
     lines << folder;
-    lines << texts.folderSize + u' ' + Megabytes(stationlink::FolderSize(folder), locale) + QStringLiteral(" MB");
+    lines << texts.folderSize + u' ' + Megabytes(folderBytes ? *folderBytes : stationlink::FolderSize(folder), locale) + QStringLiteral(" MB");
     lines << drive.rootPath() + QStringLiteral(": ") + texts.driveSize + u' ' + Megabytes(drive.bytesTotal(), locale) +
                  QStringLiteral(" MB");
     lines << texts.driveFree + u' ' + Megabytes(drive.bytesAvailable(), locale) + QStringLiteral(" MB");

@@ -1,6 +1,7 @@
 // The log list without its window: collecting, order, rows, filters,
 // statistics and a row turned back into its file name.
 #include "history/loglist.h"
+#include "stationlink/rxarchive.h"
 
 #include <QtTest>
 #include <algorithm>
@@ -169,6 +170,24 @@ private Q_SLOTS:
         const auto empty = LogStatistics({}, folder, t, en);
         QVERIFY(empty->startsWith(QStringLiteral("Log entries:  0     - \r\n")));
         QVERIFY(!LogStatistics(e, folder + "missing/", t, en));
+
+        // The size found by the listing's own walk is the folder's size:
+        // subfolders (hidden ones too) count, links do not.
+        {
+            QTemporaryDir d;
+            const QString f = d.path() + u'/';
+            writeSized(f + "a.jpg", 5000);
+            QDir().mkpath(f + "sub/.hidden");
+            writeSized(f + "sub/b.jpg", 700);
+            writeSized(f + "sub/.hidden/c.jpg", 300);
+            QVERIFY(QFile::link(f + "a.jpg", f + "link.jpg"));
+            QVERIFY(QFile::link(f + "sub", f + "linkdir"));
+            qint64 bytes = -1;
+            QCOMPARE(CollectArchive(f, {}, en, &bytes).size(), 2);  // the file and its link
+            QCOMPARE(bytes, qint64(6000));
+            QCOMPARE(bytes, stationlink::FolderSize(f));
+            QCOMPARE(LogStatistics({}, f, t, en, bytes), LogStatistics({}, f, t, en));
+        }
 
         QCOMPARE(Megabytes(1572864, en), QStringLiteral("1.5"));
         QCOMPARE(Megabytes(524288, en), QStringLiteral(".5"));
