@@ -9,6 +9,8 @@
 #include "stationlink/blocklist.h"
 #include "stationlink/onairlist.h"
 
+#include "benchtools.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,17 +22,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double msSince(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 QString callsign(QRandomGenerator &rng)
 {
@@ -49,15 +40,7 @@ int main(int argc, char **argv)
 {
     QList<int> counts = {5000, 50000};
     int rounds = 5;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "--entries") == 0) {
-            counts.clear();
-            for (const QByteArray &c : QByteArray(argv[++i]).split(','))
-                counts << c.toInt();
-        } else if (qstrcmp(argv[i], "--rounds") == 0) {
-            rounds = atoi(argv[++i]);
-        }
-    }
+    bench::readSizes(argc, argv, "entries", counts, rounds);
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Block.txt"));
@@ -86,12 +69,12 @@ int main(int argc, char **argv)
             QStringList lines = QString::fromLatin1(in.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
             std::stable_sort(lines.begin(), lines.end(),
                              [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
-            ref.push_back(msSince(t));
+            ref.push_back(bench::msSince(t));
 
             t.start();
             stationlink::BlockList list;
             list.load(path);
-            load.push_back(msSince(t));
+            load.push_back(bench::msSince(t));
             if (list.entries().size() != n)
                 ++failed;
 
@@ -101,11 +84,11 @@ int main(int argc, char **argv)
                 blocked += list.blocks(c) ? 1 : 0;
             QStringList masked = rows;
             stationlink::MarkBlockedRows(masked, calls, list.entries());
-            check.push_back(msSince(t));
+            check.push_back(bench::msSince(t));
             if (blocked < 100)
                 ++failed;
         }
-        const double rf = median(ref), ld = median(load), ck = median(check);
+        const double rf = bench::median(ref), ld = bench::median(load), ck = bench::median(check);
         std::printf("%6d entries: reference (read and sort) %7.1f ms, block list loaded %8.1f ms (%.2f x); "
                     "300 fetch checks and an on-air list of 300 rows masked %7.1f ms; medians of %d\n",
                     n, rf, ld, rf > 0 ? ld / rf : 0.0, ck, rounds);

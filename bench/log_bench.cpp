@@ -11,6 +11,8 @@
 #include "history/logwindow.h"
 #include "services/pictures.h"
 
+#include "benchtools.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -24,17 +26,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double msSince(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 // Archive names as receptions make them; every fifth pair shares a stamp.
 void fillArchive(const QString &folder, int items)
@@ -84,7 +75,7 @@ double reference(const QString &folder)
     preview->setPixmap(QPixmap::fromImage(QImage(folder + files.first().fileName())));
     window.show();
     QCoreApplication::processEvents();
-    return msSince(t);
+    return bench::msSince(t);
 }
 
 } // namespace
@@ -93,15 +84,7 @@ int main(int argc, char **argv)
 {
     QList<int> counts = {500, 5000, 20000, 50000};
     int rounds = 5;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "--items") == 0) {
-            counts.clear();
-            for (const QByteArray &c : QByteArray(argv[++i]).split(','))
-                counts << c.toInt();
-        } else if (qstrcmp(argv[i], "--rounds") == 0) {
-            rounds = atoi(argv[++i]);
-        }
-    }
+    bench::readSizes(argc, argv, "items", counts, rounds);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir data;
@@ -128,14 +111,14 @@ int main(int argc, char **argv)
             t.start();
             pages.showLog();
             QCoreApplication::processEvents();
-            open.push_back(msSince(t));
+            open.push_back(bench::msSince(t));
             history::LogWindow *log = pages.log();
             if (!log || log->lstLog->count() != n)
                 ++failed;
             t.start();
             pages.archiveChanged();
             QCoreApplication::processEvents();
-            again.push_back(msSince(t));
+            again.push_back(bench::msSince(t));
             pages.closeLog();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
@@ -146,25 +129,25 @@ int main(int argc, char **argv)
             qint64 bytes = 0;
             QStringList entries =
                 history::CollectArchive(folder, [] { QCoreApplication::processEvents(); }, QLocale(), &bytes);
-            const double collect = msSince(t);
+            const double collect = bench::msSince(t);
             t.start();
             history::SortEntries(entries);
-            const double sort = msSince(t);
+            const double sort = bench::msSince(t);
             t.start();
             history::LogStatistics(entries, folder, {}, QLocale(), bytes);
-            const double stats = msSince(t);
+            const double stats = bench::msSince(t);
             t.start();
             const QStringList rows = history::LogRows(entries, 0, {}, {});
-            const double rowsMs = msSince(t);
+            const double rowsMs = bench::msSince(t);
             t.start();
             QListWidget list;
             list.setUniformItemSizes(true);
             list.addItems(rows);
-            const double fill = msSince(t);
+            const double fill = bench::msSince(t);
             std::printf("  collect %.1f ms, sort %.1f ms, statistics %.1f ms, rows %.1f ms, list filled %.1f ms\n",
                         collect, sort, stats, rowsMs, fill);
         }
-        const double rf = median(ref), op = median(open), ag = median(again);
+        const double rf = bench::median(ref), op = bench::median(open), ag = bench::median(again);
         std::printf("%6d items: reference %8.1f ms, log window opened %8.1f ms (%.2f x), listed again after a "
                     "reception %8.1f ms (%.2f x); medians of %d\n",
                     n, rf, op, rf > 0 ? op / rf : 0.0, ag, rf > 0 ? ag / rf : 0.0, rounds);

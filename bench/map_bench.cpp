@@ -6,10 +6,13 @@
 //   map_bench [--rows 50,500,2000,5000] [--rounds R]
 //
 // Run from the build tree; the maps come from TALVO_ASSETS (default: the
-// source tree's assets).
+// source tree's assets). MAP_BENCH_SHOT=prefix saves the first round's window
+// as prefix-N.png; MAP_BENCH_PARTS=1 times placing and painting apart.
 
 #include "digisites/mapwindow.h"
 #include "services/appstate.h"
+
+#include "benchtools.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,17 +28,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double msSince(const QElapsedTimer &t)
-{
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 QStringList rxOkRows(int n)
 {
@@ -75,7 +67,7 @@ double reference(const QString &jpeg, int n)
     window.show();
     window.repaint();
     QCoreApplication::processEvents();
-    return msSince(t);
+    return bench::msSince(t);
 }
 
 } // namespace
@@ -84,15 +76,7 @@ int main(int argc, char **argv)
 {
     QList<int> counts = {50, 500, 2000, 5000};
     int rounds = 5;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "--rows") == 0) {
-            counts.clear();
-            for (const QByteArray &c : QByteArray(argv[++i]).split(','))
-                counts << c.toInt();
-        } else if (qstrcmp(argv[i], "--rounds") == 0) {
-            rounds = atoi(argv[++i]);
-        }
-    }
+    bench::readSizes(argc, argv, "rows", counts, rounds);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -122,10 +106,12 @@ int main(int argc, char **argv)
             t.start();
             QPointer<maps::MapWindow> w = new maps::MapWindow(state, host);
             w->Timer2_Timer();   // the redraw the menu starts, without its timer's wait
-            const double placed = msSince(t);
+            const double placed = bench::msSince(t);
             w->repaint();
             QCoreApplication::processEvents();
-            map.push_back(msSince(t));
+            map.push_back(bench::msSince(t));
+            if (w && r == 0 && qEnvironmentVariableIsSet("MAP_BENCH_SHOT"))
+                w->grab().save(qEnvironmentVariable("MAP_BENCH_SHOT") + QStringLiteral("-%1.png").arg(n));
             if (qEnvironmentVariableIsSet("MAP_BENCH_PARTS"))
                 std::printf("  stations placed %.1f ms, window painted %.1f ms\n", placed, map.back() - placed);
             if (!w || w->mapName() != QStringLiteral("World Map") || w->stationLabels().size() != n)
@@ -134,7 +120,7 @@ int main(int argc, char **argv)
                 w->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        const double rf = median(ref), m = median(map);
+        const double rf = bench::median(ref), m = bench::median(map);
         std::printf("%5d rows: reference %7.1f ms, RX-OK map %8.1f ms (%.2f x); medians of %d\n", n, rf, m,
                     rf > 0 ? m / rf : 0.0, rounds);
         std::fflush(stdout);
