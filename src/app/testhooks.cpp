@@ -57,10 +57,10 @@ QString describeMap(const maps::MapWindow *map)
     if (!map)
         return out;
     addLine(out, "mapname", map->mapName());
-    for (const UniLabel *l : map->stationLabels())
-        if (l->isVisibleTo(map))
+    for (const maps::MapLabel &l : map->stationLabels())
+        if (l.shown)
             addLine(out, "maplabel",
-                    l->text() + QStringLiteral("\t%1\t%2\t%3\t%4").arg(l->x()).arg(l->y()).arg(l->width()).arg(l->height()));
+                    l.text + QStringLiteral("\t%1\t%2\t%3\t%4").arg(l.rect.x()).arg(l.rect.y()).arg(l.rect.width()).arg(l.rect.height()));
     return out;
 }
 

@@ -3,7 +3,36 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <optional>
+
 namespace maps {
+
+namespace {
+// The part of a line inside a rectangle (Liang-Barsky); none when it misses.
+std::optional<QLineF> clipLine(const QLineF &l, const QRectF &r)
+{
+    double t0 = 0, t1 = 1;
+    const double dx = l.dx(), dy = l.dy();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {l.x1() - r.left(), r.right() - l.x1(), l.y1() - r.top(), r.bottom() - l.y1()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return std::nullopt;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return std::nullopt;
+    }
+    return QLineF(l.pointAt(t0), l.pointAt(t1));
+}
+} // namespace
 
 MapCanvas::MapCanvas(QWidget *parent) : QWidget(parent)
 {
@@ -30,6 +59,21 @@ void MapCanvas::addMark(const Mark &m)
     update();
 }
 
+void MapCanvas::setLabels(const QVector<MapLabel> &labels, const QFont &font)
+{
+    m_labels = labels;
+    m_labelFont = font;
+    update();
+}
+
+int MapCanvas::labelAt(QPointF pos) const
+{
+    for (qsizetype i = m_labels.size() - 1; i >= 0; --i)
+        if (m_labels[i].shown && QRectF(m_labels[i].rect).contains(pos))
+            return int(i);
+    return -1;
+}
+
 void MapCanvas::paintEvent(QPaintEvent *e)
 {
     QPainter p(this);
@@ -37,12 +81,24 @@ void MapCanvas::paintEvent(QPaintEvent *e)
         p.drawPixmap(e->rect(), m_picture, e->rect());
     p.setRenderHint(QPainter::Antialiasing);
     const QColor ink(0, 125, 0);
+    // Marks wholly outside the part to paint are left out (a map larger than
+    // the window paints only what shows).
+    const QRectF exposed = QRectF(e->rect()).adjusted(-8, -8, 8, 8);
     for (const Mark &m : m_marks) {
+        // A line is cut to the painted part (its ends there lie in the
+        // margin, out of sight): the raster then walks only what shows.
+        std::optional<QLineF> line;
+        if (m.kind == Mark::Line) {
+            if (!(line = clipLine(m.line, exposed)))
+                continue;
+        } else if (!exposed.contains(m.at)) {
+            continue;
+        }
         p.setPen(QPen(ink, m.width, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
         switch (m.kind) {
         case Mark::Line:
-            p.drawLine(m.line);
+            p.drawLine(*line);
             break;
         case Mark::Dot:
             p.setPen(Qt::NoPen);
@@ -54,16 +110,38 @@ void MapCanvas::paintEvent(QPaintEvent *e)
             break;
         }
     }
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setFont(m_labelFont);
+    p.setPen(Qt::black);
+    const QColor back(0, 255, 0);
+    for (const MapLabel &l : m_labels) {
+        if (!l.shown || !l.rect.intersects(e->rect()))
+            continue;
+        p.fillRect(l.rect, back);
+        p.drawText(l.rect, Qt::AlignLeft | Qt::AlignVCenter, l.text);
+    }
 }
 
 void MapCanvas::mousePressEvent(QMouseEvent *e)
 {
-    emit pressed(e->position());
+    if (e->buttons() == e->button())
+        m_pressOnLabel = labelAt(e->position()) >= 0;
+    if (!m_pressOnLabel)
+        emit pressed(e->position());
 }
 
 void MapCanvas::mouseMoveEvent(QMouseEvent *e)
 {
-    emit moved(e->buttons(), e->position());
+    // A drag belongs to where it started; a hover to what lies under it.
+    const bool label = e->buttons() != Qt::NoButton ? m_pressOnLabel : labelAt(e->position()) >= 0;
+    if (!label)
+        emit moved(e->buttons(), e->position());
+}
+
+void MapCanvas::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->buttons() == Qt::NoButton)
+        m_pressOnLabel = false;
 }
 
 void MapCanvas::mouseDoubleClickEvent(QMouseEvent *)

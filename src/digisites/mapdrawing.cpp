@@ -7,7 +7,6 @@
 #include "projection.h"
 #include "services/appstate.h"
 #include "services/pictures.h"
-#include "widgets/unicontrols.h"
 
 #include <QLabel>
 #include <QScreen>
@@ -17,8 +16,6 @@
 namespace maps {
 
 namespace {
-
-const QColor kStationLabel(0, 255, 0);
 
 QFont labelFont()
 {
@@ -31,8 +28,8 @@ QFont labelFont()
 
 void MapWindow::RedrawMap2()
 {
-    qDeleteAll(m_labels);
-    m_labels.clear();
+    m_inner->setLabels({}, QFont());
+    m_labelTexts.clear();
     m_placed.clear();
     m_me->hide();
     if (isMinimized() || isMaximized())
@@ -126,21 +123,22 @@ void MapWindow::PlotStations(int X0, int Y0)
     } else {
         m_me->hide();
     }
+    // The labels are drawn by the canvas, in the font and size a label of
+    // their own would take.
+    m_labelFont = labelFont().resolve(m_inner->font());
     m_placed = QVector<PlacedLabel>(m_calls.size());
-    for (int k = 0; k < m_calls.size(); ++k) {
-        auto *label = new UniLabel(m_inner);
-        label->setFont(labelFont());
-        label->setAutoFillBackground(true);
-        QPalette p = label->palette();
-        p.setColor(QPalette::Window, kStationLabel);
-        p.setColor(QPalette::WindowText, Qt::black);
-        label->setPalette(p);
-        label->hide();
-        connect(label, &UniLabel::DblClick, this, &QWidget::close);
-        m_labels << label;
+    m_labelTexts = QVector<QString>(m_calls.size());
+    for (int k = 0; k < m_calls.size(); ++k)
         if (const auto s = parseStationRow(m_calls.at(k)))
             PlotStation(*s, k);
+    QVector<MapLabel> labels(m_calls.size());
+    for (int k = 0; k < m_calls.size(); ++k) {
+        const QRectF &r = m_placed[k].rect;
+        labels[k] = MapLabel{m_labelTexts[k],
+                             QRect(QPoint(int(std::lround(r.left())), int(std::lround(r.top()))), r.size().toSize()),
+                             m_placed[k].drawn};
     }
+    m_inner->setLabels(labels, m_labelFont);
     if (ownMarkerShown({X0, Y0}, picture)) {
         m_inner->addMark({Mark::Dot, {}, QPointF(X0, Y0), 4});
         m_inner->addMark({Mark::Circle, {}, QPointF(X0, Y0), 4});
@@ -170,22 +168,19 @@ void MapWindow::PlotStation(const Station &s, int k)
         m_inner->addMark({Mark::Line, drawing.line, {}, 4});
         break;
     }
-    UniLabel *label = m_labels.at(k);
-    label->setText(drawing.label);
-    label->adjustSize();
-    const QPointF pos = labelPosition(drawing, *at, own, label->size());
-    m_placed[k] = PlacedLabel{QRectF(pos, QSizeF(label->size())), at->x(), true};
+    // As a plain-text label measures itself: the text's box, left-aligned.
+    const QFontMetrics fm(m_labelFont, m_inner);
+    const QSize size = fm.boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, drawing.label).size();
+    const QPointF pos = labelPosition(drawing, *at, own, QSizeF(size));
+    m_labelTexts[k] = drawing.label;
+    m_placed[k] = PlacedLabel{QRectF(pos, QSizeF(size)), at->x(), true};
     if (drawing.checkOverlap && k > 0)
         UnoverlapLabel(m_placed, k);
-    placeLabels();
-    label->show();
 }
 
-void MapWindow::placeLabels()
+const QVector<MapLabel> &MapWindow::stationLabels() const
 {
-    for (int j = 0; j < m_placed.size() && j < m_labels.size(); ++j)
-        if (m_placed[j].drawn)
-            m_labels[j]->move(int(std::lround(m_placed[j].rect.left())), int(std::lround(m_placed[j].rect.top())));
+    return m_inner->labels();
 }
 
 } // namespace maps

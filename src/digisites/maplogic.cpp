@@ -287,6 +287,11 @@ void UnoverlapLabel(QVector<PlacedLabel> &labels, int k)
     for (int j = 0; j < labels.size(); ++j) {
         if (j == k || !labels[j].drawn)
             continue;
+        // Rectangles a whole pixel apart stay apart once rounded.
+        const QRectF &a = labels[k].rect, &b = labels[j].rect;
+        if (a.right() + 1 <= b.left() || b.right() + 1 <= a.left() || a.bottom() + 1 <= b.top()
+            || b.bottom() + 1 <= a.top())
+            continue;
         if (!overlap(rounded(labels[k].rect), rounded(labels[j].rect)))
             continue;
         if (labels[j].pointX < labels[k].pointX)

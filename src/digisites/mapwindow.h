@@ -4,6 +4,7 @@
 // distances and bearings. The operator chooses the map, pans it, pastes it
 // to the transmit pane, and closes it with Esc or a double-click.
 
+#include "mapcanvas.h"
 #include "maplogic.h"
 
 #include <QMargins>
@@ -22,8 +23,6 @@ class QLabel;
 class UniLabel;
 
 namespace maps {
-
-class MapCanvas;
 
 struct MapHost {
     // The RX-OK rows (callsign, Tab, empty, Tab, lat, Tab, lon, Tab, name).
@@ -66,7 +65,9 @@ public:
     MapCanvas *canvas() const { return m_inner; }
     QWidget *viewport() const { return m_outer; }
     QLabel *ownLabel() const { return m_me; }
-    QVector<UniLabel *> stationLabels() const { return m_labels; }
+    // One label per station row, drawn on the canvas; `shown` for the
+    // stations the map could place.
+    const QVector<MapLabel> &stationLabels() const;
     QListWidget *mapList() const { return m_lstMaps; }
     UniLabel *pasteLink() const { return m_paste; }
     double OwnLat() const { return m_ownLat; }
@@ -92,7 +93,6 @@ private:
     // Size and place the window for the picture, then the picture in it.
     void placeWindow();
     void PlotStation(const Station &s, int k);
-    void placeLabels();
     QString mapPicturePath(const QString &row) const;
 
     AppState &m_state;
@@ -111,8 +111,9 @@ private:
     QWidget *m_outer;
     MapCanvas *m_inner;
     QLabel *m_me;
-    QVector<UniLabel *> m_labels;
+    QVector<QString> m_labelTexts;
     QVector<PlacedLabel> m_placed;
+    QFont m_labelFont;
     QTimer *m_timer2;
     double m_ownLat = 0, m_ownLon = 0;
     int m_ownX = 0, m_ownY = 0;

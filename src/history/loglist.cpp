@@ -6,8 +6,11 @@
 #include "stationlink/rxarchive.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStorageInfo>
+
+#include <algorithm>
 
 namespace history {
 
@@ -16,42 +19,46 @@ QString ArchiveEntry(const QString &fileName, qint64 size, const QLocale &locale
     return fileName + u'_' + panes::fileSize(size, locale);
 }
 
-QStringList CollectArchive(const QString &folder, const std::function<void()> &pump, const QLocale &locale)
+QStringList CollectArchive(const QString &folder, const std::function<void()> &pump, const QLocale &locale,
+                           qint64 *folderBytes)
 {
     QStringList entries;
+    if (folderBytes)
+        *folderBytes = 0;
     if (folder.trimmed().isEmpty())
         return entries;
     const QDir dir(folder);
     if (!dir.exists())
         return entries;
     const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    entries.reserve(files.size());
+    QElapsedTimer sincePump;  // not started: the first file pumps
     for (const QFileInfo &fi : files) {
-        if (fi.size() < 100 || fi.fileName().toLower().contains(QLatin1String("locked")))
+        // The folder's size as the statistics count it: no links.
+        if (folderBytes && !fi.isSymLink())
+            *folderBytes += fi.size();
+        const QString name = fi.fileName();
+        if (fi.size() < 100 || name.contains(QLatin1String("locked"), Qt::CaseInsensitive))
             continue;
-        entries << ArchiveEntry(fi.fileName(), fi.size(), locale);
-        if (pump)
+        entries << ArchiveEntry(name, fi.size(), locale);
+        if (pump && (!sincePump.isValid() || sincePump.elapsed() >= kPumpMs)) {
+            sincePump.start();
             pump();
+        }
+    }
+    if (folderBytes) {
+        for (const QString &sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System |
+                                                QDir::NoSymLinks))
+            *folderBytes += stationlink::FolderSize(dir.filePath(sub));
     }
     return entries;
 }
 
 void SortEntries(QStringList &e)
 {
-    const qsizetype last = e.size() - 1;
-    if (last < 0)
-        return;
-    qsizetype gap = last;
-    double flag;
-    do {
-        gap = qsizetype(double(gap + 1) * 0.65);
-        flag = double(gap);
-        for (qsizetype j = 0; j + gap <= last; ++j) {
-            if (QString::compare(e.at(j), e.at(j + gap), Qt::CaseSensitive) < 0) {
-                flag = 2;
-                e.swapItemsAt(j, j + gap);
-            }
-        }
-    } while (flag > 1.5);
+    // Equal texts are the same text, so any n log n sort gives the one order.
+    std::sort(e.begin(), e.end(),
+              [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseSensitive) > 0; });
 }
 
 std::optional<LogFields> EntryFields(const QString &entry)
@@ -111,7 +118,7 @@ QString StatisticsDate(const QString &entry)
 }
 
 std::optional<QString> LogStatistics(const QStringList &sortedEntries, const QString &folder, const LogTexts &texts,
-                                     const QLocale &locale)
+                                     const QLocale &locale, std::optional<qint64> folderBytes)
 {
     if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir())
         return std::nullopt;
@@ -135,7 +142,7 @@ std::optional<QString> LogStatistics(const QStringList &sortedEntries, const QSt
     lines << texts.entries + QStringLiteral("  ") + QString::number(sortedEntries.size()) + QStringLiteral("    ") +
                  oldest + QStringLiteral(" - ") + newest;
     lines << folder;
-    lines << texts.folderSize + u' ' + Megabytes(stationlink::FolderSize(folder), locale) + QStringLiteral(" MB");
+    lines << texts.folderSize + u' ' + Megabytes(folderBytes ? *folderBytes : stationlink::FolderSize(folder), locale) + QStringLiteral(" MB");
     lines << drive.rootPath() + QStringLiteral(": ") + texts.driveSize + u' ' + Megabytes(drive.bytesTotal(), locale) +
                  QStringLiteral(" MB");
     lines << texts.driveFree + u' ' + Megabytes(drive.bytesAvailable(), locale) + QStringLiteral(" MB");

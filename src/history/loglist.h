@@ -16,13 +16,17 @@ namespace history {
 QString ArchiveEntry(const QString &fileName, qint64 size, const QLocale &locale = QLocale());
 
 // The entries of every file in the folder of at least 100 bytes whose name
-// does not contain "locked" (in any case). `pump` runs after each file. A
-// missing or unreadable folder gives none.
+// does not contain "locked" (in any case). `pump` runs after the first file,
+// then after a file whenever kPumpMs have passed since it last started, so
+// that a slow folder leaves the window alive. A missing or unreadable folder
+// gives none. With `folderBytes` the same walk also sums the folder's size
+// as the statistics count it (every file, those of subfolders too, no links).
+constexpr int kPumpMs = 20;
 QStringList CollectArchive(const QString &folder, const std::function<void()> &pump = {},
-                           const QLocale &locale = QLocale());
+                           const QLocale &locale = QLocale(), qint64 *folderBytes = nullptr);
 
-// Descending order of the whole entry texts, compared code unit by code unit
-// (a comb sort with the shrink factor 0.65): the newest stamp first.
+// Descending order of the whole entry texts, compared code unit by code unit:
+// the newest stamp first, entries of the same stamp by the rest of their text.
 void SortEntries(QStringList &entries);
 
 // The fields of an entry once the name escape is undone, split at "_";
@@ -52,12 +56,14 @@ QString Megabytes(qint64 bytes, const QLocale &locale = QLocale());
 // The five lines of the statistics (CR LF between them) over the sorted
 // entries. texts: language texts 147, 148, 149 and 150. Dates come only from
 // names of the archive's own pattern. Nothing when the folder or its file
-// system cannot be read.
+// system cannot be read. `folderBytes`: the folder's size when the caller has
+// it already (CollectArchive), else the folder is walked for it.
 struct LogTexts {
     QString entries, folderSize, driveSize, driveFree;
 };
 std::optional<QString> LogStatistics(const QStringList &sortedEntries, const QString &folder,
-                                     const LogTexts &texts, const QLocale &locale = QLocale());
+                                     const LogTexts &texts, const QLocale &locale = QLocale(),
+                                     std::optional<qint64> folderBytes = std::nullopt);
 // The date "MM/dd/yy" of an entry's stamp.
 QString StatisticsDate(const QString &entry);
 

@@ -201,12 +201,13 @@ bool LogWindow::runListing(int index)
         optSort[index]->setChecked(true);
     m_host.setTabStops(lstLog, {76, 120, 192, 224, 262, 282});
     const QString folder = app.settings.RxArchiveFolder;
-    QStringList entries = CollectArchive(folder, net::pumpEvents);
+    qint64 folderBytes = 0;
+    QStringList entries = CollectArchive(folder, net::pumpEvents, QLocale(), &folderBytes);
     if (!self)
         return false;
     SortEntries(entries);
     const LogTexts texts{lang(app, 147), lang(app, 148), lang(app, 149), lang(app, 150)};
-    if (const auto stats = LogStatistics(entries, folder, texts))
+    if (const auto stats = LogStatistics(entries, folder, texts, QLocale(), folderBytes))
         lblImages->setText(*stats);
     net::pumpEvents();
     if (!self)

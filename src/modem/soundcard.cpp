@@ -1,6 +1,7 @@
 #include "soundcard.h"
 #include "engine.h"
 #include "modem.h"
+#include "pulseinput.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -28,6 +29,8 @@ constexpr int PumpMs = 100;
 // keeps what has not been read yet, so a stalled pump loses nothing as
 // long as each pump reads until nothing is left.
 constexpr int InputBufferMs = 100;
+// Read straight from PulseAudio, the server keeps this much for a late pump.
+constexpr int PulseKeepMs = 2000;
 // The sound server may grant less than asked (about half with PulseAudio).
 constexpr int OutputBufferMs = 1000;
 // While receiving, only this much silence is kept queued (more than one
@@ -94,7 +97,7 @@ void SoundCardIo::stop()
 
 void SoundCardIo::setDevices(int in, int out)
 {
-    if (in == inDevice_ && out == outDevice_ && (source_ || sink_))
+    if (in == inDevice_ && out == outDevice_ && (source_ || pulseIn_ || sink_))
         return;
     inDevice_ = in;
     outDevice_ = out;
@@ -112,10 +115,14 @@ void SoundCardIo::openAudio()
     retry_->start();
     const auto inputs = QMediaDevices::audioInputs();
     const auto outputs = QMediaDevices::audioOutputs();
-    if (!source_) {
+    if (!source_ && !pulseIn_) {
         const QAudioDevice inDev = inDevice_ >= 0 && inDevice_ < inputs.size()
                                        ? inputs[inDevice_] : QMediaDevices::defaultAudioInput();
-        if (!inDev.isNull()) {
+        // Qt's devices are the sound server's own: a device's id is its source name.
+        auto pulse = std::make_unique<PulseInput>();
+        if (!inDev.isNull() && pulse->open(inDev.id(), Rate, PulseKeepMs)) {
+            pulseIn_ = std::move(pulse);
+        } else if (!inDev.isNull()) {
             source_ = new QAudioSource(inDev, format(), this);
             source_->setBufferSize(InputBufferMs * BytesPerMs);
             in_ = source_->start();
@@ -153,14 +160,17 @@ void SoundCardIo::openAudio()
         }
     }
     firstTry_ = false;
-    inputOpen_ = source_ != nullptr;
+    inputOpen_ = source_ != nullptr || pulseIn_ != nullptr;
     outputOpen_ = sink_ != nullptr;
 }
 
 void SoundCardIo::closeAudio()
 {
-    if (!source_ && !sink_)
+    pulseIn_.reset();
+    if (!source_ && !sink_) {
+        inputOpen_ = false;
         return;
+    }
     // The wait below runs this thread's events, the pump among them: it must
     // not touch the stream devices, which stop() invalidates.
     in_ = nullptr;
@@ -189,13 +199,19 @@ void SoundCardIo::pump()
 {
     if (closing_)
         return;
-    if ((!source_ || !sink_) && retry_->elapsed() > 1000)
+    if (pulseIn_ && !pulseIn_->readAll(inBytes_)) {
+        // The server went away or dropped the stream: open again below.
+        pulseIn_.reset();
+        inputOpen_ = false;
+        retry_->start();
+    }
+    if (((!source_ && !pulseIn_) || !sink_) && retry_->elapsed() > 1000)
         openAudio();
     // Input: everything the sound server has delivered since the last pump.
-    if (in_) {
+    if (in_ || pulseIn_) {
         char chunk[8192];
         qint64 got;
-        while ((got = in_->read(chunk, sizeof chunk)) > 0)
+        while (in_ && (got = in_->read(chunk, sizeof chunk)) > 0)
             inBytes_.append(chunk, int(got));
         const int n = int(inBytes_.size() / 2);
         samples_.resize(size_t(n));

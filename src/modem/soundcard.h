@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace mdsp { class ModemEngine; }
+class PulseInput;
 class QAudioSink;
 class QAudioSource;
 class QIODevice;
@@ -51,6 +52,9 @@ private:
 
     std::shared_ptr<mdsp::ModemEngine> engine_;
     QTimer *timer_ = nullptr;
+    // The input: from the PulseAudio server straight where there is one (read
+    // only at the pump), else through Qt Multimedia.
+    std::unique_ptr<PulseInput> pulseIn_;
     QAudioSource *source_ = nullptr;
     QAudioSink *sink_ = nullptr;
     QIODevice *in_ = nullptr;

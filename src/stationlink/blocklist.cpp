@@ -5,7 +5,16 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace stationlink {
+
+namespace {
+bool caselessLess(const QString &a, const QString &b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+}
+} // namespace
 
 void BlockList::add(const QString &typed)
 {
@@ -14,10 +23,8 @@ void BlockList::add(const QString &typed)
     const QString entry = typed.trimmed();
     if (entry.isEmpty())
         return;
-    int i = 0;
-    while (i < m_entries.size() && QString::compare(m_entries[i], entry, Qt::CaseInsensitive) <= 0)
-        ++i;
-    m_entries.insert(i, entry);
+    // After the entries equal to it without regard to case: the order of adding.
+    m_entries.insert(std::upper_bound(m_entries.cbegin(), m_entries.cend(), entry, caselessLess), entry);
 }
 
 bool BlockList::removeAt(int index)
@@ -36,10 +43,11 @@ bool BlockList::matches(const QString &entry, const QString &callsign)
 
 bool BlockList::blocks(const QString &callsign) const
 {
-    for (const QString &e : m_entries)
-        if (matches(e, callsign))
-            return true;
-    return false;
+    // The entries are kept trimmed and in caseless order: a matching entry is
+    // the first one not below the callsign.
+    const QString c = callsign.trimmed();
+    const auto it = std::lower_bound(m_entries.cbegin(), m_entries.cend(), c, caselessLess);
+    return it != m_entries.cend() && matches(*it, c);
 }
 
 QByteArray BlockList::serialize(const QStringList &entries)
@@ -109,9 +117,12 @@ bool BlockList::load(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
+    // As if added one by one: equal entries keep the file's order.
     m_entries.clear();
     for (const QString &e : parse(f.readAll()))
-        add(e);
+        if (const QString entry = e.trimmed(); !entry.isEmpty())
+            m_entries << entry;
+    std::stable_sort(m_entries.begin(), m_entries.end(), caselessLess);
     return true;
 }
 

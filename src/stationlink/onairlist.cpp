@@ -12,6 +12,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
+#include <vector>
+
 namespace stationlink {
 
 namespace {
@@ -101,13 +104,26 @@ QString BlockedRow(const QString &entry, const QString &row)
 
 void MarkBlockedRows(QStringList &rows, const QStringList &callsigns, const QStringList &blockEntries)
 {
+    // Each entry marks the first row of its callsign; the rows' callsigns in
+    // caseless order (rows of the same callsign in list order) find it.
+    struct Row {
+        QString call;
+        qsizetype index;
+    };
+    std::vector<Row> byCall;
+    const qsizetype n = std::min(rows.size(), callsigns.size());
+    byCall.reserve(size_t(n));
+    for (qsizetype i = 0; i < n; ++i)
+        byCall.push_back({callsigns[i].trimmed(), i});
+    const auto less = [](const Row &a, const Row &b) { return QString::compare(a.call, b.call, Qt::CaseInsensitive) < 0; };
+    std::stable_sort(byCall.begin(), byCall.end(), less);
     for (const QString &e : blockEntries) {
-        for (int i = 0; i < rows.size() && i < callsigns.size(); ++i) {
-            if (BlockList::matches(e, callsigns[i])) {
-                rows[i] = BlockedRow(e.trimmed(), rows[i]);
-                break;
-            }
-        }
+        const Row key{e.trimmed(), 0};
+        if (key.call.isEmpty())
+            continue;
+        const auto it = std::lower_bound(byCall.cbegin(), byCall.cend(), key, less);
+        if (it != byCall.cend() && BlockList::matches(key.call, it->call))
+            rows[it->index] = BlockedRow(key.call, rows[it->index]);
     }
 }
 

@@ -1,12 +1,15 @@
 #include "digisites/mapcanvas.h"
 #include "digisites/maplogic.h"
 #include "digisites/mapwindow.h"
+#include "digisites/projection.h"
 #include "services/appstate.h"
 #include "widgets/unicontrols.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <cmath>
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -86,6 +89,7 @@ private slots:
     void choicesAreStoredAndPanningIsBounded();
     void badRowsAndOddMapFolders();
     void pasteCapturesTheViewport();
+    void labelsKeepTheirPlacesAndTakeTheMouse();
 };
 
 void TestMapWindow::worldMapWithOwnStationAndOneOther()
@@ -113,9 +117,9 @@ void TestMapWindow::worldMapWithOwnStationAndOneOther()
     QVERIFY(line);
     QCOMPARE(line->line.p2(), QPointF(805, 360));
     QCOMPARE(w->stationLabels().size(), 1);
-    QCOMPARE(w->stationLabels()[0]->text(), QStringLiteral(" QA1AA  "));
-    QCOMPARE(w->stationLabels()[0]->geometry().right() + 1, 805 - 7);
-    QVERIFY(w->stationLabels()[0]->isVisible());
+    QCOMPARE(w->stationLabels()[0].text, QStringLiteral(" QA1AA  "));
+    QCOMPARE(w->stationLabels()[0].rect.right() + 1, 805 - 7);
+    QVERIFY(w->stationLabels()[0].shown);
     QTest::keyClick(w.data(), Qt::Key_Escape);
     QTRY_VERIFY(!w);
 }
@@ -136,12 +140,12 @@ void TestMapWindow::japanMapWithOwnStationOffIt()
     QCOMPARE(line->width, 3);
     QVERIFY(std::fabs(line->line.length() - 100) < 0.01);
     QVERIFY(std::fabs(line->line.p2().x() - 600.6) < 0.05 && std::fabs(line->line.p2().y() - 771.9) < 0.05);
-    QCOMPARE(w->stationLabels()[0]->text(), QStringLiteral(" QB2BB  9340 km   35° "));
+    QCOMPARE(w->stationLabels()[0].text, QStringLiteral(" QB2BB  9340 km   35° "));
     // A station off the picture: its line starts at the own point.
-    QVERIFY(w->stationLabels()[1]->text().startsWith(QStringLiteral(" To QC3CC  ")));
+    QVERIFY(w->stationLabels()[1].text.startsWith(QStringLiteral(" To QC3CC  ")));
     QVERIFY(lineFrom(w->canvas(), QPointF(w->ownPoint())));
     // A double-click on a station label closes the window.
-    QTest::mouseDClick(w->stationLabels()[0], Qt::LeftButton);
+    QTest::mouseDClick(w->canvas(), Qt::LeftButton, {}, w->stationLabels()[0].rect.center());
     QTRY_VERIFY(!w);
 }
 
@@ -222,8 +226,8 @@ void TestMapWindow::badRowsAndOddMapFolders()
     QPointer<MapWindow> w = f.open();
     QCOMPARE(w->stationLabels().size(), 4);
     int shown = 0;
-    for (UniLabel *l : w->stationLabels())
-        shown += l->isVisible() ? 1 : 0;
+    for (const MapLabel &l : w->stationLabels())
+        shown += l.shown ? 1 : 0;
     QCOMPARE(shown, 1);
     w->close();
 
@@ -273,6 +277,85 @@ void TestMapWindow::pasteCapturesTheViewport()
     QTimer::singleShot(50, v.data(), &QWidget::close);
     v->lblPaste_MouseDown();
     QCOMPARE(f.pastes.size(), 1);
+}
+
+void TestMapWindow::labelsKeepTheirPlacesAndTakeTheMouse()
+{
+    // Stations close together around the own one, so that labels make way
+    // for each other, one far off and one without a position.
+    Fixture f;
+    for (int i = 0; i < 40; ++i)
+        f.rx << QStringLiteral("Q%1%2X\t\t%3\t%4\tOp").arg(QChar(u'A' + i % 26)).arg(i).arg(47.0 + (i % 8) * 0.9).arg(-2.0 + (i / 8) * 3.1);
+    f.rx << QStringLiteral("QZ9ZZ\t\t-33.9\t151.2\tFar") << QStringLiteral("QY8YY\t\t\t\tnone");
+    QPointer<MapWindow> w = f.open();
+    QVERIFY(w);
+    QCOMPARE(w->mapName(), QStringLiteral("World Map"));
+    const QVector<MapLabel> labels = w->stationLabels();
+    QCOMPARE(labels.size(), 41);
+
+    // The reference: each label measured by a label widget of its own in the
+    // map's label font, placed and made way for in turn.
+    UniLabel probe(w->canvas());
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(9.75);
+    probe.setFont(font);
+    QVector<PlacedLabel> placed(labels.size());
+    QStringList texts;
+    const QPoint own = w->ownPoint();
+    int moved = 0;
+    for (int k = 0; k < labels.size(); ++k) {
+        const auto s = parseStationRow(w->stationRows().at(k));
+        QVERIFY(s);
+        const auto at = ProjectToMap(w->mapName(), float(s->lat), float(s->lon));
+        QVERIFY(at);
+        const DistanceResult d = DistanceBearing(float(w->OwnLat()), float(w->OwnLon()), float(s->lat), float(s->lon));
+        const StationDrawing drawing = stationDrawing(s->call, *at, own, w->canvas()->size(), d.km, d.bearing);
+        probe.setText(drawing.label);
+        probe.adjustSize();
+        const QPointF pos = labelPosition(drawing, *at, own, probe.size());
+        placed[k] = PlacedLabel{QRectF(pos, QSizeF(probe.size())), at->x(), true};
+        if (drawing.checkOverlap && k > 0)
+            UnoverlapLabel(placed, k);
+        moved += placed[k].rect.topLeft() != pos ? 1 : 0;
+        texts << drawing.label;
+    }
+    QVERIFY(moved > 0);  // the fixture does bring the overlap rule in
+    for (int k = 0; k < labels.size(); ++k) {
+        const QRect want(QPoint(int(std::lround(placed[k].rect.left())), int(std::lround(placed[k].rect.top()))),
+                         placed[k].rect.size().toSize());
+        QCOMPARE(labels[k].text, texts[k]);
+        QCOMPARE(labels[k].rect, want);
+        QVERIFY(labels[k].shown);
+    }
+
+    // Drawn on the map in the label colour.
+    const QImage drawn = w->canvas()->grab().toImage();
+    const QRect last = labels.last().rect;
+    QCOMPARE(drawn.pixelColor(last.topLeft() + QPoint(1, 1)), QColor(0, 255, 0));
+
+    // A label takes the mouse: a drag that starts on it leaves the map where
+    // it is; one that starts on the open map pans it.
+    QVERIFY(w->panHorizontal());
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(at), w->canvas()->mapToGlobal(QPointF(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(w->canvas(), &e);
+    };
+    const QPoint onLabel = last.center();
+    QCOMPARE(w->canvas()->labelAt(onLabel), int(labels.size() - 1));
+    const int x0 = w->canvas()->x();
+    const QPoint open(onLabel.x(), onLabel.y() - 200);
+    QCOMPARE(w->canvas()->labelAt(open), -1);
+    send(QEvent::MouseMove, open, Qt::NoButton);
+    send(QEvent::MouseButtonPress, onLabel, Qt::LeftButton);
+    send(QEvent::MouseMove, onLabel + QPoint(30, 0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, onLabel + QPoint(30, 0), Qt::NoButton);
+    QCOMPARE(w->canvas()->x(), x0);
+    send(QEvent::MouseButtonPress, open, Qt::LeftButton);
+    send(QEvent::MouseMove, open + QPoint(30, 0), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, open + QPoint(30, 0), Qt::NoButton);
+    QVERIFY(w->canvas()->x() != x0);
+    w->close();
 }
 
 QTEST_MAIN(TestMapWindow)

@@ -1,9 +1,11 @@
 // The log list without its window: collecting, order, rows, filters,
 // statistics and a row turned back into its file name.
 #include "history/loglist.h"
+#include "stationlink/rxarchive.h"
 
 #include <QtTest>
 #include <algorithm>
+#include <random>
 
 using namespace history;
 
@@ -39,8 +41,12 @@ private Q_SLOTS:
 
     void collectAndSort()
     {
-        int pumps = 0;
-        QStringList e = CollectArchive(folder, [&] { ++pumps; }, en);
+        // The first file pumps; a pump that takes its time runs again at the
+        // next file, a quick one only once the time has passed.
+        int pumps = 0, quick = 0;
+        QVERIFY(!CollectArchive(folder, [&] { ++quick; }, en).isEmpty());
+        QVERIFY(quick >= 1 && quick <= 4);
+        QStringList e = CollectArchive(folder, [&] { ++pumps; QTest::qSleep(kPumpMs + 10); }, en);
         SortEntries(e);
         QCOMPARE(e, QStringList({QStringLiteral("zz.jpg_300 Bytes"),
                                  QStringLiteral("20240615154531_QQ9QQ_Jan--5Doe_14--1230_S--4N--69dB_.png_1.95 KB"),
@@ -51,25 +57,56 @@ private Q_SLOTS:
         QVERIFY(CollectArchive(QString()).isEmpty());
     }
 
-    void combSortIsDescending()
+    void sortIsDescendingByTheWholeText()
     {
-        QStringList none;
-        SortEntries(none);
-        QStringList one{QStringLiteral("a")};
-        SortEntries(one);
-        QCOMPARE(one, QStringList{QStringLiteral("a")});
-        QStringList three{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")};
-        SortEntries(three);
-        QCOMPARE(three, QStringList({QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")}));
-        // Code unit order, not the locale's: "Z" < "a".
+        // The order the list always had: a comb sort with the shrink factor
+        // 0.65, kept here as the reference for the faster sort.
+        const auto combSort = [](QStringList &e) {
+            const qsizetype last = e.size() - 1;
+            if (last < 0)
+                return;
+            qsizetype gap = last;
+            double flag;
+            do {
+                gap = qsizetype(double(gap + 1) * 0.65);
+                flag = double(gap);
+                for (qsizetype j = 0; j + gap <= last; ++j) {
+                    if (QString::compare(e.at(j), e.at(j + gap), Qt::CaseSensitive) < 0) {
+                        flag = 2;
+                        e.swapItemsAt(j, j + gap);
+                    }
+                }
+            } while (flag > 1.5);
+        };
+        // Entries of the same stamp (the rest of the text decides), the same
+        // entry twice, case (code units: "Z" < "a"), sizes that differ only in
+        // their text, names of no stamp at all, and the empty list and one entry.
+        const QStringList table = {
+            QStringLiteral("20240615154530_QQ9QQ_Jan_14--1230_S--4N--612dB_.jpg_12.06 KB"),
+            QStringLiteral("20240615154530_QQ9QQ_Jan_14--1230_S--4N--612dB_.jpg_2.06 KB"),
+            QStringLiteral("20240615154530_qq9qq_Jan_14--1230_S--4N--612dB_.jpg_12.06 KB"),
+            QStringLiteral("20240615154530_QA1AA_Ann_7--1040_S--4N--63dB_.png_900 Bytes"),
+            QStringLiteral("20240615154530_QA1AA_Ann_7--1040_S--4N--63dB_.png_900 Bytes"),
+            QStringLiteral("20240615154529_ZZ9ZZ_Zed_14--1230_S--4N--60dB_.gif_1.00 MB"),
+            QStringLiteral("20240615154531_QA1AA_Ann_7--1040_S--4N--63dB_.mp4_3.10 MB"),
+            QStringLiteral("20231231235959_QB2BB_Bob_145--1500_S--4N--69dB_.jpg_5.00 KB"),
+            QStringLiteral("zz.jpg_300 Bytes"),
+            QStringLiteral("Zz.jpg_300 Bytes"),
+            QStringLiteral("äpfel.jpg_300 Bytes"),
+        };
         QRandomGenerator rng(7);
-        for (int round = 0; round < 20; ++round) {
-            QStringList l;
-            const int n = int(rng.bounded(1, 60));
-            for (int i = 0; i < n; ++i)
-                l << QString::number(rng.bounded(1000)) + QChar(u'A' + int(rng.bounded(50)));
+        QList<QStringList> lists = {{}, {table[0]}, table};
+        for (int round = 0; round < 30; ++round) {
+            // The table shuffled and grown with further entries of the same stamps.
+            QStringList l = table;
+            for (int i = 0, n = int(rng.bounded(0, 200)); i < n; ++i)
+                l << table[rng.bounded(table.size())].left(15 + int(rng.bounded(30))) + QString::number(rng.bounded(50));
+            std::shuffle(l.begin(), l.end(), std::mt19937(round));
+            lists << l;
+        }
+        for (QStringList l : lists) {
             QStringList want = l;
-            std::sort(want.begin(), want.end(), [](const QString &a, const QString &b) { return b < a; });
+            combSort(want);
             SortEntries(l);
             QCOMPARE(l, want);
         }
@@ -133,6 +170,24 @@ private Q_SLOTS:
         const auto empty = LogStatistics({}, folder, t, en);
         QVERIFY(empty->startsWith(QStringLiteral("Log entries:  0     - \r\n")));
         QVERIFY(!LogStatistics(e, folder + "missing/", t, en));
+
+        // The size found by the listing's own walk is the folder's size:
+        // subfolders (hidden ones too) count, links do not.
+        {
+            QTemporaryDir d;
+            const QString f = d.path() + u'/';
+            writeSized(f + "a.jpg", 5000);
+            QDir().mkpath(f + "sub/.hidden");
+            writeSized(f + "sub/b.jpg", 700);
+            writeSized(f + "sub/.hidden/c.jpg", 300);
+            QVERIFY(QFile::link(f + "a.jpg", f + "link.jpg"));
+            QVERIFY(QFile::link(f + "sub", f + "linkdir"));
+            qint64 bytes = -1;
+            QCOMPARE(CollectArchive(f, {}, en, &bytes).size(), 2);  // the file and its link
+            QCOMPARE(bytes, qint64(6000));
+            QCOMPARE(bytes, stationlink::FolderSize(f));
+            QCOMPARE(LogStatistics({}, f, t, en, bytes), LogStatistics({}, f, t, en));
+        }
 
         QCOMPARE(Megabytes(1572864, en), QStringLiteral("1.5"));
         QCOMPARE(Megabytes(524288, en), QStringLiteral(".5"));

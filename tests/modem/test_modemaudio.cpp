@@ -4,10 +4,12 @@
 // it. Fails, with the reason, when that sound server is not running.
 
 #include "modem/modem.h"
+#include "modem/pulseinput.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -105,7 +107,32 @@ class TestModemAudio : public QObject {
 private slots:
     void announcementThroughPulseAudio();
     void deviceChangeWhileRunning();
+    void directInputWaitsForItsReader();
 };
+
+void TestModemAudio::directInputWaitsForItsReader()
+{
+    const QString server = pulseServer();
+    if (server.isEmpty())
+        QFAIL("No PulseAudio test server: run scripts/test-env.sh start first");
+    qputenv("PULSE_SERVER", server.toUtf8());
+    PulseInput missing;
+    QVERIFY(!missing.open("no_such_source", 8000, 2000));
+    QByteArray none;
+    QVERIFY(!missing.readAll(none));
+    // What comes while nobody reads waits, and is taken in one go: half a
+    // second of 8,000 two-byte samples, the server keeping up to two seconds.
+    // (The sink's own monitor: it runs while nothing plays into the sink.)
+    PulseInput in;
+    QVERIFY(in.open("air.monitor", 8000, 2000));
+    QByteArray got;
+    // The server takes a moment before the first piece.
+    QTRY_VERIFY_WITH_TIMEOUT(in.readAll(got) && !got.isEmpty(), 10000);
+    got.clear();
+    QThread::msleep(500);
+    QVERIFY(in.readAll(got));
+    QVERIFY2(got.size() >= 4000 && got.size() <= 2000 * 16 && got.size() % 2 == 0, QByteArray::number(got.size()));
+}
 
 void TestModemAudio::deviceChangeWhileRunning()
 {

@@ -1,9 +1,11 @@
 // Files the station link keeps: block list, histories, trailer, text items.
 #include "stationlink/blocklist.h"
 #include "stationlink/itemhistory.h"
+#include "stationlink/onairlist.h"
 #include "stationlink/textitem.h"
 
 #include <QtTest>
+#include <algorithm>
 
 using namespace stationlink;
 
@@ -55,6 +57,74 @@ private Q_SLOTS:
         QCOMPARE(BlockList::parse(" QA1ABC , QB2BB\r\n\r\n\"QC3CC\"\nQD4DD"),
                  (QStringList{"QA1ABC", "QB2BB", "QC3CC", "QD4DD"}));
         QVERIFY(!BlockList().load(dir.filePath(QStringLiteral("missing"))));
+    }
+
+    void largeBlockFileKeepsTheOrderAndMatching()
+    {
+        // The list and matching as they were when each entry was added in turn
+        // by a linear search: kept here as the reference.
+        const auto addInTurn = [](QStringList &list, const QString &typed) {
+            const QString entry = typed.trimmed();
+            if (entry.isEmpty())
+                return;
+            int i = 0;
+            while (i < list.size() && QString::compare(list[i], entry, Qt::CaseInsensitive) <= 0)
+                ++i;
+            list.insert(i, entry);
+        };
+        const auto blocksLinear = [](const QStringList &list, const QString &call) {
+            return std::any_of(list.begin(), list.end(), [&](const QString &e) { return BlockList::matches(e, call); });
+        };
+        // Entries equal but for case (their file order must stay), blanks
+        // around them, quoted ones, blank fields, letters beyond ASCII.
+        QStringList typed = {"QB2BB", "qb2bb", " QA1ABC ", "Qb2Bb", "\"QQ9QQ, portable\"", "", "ÄA1A", "äa1a",
+                             "QZ0Z", "   ", "qa1abc", "QA1AB", "\" QC3CC \""};
+        QRandomGenerator rng(3);
+        for (int i = 0; i < 3000; ++i) {
+            QString c;
+            for (int k = 0, n = 3 + int(rng.bounded(4)); k < n; ++k)
+                c += QChar((rng.bounded(2) ? u'a' : u'A') + int(rng.bounded(6)));
+            typed << (rng.bounded(10) == 0 ? QStringLiteral(" ") + c : c);
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Block.txt"));
+        put(path, typed.join(QStringLiteral("\r\n")).toLatin1());
+        QStringList want;
+        for (const QString &e : BlockList::parse(get(path)))
+            addInTurn(want, e);
+        BlockList loaded;
+        QVERIFY(loaded.load(path));
+        QCOMPARE(loaded.entries(), want);
+        // Adding keeps the same order as the reference.
+        BlockList added;
+        QStringList wantAdded;
+        for (const QString &e : typed) {
+            added.add(e);
+            addInTurn(wantAdded, e);
+        }
+        QCOMPARE(added.entries(), wantAdded);
+
+        // The fetch check and the on-air marks against a linear search.
+        QStringList calls = {"qb2bb", "QA1ABC ", "QA1AB", "QA1A", "äA1A", "QQ9QQ, PORTABLE", "QC3CC", "", " ", "ZZZ"};
+        for (int i = 0; i < 300; ++i)
+            calls << (i % 2 ? want[rng.bounded(want.size())].toLower() : QStringLiteral("AB%1").arg(i));
+        QStringList rows;
+        for (const QString &c : calls)
+            rows << c + QStringLiteral("\t14.230\tOp\thttp://x");
+        rows << QStringLiteral("row without a callsign\tx");
+        for (const QString &c : calls)
+            QVERIFY2(loaded.blocks(c) == blocksLinear(want, c), qPrintable(c));
+        QStringList wantRows = rows;
+        for (const QString &e : want) {
+            for (int i = 0; i < wantRows.size() && i < calls.size(); ++i) {
+                if (BlockList::matches(e, calls[i])) {
+                    wantRows[i] = BlockedRow(e.trimmed(), wantRows[i]);
+                    break;
+                }
+            }
+        }
+        MarkBlockedRows(rows, calls, loaded.entries());
+        QCOMPARE(rows, wantRows);
     }
 
     void sentHistoryShiftsWithGap()

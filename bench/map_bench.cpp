@@ -1,0 +1,129 @@
+// The RX-OK map of N stations on the world map, from the redraw's start to
+// the window shown and painted, side by side with a plain reference: the
+// same JPEG loaded and the same label texts drawn on it by one QPainter, then
+// shown. Wall time of each, several rounds, medians and their ratio.
+//
+//   map_bench [--rows 50,500,2000,5000] [--rounds R]
+//
+// Run from the build tree; the maps come from TALVO_ASSETS (default: the
+// source tree's assets). MAP_BENCH_SHOT=prefix saves the first round's window
+// as prefix-N.png; MAP_BENCH_PARTS=1 times placing and painting apart.
+
+#include "digisites/mapwindow.h"
+#include "services/appstate.h"
+
+#include "benchtools.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+QStringList rxOkRows(int n)
+{
+    QRandomGenerator rng(1234);
+    QStringList rows;
+    for (int i = 0; i < n; ++i) {
+        const double lat = rng.bounded(150.0) - 60.0, lon = rng.bounded(360.0) - 180.0;
+        rows << QStringLiteral("Q%1%2%3\t\t%4\t%5\tOp").arg(QChar(u'A' + i % 26)).arg(i % 10).arg(i).arg(lat, 0, 'f', 2).arg(lon, 0, 'f', 2);
+    }
+    return rows;
+}
+
+double reference(const QString &jpeg, int n)
+{
+    QElapsedTimer t;
+    t.start();
+    QImage img(jpeg);
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(9.75);
+    {
+        QPainter p(&img);
+        p.setFont(f);
+        const QFontMetrics fm(f);
+        QRandomGenerator rng(1234);
+        for (int i = 0; i < n; ++i) {
+            const QString text = QStringLiteral(" Q%1%2%3  9340 km   35° ").arg(QChar(u'A' + i % 26)).arg(i % 10).arg(i);
+            const QRect r(QPoint(int(rng.bounded(img.width())), int(rng.bounded(img.height()))),
+                          fm.size(0, text));
+            p.fillRect(r, QColor(0, 255, 0));
+            p.setPen(Qt::black);
+            p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
+        }
+    }
+    QLabel window;
+    window.setPixmap(QPixmap::fromImage(img));
+    window.resize(1600, 1000);
+    window.show();
+    window.repaint();
+    QCoreApplication::processEvents();
+    return bench::msSince(t);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QList<int> counts = {50, 500, 2000, 5000};
+    int rounds = 5;
+    bench::readSizes(argc, argv, "rows", counts, rounds);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QString assets = qEnvironmentVariable("TALVO_ASSETS");
+    if (assets.isEmpty())
+        assets = QStringLiteral(TALVO_SOURCE_ASSETS);
+    QTemporaryDir data;
+    AppState state;
+    state.DataFolder = data.path();
+    state.ProgramFolder = assets;
+    state.LangText = QStringList(179, QString());
+    state.settings.OwnCallsign = QStringLiteral("QQ9QQ");
+    state.settings.Latitude = QStringLiteral("52.0");
+    state.settings.Longitude = QStringLiteral("5.0");
+    const QString storePath = data.filePath(QStringLiteral("store.ini"));
+    const QString jpeg = assets + QStringLiteral("/Maps/World Map.jpg");
+    int failed = 0;
+    for (const int n : counts) {
+        const QStringList rows = rxOkRows(n);
+        maps::MapHost host;
+        host.rxOkRows = [&] { return rows; };
+        host.store = [&] { return std::make_unique<QSettings>(storePath, QSettings::IniFormat); };
+        std::vector<double> ref, map;
+        for (int r = 0; r < rounds; ++r) {
+            ref.push_back(reference(jpeg, n));
+            QElapsedTimer t;
+            t.start();
+            QPointer<maps::MapWindow> w = new maps::MapWindow(state, host);
+            w->Timer2_Timer();   // the redraw the menu starts, without its timer's wait
+            const double placed = bench::msSince(t);
+            w->repaint();
+            QCoreApplication::processEvents();
+            map.push_back(bench::msSince(t));
+            if (w && r == 0 && qEnvironmentVariableIsSet("MAP_BENCH_SHOT"))
+                w->grab().save(qEnvironmentVariable("MAP_BENCH_SHOT") + QStringLiteral("-%1.png").arg(n));
+            if (qEnvironmentVariableIsSet("MAP_BENCH_PARTS"))
+                std::printf("  stations placed %.1f ms, window painted %.1f ms\n", placed, map.back() - placed);
+            if (!w || w->mapName() != QStringLiteral("World Map") || w->stationLabels().size() != n)
+                ++failed;
+            if (w)
+                w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        const double rf = bench::median(ref), m = bench::median(map);
+        std::printf("%5d rows: reference %7.1f ms, RX-OK map %8.1f ms (%.2f x); medians of %d\n", n, rf, m,
+                    rf > 0 ? m / rf : 0.0, rounds);
+        std::fflush(stdout);
+    }
+    return failed ? 1 : 0;
+}
