@@ -7,7 +7,9 @@
 #include "waitcursor.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QUrl>
 #include <QLocale>
 #include <functional>
 #include <memory>
@@ -63,6 +65,8 @@ bool deleteListed(net::FtpSession &s, const QString &name)
 // Uploads one entry or report into the folder, replacing one of that name.
 void putEntry(const AppState &app, const QString &folder, const QString &name, const QByteArray &content)
 {
+    if (!SharedServerSet(app))
+        return;
     auto ftp = openServerFolder(app, folder);
     if (ftp && !ftp->put(name, content))
         qWarning().noquote() << "Shared server:" << folder << "entry not uploaded:" << ftp->lastError();
@@ -70,10 +74,13 @@ void putEntry(const AppState &app, const QString &folder, const QString &name, c
 
 // Reads the folder's listing and, when it is valid, opens the folder and
 // hands it each entry line in turn until `visit` returns false. An invalid
-// listing shows the server-unreachable message and changes nothing.
+// listing shows the server-unreachable message and changes nothing. Without
+// a shared server nothing happens: start-up and the settings window say so.
 void withListedEntries(AppState &app, const QString &folder,
                        const std::function<bool(net::FtpSession &, const QString &)> &visit)
 {
+    if (!SharedServerSet(app))
+        return;
     WaitCursor wait;
     const QString text = ReadFolderListing(app, folder);
     if (!ListingIsValid(text, folder)) {
@@ -285,8 +292,27 @@ bool IsDeletableServerName(const QString &name)
     return true;
 }
 
+bool SharedServerSet(const AppState &app)
+{
+    const QUrl web(app.ServerUrl.trimmed(), QUrl::StrictMode);
+    const bool webOk = web.isValid() && !web.host().isEmpty()
+                       && (web.scheme() == QLatin1String("http") || web.scheme() == QLatin1String("https"));
+    return webOk && !app.ServerFtpHost.trimmed().isEmpty() && !app.ServerFtpUser.trimmed().isEmpty()
+           && !app.ServerFtpPassword.isEmpty();
+}
+
+QString NoSharedServerText(const AppState &app)
+{
+    QString text = app.LangText.value(179);
+    return text.replace(QStringLiteral("***"), QDir::toNativeSeparators(app.DataFolder));
+}
+
 void ShowServerUnreachable(const AppState &app)
 {
+    if (!SharedServerSet(app)) {
+        app.info(NoSharedServerText(app));
+        return;
+    }
     app.info(app.LangText.value(110) + QStringLiteral("\r\n") + app.LangText.value(111));
 }
 
