@@ -87,22 +87,29 @@ stop() {
 position() { awk -v n="$1" '$0 == n { print NR - 1; exit }'; }
 
 air() {
+  # Device lists show descriptions: without its own, a null sink is "Null
+  # Output" like every other one. The air of an earlier run without them is
+  # made anew.
+  if ! pactl list sinks | grep -qx $'\tDescription: air' \
+     || ! pactl list sources | grep -qx $'\tDescription: air (input)'; then
+    local m
+    for m in $(pactl list short modules \
+               | awk '$3 ~ /^(sink_name=air|master=air\.monitor)( |$)/ {print $1}' | sort -rn); do
+      pactl unload-module "$m"
+    done
+  fi
   pactl list short sinks | awk '{print $2}' | grep -qx air \
-    || pactl load-module module-null-sink sink_name=air > /dev/null
+    || pactl load-module module-null-sink sink_name=air sink_properties=device.description=air > /dev/null
   pactl list short sources | awk '{print $2}' | grep -qx air_in \
-    || pactl load-module module-remap-source master=air.monitor source_name=air_in > /dev/null
-  # The names the programs' device lists show (a null sink is otherwise
-  # "Null Output", like every other one).
-  pactl update-sink-proplist air device.description=air
-  pactl update-source-proplist air_in 'device.description="air (input)"'
+    || pactl load-module module-remap-source master=air.monitor source_name=air_in \
+         "source_properties='device.description=\"air (input)\"'" > /dev/null
   # Speech and video sound must not go on the air: the default sink is
   # another one (a silent "speakers" sink when the machine has no other).
   if [ "$(pactl get-default-sink)" = air ]; then
     local other
     other="$(pactl list short sinks | awk '$2 != "air" {print $2; exit}')"
     if [ -z "$other" ]; then
-      pactl load-module module-null-sink sink_name=speakers > /dev/null
-      pactl update-sink-proplist speakers device.description=speakers
+      pactl load-module module-null-sink sink_name=speakers sink_properties=device.description=speakers > /dev/null
       other=speakers
     fi
     pactl set-default-sink "$other"
