@@ -84,7 +84,8 @@ void PurgeOnAirList(AppState &app, const QDateTime &now);
 // nothing (no connection is tried) and say nothing.
 bool SharedServerSet(const AppState &app);
 // The message that no shared server is set and how to get one (LangText 179,
-// the data folder put in).
+// the data folder put in on a line of its own, the rest wrapped in lines for
+// the information box).
 QString NoSharedServerText(const AppState &app);
 
 // LangText 110 and 111 in the information box; when no shared server is set,
