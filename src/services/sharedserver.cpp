@@ -323,7 +323,8 @@ QStringList wrapLines(const QString &text, int columns)
         line += c;
         width += wideChar(c) ? 2 : 1;
         if (c == u' ' || c == u'\u3001' || c == u'\u3002' || c == u'\uFF1A' || c == u'\uFF0C'
-            || (wideChar(c) && i + 1 < text.size() && wideChar(text.at(i + 1))))
+            || (wideChar(c) && i + 1 < text.size() && wideChar(text.at(i + 1))
+                && !QStringLiteral("\u3001\u3002\uFF0C\uFF1A\uFF09\u300D").contains(text.at(i + 1))))
             lastBreak = int(line.size());
         if (width > columns && lastBreak > 0) {
             lines << line.left(lastBreak).trimmed();
