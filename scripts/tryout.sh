@@ -3,10 +3,12 @@
 # (see "Trying it on one machine" in README.md). Needs the Debian packages
 # apache2, python3-pyftpdlib and pulseaudio-utils, and a built tree.
 #
-#   tryout.sh servers     folders, Apache on its own port, three FTP servers
+#   tryout.sh servers     folders (with NewVersion and the update file), Apache
+#                         on its own port, three FTP servers
 #   tryout.sh stop        stops what "servers" started
 #   tryout.sh air         the PulseAudio null sink "air" and its monitor as
-#                         the source "air_in"; prints the modem's device numbers
+#                         the source "air_in" ("air (input)"); prints the
+#                         modem's device numbers
 #   tryout.sh station DIR CALLSIGN NAME WEBSPACE FREQUENCY LAT LON [DIGISITES-FOLDER]
 #                         writes the station's Server.txt and fills its settings
 #                         (the station must have run once and be closed)
@@ -21,9 +23,21 @@ run="$root/run"
 # FTP port, login (user = password) and folder of each server.
 ftp_servers=("2121 talvo shared" "2122 qq9qq qq9qq" "2123 qb2bb qb2bb")
 
+# The update file /updates/updates.txt on the shared server's web host: the
+# known Digi-Sites, which every station merges into its list at start.
+# Section 0 is "<pairs>*<date>" (a date up to 30 days old is taken), section
+# 6 one pair of lines per site: "NAME*" and the address of its image1.
+updates_file() {
+  local crlf=$'\r\n' i
+  printf '1*%s* file size *%s' "$(date +%Y-%m-%d)" "$crlf"
+  for i in 1 2 3 4 5; do printf '/////5%s%s' "$crlf" "$crlf"; done
+  printf '/////5%sQB2BB*%shttp://localhost:%s/shared/QB2BB/image1%s' "$crlf" "$crlf" "$port" "$crlf"
+}
+
 servers() {
   mkdir -p "$root/shared/TalvoOnAir" "$root/shared/TalvoRxOk" "$root/shared/QB2BB" \
-           "$root/qq9qq/Talvo" "$root/qb2bb/Talvo" "$run"
+           "$root/shared/NewVersion" "$root/updates" "$root/qq9qq/Talvo" "$root/qb2bb/Talvo" "$run"
+  updates_file > "$root/updates/updates.txt"
   chmod -R 755 "$root"
   # Apache with directory listings, on its own port and configuration; the
   # system's Apache (if any) is left alone.
@@ -73,17 +87,29 @@ stop() {
 position() { awk -v n="$1" '$0 == n { print NR - 1; exit }'; }
 
 air() {
+  # Device lists show descriptions: without its own, a null sink is "Null
+  # Output" like every other one. The air of an earlier run without them is
+  # made anew.
+  if ! pactl list sinks | grep -qx $'\tDescription: air' \
+     || ! pactl list sources | grep -qx $'\tDescription: air (input)'; then
+    local m
+    for m in $(pactl list short modules \
+               | awk '$3 ~ /^(sink_name=air|master=air\.monitor)( |$)/ {print $1}' | sort -rn); do
+      pactl unload-module "$m"
+    done
+  fi
   pactl list short sinks | awk '{print $2}' | grep -qx air \
-    || pactl load-module module-null-sink sink_name=air > /dev/null
+    || pactl load-module module-null-sink sink_name=air sink_properties=device.description=air > /dev/null
   pactl list short sources | awk '{print $2}' | grep -qx air_in \
-    || pactl load-module module-remap-source master=air.monitor source_name=air_in > /dev/null
+    || pactl load-module module-remap-source master=air.monitor source_name=air_in \
+         "source_properties='device.description=\"air (input)\"'" > /dev/null
   # Speech and video sound must not go on the air: the default sink is
   # another one (a silent "speakers" sink when the machine has no other).
   if [ "$(pactl get-default-sink)" = air ]; then
     local other
     other="$(pactl list short sinks | awk '$2 != "air" {print $2; exit}')"
     if [ -z "$other" ]; then
-      pactl load-module module-null-sink sink_name=speakers > /dev/null
+      pactl load-module module-null-sink sink_name=speakers sink_properties=device.description=speakers > /dev/null
       other=speakers
     fi
     pactl set-default-sink "$other"
@@ -93,7 +119,7 @@ air() {
   local out in
   out="$(pactl list short sinks | awk '{print $2}' | position air)"
   in="$(pactl list short sources | awk '{print $2}' | grep -v '\.monitor$' | position air_in)"
-  echo "Modem devices: input $in (air_in), output $out (air); default sink: $(pactl get-default-sink)"
+  echo "Modem devices: input $in (\"air (input)\"), output $out (\"air\"); default sink: $(pactl get-default-sink)"
   echo "$in $out" > "$root/air-devices"
 }
 
@@ -112,7 +138,7 @@ station() {
   local dir="$1" call="$2" name="$3" web="$4" freq="$5" lat="$6" lon="$7" ds="${8:-}"
   local cfg="$dir/Talvo.cfg" p="" s pp u d
   if [ ! -f "$cfg" ]; then
-    echo "$cfg is missing: start the station once (talvo --data-dir $dir) and close it." >&2
+    echo "$cfg is missing: start the station once ($build/src/app/talvo --data-dir $dir) and close it." >&2
     exit 1
   fi
   for s in "${ftp_servers[@]}"; do
@@ -153,5 +179,5 @@ case "${1:-}" in
   stop) stop ;;
   air) air ;;
   station) shift; station "$@" ;;
-  *) sed -n '2,12p' "$0" >&2; exit 2 ;;
+  *) sed -n '2,14p' "$0" >&2; exit 2 ;;
 esac

@@ -321,6 +321,17 @@ QString MainWindow::helpFilePath() const
     return m_state.assetPath(QStringLiteral("Help/Help ") + lang + QStringLiteral(".txt"));
 }
 
+void MainWindow::showHelp()
+{
+    const QString path = helpFilePath();
+    if (openDocument && openDocument(path))
+        return;
+    if (!m_helpViewer)
+        m_helpViewer = new TextViewer(this);
+    const QString title = m_state.LangText.value(49).trimmed();
+    m_helpViewer->showFile(path, QStringLiteral("Talvo - ") + (title.isEmpty() ? QStringLiteral("Help") : title));
+}
+
 void MainWindow::registerMenus()
 {
     MenuTables &t = m_menus->tables();
@@ -337,7 +348,7 @@ void MainWindow::MnuSettingsClick(int index)
     case 0: m_ports.settings->showSetup(); break;
     case 1: m_ports.link->ShowBlockList(); break;
     case 2: m_ports.gallery->showLog(); break;
-    case 3: if (openDocument) openDocument(helpFilePath()); break;
+    case 3: showHelp(); break;
     case 4: m_ports.settings->showCredits(); break;
     default: break;
     }

@@ -11,6 +11,7 @@
 #include "services/language.h"
 #include "services/upload.h"
 #include "widgets/infobox.h"
+#include "widgets/textviewer.h"
 #include "widgets/tooltip.h"
 
 #include <QElapsedTimer>
@@ -128,8 +129,13 @@ public:
     Tooltip *tooltip() const { return m_tooltip; }
     UniMsgBox *infoBox() const { return m_infoBox; }
     QString helpFilePath() const;
-    // Opens a file or address with the desktop (no shell); replaceable in tests.
+    // Opens a file or address with the desktop (no shell); replaceable in
+    // tests. False when the desktop has no program for it.
     std::function<bool(const QString &path)> openDocument;
+    // The manual: with the desktop's program for text files, else in the
+    // program's own read-only window (null until it was needed).
+    void showHelp();
+    TextViewer *helpViewer() const { return m_helpViewer; }
 
     // ---- the panes the window is composed of (each owns its controls)
     const Panes &panes() const { return m_panes; }
@@ -188,6 +194,7 @@ private:
     std::unique_ptr<PopupMenus> m_menus;
     QPointer<Tooltip> m_tooltip;
     QPointer<UniMsgBox> m_infoBox;
+    QPointer<TextViewer> m_helpViewer;
     mainlayout::Layout m_layout;
     bool m_loaded = false;
     QString m_stopCaption; // line 11 of the language the transmit buttons show

@@ -1,4 +1,5 @@
 #include "appstate.h"
+#include "language.h"
 
 #include <QDebug>
 #include <QDir>
@@ -6,7 +7,7 @@
 
 AppState::AppState()
 {
-    LangText.resize(179);
+    LangText.resize(kLanguageTexts + 1);
     MenuItems.resize(18);
     // Installed assets, or the source tree's when run from a build folder.
     QString installed = QStringLiteral(TALVO_INSTALL_ASSETS);

@@ -1,5 +1,5 @@
 #pragma once
-// The interface texts of the chosen language: 178 texts taken by position
+// The interface texts of the chosen language: kLanguageTexts texts taken by position
 // from "Languages/Talvo_<Language>.Language" (UTF-16LE with byte-order mark,
 // a header line with the program version, then one "key=text" line each).
 
@@ -33,7 +33,12 @@ struct LanguageLine {
     const char *role;   // where the text appears, for translators
     const char *text;   // the English text
 };
-extern const LanguageLine kEnglishLines[178];
+// Texts 1..kFixedLanguageTexts must all be in a language file; the texts
+// added after them are optional: a file that ends before one takes the
+// English text for it.
+constexpr int kFixedLanguageTexts = 178;
+constexpr int kLanguageTexts = 179;
+extern const LanguageLine kEnglishLines[kLanguageTexts];
 
 // The English language file as it is installed, for the given version.
 QByteArray EnglishLanguageFileBytes(const QString &version);
@@ -57,6 +62,7 @@ bool CheckLanguageVersion(const QStringList &fileLines, const QString &version);
 // The text of one line: between its first and second "=", blanks trimmed.
 // False when the line holds no "=".
 bool LanguageLineText(const QString &line, QString *text);
-// Stores texts 1..178 into the tables; returns the number stored before the
-// first bad or missing line (178 when all were good).
+// Stores texts 1..kLanguageTexts into the tables; returns the number read
+// from the file before the first bad or missing line (kLanguageTexts when all
+// were good). Texts after kFixedLanguageTexts that the file lacks are English.
 int StoreLanguageTexts(AppState &app, const QStringList &fileLines);

@@ -7,7 +7,9 @@
 #include "waitcursor.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QUrl>
 #include <QLocale>
 #include <functional>
 #include <memory>
@@ -63,6 +65,8 @@ bool deleteListed(net::FtpSession &s, const QString &name)
 // Uploads one entry or report into the folder, replacing one of that name.
 void putEntry(const AppState &app, const QString &folder, const QString &name, const QByteArray &content)
 {
+    if (!SharedServerSet(app))
+        return;
     auto ftp = openServerFolder(app, folder);
     if (ftp && !ftp->put(name, content))
         qWarning().noquote() << "Shared server:" << folder << "entry not uploaded:" << ftp->lastError();
@@ -70,10 +74,13 @@ void putEntry(const AppState &app, const QString &folder, const QString &name, c
 
 // Reads the folder's listing and, when it is valid, opens the folder and
 // hands it each entry line in turn until `visit` returns false. An invalid
-// listing shows the server-unreachable message and changes nothing.
+// listing shows the server-unreachable message and changes nothing. Without
+// a shared server nothing happens: start-up and the settings window say so.
 void withListedEntries(AppState &app, const QString &folder,
                        const std::function<bool(net::FtpSession &, const QString &)> &visit)
 {
+    if (!SharedServerSet(app))
+        return;
     WaitCursor wait;
     const QString text = ReadFolderListing(app, folder);
     if (!ListingIsValid(text, folder)) {
@@ -285,8 +292,76 @@ bool IsDeletableServerName(const QString &name)
     return true;
 }
 
+bool SharedServerSet(const AppState &app)
+{
+    const QUrl web(app.ServerUrl.trimmed(), QUrl::StrictMode);
+    const bool webOk = web.isValid() && !web.host().isEmpty()
+                       && (web.scheme() == QLatin1String("http") || web.scheme() == QLatin1String("https"));
+    return webOk && !app.ServerFtpHost.trimmed().isEmpty() && !app.ServerFtpUser.trimmed().isEmpty()
+           && !app.ServerFtpPassword.isEmpty();
+}
+
+namespace {
+
+bool wideChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xD7AF) || (u >= 0xF900 && u <= 0xFAFF)
+           || (u >= 0xFF00 && u <= 0xFFEF);
+}
+
+// Lines of at most about `columns` (a wide character counts two), broken
+// after a blank, after CJK punctuation or between wide characters; the
+// information box shows a language text's one line as it stands.
+QStringList wrapLines(const QString &text, int columns)
+{
+    QStringList lines;
+    QString line;
+    int width = 0, lastBreak = -1;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        line += c;
+        width += wideChar(c) ? 2 : 1;
+        if (c == u' ' || c == u'\u3001' || c == u'\u3002' || c == u'\uFF1A' || c == u'\uFF0C'
+            || (wideChar(c) && i + 1 < text.size() && wideChar(text.at(i + 1))
+                && !QStringLiteral("\u3001\u3002\uFF0C\uFF1A\uFF09\u300D").contains(text.at(i + 1))))
+            lastBreak = int(line.size());
+        if (width > columns && lastBreak > 0) {
+            lines << line.left(lastBreak).trimmed();
+            line = line.mid(lastBreak);
+            width = 0;
+            for (QChar r : line)
+                width += wideChar(r) ? 2 : 1;
+            lastBreak = -1;
+        }
+    }
+    if (!line.trimmed().isEmpty())
+        lines << line.trimmed();
+    return lines;
+}
+
+} // namespace
+
+QString NoSharedServerText(const AppState &app)
+{
+    // The data folder on a line of its own, the rest wrapped for the box.
+    const QString text = app.LangText.value(179);
+    const int at = text.indexOf(QStringLiteral("***"));
+    if (at < 0)
+        return wrapLines(text, 64).join(QStringLiteral("\r\n"));
+    QStringList lines = wrapLines(text.left(at), 64);
+    lines << QDir::toNativeSeparators(app.DataFolder);
+    lines << wrapLines(text.mid(at + 3), 64);
+    lines.removeAll(QString());
+    return lines.join(QStringLiteral("\r\n"));
+}
+
 void ShowServerUnreachable(const AppState &app)
 {
+    if (!SharedServerSet(app)) {
+        app.info(NoSharedServerText(app));
+        return;
+    }
     app.info(app.LangText.value(110) + QStringLiteral("\r\n") + app.LangText.value(111));
 }
 

@@ -79,5 +79,15 @@ bool OnAirEntryTooOld(const QDateTime &listed, const QDateTime &now);
 void PurgeRxOkReports(AppState &app, const QDateTime &now);
 void PurgeOnAirList(AppState &app, const QDateTime &now);
 
-// LangText 110 and 111 in the information box.
+// True when Server.txt gave the shared server's FTP host, user and password
+// and an http/https web address. Without them the operations above do
+// nothing (no connection is tried) and say nothing.
+bool SharedServerSet(const AppState &app);
+// The message that no shared server is set and how to get one (LangText 179,
+// the data folder put in on a line of its own, the rest wrapped in lines for
+// the information box).
+QString NoSharedServerText(const AppState &app);
+
+// LangText 110 and 111 in the information box; when no shared server is set,
+// the message that says so instead (nothing was asked of any server).
 void ShowServerUnreachable(const AppState &app);

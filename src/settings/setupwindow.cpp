@@ -585,6 +585,10 @@ void frmSetup::cmdCloseMe_Click()
     if (choice.index >= 0)
         m_host.setModemMode(choice.mode);
 
+    // Without Server.txt the station cannot go on the air whatever the
+    // settings hold: say so, and how to get the file.
+    if (!SharedServerSet(m_app))
+        m_app.info(NoSharedServerText(m_app));
     if (OwnStationSettingsComplete(s)) {
         WithdrawOnAirEntry(m_app, s.OwnCallsign);
         net::pumpEvents();

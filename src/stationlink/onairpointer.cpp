@@ -94,9 +94,14 @@ void StationLink::PreviewStationPicture(const QString &folder)
 
 void StationLink::CheckNewVersion()
 {
+    // Without a shared server there is nothing to ask: the message says so.
+    if (!SharedServerSet(m_app)) {
+        ShowServerUnreachable(m_app);
+        return;
+    }
     const QString listing = HttpGetText(NewVersionFolder(m_app.ServerUrl) + CacheBustingStamp());
     if (!listing.contains(QStringLiteral("NewVersion"))) {
-        m_app.info(lang(110) + QStringLiteral("\r\n") + lang(111));
+        ShowServerUnreachable(m_app);
         return;
     }
     if (NewerVersionListed(listing, m_app.ProgramVersion)) {
@@ -112,7 +117,7 @@ void StationLink::UpdateDigiSitesList()
     const QString text = address.isEmpty() ? QString() : HttpGetText(address + CacheBustingStamp());
     const DigiSitesUpdate update = ParseDigiSitesUpdate(text, QDate::currentDate());
     if (!update.reachable) {
-        m_app.info(lang(110) + QStringLiteral("\r\n") + lang(111));
+        ShowServerUnreachable(m_app);
         return;
     }
     // An update that fails its test, or holds no usable row, changes nothing.

@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -179,6 +180,36 @@ private Q_SLOTS:
         own.close();
         w.MnuSettingsClick(3);
         QCOMPARE(opened.value(1), own.fileName());
+        QVERIFY(!w.helpViewer());
+    }
+
+    // A desktop without a program for text files: the manual opens in the
+    // program's own read-only window, in the chosen language.
+    void helpWithoutLauncher()
+    {
+        QTemporaryDir data;
+        AppState state;
+        state.DataFolder = data.path();
+        state.settings.LanguageName = QStringLiteral("Japanese");
+        LoadLanguage(state);
+        MainWindow w(state);
+        int asked = 0;
+        w.openDocument = [&](const QString &) { ++asked; return false; };
+        w.MnuSettingsClick(3);
+        QCOMPARE(asked, 1);
+        TextViewer *viewer = w.helpViewer();
+        QVERIFY(viewer);
+        QVERIFY(viewer->isVisible());
+        QVERIFY(viewer->findChild<QPlainTextEdit *>()->isReadOnly());
+        QFile manual(w.helpFilePath());
+        QVERIFY(manual.open(QIODevice::ReadOnly));
+        QCOMPARE(viewer->text(), QString::fromUtf8(manual.readAll()));
+        QVERIFY(viewer->windowTitle().endsWith(state.LangText.value(49)));
+        // A second Help reuses the one window.
+        viewer->close();
+        w.MnuSettingsClick(3);
+        QCOMPARE(w.helpViewer(), viewer);
+        QVERIFY(viewer->isVisible());
     }
 
 private:

@@ -223,6 +223,8 @@ private Q_SLOTS:
         QCOMPARE(st.app.LangText.value(1), QStringLiteral("fr 1"));
         QCOMPARE(st.app.LangText.value(23), QStringLiteral(" fr 23 "));
         QCOMPARE(st.app.MenuItems[Rx30Menu].value(2), QStringLiteral("fr 64="));
+        // A file of the first 178 texts serves: later texts are English.
+        QCOMPARE(st.app.LangText.value(kLanguageTexts), QString::fromUtf8(kEnglishLines[kLanguageTexts - 1].text));
     }
 
     // No English file either: one message, the built-in texts, no loop.

@@ -260,6 +260,60 @@ private Q_SLOTS:
         QVERIFY(!IsDeletableServerName(QStringLiteral("a\r\nDELE b_.txt")));
     }
 
+    // Without Server.txt's values nothing is asked of any server; the
+    // message that says so fits the information box in every script: short
+    // lines, the data folder whole on a line of its own.
+    void noSharedServer_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << QStringLiteral(
+            "No shared server is set: Server.txt is missing or incomplete. Get the file from the keeper of your "
+            "shared server, or write it with talvo-serverfile (see the README), put it into the data folder *** "
+            "and start Talvo again.");
+        QTest::newRow("Japanese") << QStringLiteral(
+            "\u5171\u6709\u30b5\u30fc\u30d0\u30fc\u304c\u8a2d\u5b9a\u3055\u308c\u3066\u3044\u307e\u305b\u3093: "
+            "Server.txt \u304c\u306a\u3044\u304b\u3001\u4e0d\u5b8c\u5168\u3067\u3059\u3002\u5171\u6709\u30b5\u30fc"
+            "\u30d0\u30fc\u306e\u7ba1\u7406\u8005\u304b\u3089\u30d5\u30a1\u30a4\u30eb\u3092\u53d7\u3051\u53d6"
+            "\u308b\u304b\u3001talvo-serverfile \u3067\u4f5c\u6210\u3057\u3001\u30c7\u30fc\u30bf\u30d5\u30a9"
+            "\u30eb\u30c0\u30fc *** \u306b\u7f6e\u3044\u3066\u304f\u3060\u3055\u3044\u3002");
+    }
+    void noSharedServer()
+    {
+        QFETCH(QString, text);
+        AppState app;
+        configure(app);
+        app.ServerFtpHost.clear();
+        app.LangText[179] = text;
+        QVERIFY(!SharedServerSet(app));
+        QStringList shown;
+        app.showInfoBox = [&](const QString &p) { shown << p; };
+        clear(QStringLiteral("TalvoOnAir"));
+        PublishOnAirEntry(app);
+        WithdrawOnAirEntry(app, QStringLiteral("QA1ABC"));
+        PurgeOnAirList(app, QDateTime::currentDateTime());
+        QVERIFY(shown.isEmpty());
+        QVERIFY(files(QStringLiteral("TalvoOnAir")).isEmpty());
+        ShowServerUnreachable(app);
+        QCOMPARE(shown, QStringList{NoSharedServerText(app)});
+        const QStringList lines = shown.first().split(QStringLiteral("\r\n"));
+        QVERIFY(lines.contains(QDir::toNativeSeparators(data.path())));
+        QString joined;
+        for (const QString &line : lines) {
+            QVERIFY2(line.size() <= 72 && !line.isEmpty(), qPrintable(line));
+            joined += line;
+        }
+        // Nothing of the text is lost to the breaks.
+        QString plain = text;
+        plain.replace(QStringLiteral("***"), QDir::toNativeSeparators(data.path()));
+        plain.remove(u' ');
+        QCOMPARE(joined.remove(u' '), plain);
+        // Each of the four values is needed.
+        configure(app);
+        QVERIFY(SharedServerSet(app));
+        app.ServerUrl = QStringLiteral("ftp://example.com/");
+        QVERIFY(!SharedServerSet(app));
+    }
+
     // An error page, or no server at all: the message once, nothing changed.
     void unreachable()
     {

@@ -272,6 +272,54 @@ private Q_SLOTS:
         QCOMPARE(folderFiles(onAir), files);
     }
 
+    // Closing the window of a station without Server.txt says that no shared
+    // server is set and asks nothing of any server; a set server that does
+    // not answer gives the unreachable message.
+    void closingWithoutSharedServer()
+    {
+        SettingsRecord &s = app.settings;
+        s.OwnCallsign = QStringLiteral("QA1ABC");
+        s.OperatorName = QStringLiteral("Anna");
+        s.TxServerAddress = QStringLiteral("127.0.0.1:1");
+        s.TxServerUser = QStringLiteral("qa1abc");
+        s.TxServerPassword = QStringLiteral("pw");
+        s.TxServerUrl = QStringLiteral("http://127.0.0.1:1/qa1abc/");
+        const QString unreachable = app.LangText.value(110) + QStringLiteral("\r\n") + app.LangText.value(111);
+        const struct {
+            const char *name;
+            QString host, url;
+            bool complete;
+            bool serverSet;
+        } cases[] = {
+            {"no Server.txt, complete settings", {}, {}, true, false},
+            {"no Server.txt, new station", {}, {}, false, false},
+            {"Server.txt without its web address", QStringLiteral("127.0.0.1:1"), {}, true, false},
+            {"a server that does not answer", QStringLiteral("127.0.0.1:1"), QStringLiteral("http://127.0.0.1:1/"), true,
+             true},
+        };
+        for (const auto &c : cases) {
+            app.ServerFtpHost = c.host;
+            app.ServerFtpUser = c.host.isEmpty() ? QString() : QStringLiteral("talvo");
+            app.ServerFtpPassword = c.host.isEmpty() ? QString() : QStringLiteral("talvo");
+            app.ServerUrl = c.url;
+            s.OperatorName = c.complete ? QStringLiteral("Anna") : QString();
+            messages.clear();
+            Host host;
+            auto *w = new frmSetup(app, host, dialogs());
+            QPointer<frmSetup> guard(w);
+            w->Form_Load();
+            w->cmdCloseMe_Click();
+            QTRY_VERIFY(guard.isNull());
+            QCOMPARE(host.calls.contains("incompleteBox"), !c.complete);
+            const QString noServer = NoSharedServerText(app);
+            QVERIFY2(noServer.contains(QDir::toNativeSeparators(data.path())), qPrintable(noServer));
+            QVERIFY2(!noServer.contains(QStringLiteral("***")), qPrintable(noServer));
+            QVERIFY2(messages.contains(c.serverSet ? unreachable : noServer) == true, c.name);
+            QVERIFY2(!messages.contains(c.serverSet ? noServer : unreachable), c.name);
+        }
+        app.ServerFtpHost = app.ServerFtpUser = app.ServerFtpPassword = app.ServerUrl = QString();
+    }
+
     void frequencyChoiceAtClose_data()
     {
         QTest::addColumn<QStringList>("entries");

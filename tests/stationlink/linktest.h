@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the station-link tests.
 #include "services/appstate.h"
+#include "services/language.h"
 #include "testservers.h"
 
 #include <QBuffer>
@@ -47,7 +48,7 @@ inline void useTestServers(AppState &app, const TestServers &srv, const QString 
     app.ServerFtpHost = srv.ftpHost();
     app.ServerFtpUser = srv.ftpUser();
     app.ServerFtpPassword = srv.ftpPassword();
-    for (int k = 1; k <= 178; ++k)
+    for (int k = 1; k <= kLanguageTexts; ++k)
         app.LangText[k] = QStringLiteral("L%1").arg(k);
     app.showInfoBox = [infos](const QString &p) { *infos << p; };
     SettingsRecord &s = app.settings;

@@ -240,6 +240,8 @@ private Q_SLOTS:
         AppState down;
         down.DataFolder = data.path();
         down.ServerUrl = QStringLiteral("http://127.0.0.1:9/");
+        down.ServerFtpHost = QStringLiteral("127.0.0.1:9");
+        down.ServerFtpUser = down.ServerFtpPassword = QStringLiteral("talvo");
         QStringList shown;
         down.showInfoBox = [&](const QString &p) { shown << p; };
         list.refresh(down, [&] { return in; });

@@ -14,6 +14,7 @@
 #include "panes/panetext.h"
 #include "services/appstate.h"
 #include "services/filekind.h"
+#include "services/sharedserver.h"
 #include "stationlink/preview.h"
 #include "stationlink/stationlink.h"
 #include "widgets/popupmenu.h"
@@ -514,6 +515,18 @@ private Q_SLOTS:
         TALVO_START_SERVERS(srv);
         Station a(srv);
         a.state.ProgramVersion = QStringLiteral("2.44");
+        // No Server.txt: the message that no shared server is set, naming
+        // the data folder; nothing else is asked or shown.
+        const QString ftpHost = a.state.ServerFtpHost;
+        a.state.ServerFtpHost.clear();
+        a.infos.clear();
+        a.link->CheckNewVersion();
+        const QString noServer = NoSharedServerText(a.state);
+        QCOMPARE(a.infos, QStringList{noServer});
+        QVERIFY2(noServer.contains(QStringLiteral("Server.txt")) && noServer.contains(a.state.DataFolder),
+                 qPrintable(noServer));
+        a.state.ServerFtpHost = ftpHost;
+        a.infos.clear();
         // No NewVersion folder: the server-unreachable box, no list update.
         a.state.setDigiSitesRows({QStringLiteral("OLD1")});
         srv.writeFile(QStringLiteral("updates/updates.txt"), updateFile(QStringLiteral("1*") + QDate::currentDate().toString(Qt::ISODate), {"QQ9QQ*", "http://x/"}));
