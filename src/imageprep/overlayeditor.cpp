@@ -7,6 +7,7 @@
 #include "overlayhost.h"
 #include "overlaymath.h"
 #include "overlaywidgets.h"
+#include "services/windowplace.h"
 #include "services/stationpicture.h"
 #include "services/filesave.h"
 #include "mainwindow/skins.h"
@@ -204,6 +205,7 @@ void Form3::Form_Load()
     const int w = int(std::lround(h * 1.22));
     resize(w, h);
     move(main.left() + main.width() / 2 - w / 2, main.top());
+    PlaceOnScreen(this);
     m_menuBarHeight = std::nearbyint(m_app.settings.GuiScale * 22.0);
     LayoutMenuBar();
 
@@ -571,6 +573,7 @@ void Form3::overlayMouseMove(int kind, Qt::MouseButtons buttons, QPointF at)
 void Form3::layoutColourBar()
 {
     m_picQSLcolors = new QWidget(this);
+    m_picQSLcolors->setObjectName(QStringLiteral("picQSLcolors"));
     m_picQSLcolors->setAutoFillBackground(true);
     QPalette pal = m_picQSLcolors->palette();
     pal.setColor(QPalette::Window, QColor(220, 220, 220));
@@ -613,6 +616,10 @@ void Form3::ShowCard()
     m_picQSLcolors->raise();
     m_lblMsg->hide();
     m_card->units = CardStartRect(m_base.width());
+    // The card starts just below the colour bar, which would hide its top.
+    const int barBottom = m_picQSLcolors->geometry().bottom() + 1 - m_canvas->y();
+    if (barBottom > 0)
+        m_card->units.moveTop(barBottom * canvasScale());
     placeCanvasItems();
     DrawCardPreview();
     m_card->show();
@@ -628,18 +635,29 @@ void Form3::DrawCardPreview()
 {
     qint32 &back = m_app.settings.QslBackColor, &text = m_app.settings.QslTextColor, &line = m_app.settings.QslLineColor;
     ApplyCardDefaults(back, text, line);
-    const QSize size = m_card->size();
+    // The card as it will be written: drawn at the picture's own resolution
+    // over the picture beneath it, then shown scaled to the canvas.
+    const QRectF units = m_card->units;
+    const QPoint origin(int(std::floor(units.left())), int(std::floor(units.top())));
+    const QSize size(std::max(1, int(std::ceil(units.right())) - origin.x() + 1),
+                     std::max(1, int(std::ceil(units.bottom())) - origin.y() + 1));
     QImage drawn(size, QImage::Format_RGB32);
     drawn.fill(Qt::black);
     QPainter p(&drawn);
-    // The canvas picture beneath the card.
+    p.translate(-origin);
     if (!m_base.isNull())
-        p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), m_base, m_card->units);
-    DrawCard(p, QRectF(QPointF(0, 0), QSizeF(size)), {back, text, line},
+        p.drawImage(QPointF(0, 0), m_base);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const OverlayBox *b : m_boxes) // the pictures the card lies over
+        if (b->isVisibleTo(m_canvas) && !b->drawn.isNull() && !b->units.isEmpty())
+            p.drawImage(b->units, b->drawn);
+    DrawCard(p, units, {back, text, line},
              MakeCardTexts(m_app.settings.OwnCallsign, m_reception.senderLine, m_reception.lastTime,
                            m_app.settings.CurrentFrequency, m_reception.lastSnr),
-             CardRendering::Preview, size.height());
+             CardRendering::Final);
     p.end();
+    // the part the widget covers (its rectangle is the card's, rounded)
+    drawn = drawn.copy(QRectF(units.topLeft() - QPointF(origin), units.size()).toAlignedRect());
     m_card->drawn = drawn;
     m_card->update();
 }

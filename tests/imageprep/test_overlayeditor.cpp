@@ -231,7 +231,17 @@ private Q_SLOTS:
         app.settings.QslBackColor = app.settings.QslTextColor = app.settings.QslLineColor = 0;
         Form3 *f = open(pattern(640, 480));
         f->mnuOverlaysClick(4);
-        QCOMPARE(f->card()->units, QRectF(0, 0, 320, 64));
+        QCOMPARE(f->card()->units.size(), QSizeF(320, 64));
+        QCOMPARE(f->card()->units.left(), 0.0);
+        const double startTop = f->card()->units.top();
+        // It starts just below the colour bar, its top rows in sight.
+        const QWidget *bar = f->findChild<QWidget *>(QStringLiteral("picQSLcolors"));
+        const int cardTop = f->card()->mapTo(f, QPoint(0, 0)).y();
+        QVERIFY(cardTop >= bar->geometry().bottom() && cardTop <= bar->geometry().bottom() + 2);
+        // The editor shows the card as it will be written.
+        const QImage written = ComposeOverlays(f->basePicture(), f->scene());
+        QCOMPARE(f->card()->drawn.convertToFormat(QImage::Format_RGB32),
+                 written.copy(f->card()->units.toAlignedRect()).convertToFormat(QImage::Format_RGB32));
         QCOMPARE(app.settings.QslBackColor, 65280);
         QCOMPARE(app.settings.QslTextColor, 16777215);
         QCOMPARE(app.settings.QslLineColor, 65535);
@@ -248,7 +258,7 @@ private Q_SLOTS:
         // A left drag left of the card takes X as 0.
         f->cardMouseDown(Qt::LeftButton, QPointF(20, 10));
         f->cardMouseMove(Qt::LeftButton, QPointF(-50, 30));
-        QCOMPARE(f->card()->units.topLeft(), QPointF(-20, 20));
+        QCOMPARE(f->card()->units.topLeft(), QPointF(-20, startTop + 20));
         // A chosen colour is kept; a cancelled dialog changes nothing.
         f->colorDialog = [](const QColor &, QColor *c) {
             *c = QColor(255, 0, 0);
