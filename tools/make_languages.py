@@ -23,12 +23,12 @@ def english_roles():
     roles = {}
     for m in re.finditer(r'/\*\s*(\d+)\s*\*/\s*\{"((?:[^"\\]|\\.)*)",\s*"((?:[^"\\]|\\.)*)"\}', source):
         roles[int(m.group(1))] = (m.group(2), m.group(3))
-    if sorted(roles) != list(range(1, 179)):
-        sys.exit("englishtexts.cpp: expected texts 1 to 178")
+    if not roles or sorted(roles) != list(range(1, max(roles) + 1)):
+        sys.exit("englishtexts.cpp: expected texts numbered from 1 without a gap")
     return roles
 
 
-def read_translation(language):
+def read_translation(language, count):
     texts = {}
     path = ROOT / "tools/languages" / (language + ".txt")
     for n, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
@@ -41,8 +41,8 @@ def read_translation(language):
         if "=" in text or "\r" in text:
             sys.exit(f"{path}:{n}: a text cannot hold '='")
         texts[int(m.group(1))] = text
-    if sorted(texts) != list(range(1, 179)):
-        sys.exit(f"{path}: expected texts 001 to 178")
+    if sorted(texts) != list(range(1, count + 1)):
+        sys.exit(f"{path}: expected texts 001 to {count:03}")
     return texts
 
 
@@ -50,12 +50,13 @@ def main():
     version = sys.argv[1] if len(sys.argv) > 1 else "2.44"
     roles = english_roles()
     for language in LANGUAGES:
-        texts = read_translation(language)
-        for k in range(1, 179):
+        count = max(roles)
+        texts = read_translation(language, count)
+        for k in range(1, count + 1):
             if roles[k][1].count("***") != texts[k].count("***"):
                 sys.exit(f"{language} {k:03}: '***' differs from English")
         lines = [f"Language file of Talvo {version}"]
-        lines += [f"{k:03} {roles[k][0]}={texts[k]}" for k in range(1, 179)]
+        lines += [f"{k:03} {roles[k][0]}={texts[k]}" for k in range(1, count + 1)]
         data = "\ufeff" + "".join(line + "\r\n" for line in lines)
         out = ROOT / "assets/Languages" / f"Talvo_{language}.Language"
         out.write_bytes(data.encode("utf-16-le"))

@@ -6,7 +6,7 @@
 
 AppState::AppState()
 {
-    LangText.resize(179);
+    LangText.resize(181); // texts 1 to 180 (kLanguageTexts)
     MenuItems.resize(18);
     // Installed assets, or the source tree's when run from a build folder.
     QString installed = QStringLiteral(TALVO_INSTALL_ASSETS);

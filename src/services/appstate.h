@@ -89,7 +89,7 @@ public:
     QStringList users() const { return m_users; }
     void setUsers(const QStringList &rows);
 
-    // Language texts: LangText[1..178] (index 0 unused), the popup menus'
+    // Language texts: LangText[1..180] (index 0 unused), the popup menus'
     // item arrays (MenuItems[1..17]) and the three small text lists.
     QStringList LangText;
     QVector<QStringList> MenuItems;

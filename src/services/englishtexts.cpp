@@ -1,13 +1,13 @@
 #include "language.h"
 
-// The English interface texts, one per language-file line 1 to 178. This table
+// The English interface texts, one per language-file line 1 to kLanguageTexts. This table
 // is the one source of the English wording: the installed file
 // assets/Languages/Talvo_English.Language is generated from it (see
 // EnglishLanguageFileBytes) and the program falls back to it when that file
 // cannot be read. The role tells a translator where the text appears.
 // Texts hold no "=" (it ends a text in the file); "***" marks where a number
 // is put in; the menu markers are added by the loader, never written here.
-const LanguageLine kEnglishLines[178] = {
+const LanguageLine kEnglishLines[kLanguageTexts] = {
     /*   1 */ {"Main window: settings button", "Settings"},
     /*   2 */ {"Main window: load image button", "Load image"},
     /*   3 */ {"Transmit button", "Transmit"},
@@ -186,4 +186,6 @@ const LanguageLine kEnglishLines[178] = {
     /* 176 */ {"CQ/73 menu: use for transmit", "Use for transmit"},
     /* 177 */ {"CQ editor: shadow colour button; text page caption", "Shadow color"},
     /* 178 */ {"CQ editor: outline colour button", "Outline color"},
+    /* 179 */ {"Log window: frequency filter", "Frequency"},
+    /* 180 */ {"Log window: the archive holds nothing yet", "Nothing is archived yet. Received items are archived only when \"Save received images\" is on in the settings."},
 };

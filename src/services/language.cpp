@@ -121,12 +121,12 @@ bool loadFile(AppState &app, const QString &path, const QString &wrongVersion)
     // An empty file is only reported as missing.
     if (!lines.value(0).isEmpty() && !CheckLanguageVersion(lines, app.ProgramVersion))
         app.info(wrongVersion);
-    return StoreLanguageTexts(app, lines) == 178;
+    return StoreLanguageTexts(app, lines) == kLanguageTexts;
 }
 
 void storeBuiltIn(AppState &app)
 {
-    for (int k = 1; k <= 178; ++k)
+    for (int k = 1; k <= kLanguageTexts; ++k)
         storeText(app, k, QString::fromUtf8(kEnglishLines[k - 1].text));
 }
 
@@ -187,23 +187,23 @@ bool LanguageLineText(const QString &line, QString *text)
 
 int StoreLanguageTexts(AppState &app, const QStringList &fileLines)
 {
-    if (app.LangText.size() < 179)
-        app.LangText.resize(179);
+    if (app.LangText.size() < kLanguageTexts + 1)
+        app.LangText.resize(kLanguageTexts + 1);
     if (app.MenuItems.size() < 18)
         app.MenuItems.resize(18);
-    for (int k = 1; k <= 178; ++k) {
+    for (int k = 1; k <= kLanguageTexts; ++k) {
         QString text;
         if (k >= fileLines.size() || !LanguageLineText(fileLines.at(k), &text))
             return k - 1;
         storeText(app, k, text);
     }
-    return 178;
+    return kLanguageTexts;
 }
 
 QByteArray EnglishLanguageFileBytes(const QString &version)
 {
     QString text = QStringLiteral("Language file of Talvo ") + version + QStringLiteral("\r\n");
-    for (int k = 1; k <= 178; ++k)
+    for (int k = 1; k <= kLanguageTexts; ++k)
         text += QStringLiteral("%1 %2=%3\r\n")
                     .arg(k, 3, 10, QLatin1Char('0'))
                     .arg(QString::fromUtf8(kEnglishLines[k - 1].role), QString::fromUtf8(kEnglishLines[k - 1].text));

@@ -1,5 +1,5 @@
 #pragma once
-// The interface texts of the chosen language: 178 texts taken by position
+// The interface texts of the chosen language: kLanguageTexts texts taken by position
 // from "Languages/Talvo_<Language>.Language" (UTF-16LE with byte-order mark,
 // a header line with the program version, then one "key=text" line each).
 
@@ -29,11 +29,14 @@ public:
     virtual void MoveTabs(int tab) = 0;
 };
 
+// How many texts a language has (numbered from 1).
+constexpr int kLanguageTexts = 180;
+
 struct LanguageLine {
     const char *role;   // where the text appears, for translators
     const char *text;   // the English text
 };
-extern const LanguageLine kEnglishLines[178];
+extern const LanguageLine kEnglishLines[kLanguageTexts];
 
 // The English language file as it is installed, for the given version.
 QByteArray EnglishLanguageFileBytes(const QString &version);
@@ -57,6 +60,6 @@ bool CheckLanguageVersion(const QStringList &fileLines, const QString &version);
 // The text of one line: between its first and second "=", blanks trimmed.
 // False when the line holds no "=".
 bool LanguageLineText(const QString &line, QString *text);
-// Stores texts 1..178 into the tables; returns the number stored before the
-// first bad or missing line (178 when all were good).
+// Stores texts 1..kLanguageTexts into the tables; returns the number stored
+// before the first bad or missing line (kLanguageTexts when all were good).
 int StoreLanguageTexts(AppState &app, const QStringList &fileLines);
