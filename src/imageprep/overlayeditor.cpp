@@ -635,19 +635,23 @@ void Form3::DrawCardPreview()
 {
     qint32 &back = m_app.settings.QslBackColor, &text = m_app.settings.QslTextColor, &line = m_app.settings.QslLineColor;
     ApplyCardDefaults(back, text, line);
-    // The card as it will be written: drawn at the picture's own resolution
-    // over the picture beneath it, then shown scaled to the canvas.
+    // The card as it will be written: drawn as the written picture draws it,
+    // over the picture beneath it, at the picture's own resolution or, on a
+    // canvas that shows the picture larger, at the canvas's, then shown
+    // scaled to the canvas.
     const QRectF units = m_card->units;
+    const double k = units.width() > 0 ? std::max(1.0, m_card->width() / units.width()) : 1.0;
     const QPoint origin(int(std::floor(units.left())), int(std::floor(units.top())));
-    const QSize size(std::max(1, int(std::ceil(units.right())) - origin.x() + 1),
-                     std::max(1, int(std::ceil(units.bottom())) - origin.y() + 1));
+    const QSize size(std::max(1, int(std::ceil((std::ceil(units.right()) - origin.x() + 1) * k))),
+                     std::max(1, int(std::ceil((std::ceil(units.bottom()) - origin.y() + 1) * k))));
     QImage drawn(size, QImage::Format_RGB32);
     drawn.fill(Qt::black);
     QPainter p(&drawn);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.scale(k, k);
     p.translate(-origin);
     if (!m_base.isNull())
         p.drawImage(QPointF(0, 0), m_base);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const OverlayBox *b : m_boxes) // the pictures the card lies over
         if (b->isVisibleTo(m_canvas) && !b->drawn.isNull() && !b->units.isEmpty())
             p.drawImage(b->units, b->drawn);
@@ -656,8 +660,11 @@ void Form3::DrawCardPreview()
                            m_app.settings.CurrentFrequency, m_reception.lastSnr),
              CardRendering::Final);
     p.end();
-    // the part the widget covers (its rectangle is the card's, rounded)
-    drawn = drawn.copy(QRectF(units.topLeft() - QPointF(origin), units.size()).toAlignedRect());
+    // the card as the written picture places it: at whole pixels
+    const QPointF at(std::nearbyint(units.left()), std::nearbyint(units.top()));
+    const QSizeF whole(std::nearbyint(units.width()), std::nearbyint(units.height()));
+    const QRectF part((at - QPointF(origin)) * k, whole * k);
+    drawn = drawn.copy(part.toRect());
     m_card->drawn = drawn;
     m_card->update();
 }

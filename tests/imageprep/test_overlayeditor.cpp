@@ -238,10 +238,22 @@ private Q_SLOTS:
         const QWidget *bar = f->findChild<QWidget *>(QStringLiteral("picQSLcolors"));
         const int cardTop = f->card()->mapTo(f, QPoint(0, 0)).y();
         QVERIFY(cardTop >= bar->geometry().bottom() && cardTop <= bar->geometry().bottom() + 2);
-        // The editor shows the card as it will be written.
-        const QImage written = ComposeOverlays(f->basePicture(), f->scene());
-        QCOMPARE(f->card()->drawn.convertToFormat(QImage::Format_RGB32),
-                 written.copy(f->card()->units.toAlignedRect()).convertToFormat(QImage::Format_RGB32));
+        // The editor shows the card as it will be written: the frame in the
+        // line colour right at the card's edges.
+        const QRectF u = f->card()->units; // written at whole pixels
+        const QImage written = ComposeOverlays(f->basePicture(), f->scene())
+                                   .copy(qRound(u.left()), qRound(u.top()), qRound(u.width()), qRound(u.height()));
+        const QImage shown = f->card()->drawn;
+        const QColor yellow(255, 255, 0);
+        for (const QImage *card : {&written, &shown}) {
+            const int w = card->width(), h = card->height();
+            for (const QPoint edge : {QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 3, 0), QPoint(w / 3, h - 1)})
+                QVERIFY2(card->pixelColor(edge) == yellow,
+                         qPrintable(QStringLiteral("%1 card, %2,%3 of %4 x %5: %6")
+                                        .arg(card == &shown ? "shown" : "written")
+                                        .arg(edge.x()).arg(edge.y()).arg(w).arg(h)
+                                        .arg(card->pixelColor(edge).name())));
+        }
         QCOMPARE(app.settings.QslBackColor, 65280);
         QCOMPARE(app.settings.QslTextColor, 16777215);
         QCOMPARE(app.settings.QslLineColor, 65535);
