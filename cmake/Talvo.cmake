@@ -33,8 +33,11 @@ function(talvo_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # The offscreen screen is a 1920 x 1080 one, as on an operator's desk: every
+  # window is fitted on the screen, and the default 800 x 600 would shrink
+  # the larger ones.
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALVO_TEST_SUPPORT=${CMAKE_SOURCE_DIR}/tests/support;TALVO_ASSETS=${CMAKE_SOURCE_DIR}/assets")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/tests/support/offscreen.json;TALVO_TEST_SUPPORT=${CMAKE_SOURCE_DIR}/tests/support;TALVO_ASSETS=${CMAKE_SOURCE_DIR}/assets")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()

@@ -5,6 +5,7 @@
 #include "mapcanvas.h"
 #include "mapwindow.h"
 #include "projection.h"
+#include "services/windowplace.h"
 #include "services/appstate.h"
 #include "services/pictures.h"
 
@@ -64,16 +65,17 @@ void MapWindow::placeWindow()
     QScreen *scr = main && main->screen() ? main->screen() : screen();
     const QRect monitor = scr ? scr->availableGeometry() : QRect(0, 0, 1600, 1000);
     const QSize picture = m_inner->size();
-    m_frame = isVisible() ? QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                                     frameGeometry().right() - geometry().right(),
-                                     frameGeometry().bottom() - geometry().bottom())
-                          : m_frame;
+    m_frame = DecorationOf(this, main);
     const int outerW = std::min(monitor.width(), std::max(picture.width(), 200));
     const int outerH = std::min(monitor.height(), std::max(picture.height(), 150));
     const QSize inner(std::max(1, outerW - m_frame.left() - m_frame.right()),
                       std::max(1, outerH - m_frame.top() - m_frame.bottom()));
-    setGeometry(monitor.left() + (monitor.width() - inner.width()) / 2,
-                monitor.top() + (monitor.height() - inner.height()) / 2, inner.width(), inner.height());
+    resize(inner);
+    // a framed window is moved by its frame, one not yet framed by its client area
+    const bool framed = isVisible() && frameGeometry() != geometry();
+    move(monitor.left() + (monitor.width() - outerW) / 2 + (framed ? 0 : m_frame.left()),
+         monitor.top() + (monitor.height() - outerH) / 2 + (framed ? 0 : m_frame.top()));
+    PlaceOnScreen(this, main);
     m_strip->setGeometry(0, 0, inner.width(), m_menuBarHeight);
     FitViewport();
 

@@ -14,9 +14,11 @@
 #include "services/net.h"
 #include "services/pictures.h"
 #include "services/windowhelpers.h"
+#include "services/windowplace.h"
 #include "widgets/anipicture.h"
 #include "widgets/unicontrols.h"
 
+#include <algorithm>
 #include <QBuffer>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -106,6 +108,7 @@ LogWindow::LogWindow(HistoryHost &host) : QWidget(nullptr, Qt::Window), m_host(h
     lblImages = new UniLabel(QStringLiteral("Log entries"), this);
     lblImages->setGeometry(tw(2640, 120, 4935, 1440));
     lblImages->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblImages->setWordWrap(true);
     cmdOpen = new QPushButton(QStringLiteral("Open Log folder"), this);
     cmdOpen->setGeometry(tw(2640, 1560, 2700, 450));
     connect(cmdOpen, &QPushButton::clicked, this, &LogWindow::cmdOpen_Click);
@@ -159,6 +162,9 @@ void LogWindow::Form_Load()
     optSort[0]->setChecked(true);
     lblSort->setText(lang(app, 144));
     optSort[0]->setText(lang(app, 145));
+    optSort[1]->setText(lang(app, 146).trimmed());
+    optSort[2]->setText(lang(app, 180).trimmed());
+    layoutFilters();
     cboFreq->clear();
     cboFreq->addItems(m_host.frequencies());
     cboFreq->setCurrentText(m_host.currentFrequency());
@@ -166,9 +172,30 @@ void LogWindow::Form_Load()
     show();
     // placed once shown, when the frame is known: the stored place is the frame's
     move(at);
+    PlaceOnScreen(this);
     net::pumpEvents();
     if (self)
         optSort_MouseDown(0);
+}
+
+void LogWindow::layoutFilters()
+{
+    int captionRight = 0;
+    for (int i = 0; i < 3; ++i) {
+        optSort[i]->adjustSize();
+        optSort[i]->resize(optSort[i]->width(), tw(0, 0, 0, 525).height());
+        captionRight = std::max(captionRight, optSort[i]->geometry().right() + 1);
+    }
+    const int boxLeft = std::max(tw(600, 0, 0, 0).left(), captionRight + 4);
+    const QRect call = tw(600, 1080, 1470, 405), freq = tw(600, 1620, 1470, 405);
+    txtCall->setGeometry(boxLeft, call.top(), call.width(), call.height());
+    cboFreq->setGeometry(boxLeft, freq.top(), freq.width(), freq.height());
+    for (int i = 1; i < 3; ++i) // the boxes lie beside the captions, not over them
+        optSort[i]->resize(std::min(optSort[i]->width(), boxLeft - optSort[i]->x()), optSort[i]->height());
+    const QRect stats = tw(2640, 120, 4935, 1440), open = tw(2640, 1560, 2700, 450);
+    const int left = std::max(stats.left(), txtCall->geometry().right() + 12);
+    lblImages->setGeometry(left, stats.top(), picLog->x() - 8 - left, stats.height());
+    cmdOpen->setGeometry(left, open.top(), std::min(open.width(), picLog->x() - 8 - left), open.height());
 }
 
 void LogWindow::optSort_MouseDown(int index)
@@ -189,7 +216,8 @@ void LogWindow::optSort_MouseDown(int index)
         index = m_pendingIndex;
     }
     m_listing = false;
-    ShowLogPreview(0);
+    if (!m_archiveEmpty)
+        ShowLogPreview(0);
 }
 
 bool LogWindow::runListing(int index)
@@ -207,7 +235,10 @@ bool LogWindow::runListing(int index)
         return false;
     SortEntries(entries);
     const LogTexts texts{lang(app, 147), lang(app, 148), lang(app, 149), lang(app, 150)};
-    if (const auto stats = LogStatistics(entries, folder, texts, QLocale(), folderBytes))
+    m_archiveEmpty = entries.isEmpty();
+    if (m_archiveEmpty)
+        lblImages->setText(lang(app, 181)); // no archive yet: how one comes about
+    else if (const auto stats = LogStatistics(entries, folder, texts, QLocale(), folderBytes))
         lblImages->setText(*stats);
     net::pumpEvents();
     if (!self)

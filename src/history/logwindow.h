@@ -69,6 +69,9 @@ private:
     QString selectedSender();
     void previewError();
     void savePosition();
+    // Places the filter boxes right of their options' captions, and the
+    // statistics and folder button right of the boxes.
+    void layoutFilters();
 
     HistoryHost &m_host;
     bool m_listing = false;
@@ -76,6 +79,7 @@ private:
     int m_pendingIndex = 0;
     int m_listings = 0;
     bool m_closing = false;
+    bool m_archiveEmpty = false; // nothing archived yet: nothing to preview
     QImage m_preview;        // the previewed picture, whole
 };
 

@@ -7,6 +7,7 @@
 #include "services/pictures.h"
 #include "services/waitcursor.h"
 #include "services/windowhelpers.h"
+#include "services/windowplace.h"
 #include "widgets/slider.h"
 
 #include <QCloseEvent>
@@ -234,6 +235,7 @@ bool frmEdit::Form_Load(bool cropMode)
     setFixedSize(kEditClientWidth, kEditClientHeight);
     const QRect main = m_host.mainWindowFrame();
     move(main.left() + main.width() / 2 - width() / 2, main.top());
+    PlaceOnScreen(this);
 
     m_picOuter->setGeometry(pixelRect(m_layout.picOuter));
     m_frCrop->setGeometry(pixelRect(m_layout.frCrop));

@@ -12,6 +12,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLabel>
 #include <QUrl>
 
@@ -137,8 +138,22 @@ void ImagePrep::showInTxPane(const QString &path, const QImage &picture)
     m_app.SelectedFile = path;
 }
 
+void ImagePrep::showTxCaption(const QString &path)
+{
+    TxPane *tx = m_window.panes().tx;
+    const QFileInfo file(path);
+    const QSize size = QImageReader(path).size();
+    if (!tx || !file.exists() || !size.isValid())
+        return;
+    m_window.panes().rx->showCaptions(false);
+    tx->setCaptions(panes::SenderLine(m_app.settings.OwnCallsign),
+                    panes::TxCaption(m_app.txItemName(), size.width(), size.height(), panes::fileSize(file.size())));
+    tx->showCaptions(true);
+}
+
 void ImagePrep::uploadItem(const QString &path)
 {
+    showTxCaption(path);
     TxFrame *frame = m_window.panes().txFrame;
     if (frame) {
         frame->setUploadNoticeColour(QColor(240, 240, 240));

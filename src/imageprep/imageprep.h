@@ -60,6 +60,9 @@ private:
 
     void setReceptionLabels();
     void placeInTxPane(const QImage &picture);
+    // The TX captions of the written item at `path`: its picture size and
+    // file size as they are now.
+    void showTxCaption(const QString &path);
     QString lang(int k) const;
 
     AppState &m_app;

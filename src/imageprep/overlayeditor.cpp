@@ -7,6 +7,7 @@
 #include "overlayhost.h"
 #include "overlaymath.h"
 #include "overlaywidgets.h"
+#include "services/windowplace.h"
 #include "services/stationpicture.h"
 #include "services/filesave.h"
 #include "mainwindow/skins.h"
@@ -203,6 +204,7 @@ void Form3::Form_Load()
     const int w = int(std::lround(h * 1.22));
     resize(w, h);
     move(main.left() + main.width() / 2 - w / 2, main.top());
+    PlaceOnScreen(this);
     m_menuBarHeight = std::nearbyint(m_app.settings.GuiScale * 22.0);
     LayoutMenuBar();
 
@@ -570,6 +572,7 @@ void Form3::overlayMouseMove(int kind, Qt::MouseButtons buttons, QPointF at)
 void Form3::layoutColourBar()
 {
     m_picQSLcolors = new QWidget(this);
+    m_picQSLcolors->setObjectName(QStringLiteral("picQSLcolors"));
     m_picQSLcolors->setAutoFillBackground(true);
     QPalette pal = m_picQSLcolors->palette();
     pal.setColor(QPalette::Window, QColor(220, 220, 220));
@@ -612,6 +615,10 @@ void Form3::ShowCard()
     m_picQSLcolors->raise();
     m_lblMsg->hide();
     m_card->units = CardStartRect(m_base.width());
+    // The card starts just below the colour bar, which would hide its top.
+    const int barBottom = m_picQSLcolors->geometry().bottom() + 1 - m_canvas->y();
+    if (barBottom > 0)
+        m_card->units.moveTop(barBottom * canvasScale());
     placeCanvasItems();
     DrawCardPreview();
     m_card->show();
@@ -627,18 +634,36 @@ void Form3::DrawCardPreview()
 {
     qint32 &back = m_app.settings.QslBackColor, &text = m_app.settings.QslTextColor, &line = m_app.settings.QslLineColor;
     ApplyCardDefaults(back, text, line);
-    const QSize size = m_card->size();
+    // The card as it will be written: drawn as the written picture draws it,
+    // over the picture beneath it, at the picture's own resolution or, on a
+    // canvas that shows the picture larger, at the canvas's, then shown
+    // scaled to the canvas.
+    const QRectF units = m_card->units;
+    const double k = units.width() > 0 ? std::max(1.0, m_card->width() / units.width()) : 1.0;
+    const QPoint origin(int(std::floor(units.left())), int(std::floor(units.top())));
+    const QSize size(std::max(1, int(std::ceil((std::ceil(units.right()) - origin.x() + 1) * k))),
+                     std::max(1, int(std::ceil((std::ceil(units.bottom()) - origin.y() + 1) * k))));
     QImage drawn(size, QImage::Format_RGB32);
     drawn.fill(Qt::black);
     QPainter p(&drawn);
-    // The canvas picture beneath the card.
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.scale(k, k);
+    p.translate(-origin);
     if (!m_base.isNull())
-        p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), m_base, m_card->units);
-    DrawCard(p, QRectF(QPointF(0, 0), QSizeF(size)), {back, text, line},
+        p.drawImage(QPointF(0, 0), m_base);
+    for (const OverlayBox *b : m_boxes) // the pictures the card lies over
+        if (b->isVisibleTo(m_canvas) && !b->drawn.isNull() && !b->units.isEmpty())
+            p.drawImage(b->units, b->drawn);
+    DrawCard(p, units, {back, text, line},
              MakeCardTexts(m_app.settings.OwnCallsign, m_reception.senderLine, m_reception.lastTime,
                            m_app.settings.CurrentFrequency, m_reception.lastSnr),
-             CardRendering::Preview, size.height());
+             CardRendering::Final);
     p.end();
+    // the card as the written picture places it: at whole pixels
+    const QPointF at(std::nearbyint(units.left()), std::nearbyint(units.top()));
+    const QSizeF whole(std::nearbyint(units.width()), std::nearbyint(units.height()));
+    const QRectF part((at - QPointF(origin)) * k, whole * k);
+    drawn = drawn.copy(part.toRect());
     m_card->drawn = drawn;
     m_card->update();
 }

@@ -6,6 +6,7 @@
 #include "skins.h"
 #include "widgets/windowstyle.h"
 #include "tabstrip.h"
+#include "services/windowplace.h"
 #include "services/appstate.h"
 #include "modem/modem.h"
 #include "modem/modemview.h"
@@ -64,6 +65,7 @@ MainWindow::MainWindow(AppState &state, Modem *modemIn, const Ports &ports, QWid
         m_ports.video = m_ownVideo.get();
     }
     setObjectName(QStringLiteral("Form1"));
+    SetPlacementAnchor(this);
     setWindowTitle(QStringLiteral("Talvo"));
     setWindowIcon(windowIcon());
     setMouseTracking(true);

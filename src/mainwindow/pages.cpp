@@ -37,8 +37,10 @@ void MainWindow::lblTab_Click(int index)
         w->hide();
     if (index != 4)
         m_panes.text->hide();
-    m_panes.rx->captionLabel()->hide();
-    m_panes.tx->captionLabel()->hide();
+    m_panes.rx->showCaptions(false);
+    m_panes.tx->showCaptions(false);
+    // the caption strip and its divider belong to the Rx and Tx pages only
+    linCaption->setVisible(index == 1 || index == 2);
     // every page window closes through its own port
     m_ports.video->closeVideoPlayer();
     m_ports.gallery->closeRx30();

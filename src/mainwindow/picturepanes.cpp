@@ -25,6 +25,7 @@ void PicturePane::makeCaptions(QWidget *area, const char *deName, const char *na
     m_de->hide();
     m_name = new QLabel(area);
     m_name->setObjectName(QLatin1String(nameName));
+    m_name->hide();
     for (QLabel *l : {m_de, m_name}) {
         l->setTextFormat(Qt::PlainText);
         setTextColour(l, QColor(224, 224, 224));
@@ -40,8 +41,34 @@ void PicturePane::setCaptions(const QString &senderLine, const QString &caption)
 
 void PicturePane::showCaptions(bool on)
 {
-    m_de->setVisible(on);
-    m_name->setVisible(on);
+    m_deWanted = on;
+    m_nameWanted = on;
+    applyCaptions();
+}
+
+void PicturePane::showSenderLine()
+{
+    m_deWanted = true;
+    applyCaptions();
+}
+
+void PicturePane::applyCaptions()
+{
+    if (!m_de)
+        return;
+    const bool paneShown = parentWidget() ? isVisibleTo(parentWidget()) : isVisible();
+    m_de->setVisible(m_deWanted && paneShown);
+    m_name->setVisible(m_nameWanted && paneShown);
+}
+
+void PicturePane::showEvent(QShowEvent *)
+{
+    applyCaptions();
+}
+
+void PicturePane::hideEvent(QHideEvent *)
+{
+    applyCaptions();
 }
 
 void PicturePane::place(QWidget *control, const QRectF &fit)

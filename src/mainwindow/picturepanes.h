@@ -20,7 +20,11 @@ public:
     // stands above them).
     void makeCaptions(QWidget *area, const char *deName, const char *nameName);
     void setCaptions(const QString &senderLine, const QString &caption);
+    // The pair is shown only while its pane is: captions asked for while the
+    // pane is hidden wait until it is shown again (they never stand over
+    // another page).
     void showCaptions(bool on);
+    void showSenderLine();
 
     // The still and the animated picture.
     QLabel *picture() const { return m_picture; }
@@ -29,6 +33,8 @@ public:
     QLabel *captionLabel() const { return m_name; }
 
 protected:
+    void showEvent(QShowEvent *) override;
+    void hideEvent(QHideEvent *) override;
     // Places a control by its fit in the pane's units; an empty fit leaves it.
     void place(QWidget *control, const QRectF &fit);
 
@@ -36,6 +42,11 @@ protected:
     AniPicture *m_animation = nullptr;
     QLabel *m_de = nullptr;
     QLabel *m_name = nullptr;
+
+private:
+    void applyCaptions();
+    bool m_deWanted = false;
+    bool m_nameWanted = false;
 };
 
 class RxPane : public PicturePane {

@@ -268,7 +268,7 @@ void MainWindow::Form_Load()
         const int item = greetingItem(QTime::currentTime().hour());
         speakAndWait(m_state.MainTexts.value(item) + QLatin1Char(' ') + firstName(r.OperatorName));
     }
-    m_panes.tx->captionLabel()->hide();
+    m_panes.tx->showCaptions(false);
     fillFrequencies();
     fillLists();
 

@@ -141,13 +141,13 @@ void ModemView::paintEvent(QPaintEvent *e)
         sp.setPen(QColor(200, 200, 200));
         for (int tone = 0; tone <= 3000; tone += 250) {
             const int x = int(viewscale::fractionOf(tone, rfHz_, lsb_) * (s.width() - 1));
-            const bool major = tone % 500 == 0;
-            sp.drawLine(x, 0, x, major ? 4 : 2);
-            if (major && tone > 0 && tone < 3000) {
-                const QString text = viewscale::label(tone, rfHz_, lsb_);
-                const int w = sp.fontMetrics().horizontalAdvance(text);
-                sp.drawText(QRect(x - w / 2 - 2, 3, w + 4, s.height() - 3), Qt::AlignCenter, text);
-            }
+            sp.drawLine(x, 0, x, tone % 500 == 0 ? 4 : 2);
+        }
+        const QFontMetrics fm = sp.fontMetrics();
+        for (const viewscale::ScaleLabel &l : viewscale::scaleLabels(
+                 s.width(), rfHz_, lsb_, [&fm](const QString &t) { return fm.horizontalAdvance(t); })) {
+            const int w = fm.horizontalAdvance(l.text);
+            sp.drawText(QRect(l.x - w / 2 - 2, 3, w + 4, s.height() - 3), Qt::AlignCenter, l.text);
         }
     }
     p.drawPixmap(s.topLeft(), scale_);

@@ -35,6 +35,56 @@ QString label(double toneHz, long long rfHz, bool lowerSideband)
     return QString::number(double(dialHz(toneHz, rfHz, lowerSideband)) / 1000.0, 'f', 1);
 }
 
+QString shortLabel(double toneHz, long long rfHz, bool lowerSideband)
+{
+    if (rfHz == 0)
+        return label(toneHz, rfHz, lowerSideband);
+    const long long tenthsKHz = (dialHz(toneHz, rfHz, lowerSideband) + 50) / 100; // 0.1 kHz steps
+    const long long withinMHz = tenthsKHz % 10000;
+    return QString::number(withinMHz / 10) + u'.' + QString::number(withinMHz % 10);
+}
+
+std::vector<ScaleLabel> scaleLabels(int width, long long rfHz, bool lowerSideband,
+                                    const std::function<int(const QString &)> &textWidth, int gap)
+{
+    auto place = [&](const std::vector<int> &tones, bool shortText, std::vector<ScaleLabel> &out) {
+        out.clear();
+        int lastRight = 0;
+        for (int tone : tones) {
+            ScaleLabel l;
+            l.toneHz = tone;
+            l.x = int(fractionOf(tone, rfHz, lowerSideband) * (width - 1));
+            l.text = shortText ? shortLabel(tone, rfHz, lowerSideband) : label(tone, rfHz, lowerSideband);
+            const int w = textWidth(l.text);
+            const int left = l.x - w / 2;
+            const int right = left + w;
+            if (left < 0 || right > width || (!out.empty() && left < lastRight + gap))
+                return false;
+            lastRight = right;
+            out.push_back(l);
+        }
+        return true;
+    };
+    // Marks in the order they are drawn, left to right on the screen.
+    auto ordered = [&](std::vector<int> tones) {
+        std::sort(tones.begin(), tones.end(), [&](int a, int b) {
+            return fractionOf(a, rfHz, lowerSideband) < fractionOf(b, rfHz, lowerSideband);
+        });
+        return tones;
+    };
+    const std::vector<int> every = ordered({500, 1000, 1500, 2000, 2500});
+    const std::vector<int> everyOther = ordered({500, 1500, 2500});
+    const std::vector<int> middle{1500};
+    std::vector<ScaleLabel> out;
+    for (bool shortText : {false, true})
+        for (const std::vector<int> *tones : {&every, &everyOther})
+            if (place(*tones, shortText, out))
+                return out;
+    if (place(middle, true, out))
+        return out;
+    return {};
+}
+
 std::vector<float> spectrumLine(const std::vector<float> &frame, double binHz)
 {
     // Each bin goes to exactly one column, the one its centre falls in, so

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace viewscale {
@@ -20,6 +21,24 @@ long long dialHz(double toneHz, long long rfHz, bool lowerSideband);
 // Text of a scale mark: "1500" for the tone scale, "14234.5" (kHz) for the
 // dial scale.
 QString label(double toneHz, long long rfHz, bool lowerSideband);
+// The short text of a dial-scale mark: the kHz within the MHz ("500.5" for
+// 145,500.5 kHz); a tone mark's text is already short.
+QString shortLabel(double toneHz, long long rfHz, bool lowerSideband);
+
+// One labelled mark of the scale: its tone, the middle of its text in pixels
+// from the scale's left end, and the text.
+struct ScaleLabel {
+    int toneHz = 0;
+    int x = 0;
+    QString text;
+};
+// The labels of a scale `width` pixels wide, none overlapping another or
+// reaching past an end, with at least `gap` pixels between two: the inner
+// 500 Hz marks when their texts fit, else every other one, else the short
+// texts the same way, else the middle mark's short text alone, else none.
+// textWidth measures a text in pixels.
+std::vector<ScaleLabel> scaleLabels(int width, long long rfHz, bool lowerSideband,
+                                    const std::function<int(const QString &)> &textWidth, int gap = 6);
 
 // The spectrum line: one value per 10 Hz column from 0 to 3,000 Hz, the
 // power (dB) of the strongest spectrum bin whose centre lies in the column.

@@ -188,4 +188,6 @@ const LanguageLine kEnglishLines[kLanguageTexts] = {
     /* 178 */ {"CQ editor: outline colour button", "Outline color"},
     /* 179 */ {"Start-up and settings close: no shared server is set (the data folder follows)",
                "No shared server is set: Server.txt is missing or incomplete. Get the file from the keeper of your shared server, or write it with talvo-serverfile (see the README), put it into the data folder *** and start Talvo again."},
+    /* 180 */ {"Log window: frequency filter", "Frequency"},
+    /* 181 */ {"Log window: the archive holds nothing yet", "Nothing is archived yet. Received items are archived only when \"Save received images\" is on in the settings."},
 };

@@ -33,11 +33,11 @@ struct LanguageLine {
     const char *role;   // where the text appears, for translators
     const char *text;   // the English text
 };
-// Texts 1..kFixedLanguageTexts must all be in a language file; the texts
+// How many texts a language has (numbered from 1). Texts 1..kFixedLanguageTexts must all be in a language file; the texts
 // added after them are optional: a file that ends before one takes the
 // English text for it.
 constexpr int kFixedLanguageTexts = 178;
-constexpr int kLanguageTexts = 179;
+constexpr int kLanguageTexts = 181;
 extern const LanguageLine kEnglishLines[kLanguageTexts];
 
 // The English language file as it is installed, for the given version.

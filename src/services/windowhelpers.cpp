@@ -3,7 +3,11 @@
 #include "appstate.h"
 #include "clipboard.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -119,4 +123,47 @@ QPoint clearOf(const QRect &rect, const QVector<QRect> &others, const QRect &scr
         }
     }
     return rect.topLeft();
+}
+
+int RecaptionOpenWindows(const QStringList &before, const QStringList &now)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return 0;
+    QHash<QString, int> index; // trimmed text -> its number (the first one)
+    for (int k = 0; k < before.size() && k < now.size(); ++k) {
+        const QString t = before.at(k).trimmed();
+        if (!t.isEmpty() && before.at(k) != now.at(k) && !index.contains(t))
+            index.insert(t, k);
+    }
+    int changed = 0;
+    auto translated = [&](const QString &text, QString *out) {
+        const QString t = text.trimmed();
+        const auto it = index.constFind(t);
+        if (t.isEmpty() || it == index.cend())
+            return false;
+        // the form it was shown in: padded as the text was, or trimmed
+        *out = text == before.at(*it) ? now.at(*it) : now.at(*it).trimmed();
+        ++changed;
+        return true;
+    };
+    QString out;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (translated(top->windowTitle(), &out))
+            top->setWindowTitle(out);
+        QList<QWidget *> all = top->findChildren<QWidget *>();
+        all.prepend(top);
+        for (QWidget *w : all) {
+            if (auto *l = qobject_cast<QLabel *>(w)) {
+                if (translated(l->text(), &out))
+                    l->setText(out);
+            } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+                if (translated(b->text(), &out))
+                    b->setText(out);
+            } else if (auto *g = qobject_cast<QGroupBox *>(w)) {
+                if (translated(g->title(), &out))
+                    g->setTitle(out);
+            }
+        }
+    }
+    return changed;
 }

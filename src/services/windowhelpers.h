@@ -36,6 +36,12 @@ void ShowBlankPopup();
 // nowhere is clear.
 QPoint clearOf(const QRect &rect, const QVector<QRect> &others, const QRect &screen);
 
+// After a language change: every label, button, group box and window title of
+// the open windows whose text is a whole text of the language before (blanks
+// around it aside) gets the same text of the language now. Texts put together
+// from parts are left to their windows. Returns how many were changed.
+int RecaptionOpenWindows(const QStringList &before, const QStringList &now);
+
 // How many top-level windows named `name` (any case) are open; "" counts all.
 // Looking creates nothing.
 int CountOpenForms(const QString &name);

@@ -1,5 +1,6 @@
 #include "credits.h"
 
+#include "services/windowplace.h"
 #include "widgets/windowstyle.h"
 #include "services/appstate.h"
 #include "widgets/unicontrols.h"
@@ -78,6 +79,7 @@ void frmCredits::open(QPoint mainTopLeft)
         return;
     }
     move(credits::placeBeside(mainTopLeft));
+    PlaceOnScreen(this);
     layoutPanel();
     m_lblThanks->setText(m_app.LangText.value(76));
     m_panel->show();

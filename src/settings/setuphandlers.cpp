@@ -11,6 +11,7 @@
 #include "services/pictures.h"
 #include "services/sound.h"
 #include "services/speech.h"
+#include "services/windowhelpers.h"
 #include "setuprules.h"
 #include "widgets/slider.h"
 #include "widgets/unicontrols.h"
@@ -128,7 +129,10 @@ void frmSetup::cboGuiSize_Click(int row)
 void frmSetup::cboLanguage_Click(int row)
 {
     m_app.settings.LanguageName = cboLanguage->itemText(row);
+    const QStringList before = m_app.LangText;
     LoadLanguage(m_app);
+    // what the open windows show in the language before goes over at once
+    RecaptionOpenWindows(before, m_app.LangText);
     ApplyCaptions();
 }
 

@@ -27,6 +27,9 @@
 #include <QListWidget>
 #include <QRadioButton>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 const char *const kButtonStems[] = {"Mug", "Tune", "CloseMe", "Add", "Remove", "TxtColor",
@@ -481,6 +484,77 @@ void frmSetup::fitToCaptions()
         QWidget *box = c->parentWidget();
         const int room = (box == this ? width() : box->width()) - p.rect.x() - 4;
         c->resize(std::max(p.rect.width(), std::min(room, c->sizeHint().width())), c->height());
+    }
+    // The voice options keep their design place; a longer caption takes the
+    // room up to the volume buttons' column.
+    const int volumeLeft = m_layout[QStringLiteral("cmdVolume")].rect.x();
+    for (QRadioButton *o : optVoice) {
+        const int design = m_layout[o->objectName()].rect.width();
+        o->resize(std::max(design, std::min(volumeLeft - o->x() - 4, o->sizeHint().width())), o->height());
+    }
+    fitCaptionRows();
+}
+
+namespace {
+// Width a one-line caption needs in its control.
+int captionWidth(QWidget *w)
+{
+    if (auto *l = qobject_cast<QLabel *>(w)) {
+        int widest = 0;
+        for (const QString &line : l->text().split(QLatin1Char('\n')))
+            widest = std::max(widest, l->fontMetrics().horizontalAdvance(line));
+        return widest + 2 * l->margin() + 2;
+    }
+    if (auto *c = qobject_cast<QCheckBox *>(w))
+        return c->sizeHint().width();
+    return w->width();
+}
+} // namespace
+
+// Captions that are longer in some languages than at design: the window size
+// label pushes its list to the right; the coordinates' hint stands on its own
+// line above the two box labels; a server frame's labels keep to the frame's
+// right edge and the boxes left of them give way.
+void frmSetup::fitCaptionRows()
+{
+    auto *lblGuiSize = findChild<QLabel *>(QStringLiteral("lblGuiSize"));
+    const QRect guiLabel = m_layout[QStringLiteral("lblGuiSize")].rect;
+    const QRect guiList = m_layout[QStringLiteral("cboGuiSize")].rect;
+    lblGuiSize->resize(std::max(guiLabel.width(), captionWidth(lblGuiSize)), lblGuiSize->height());
+    cboGuiSize->move(std::max(guiList.x(), lblGuiSize->geometry().right() + 6), cboGuiSize->y());
+
+    auto *hint = findChild<QLabel *>(QStringLiteral("lblLatLon"));
+    auto *lat = findChild<QLabel *>(QStringLiteral("lblLat"));
+    auto *lon = findChild<QLabel *>(QStringLiteral("lblLon"));
+    const int hintTop = txtCall->geometry().bottom() + 2;
+    const int hintHeight = hint->fontMetrics().height() + 1;
+    hint->setGeometry(hint->x(), hintTop, hint->width(), hintHeight);
+    const int boxTop = txtLat->y();
+    for (QLabel *l : {lat, lon})
+        l->setGeometry(l->x(), hintTop + hintHeight, l->width(), std::max(1, boxTop - hintTop - hintHeight));
+
+    const struct {
+        const char *frame;
+        std::vector<std::pair<const char *, const char *>> rows; // box, caption
+    } frames[] = {
+        {"frTxServer", {{"txtAdd", "lblAdd"}, {"txtUser", "lblUser"}, {"txtPass", "ckPass"}, {"txtDir", "lblDir"}}},
+        {"frDigiSites",
+         {{"txtDSadd", "lblDSadd"}, {"txtDSuser", "lblDSuser"}, {"txtDSpass", "ckDSpass"}, {"txtDSdir", "lblDSdir"}}},
+    };
+    for (const auto &f : frames) {
+        auto *frame = findChild<QWidget *>(QLatin1String(f.frame));
+        const int right = frame->width() - 4;
+        for (const auto &[boxName, captionName] : f.rows) {
+            auto *box = findChild<QWidget *>(QLatin1String(boxName));
+            auto *caption = findChild<QWidget *>(QLatin1String(captionName));
+            const QRect design = m_layout[QLatin1String(captionName)].rect;
+            const int need = std::max(design.width(), captionWidth(caption));
+            const int left = std::min(design.x(), right - need);
+            caption->setGeometry(left, caption->y(), right - left, caption->height());
+            const QRect boxDesign = m_layout[QLatin1String(boxName)].rect;
+            box->setGeometry(boxDesign.x(), box->y(), std::max(20, std::min(boxDesign.width(), left - 6 - boxDesign.x())),
+                             box->height());
+        }
     }
 }
 

@@ -100,6 +100,7 @@ private:
     void LayoutSetup();
     void createDeviceLists();
     void fitToCaptions();
+    void fitCaptionRows();
     void ApplyCaptions();
     void fillFields();
     void showMugShot(const QImage &picture);

@@ -66,7 +66,7 @@ void StationLink::loadLastRx()
     net::pumpEvents();
     m_panes.tx->showCaptions(false);
     rx->setCaptions(p.senderLine, p.caption);
-    rx->senderLabel()->show();
+    rx->showSenderLine();
 }
 
 QSize StationLink::showItem(QString *itemPath, const QString &kind)

@@ -1,5 +1,6 @@
 #include "rxsmall.h"
 
+#include "services/windowplace.h"
 #include "mainwindow/panelayout.h"
 #include "panes/panetext.h"
 #include "panes/sendtotx.h"
@@ -55,6 +56,7 @@ void RxSmallWindow::Start(const AppState &app, QString *itemPath, const QString 
     if (outer == size())
         outer.rheight() += captionHeight;
     move(panes::SmallRxWindowPlace(topLeft, outer, keepClear));
+    PlaceOnScreen(this);
     setWindowTitle(panes::SenderLine(callsign));
     show();
     raise();

@@ -1,8 +1,10 @@
 #include "infobox.h"
 
+#include "windowstyle.h"
 #include "rounding.h"
 #include "unicontrols.h"
 
+#include "services/windowplace.h"
 #include "services/appstate.h"
 
 #include <QApplication>
@@ -91,8 +93,7 @@ QString countDownText(const QString &langText96, int ticks)
 }
 
 UniMsgBox::UniMsgBox(AppState &state)
-    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                           | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(nullptr, kFixedToolWindowFlags),
       m_state(state)
 {
     QPalette pal = palette();
@@ -251,6 +252,7 @@ int UniMsgBox::ShowUniMsgBox(QWidget *frm, const QString &Prompt, int Buttons, c
         const QRect parent = frm ? frm->frameGeometry() : (s ? s->geometry() : QRect(0, 0, 1024, 768));
         move(centerOn(l.outer, parent, virt));
     }
+    PlaceOnScreen(this);
     show();
     raise();
     return m_answer;

@@ -5,8 +5,8 @@
 QString menuShownText(const QString &item)
 {
     QString s = item;
-    s.remove(QLatin1Char('>'));
-    s.remove(QLatin1Char('='));
+    for (const char marker : {'<', '^', '>', '='})
+        s.remove(QLatin1Char(marker));
     return s;
 }
 
@@ -44,19 +44,6 @@ MenuLayout layoutMenu(const QStringList &items, const std::function<int(const QS
     }
     m.height = y + 3;
     return m;
-}
-
-QPoint keepInside(const QRect &window, const QRect &available)
-{
-    int x = window.x();
-    int y = window.y();
-    if (x + window.width() > available.right() + 1)
-        x = available.right() + 1 - window.width();
-    if (y + window.height() > available.bottom() + 1)
-        y = available.bottom() + 1 - window.height();
-    x = std::max(x, available.left());
-    y = std::max(y, available.top());
-    return {x, y};
 }
 
 QRect menuHighlightRect(const MenuLayout &layout, int rowTop)

@@ -13,7 +13,7 @@
 
 struct MenuRow {
     QString raw;       // the item as given, markers included
-    QString shown;     // without ">" and "=" ("<" and "^" stay)
+    QString shown;     // without its markers
     bool disabled = false;
     bool hidden = false;
     bool arrow = false;
@@ -29,17 +29,13 @@ struct MenuLayout {
     QVector<int> separatorTops; // y of the grey line; the white one is 1 below
 };
 
-// The shown text of an item.
+// The shown text of an item: the item without its markers (they only act).
 QString menuShownText(const QString &item);
 
 // Lays out the rows. textWidth measures one raw item (pixels); rowPitch is the
 // distance between rows (the measured line height + 3 for the popup menu).
 MenuLayout layoutMenu(const QStringList &items, const std::function<int(const QString &)> &textWidth,
                       int rowPitch);
-
-// Moves a window rectangle inside the available screen area (a window larger
-// than the area keeps its top-left corner on it).
-QPoint keepInside(const QRect &window, const QRect &available);
 
 // Highlight rectangle over a row, in window pixels.
 QRect menuHighlightRect(const MenuLayout &layout, int rowTop);

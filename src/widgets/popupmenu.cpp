@@ -5,8 +5,10 @@
 
 #include "services/appstate.h"
 #include "services/net.h"
+#include "services/windowplace.h"
 
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
@@ -68,7 +70,7 @@ QPoint insideScreen(const QRect &r)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return r.topLeft();
-    return keepInside(r, screen->availableGeometry());
+    return FitOnArea(r, screen->availableGeometry()).topLeft();
 }
 
 } // namespace
@@ -295,7 +297,23 @@ void RotateSubMenu::paintEvent(QPaintEvent *)
 
 // ---------------------------------------------------------------- PopupMenus
 
-PopupMenus::PopupMenus(AppState &state) : m_state(state) {}
+PopupMenus::PopupMenus(AppState &state) : m_state(state)
+{
+    // The menus take no focus, so Escape reaches whichever window is active:
+    // it is watched for program-wide.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+bool PopupMenus::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && (m_menu || m_sub)
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        closeAll();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 PopupMenus::~PopupMenus()
 {

@@ -1,7 +1,8 @@
 #pragma once
 // The program's popup menus: frmMenu shows one of the 17 menus, frmSubMenu the
 // rotate submenu beside a row that opens it. Both are frameless windows that
-// stay on top and close only when code closes them (a click elsewhere does not).
+// stay on top and close only when code closes them (a click elsewhere does not)
+// or when Escape is pressed while one is open.
 // PopupMenus holds the one open menu and submenu and the menu tables (who acts
 // on which row); openers go through it.
 
@@ -111,6 +112,9 @@ public:
     // The pause after a menu is shown (ms); tests shorten it.
     void setOpenPause(int ms) { m_openPauseMs = ms; }
     int openPause() const { return m_openPauseMs; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend class PopupMenu;

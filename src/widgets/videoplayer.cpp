@@ -1,7 +1,9 @@
 #include "videoplayer.h"
 
+#include "windowstyle.h"
 #include "videomath.h"
 
+#include "services/windowplace.h"
 #include "services/appstate.h"
 #include "services/filesave.h"
 #include "services/net.h"
@@ -91,8 +93,7 @@ VideoPlayer *VideoPlayer::startup(AppState &state, const QString &url, int mTab,
 }
 
 VideoPlayer::VideoPlayer(AppState &state)
-    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                           | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(nullptr, kFixedToolWindowFlags | Qt::WindowMinimizeButtonHint),
       m_state(state)
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -202,6 +203,7 @@ void VideoPlayer::placeWindow()
     setFixedSize(OuterSize - frame);
     move(around.left() + around.width() / 2 - OuterSize.width() / 2,
          around.top() + around.height() / 2 - OuterSize.height() / 2);
+    PlaceOnScreen(this);
     layoutChildren();
 }
 

@@ -1,5 +1,6 @@
 #include "viewer.h"
 
+#include "windowstyle.h"
 #include "anipicture.h"
 #include "tooltip.h"
 
@@ -35,8 +36,7 @@ PictureViewer *PictureViewer::open(AppState &state, const ViewerHooks &hooks)
 }
 
 PictureViewer::PictureViewer(AppState &state, const ViewerHooks &hooks)
-    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                           | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(nullptr, kFixedToolWindowFlags),
       m_state(state), m_hooks(hooks)
 {
     setAttribute(Qt::WA_DeleteOnClose);

@@ -7,6 +7,14 @@
 #include <QPalette>
 #include <QWidget>
 
+// A fixed-size, always-on-top window whose title bar holds a close button and
+// neither minimise nor maximise button. The window manager is told which
+// buttons to draw only when the flags say they are customised; without that
+// it draws all of them.
+constexpr Qt::WindowFlags kFixedToolWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                                  | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint
+                                                  | Qt::MSWindowsFixedSizeDialogHint;
+
 inline QFont arial(double points, bool bold = false)
 {
     QFont f(QStringLiteral("Arial"));

@@ -220,6 +220,34 @@ private Q_SLOTS:
         QCOMPARE(host->txItem, app.SelectedFile);
         QVERIFY(host->txLine.endsWith(QStringLiteral(" KB")));
     }
+
+    // No archive yet: an empty list, no preview error, and the statistics
+    // tell how items come to be archived. The filter options carry captions
+    // that their boxes leave readable.
+    void emptyArchive()
+    {
+        QTemporaryDir none;
+        app.settings.RxArchiveFolder = none.path() + u'/';
+        app.LangText.resize(181);
+        app.LangText[146] = QStringLiteral("Callsign");
+        app.LangText[180] = QStringLiteral("Frequency");
+        app.LangText[181] = QStringLiteral("Nothing is archived yet.");
+        closeLog();
+        const int boxes = host->infoBoxes.size();
+        LogWindow *w = openLog();
+        QCOMPARE(w->lstLog->count(), 0);
+        QCOMPARE(host->infoBoxes.size(), boxes);
+        QCOMPARE(w->lblImages->text(), QStringLiteral("Nothing is archived yet."));
+        QCOMPARE(w->optSort[1]->text(), QStringLiteral("Callsign"));
+        QCOMPARE(w->optSort[2]->text(), QStringLiteral("Frequency"));
+        for (QWidget *box : {static_cast<QWidget *>(w->txtCall), static_cast<QWidget *>(w->cboFreq)}) {
+            for (int i = 1; i < 3; ++i)
+                QVERIFY(!w->optSort[i]->geometry().intersects(box->geometry()));
+            QVERIFY(!w->lblImages->geometry().intersects(box->geometry()));
+        }
+        closeLog();
+        app.settings.RxArchiveFolder = archive;
+    }
 };
 
 QTEST_MAIN(TestLogWindow)

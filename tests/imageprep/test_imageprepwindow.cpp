@@ -163,6 +163,9 @@ private Q_SLOTS:
         QCOMPARE(srv.readFile("Talvo/image1"), readAll(x));
         QCOMPARE(s.state.txItemPath(), x);
         QCOMPARE(s.w->panes().tx->picture()->pixmap().size(), QSize(320, 240));
+        // The caption tells the written picture, not the one before the crop.
+        QCOMPARE(s.w->panes().tx->captionLabel()->text(),
+                 panes::TxCaption(s.state.txItemName(), 320, 240, panes::fileSize(QFileInfo(x).size())));
 
         // Colour mode; the title bar's close writes and sends nothing.
         const QByteArray before = readAll(x);

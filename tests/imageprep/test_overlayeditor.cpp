@@ -232,7 +232,29 @@ private Q_SLOTS:
         app.settings.QslBackColor = app.settings.QslTextColor = app.settings.QslLineColor = 0;
         Form3 *f = open(pattern(640, 480));
         f->mnuOverlaysClick(4);
-        QCOMPARE(f->card()->units, QRectF(0, 0, 320, 64));
+        QCOMPARE(f->card()->units.size(), QSizeF(320, 64));
+        QCOMPARE(f->card()->units.left(), 0.0);
+        const double startTop = f->card()->units.top();
+        // It starts just below the colour bar, its top rows in sight.
+        const QWidget *bar = f->findChild<QWidget *>(QStringLiteral("picQSLcolors"));
+        const int cardTop = f->card()->mapTo(f, QPoint(0, 0)).y();
+        QVERIFY(cardTop >= bar->geometry().bottom() && cardTop <= bar->geometry().bottom() + 2);
+        // The editor shows the card as it will be written: the frame in the
+        // line colour right at the card's edges.
+        const QRectF u = f->card()->units; // written at whole pixels
+        const QImage written = ComposeOverlays(f->basePicture(), f->scene())
+                                   .copy(qRound(u.left()), qRound(u.top()), qRound(u.width()), qRound(u.height()));
+        const QImage shown = f->card()->drawn;
+        const QColor yellow(255, 255, 0);
+        for (const QImage *card : {&written, &shown}) {
+            const int w = card->width(), h = card->height();
+            for (const QPoint edge : {QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 3, 0), QPoint(w / 3, h - 1)})
+                QVERIFY2(card->pixelColor(edge) == yellow,
+                         qPrintable(QStringLiteral("%1 card, %2,%3 of %4 x %5: %6")
+                                        .arg(card == &shown ? "shown" : "written")
+                                        .arg(edge.x()).arg(edge.y()).arg(w).arg(h)
+                                        .arg(card->pixelColor(edge).name())));
+        }
         QCOMPARE(app.settings.QslBackColor, 65280);
         QCOMPARE(app.settings.QslTextColor, 16777215);
         QCOMPARE(app.settings.QslLineColor, 65535);
@@ -249,7 +271,7 @@ private Q_SLOTS:
         // A left drag left of the card takes X as 0.
         f->cardMouseDown(Qt::LeftButton, QPointF(20, 10));
         f->cardMouseMove(Qt::LeftButton, QPointF(-50, 30));
-        QCOMPARE(f->card()->units.topLeft(), QPointF(-20, 20));
+        QCOMPARE(f->card()->units.topLeft(), QPointF(-20, startTop + 20));
         // A chosen colour is kept; a cancelled dialog changes nothing.
         f->colorDialog = [](const QColor &, QColor *c) {
             *c = QColor(255, 0, 0);

@@ -2,6 +2,7 @@
 // strip, page switching and the settings menu.
 #include "mainwindow/listfiles.h"
 #include "mainwindow/mainwindow.h"
+#include "mainwindow/panes.h"
 #include "mainwindow/tabstrip.h"
 #include "modem/air.h"
 #include "modem/modem.h"
@@ -301,6 +302,45 @@ private Q_SLOTS:
 
     // A new page window plugs in through its port alone: it appears on its
     // tab and closes when another tab is chosen.
+    // The caption strip ("de CALL", the item line and the divider) shows on
+    // the Rx and Tx pages only, even when a caption arrives meanwhile.
+    void captionStripOnRxAndTxPagesOnly()
+    {
+        QTemporaryDir dir;
+        AppState state;
+        state.DataFolder = dir.path();
+        RecordingPorts rec;
+        MainWindow w(state, nullptr, rec.ports());
+        w.FormLayout();
+        w.show();
+        RxPane *rx = w.panes().rx;
+        TxPane *tx = w.panes().tx;
+        rx->setCaptions(QStringLiteral("de QQ9QQ"), QStringLiteral("  S/N 12 dB"));
+        auto strip = [&] {
+            QStringList on;
+            for (QWidget *c : {static_cast<QWidget *>(rx->senderLabel()), static_cast<QWidget *>(rx->captionLabel()),
+                               static_cast<QWidget *>(tx->senderLabel()), static_cast<QWidget *>(tx->captionLabel()),
+                               w.linCaption})
+                if (c->isVisibleTo(&w))
+                    on << c->objectName();
+            return on;
+        };
+        w.lblTab_Click(1);
+        QCOMPARE(strip(), (QStringList{"lblRxDe", "lblRxName", "linCaption"}));
+        for (int page : {3, 4, 5, 6}) {
+            w.lblTab_Click(page);
+            QVERIFY2(strip().isEmpty(), qPrintable(QString::number(page)));
+        }
+        // A reception or an edit announces its captions while the CQ/73
+        // page is up: they wait for their page.
+        w.lblTab_Click(3);
+        rx->showSenderLine();
+        tx->showCaptions(true);
+        QVERIFY(strip().isEmpty());
+        w.lblTab_Click(2);
+        QCOMPARE(strip(), (QStringList{"lblTxDe", "lblTxName", "linCaption"}));
+    }
+
     void pagePluggedInThroughItsPort()
     {
         QTemporaryDir dir;

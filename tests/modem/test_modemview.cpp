@@ -21,6 +21,8 @@ class TestModemView : public QObject {
 private slots:
     void scale_data();
     void scale();
+    void scaleLabelsNeverOverlap_data();
+    void scaleLabelsNeverOverlap();
     void lineMatchesFft_data();
     void lineMatchesFft();
     void waterfallShowsTone_data();
@@ -51,6 +53,49 @@ void TestModemView::scale()
     QCOMPARE(viewscale::label(tone, rf, lsb), label);
     QVERIFY(std::fabs(viewscale::fractionOf(tone, rf, lsb) - fraction) < 1e-9);
     QVERIFY(std::fabs(viewscale::toneAt(fraction, rf, lsb) - tone) < 1e-6);
+}
+
+void TestModemView::scaleLabelsNeverOverlap_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<qlonglong>("rf");
+    QTest::addColumn<bool>("lsb");
+    QTest::addColumn<QStringList>("texts");
+    // Texts are measured at 6 pixels a character; the gap between two is 6.
+    QTest::newRow("tone scale, all") << 300 << 0LL << false
+                                     << QStringList{"500", "1000", "1500", "2000", "2500"};
+    QTest::newRow("14 MHz, all fit") << 300 << 14233000LL << false
+                                     << QStringList{"14233.5", "14234.0", "14234.5", "14235.0", "14235.5"};
+    QTest::newRow("145 MHz, every other") << 300 << 145500000LL << false
+                                          << QStringList{"145500.5", "145501.5", "145502.5"};
+    QTest::newRow("145 MHz narrow, short texts") << 150 << 145500000LL << false
+                                                 << QStringList{"500.5", "501.5", "502.5"};
+    QTest::newRow("narrower, the middle alone") << 40 << 145500000LL << false << QStringList{"501.5"};
+    QTest::newRow("too narrow for any") << 20 << 145500000LL << false << QStringList{};
+    QTest::newRow("lower sideband runs left to right") << 300 << 7040000LL << true
+                                                       << QStringList{"7037.5", "7038.0", "7038.5", "7039.0", "7039.5"};
+    QTest::newRow("short text across a MHz") << 150 << 144999000LL << false
+                                             << QStringList{"999.5", "0.5", "1.5"};
+}
+
+void TestModemView::scaleLabelsNeverOverlap()
+{
+    QFETCH(int, width);
+    QFETCH(qlonglong, rf);
+    QFETCH(bool, lsb);
+    QFETCH(QStringList, texts);
+    auto measure = [](const QString &t) { return 6 * int(t.size()); };
+    const std::vector<viewscale::ScaleLabel> labels = viewscale::scaleLabels(width, rf, lsb, measure);
+    QStringList got;
+    int lastRight = -1000;
+    for (const viewscale::ScaleLabel &l : labels) {
+        got << l.text;
+        const int left = l.x - measure(l.text) / 2;
+        QVERIFY(left >= 0 && left + measure(l.text) <= width);
+        QVERIFY2(left >= lastRight + 6, qPrintable(l.text));
+        lastRight = left + measure(l.text);
+    }
+    QCOMPARE(got, texts);
 }
 
 namespace {

@@ -92,12 +92,12 @@ private Q_SLOTS:
         QCOMPARE(bytes, generated);
         QVERIFY(bytes.startsWith("\xFF\xFE"));
         const QStringList lines = LanguageFileLines(bytes);
-        QVERIFY(lines.size() >= 179);
+        QVERIFY(lines.size() >= kLanguageTexts + 1);
         QVERIFY(CheckLanguageVersion(lines, QString::fromLatin1(kProgramVersion)));
         // The header names the version the caption shows, not the build's.
         QVERIFY(lines.first().endsWith(QStringLiteral("Talvo 2.44")));
         QCOMPARE(AppState().ProgramVersion, QStringLiteral("2.44"));
-        for (int k = 1; k <= 178; ++k) {
+        for (int k = 1; k <= kLanguageTexts; ++k) {
             QString text;
             QVERIFY2(LanguageLineText(lines.at(k), &text) && !text.isEmpty(), qPrintable(QString::number(k)));
             QVERIFY(!QString::fromUtf8(kEnglishLines[k - 1].role).contains(QLatin1Char('=')));
@@ -196,8 +196,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("100 text lines") << frenchFile(QString::fromLatin1(kProgramVersion), 100);
-        QTest::newRow("177 text lines") << frenchFile(QString::fromLatin1(kProgramVersion), 177);
-        QTest::newRow("a line without =") << frenchFile(QString::fromLatin1(kProgramVersion), 178, 120);
+        QTest::newRow("one fixed text short") << frenchFile(QString::fromLatin1(kProgramVersion), kFixedLanguageTexts - 1);
+        QTest::newRow("a line without =") << frenchFile(QString::fromLatin1(kProgramVersion), kLanguageTexts, 120);
         QTest::newRow("empty") << QByteArray();
     }
     void damagedFilesAreRefused()
@@ -215,7 +215,7 @@ private Q_SLOTS:
     void wrongVersionStillLoads()
     {
         Station st;
-        st.putFile(QStringLiteral("Talvo_Dutch.Language"), frenchFile(QStringLiteral("0.0.9"), 178));
+        st.putFile(QStringLiteral("Talvo_Dutch.Language"), frenchFile(QStringLiteral("0.0.9"), kFixedLanguageTexts));
         st.app.settings.LanguageName = QStringLiteral("Dutch");
         LoadLanguage(st.app);
         QCOMPARE(st.shown, QStringList{QStringLiteral("Foute taalbestand versie.")});
@@ -228,7 +228,7 @@ private Q_SLOTS:
     }
 
     // No English file either: one message, the built-in texts, no loop.
-    // Every shipped translation loads as it is: the right version, 178 texts,
+    // Every shipped translation loads as it is: the right version, every text,
     // no fall-back, and the number put in where English puts it.
     void installedTranslations_data()
     {
@@ -247,9 +247,9 @@ private Q_SLOTS:
         QFile f(st.app.assetPath(QStringLiteral("Languages/") + LanguageFileName(language)));
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QStringList lines = LanguageFileLines(f.readAll());
-        QVERIFY(lines.size() >= 179);
+        QVERIFY(lines.size() >= kLanguageTexts + 1);
         QVERIFY(CheckLanguageVersion(lines, st.app.ProgramVersion));
-        for (int k = 1; k <= 178; ++k) {
+        for (int k = 1; k <= kLanguageTexts; ++k) {
             QString text;
             QVERIFY2(LanguageLineText(lines.at(k), &text) && !text.isEmpty(), qPrintable(QString::number(k)));
             const QString english = QString::fromUtf8(kEnglishLines[k - 1].text);

@@ -4,6 +4,7 @@
 #include "services/clipboard.h"
 #include "services/dialogs.h"
 #include "services/windowhelpers.h"
+#include "services/windowplace.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -110,6 +111,39 @@ private Q_SLOTS:
         QCOMPARE(at, expected);
         QVERIFY(!QRect(at, box.size()).intersects(other));
         QVERIFY(screen.contains(QRect(at, box.size())));
+    }
+
+    // A 1920 x 1080 screen whose panel takes the top 30 lines.
+    void fitOnArea_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("fits") << QRect(100, 100, 200, 150) << QRect(100, 100, 200, 150);
+        QTest::newRow("left of the screen") << QRect(-24, 200, 800, 600) << QRect(0, 200, 800, 600);
+        QTest::newRow("title bar under the panel") << QRect(300, 10, 800, 600) << QRect(300, 30, 800, 600);
+        QTest::newRow("past the right and bottom") << QRect(1800, 1000, 200, 150) << QRect(1720, 930, 200, 150);
+        QTest::newRow("taller than the area") << QRect(160, -40, 1600, 1110) << QRect(160, 30, 1600, 1050);
+        QTest::newRow("larger both ways") << QRect(-5, 500, 2500, 1400) << QRect(0, 30, 1920, 1050);
+        QTest::newRow("exactly the area") << QRect(0, 30, 1920, 1050) << QRect(0, 30, 1920, 1050);
+    }
+    void fitOnArea()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, expected);
+        const QRect area(0, 30, 1920, 1050);
+        QCOMPARE(FitOnArea(frame, area), expected);
+        QCOMPARE(FitOnArea(frame, QRect()), frame); // no area known: left alone
+    }
+
+    void placeOnScreenShrinksAFixedWindow()
+    {
+        QWidget w;
+        const QRect area = AvailableAreaOf(&w);
+        w.setFixedSize(area.width() + 300, area.height() + 200);
+        w.move(area.left() - 50, area.top() - 40);
+        PlaceOnScreen(&w, nullptr);
+        QCOMPARE(QRect(w.pos(), w.size()), area);
+        QCOMPARE(w.maximumSize(), area.size());
     }
 
     void topmost()

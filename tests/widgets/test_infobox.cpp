@@ -89,6 +89,17 @@ private slots:
         QVERIFY(qAbs(wide / 2.5 - narrow / 1.9) <= 1.0);
     }
 
+    void titleBarHoldsOnlyClose()
+    {
+        AppState st;
+        UniMsgBox box(st);
+        box.setTickInterval(0);
+        box.ShowUniMsgBox(nullptr, QStringLiteral("Hello"), 64, QStringLiteral("Talvo"), QStringLiteral("Ok"),
+                          {}, {}, {}, 10, 10);
+        QVERIFY(!(box.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(box.windowFlags() & Qt::WindowCloseButtonHint);
+    }
+
     void countDownAndReplace()
     {
         AppState st;

@@ -52,32 +52,12 @@ private slots:
         QCOMPARE(m.rows[1].shown, QStringLiteral("Rotate"));
         QVERIFY(m.rows[1].arrow && m.rows[1].separator);
         QCOMPARE(m.separatorTops, QVector<int>{23 + 20 + 2});
-        QCOMPARE(m.rows[2].shown, QStringLiteral("Save<^")); // "<" stays, "=" goes
+        QCOMPARE(m.rows[2].shown, QStringLiteral("Save")); // markers only act, none is shown
         QVERIFY(m.rows[2].disabled && !m.rows[2].hidden && !m.rows[2].separator);
         QVERIFY(m.rows[3].hidden);
         const QVector<int> tops{m.rows[0].top, m.rows[1].top, m.rows[2].top, m.rows[3].top, m.rows[4].top};
         QCOMPARE(tops, (QVector<int>{3, 23, 51, 71, 71})); // separator +8, hidden row takes no space
         QCOMPARE(m.height, 71 + 20 + 3);
-    }
-
-    void keepInsideScreen_data()
-    {
-        QTest::addColumn<QRect>("window");
-        QTest::addColumn<QPoint>("expected");
-        const QRect area(0, 0, 1280, 1024);
-        Q_UNUSED(area);
-        QTest::newRow("fits") << QRect(100, 100, 200, 150) << QPoint(100, 100);
-        QTest::newRow("right edge") << QRect(1200, 100, 200, 150) << QPoint(1080, 100);
-        QTest::newRow("bottom edge") << QRect(100, 1000, 200, 150) << QPoint(100, 874);
-        QTest::newRow("corner") << QRect(1279, 1023, 200, 150) << QPoint(1080, 874);
-        QTest::newRow("left/top") << QRect(-30, -5, 200, 150) << QPoint(0, 0);
-        QTest::newRow("larger than screen") << QRect(500, 500, 2000, 150) << QPoint(0, 500);
-    }
-    void keepInsideScreen()
-    {
-        QFETCH(QRect, window);
-        QFETCH(QPoint, expected);
-        QCOMPARE(keepInside(window, QRect(0, 0, 1280, 1024)), expected);
     }
 
     // Who acts on a row: the row's own handler, else the menu's, else nobody;
@@ -155,7 +135,7 @@ private slots:
         QCOMPARE(m->row(3)->text(), QStringLiteral("By time"));
         QVERIFY(m->arrow(3)->isVisible() && !m->arrow(0)->isVisible());
         QCOMPARE(m->height(), 3 + 3 * pitch + 8 + 3);
-        QCOMPARE(m->row(2)->text(), QStringLiteral("Greyed<"));
+        QCOMPARE(m->row(2)->text(), QStringLiteral("Greyed"));
         QVERIFY(!m->row(2)->isEnabled());
 
         // A disabled row reacts to neither hover nor press.
@@ -173,6 +153,25 @@ private slots:
         QTest::mousePress(m->row(3), Qt::RightButton);
         QCOMPARE(rec.calls, QStringList{QStringLiteral("sort(3,By time,0)")});
         QVERIFY(!menus.menu());
+    }
+
+    void escapeClosesTheOpenMenus()
+    {
+        AppState st;
+        fillMenus(st);
+        PopupMenus menus(st);
+        menus.setOpenPause(0);
+        QWidget owner; // the menus take no focus: Escape goes to the active window
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        menus.tables().setSubmenu(2, 2, 0, [](int) {});
+        menus.open(QPoint(40, 50), 2, 0);
+        menus.menu()->lblMenu_MouseEnter(2); // the rotate row opens its submenu
+        QVERIFY(menus.subMenu());
+        QTest::keyClick(&owner, Qt::Key_A);
+        QVERIFY(menus.menu());
+        QTest::keyClick(&owner, Qt::Key_Escape);
+        QVERIFY(!menus.menu() && !menus.subMenu());
     }
 
     void openingNearTheEdgeStaysOnScreen()

@@ -127,6 +127,9 @@ private slots:
         // The video area paints once the first frame has come.
         QVERIFY(p->videoArea()->updatesEnabled());
         QCOMPARE(p->windowTitle(), QStringLiteral("Talvo Video"));
+        // fixed size: minimise and close, no maximise
+        QVERIFY(!(p->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(p->windowFlags() & Qt::WindowMinimizeButtonHint);
         QCOMPARE(p->frameGeometry().size(), QSize(600, 500));
         QCOMPARE(st.VideoWidth, 640);
         QCOMPARE(st.VideoHeight, 480);

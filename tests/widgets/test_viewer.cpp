@@ -156,6 +156,9 @@ private slots:
         QCOMPARE(v->picture()->geometry(), QRect(QPoint(0, 0), v->size()));
         QCOMPARE(v->windowTitle(), QStringLiteral("Talvo    N0CALL <b>x</b>"));
         QVERIFY(v->windowFlags() & Qt::WindowStaysOnTopHint);
+        // a close button and neither minimise nor maximise
+        QVERIFY(!(v->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QVERIFY(v->windowFlags() & Qt::WindowCloseButtonHint);
 
         // The point under the pointer stays under it while zooming in.
         v->AniPicture_MouseMove(Qt::NoButton, QPointF(200, 100));
