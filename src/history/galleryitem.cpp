@@ -3,7 +3,7 @@
 #include "panes/panetext.h"
 #include "services/filekind.h"
 #include "services/filesave.h"
-#include "stationlink/itemhistory.h"
+#include "services/itemhistory.h"
 
 #include <QDir>
 #include <QFile>

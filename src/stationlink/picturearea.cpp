@@ -5,7 +5,7 @@
 // needs the picture converts afresh.
 #include "stationlink.h"
 
-#include "digisitespublish.h"
+#include "services/digisitespublish.h"
 #include "mainwindow/mainwindow.h"
 #include "panes/panetext.h"
 #include "panes/lastrx.h"

@@ -1,8 +1,8 @@
 #include "reception.h"
 
-#include "digisitespublish.h"
-#include "itemhistory.h"
-#include "rxarchive.h"
+#include "services/digisitespublish.h"
+#include "services/itemhistory.h"
+#include "services/rxarchive.h"
 #include "textitem.h"
 #include "panes/panetext.h"
 #include "services/appstate.h"
