@@ -28,11 +28,6 @@ namespace history {
 namespace {
 const QString kFailed = QStringLiteral("  Digi-Sites upload failed  ");
 
-bool isVideoKind(const QString &k)
-{
-    return k == QLatin1String("avi") || k == QLatin1String("mp4") || k == QLatin1String("mpg");
-}
-
 void copyToClipboard(const QImage &picture)
 {
     QClipboard *cb = QGuiApplication::clipboard();
@@ -146,7 +141,7 @@ void Rx30Window::slotPressed(int n, Qt::MouseButton button, bool animation)
             return;
         const QString kind = GetFileKind(s.path);
         QStringList &rows = menuRows(app, 5);
-        markRow(rows, 0, !animation && kind != QLatin1String("gif") && !isVideoKind(kind));
+        markRow(rows, 0, !animation && kind != QLatin1String("gif") && !IsVideoKind(kind));
         markRow(rows, 4, app.settings.DigiSitesUploadOn != 0);
         m_menuFile = FileHash(s.path);
         m_host.openMenu(QCursor::pos(), 5, n);
