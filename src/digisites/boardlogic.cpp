@@ -165,7 +165,7 @@ QString proposedSaveName(const QString &summary, const QString &kind)
 
 QString saveFilter(const QString &kind)
 {
-    if (QStringLiteral("avimp4mpg").contains(kind) && !kind.isEmpty())
+    if (IsVideoKind(kind))
         return QStringLiteral("Video Files (.mp4, .mpg, .avi)|*.mp4;*.mpg;*.avi");
     return QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2)|*.bmp;*.jpg;*.gif;*.png;*.jp2");
 }

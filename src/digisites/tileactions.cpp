@@ -15,7 +15,7 @@ namespace digisites {
 void openTileFile(AppState &state, const BoardHost &host, const QString &file, const QString &title)
 {
     const QString kind = GetFileKind(file);
-    if (QStringLiteral("avimp4mpg").contains(kind)) {
+    if (IsVideoKind(kind)) {
         if (host.startVideo)
             host.startVideo(file, 2);
         return;

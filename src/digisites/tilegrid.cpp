@@ -164,7 +164,7 @@ void TileGrid::showArrived(int k, const QString &path, const QByteArray &bytes)
     setSummary(k, trailerSummaryOfBytes(bytes).summary);
     // The kind of what was written, judged from the same bytes.
     const QString kind = FileKindOfBytes(bytes.left(100));
-    if (kind == QLatin1String("404") || QStringLiteral("avimp4mpg").contains(kind)) {
+    if (kind == QLatin1String("404") || IsVideoKind(kind)) {
         const bool missing = kind == QLatin1String("404");
         t.image->setPicture(missing ? m_notFound : m_video);
         t.frameTag = missing ? QStringLiteral("404") : QStringLiteral("video");

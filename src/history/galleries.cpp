@@ -10,8 +10,8 @@
 #include "services/currentitem.h"
 #include "services/filekind.h"
 #include "services/net.h"
-#include "stationlink/digisitespublish.h"
-#include "stationlink/itemhistory.h"
+#include "services/digisitespublish.h"
+#include "services/itemhistory.h"
 #include "widgets/anipicture.h"
 #include "widgets/tooltip.h"
 #include "widgets/unicontrols.h"
@@ -27,11 +27,6 @@ namespace history {
 
 namespace {
 const QString kFailed = QStringLiteral("  Digi-Sites upload failed  ");
-
-bool isVideoKind(const QString &k)
-{
-    return k == QLatin1String("avi") || k == QLatin1String("mp4") || k == QLatin1String("mpg");
-}
 
 void copyToClipboard(const QImage &picture)
 {
@@ -147,7 +142,7 @@ void Rx30Window::slotPressed(int n, Qt::MouseButton button, bool animation)
             return;
         const QString kind = GetFileKind(s.path);
         QStringList &rows = menuRows(app, 5);
-        markRow(rows, 0, !animation && kind != QLatin1String("gif") && !isVideoKind(kind));
+        markRow(rows, 0, !animation && kind != QLatin1String("gif") && !IsVideoKind(kind));
         markRow(rows, 4, app.settings.DigiSitesUploadOn != 0);
         m_menuFile = FileHash(s.path);
         m_host.openMenu(QCursor::pos(), 5, n);

@@ -2,7 +2,7 @@
 #include "services/pictures.h"
 
 #include "panes/panetext.h"
-#include "stationlink/itemhistory.h"
+#include "services/itemhistory.h"
 
 #include <QDir>
 #include <QFile>

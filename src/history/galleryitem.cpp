@@ -3,7 +3,7 @@
 #include "panes/panetext.h"
 #include "services/filekind.h"
 #include "services/filesave.h"
-#include "stationlink/itemhistory.h"
+#include "services/itemhistory.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +15,7 @@ namespace history {
 
 QString DisplayKind(const QString &fileKind)
 {
-    if (fileKind == QLatin1String("avi") || fileKind == QLatin1String("mp4") || fileKind == QLatin1String("mpg"))
+    if (IsVideoKind(fileKind))
         return QStringLiteral("video");
     return fileKind;
 }
@@ -68,7 +68,7 @@ QString SaveProposal(const QString &saveName, const QString &kind)
 
 QString SaveFilter(const QString &kind)
 {
-    if (kind == QLatin1String("avi") || kind == QLatin1String("mp4") || kind == QLatin1String("mpg"))
+    if (IsVideoKind(kind))
         return QStringLiteral("Video Files (.mp4, .mpg, .avi)") + QChar(0) + QStringLiteral("*.mp4;*.mpg;*.avi") +
                QChar(0);
     return QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2)") + QChar(0) +

@@ -7,7 +7,7 @@
 #include "services/filekind.h"
 #include "services/net.h"
 #include "services/pictures.h"
-#include "stationlink/itemhistory.h"
+#include "services/itemhistory.h"
 #include "widgets/anipicture.h"
 #include "widgets/unicontrols.h"
 

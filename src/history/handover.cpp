@@ -83,7 +83,7 @@ HandOverResult HandOverToTx(AppState &app, TxHandOverTarget &tx, const QString &
     const RunningMark running;
 
     const QString kind = GetFileKind(path);
-    const bool video = panes::IsVideoKind(kind);
+    const bool video = IsVideoKind(kind);
     const bool converted = kind == QLatin1String("png") || kind == QLatin1String("jp2");
 
     // The file is tested before anything changes: an item that cannot be

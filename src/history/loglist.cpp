@@ -3,7 +3,7 @@
 
 #include "panes/panetext.h"
 #include "services/sharedserver.h"
-#include "stationlink/rxarchive.h"
+#include "services/rxarchive.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -289,7 +289,7 @@ void LogWindow::ShowLogPreview(int index)
     if (!self)
         return;
     app.SelectedFile = path;
-    const QImage picture = panes::IsVideoKind(kind) ? m_host.videoPicture().toImage() : LoadPictureAnyFormat(path);
+    const QImage picture = IsVideoKind(kind) ? m_host.videoPicture().toImage() : LoadPictureAnyFormat(path);
     net::pumpEvents();
     if (!self)
         return;
@@ -329,7 +329,7 @@ void LogWindow::previewPressed(Qt::MouseButton button, bool animation)
     app.SelectedFile = path;
     const QString kind = GetFileKind(path);
     if (button == Qt::LeftButton) {
-        if (!animation && panes::IsVideoKind(kind))
+        if (!animation && IsVideoKind(kind))
             m_host.startVideo(path, 4);
         else
             m_host.openViewer();   // the viewer reads the archive file itself
@@ -338,7 +338,7 @@ void LogWindow::previewPressed(Qt::MouseButton button, bool animation)
             app.MenuItems.resize(17);
         QStringList &rows = app.MenuItems[16];
         if (rows.size() > 3) {
-            MarkMenuRow(rows[0], !animation && kind != QLatin1String("gif") && !panes::IsVideoKind(kind));
+            MarkMenuRow(rows[0], !animation && kind != QLatin1String("gif") && !IsVideoKind(kind));
             MarkMenuRow(rows[3], app.settings.DigiSitesUploadOn != 0);
         }
         m_host.openMenu(QCursor::pos(), 16, 0);

@@ -221,7 +221,7 @@ void Form3::Form_Load()
 
     const QString file = m_app.SelectedFile;
     const QString kind = GetFileKind(file);
-    if (kind == QLatin1String("avi") || kind == QLatin1String("mp4") || kind == QLatin1String("mpg"))
+    if (IsVideoKind(kind))
         m_base = LoadPictureAnyFormat(m_app.dataPath(QStringLiteral("VideoCapture.bmp")));
     else if (kind == QLatin1String("gif"))
         m_base = LoadPictureAnyFormat(file);
@@ -315,24 +315,32 @@ void Form3::placeCanvasItems()
 
 // ---- menu bar
 
-void Form3::lblBkgPic_Click()
+QImage Form3::pickPicture(const QString &videoRefusal, bool rememberFolder)
 {
     const QString path = openFileDialog ? openFileDialog(kPictureFilter, m_app.settings.LastPictureFolder)
                                         : QFileDialog::getOpenFileName(this, QStringLiteral("Open A File"),
                                                                        m_app.settings.LastPictureFolder, kPictureFilter);
     if (path.isEmpty())
-        return;
-    const QString kind = GetFileKind(path);
-    if (kind == QLatin1String("avi") || kind == QLatin1String("mp4") || kind == QLatin1String("mpg")) {
-        m_host.info(QStringLiteral("A video cannot be the background image."));
-        return;
+        return QImage();
+    if (rememberFolder)
+        m_app.settings.LastPictureFolder = QFileInfo(path).absolutePath() + u'/';
+    if (IsVideoKind(GetFileKind(path))) {
+        m_host.info(videoRefusal);
+        return QImage();
     }
     const QImage picture = LoadPictureAnyFormat(path);
-    if (picture.isNull()) {
+    if (picture.isNull())
         m_host.info(QStringLiteral("%1 is no picture that can be shown (or it is too large).")
                         .arg(QFileInfo(path).fileName()));
+    return picture;
+}
+
+void Form3::lblBkgPic_Click()
+{
+    // The background picture leaves LastPictureFolder as it was.
+    const QImage picture = pickPicture(QStringLiteral("A video cannot be the background image."), false);
+    if (picture.isNull())
         return;
-    }
     m_base = picture;
     fitCanvas();
 }
@@ -485,24 +493,9 @@ void Form3::AddMugShotOverlay()
 
 void Form3::AddPictureOverlay()
 {
-    const QString path = openFileDialog ? openFileDialog(kPictureFilter, m_app.settings.LastPictureFolder)
-                                        : QFileDialog::getOpenFileName(this, QStringLiteral("Open A File"),
-                                                                       m_app.settings.LastPictureFolder, kPictureFilter);
-    if (path.isEmpty())
-        return;
-    m_app.settings.LastPictureFolder = QFileInfo(path).absolutePath() + u'/';
-    const QString kind = GetFileKind(path);
-    if (kind == QLatin1String("avi") || kind == QLatin1String("mp4") || kind == QLatin1String("mpg")) {
-        m_host.info(QStringLiteral("A video cannot be added as a picture."));
-        return;
-    }
-    const QImage picture = LoadPictureAnyFormat(path);
-    if (picture.isNull()) {
-        m_host.info(QStringLiteral("%1 is no picture that can be shown (or it is too large).")
-                        .arg(QFileInfo(path).fileName()));
-        return;
-    }
-    addOverlay(2, picture);
+    const QImage picture = pickPicture(QStringLiteral("A video cannot be added as a picture."), true);
+    if (!picture.isNull())
+        addOverlay(2, picture);
 }
 
 void Form3::addOverlay(int kind, const QImage &picture)

@@ -140,6 +140,11 @@ private:
     double unitX() const;
     double unitY() const;
     void ShowHelpMessage(int kind, double x, double y);
+    // The picture chosen in the Open dialog; a null image when the dialog is
+    // cancelled, or the file is a video (the host is told `videoRefusal`) or
+    // no picture that can be shown. `rememberFolder` makes the chosen folder
+    // LastPictureFolder (also when the file is refused).
+    QImage pickPicture(const QString &videoRefusal, bool rememberFolder);
     void addOverlay(int kind, const QImage &picture);
     void redrawBox(int kind);
     void DrawCardPreview();

@@ -19,12 +19,9 @@
 #include <cmath>
 
 namespace {
-const QString kVideoKinds = QStringLiteral("avimp4mpg");
-
 bool isVideo(const QString &path)
 {
-    const QString k = GetFileKind(path);
-    return k.size() == 3 && kVideoKinds.contains(k);
+    return IsVideoKind(GetFileKind(path));
 }
 } // namespace
 
@@ -90,7 +87,7 @@ void MainWindow::showPage(int index)
         AniPicture *AniGifTX = picTx->animation();
         imgTX->setVisible(kind != QLatin1String("gif"));
         AniGifTX->setVisible(kind == QLatin1String("gif"));
-        if (kind.size() == 3 && kVideoKinds.contains(kind)) {
+        if (IsVideoKind(kind)) {
             m_ports.video->startVideo(txItem, 1);
             AniGifTX->LoadFile(QString());
             QPixmap still(m_state.dataPath(QStringLiteral("VideoCapture.bmp")));

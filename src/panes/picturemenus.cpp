@@ -1,5 +1,7 @@
 #include "picturemenus.h"
 
+#include "services/filekind.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -8,7 +10,7 @@ namespace panes {
 namespace {
 bool stillKindOff(const QString &kind)
 {
-    return !kind.isEmpty() && QStringLiteral("gifavimp4mpg").contains(kind);
+    return kind == QLatin1String("gif") || IsVideoKind(kind);
 }
 } // namespace
 

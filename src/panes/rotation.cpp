@@ -66,7 +66,7 @@ QString SaveCopyName(const QString &senderLine, const QString &rxCaption, const 
 
 QString SaveCopyFilter(const QString &kind)
 {
-    if (!kind.isEmpty() && QStringLiteral("avimp4mpg").contains(kind))
+    if (IsVideoKind(kind))
         return QStringLiteral("Video Files (.mp4, .mpg, .avi)|*.mp4;*.mpg;*.avi");
     return QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2)|*.bmp;*.jpg;*.gif;*.png;*.jp2");
 }

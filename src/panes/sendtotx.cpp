@@ -4,6 +4,7 @@
 #include "services/appstate.h"
 #include "services/pictures.h"
 #include "services/currentitem.h"
+#include "services/filekind.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -13,11 +14,6 @@ namespace panes {
 QString KindByExtension(const QString &path)
 {
     return path.right(3).toLower();
-}
-
-bool IsVideoKind(const QString &kind)
-{
-    return kind == QLatin1String("mp4") || kind == QLatin1String("avi") || kind == QLatin1String("mpg");
 }
 
 QString UploadFailureText()

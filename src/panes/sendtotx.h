@@ -17,7 +17,6 @@ namespace panes {
 // The load button decides by the file name's last three characters,
 // lower-cased; the drop and the received picture by the file's content.
 QString KindByExtension(const QString &path);
-bool IsVideoKind(const QString &kind);   // "mp4", "avi", "mpg"
 
 // The failure message of a hand-over, closing itself after 15 s.
 QString UploadFailureText();

@@ -40,6 +40,11 @@ QString GetFileKind(const QString &path)
     return FileKindOfBytes(head);
 }
 
+bool IsVideoKind(const QString &kind)
+{
+    return kind == QLatin1String("mp4") || kind == QLatin1String("mpg") || kind == QLatin1String("avi");
+}
+
 QString ImageTrailerOfBytes(const QByteArray &bytes)
 {
     QString window = FromAnsi(bytes.right(100));

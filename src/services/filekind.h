@@ -6,11 +6,13 @@
 #include <QString>
 
 // One of "gif", "jpg", "jp2", "png", "bmp", "mp4", "mpg", "avi", "404",
-// "locked", "txt" or "no". Callers test the result against run-together
-// lists such as "avimp4mpg", so no kind text may occur inside another list.
+// "locked", "txt" or "no".
 QString GetFileKind(const QString &path);
 // The same judgement over a file's first bytes (only the first 100 count).
 QString FileKindOfBytes(const QByteArray &head);
+// True for the video kinds "mp4", "mpg" and "avi" (and nothing else, the
+// empty kind included).
+bool IsVideoKind(const QString &kind);
 
 // The text after the last "***" in the last 100 characters of the file, with
 // CR LF pairs removed; "" when there is none or the file cannot be read.

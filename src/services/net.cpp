@@ -3,7 +3,6 @@
 #include "filesave.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QSaveFile>
 #include <QStringList>
 #include <QTimer>
@@ -237,6 +236,26 @@ bool FtpSession::prepare()
     return true;
 }
 
+void *FtpSession::begin(const QString &path, bool dir, const QStringList &checked, const QString &refusal)
+{
+    if (!m_connected) {
+        m_error = QStringLiteral("not connected");
+        return nullptr;
+    }
+    for (const QString &c : checked) {
+        if (hasControlChar(c)) {
+            m_error = refusal;
+            return nullptr;
+        }
+    }
+    if (!prepare())
+        return nullptr;
+    CURL *e = static_cast<CURL *>(m_easy);
+    const QByteArray url = urlFor(path, dir).toUtf8();
+    curl_easy_setopt(e, CURLOPT_URL, url.constData());
+    return e;
+}
+
 bool FtpSession::perform(void *)
 {
     m_busy = true;
@@ -281,21 +300,10 @@ bool FtpSession::connect()
 
 bool FtpSession::quote(const QStringList &commands)
 {
-    if (!m_connected) {
-        m_error = QStringLiteral("not connected");
+    CURL *e = static_cast<CURL *>(
+        begin(QStringLiteral("/"), true, commands, QStringLiteral("refused: control character in an FTP command")));
+    if (!e)
         return false;
-    }
-    for (const QString &c : commands) {
-        if (hasControlChar(c)) {
-            m_error = QStringLiteral("refused: control character in an FTP command");
-            return false;
-        }
-    }
-    if (!prepare())
-        return false;
-    CURL *e = static_cast<CURL *>(m_easy);
-    const QByteArray url = urlFor(QStringLiteral("/"), true).toUtf8();
-    curl_easy_setopt(e, CURLOPT_URL, url.constData());
     curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
     curl_slist *list = nullptr;
     QList<QByteArray> keep;
@@ -312,20 +320,10 @@ bool FtpSession::quote(const QStringList &commands)
 
 bool FtpSession::changeDir(const QString &path)
 {
-    if (!m_connected) {
-        m_error = QStringLiteral("not connected");
-        return false;
-    }
     QString target = absPath(path);
-    if (hasControlChar(target)) {
-        m_error = QStringLiteral("bad folder name");
+    CURL *e = static_cast<CURL *>(begin(target, true, {target}, QStringLiteral("bad folder name")));
+    if (!e)
         return false;
-    }
-    if (!prepare())
-        return false;
-    CURL *e = static_cast<CURL *>(m_easy);
-    const QByteArray url = urlFor(target, true).toUtf8();
-    curl_easy_setopt(e, CURLOPT_URL, url.constData());
     curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
     if (!perform(e))
         return false;
@@ -358,22 +356,12 @@ bool FtpSession::setModTime(const QString &name, const QString &stamp)
 bool FtpSession::put(const QString &name, const QByteArray &data,
                      const std::function<void(qint64, qint64)> &progress)
 {
-    if (!m_connected) {
-        m_error = QStringLiteral("not connected");
-        return false;
-    }
     const QString target = absPath(name);
-    if (hasControlChar(target)) {
-        m_error = QStringLiteral("bad file name");
+    CURL *e = static_cast<CURL *>(begin(target, false, {target}, QStringLiteral("bad file name")));
+    if (!e)
         return false;
-    }
-    if (!prepare())
-        return false;
-    CURL *e = static_cast<CURL *>(m_easy);
-    const QByteArray url = urlFor(target, false).toUtf8();
     Source src{&data, 0};
     Progress prog{progress, data.size()};
-    curl_easy_setopt(e, CURLOPT_URL, url.constData());
     curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(e, CURLOPT_READFUNCTION, readSource);
     curl_easy_setopt(e, CURLOPT_READDATA, &src);
@@ -406,33 +394,15 @@ bool FtpSession::putReplacing(const QString &name, const QByteArray &data,
     return false;
 }
 
-bool FtpSession::putFile(const QString &name, const QString &localPath,
-                         const std::function<void(qint64, qint64)> &progress)
-{
-    QFile f(localPath);
-    if (!f.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("cannot read ") + localPath;
-        return false;
-    }
-    const QByteArray data = f.readAll();
-    return put(name, data, progress);
-}
-
 bool FtpSession::list(QStringList *names)
 {
-    if (!m_connected) {
-        m_error = QStringLiteral("not connected");
+    CURL *e = static_cast<CURL *>(begin(m_cwd, true));
+    if (!e)
         return false;
-    }
-    if (!prepare())
-        return false;
-    CURL *e = static_cast<CURL *>(m_easy);
-    const QByteArray url = urlFor(m_cwd, true).toUtf8();
     QByteArray body;
     Sink sink;
     sink.buffer = &body;
     sink.maxBytes = m_limits.maxBytes;
-    curl_easy_setopt(e, CURLOPT_URL, url.constData());
     curl_easy_setopt(e, CURLOPT_DIRLISTONLY, 1L);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeSink);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);

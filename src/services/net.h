@@ -64,8 +64,6 @@ public:
     // runs on the calling thread between polls.
     bool put(const QString &name, const QByteArray &data,
              const std::function<void(qint64, qint64)> &progress = {});
-    bool putFile(const QString &name, const QString &localPath,
-                 const std::function<void(qint64, qint64)> &progress = {});
     // Replaces `name` so that no reader ever sees half a file: the bytes go to
     // PartName(name) in the same folder and are renamed over `name` only when
     // the transfer completed (where the server refuses to rename over an
@@ -90,6 +88,11 @@ public:
 private:
     bool quote(const QStringList &commands);
     bool prepare();
+    // The start of a command on the open connection: refused (null, with the
+    // error set) when not connected or when one of `checked` holds a control
+    // character (`refusal` is then the error); otherwise the prepared handle,
+    // pointed at `path`.
+    void *begin(const QString &path, bool dir, const QStringList &checked = {}, const QString &refusal = {});
     bool perform(void *easy);
     QString urlFor(const QString &absPath, bool dir) const;
     QString serverPath(const QString &name) const;

@@ -191,7 +191,7 @@ void StationLink::sendToTx(const QString &path, int entry)
     if (entry != ReceivedPicture)
         m_window->lblTab_Click(2);
     const QString kind = entry == LoadButton ? panes::KindByExtension(path) : GetFileKind(path);
-    const bool video = panes::IsVideoKind(kind);
+    const bool video = IsVideoKind(kind);
     // A video's size comes from the media before its caption is written.
     const QSize videoSize = video ? VideoPlayer::mediaPictureSize(path) : QSize();
     const panes::TxItem item = panes::PrepareTxItem(m_app, path, kind, QLocale(), videoSize);

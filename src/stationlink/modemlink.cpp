@@ -42,11 +42,4 @@ bool CwIdOnDataSent(bool *tuneActive, bool cwIdOn)
     return cwIdOn;
 }
 
-QString ScaleLabelTip(const QString &labelText)
-{
-    // Texts as the operators know them, spelling included.
-    return labelText == QLatin1String("Frequency") ? QStringLiteral(" Click to display tone freqency ")
-                                                   : QStringLiteral(" Click to display radio freqency ");
-}
-
 } // namespace stationlink

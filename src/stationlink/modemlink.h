@@ -33,7 +33,4 @@ QString CwIdText(const QString &ownCallsign);
 // identification is to be sent.
 bool CwIdOnDataSent(bool *tuneActive, bool cwIdOn);
 
-// Tooltip of the scale label: what a click on it will switch to.
-QString ScaleLabelTip(const QString &labelText);
-
 } // namespace stationlink

@@ -80,7 +80,7 @@ void StationLink::PreviewStationPicture(const QString &folder)
     net::pumpEvents();
     m_previewing = false;
     const QString kind = GetFileKind(preview);
-    if (kind == QLatin1String("mp4") || kind == QLatin1String("mpg") || kind == QLatin1String("avi")) {
+    if (IsVideoKind(kind)) {
         startVideo(preview, 1);
         return;
     }

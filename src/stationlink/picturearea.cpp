@@ -5,7 +5,7 @@
 // needs the picture converts afresh.
 #include "stationlink.h"
 
-#include "digisitespublish.h"
+#include "services/digisitespublish.h"
 #include "mainwindow/mainwindow.h"
 #include "panes/panetext.h"
 #include "panes/lastrx.h"
@@ -95,7 +95,7 @@ void StationLink::openViewer()
 void StationLink::openItem(const QString &path)
 {
     const QString kind = GetFileKind(path);
-    if (panes::IsVideoKind(kind)) {
+    if (IsVideoKind(kind)) {
         startVideo(path, 1);
         return;
     }
@@ -200,7 +200,7 @@ void StationLink::CopyRxPictureToClipboard()
 {
     const QString item = m_app.rxItemPath();
     const QString kind = item.isEmpty() ? QString() : GetFileKind(item);
-    if (kind.isEmpty() || panes::IsVideoKind(kind))
+    if (kind.isEmpty() || IsVideoKind(kind))
         return;
     // A GIF gives its first frame.
     const QImage picture = LoadPictureAnyFormat(item);
@@ -329,7 +329,7 @@ void StationLink::mnuRotateTx(int index)
         return;
     const QString item = m_app.txItemPath();
     const QString kind = item.isEmpty() ? QString() : GetFileKind(item);
-    if (kind.isEmpty() || kind == QLatin1String("gif") || panes::IsVideoKind(kind))
+    if (kind.isEmpty() || kind == QLatin1String("gif") || IsVideoKind(kind))
         return;
     QImage picture;
     {

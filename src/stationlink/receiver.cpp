@@ -3,7 +3,7 @@
 #include "blocklist.h"
 #include "digisitespublish.h"
 #include "fetch.h"
-#include "itemhistory.h"
+#include "services/itemhistory.h"
 #include "onairlist.h"
 #include "panes/panetext.h"
 #include "services/appstate.h"

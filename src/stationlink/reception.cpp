@@ -1,8 +1,8 @@
 #include "reception.h"
 
-#include "digisitespublish.h"
-#include "itemhistory.h"
-#include "rxarchive.h"
+#include "services/digisitespublish.h"
+#include "services/itemhistory.h"
+#include "services/rxarchive.h"
 #include "textitem.h"
 #include "panes/panetext.h"
 #include "services/appstate.h"
@@ -59,7 +59,7 @@ bool StoreArrival(AppState &app, const ReceptionInfo &info, const std::function<
 ItemDisplay PlanItemDisplay(const QString &itemPath)
 {
     const QString kind = GetFileKind(itemPath);
-    if (kind == QLatin1String("avi") || kind == QLatin1String("mp4") || kind == QLatin1String("mpg"))
+    if (IsVideoKind(kind))
         return ItemDisplay::Video;
     if (kind == QLatin1String("jp2") || kind == QLatin1String("png"))
         return ItemDisplay::Convert;

@@ -37,7 +37,7 @@ void RxSmallWindow::Start(const AppState &app, QString *itemPath, const QString 
 
     m_picture->LoadFile(QString());
     const QString kind = GetFileKind(*itemPath);
-    if (panes::IsVideoKind(kind)) {
+    if (IsVideoKind(kind)) {
         if (playVideo)
             *itemPath = playVideo(*itemPath);
     } else if (kind == QLatin1String("bmp") || kind == QLatin1String("jp2") || kind == QLatin1String("png")) {

@@ -13,7 +13,7 @@
 #include "services/appstate.h"
 #include "services/net.h"
 #include "widgets/anipicture.h"
-#include "digisitespublish.h"
+#include "services/digisitespublish.h"
 #include "widgets/popupmenu.h"
 #include "widgets/unicontrols.h"
 

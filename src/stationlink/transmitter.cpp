@@ -2,7 +2,7 @@
 
 #include "services/currentitem.h"
 #include "textitem.h"
-#include "itemhistory.h"
+#include "services/itemhistory.h"
 #include "modemlink.h"
 #include "modemport.h"
 #include "onairlist.h"

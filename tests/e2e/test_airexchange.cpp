@@ -10,8 +10,8 @@
 #include "panes/panetext.h"
 #include "services/language.h"
 #include "services/sharedserver.h"
-#include "stationlink/itemhistory.h"
-#include "stationlink/rxarchive.h"
+#include "services/itemhistory.h"
+#include "services/rxarchive.h"
 #include "testservers.h"
 
 #include <QBuffer>

@@ -3,7 +3,7 @@
 // pages and text messages, with or without an image trailer.
 
 #include "services/pictures.h"
-#include "stationlink/itemhistory.h"
+#include "services/itemhistory.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -2,7 +2,7 @@
 // names, menu marks, the sent gallery's Digi-Sites copy and copies that replace.
 #include "history/gallerygrid.h"
 #include "history/galleryitem.h"
-#include "stationlink/itemhistory.h"
+#include "services/itemhistory.h"
 
 #include <QtTest>
 

@@ -227,6 +227,68 @@ private Q_SLOTS:
         QCOMPARE(f->scene().pictures.size(), 1);
     }
 
+    // The background picture and the picture overlay pick their file the same
+    // way: a video and a file that is no picture are refused with a message
+    // and change nothing; only the overlay remembers the folder.
+    void pickingAPictureFile_data()
+    {
+        QTest::addColumn<bool>("overlay");
+        QTest::newRow("background") << false;
+        QTest::newRow("overlay") << true;
+    }
+    void pickingAPictureFile()
+    {
+        QFETCH(bool, overlay);
+        QDir(data.path()).mkpath(QStringLiteral("pick"));
+        const QString folder = data.filePath(QStringLiteral("pick"));
+        const QString video = folder + QStringLiteral("/clip.jpg");
+        const QString broken = folder + QStringLiteral("/broken.png");
+        const QString good = folder + QStringLiteral("/good.bmp");
+        QFile v(video), b(broken);
+        QVERIFY(v.open(QIODevice::WriteOnly) && v.write(QByteArray("\x00\x00\x00\x18" "ftypmp42", 12)) == 12);
+        QVERIFY(b.open(QIODevice::WriteOnly) && b.write("\x89PNG not really") > 0);
+        v.close();
+        b.close();
+        QVERIFY(pattern(120, 90).save(good));
+
+        Form3 *f = open(pattern(1000, 300));
+        app.settings.LastPictureFolder = QStringLiteral("/start/");
+        QString next;
+        QStringList startFolders;
+        f->openFileDialog = [&](const QString &, const QString &start) {
+            startFolders << start;
+            return next;
+        };
+        auto pick = [&](const QString &path) {
+            next = path;
+            if (overlay)
+                f->AddPictureOverlay();
+            else
+                f->lblBkgPic_Click();
+        };
+        const QString remembered = overlay ? folder + u'/' : QStringLiteral("/start/");
+
+        pick(video);
+        QCOMPARE(host.messages, QStringList{overlay ? QStringLiteral("A video cannot be added as a picture.")
+                                                    : QStringLiteral("A video cannot be the background image.")});
+        pick(broken);
+        QCOMPARE(host.messages.size(), 2);
+        QVERIFY(host.messages.last().startsWith(QStringLiteral("broken.png ")));
+        QCOMPARE(f->basePicture().size(), QSize(1000, 300));
+        QVERIFY(!f->overlay(2)->isVisible());
+        QCOMPARE(app.settings.LastPictureFolder, remembered);
+
+        pick(good);
+        QCOMPARE(host.messages.size(), 2);
+        QCOMPARE(f->basePicture().size(), overlay ? QSize(1000, 300) : QSize(120, 90));
+        QCOMPARE(f->overlay(2)->isVisible(), overlay);
+        QCOMPARE(app.settings.LastPictureFolder, remembered);
+        QCOMPARE(startFolders.first(), QStringLiteral("/start/"));
+        pick(QString());   // cancelled
+        QCOMPARE(host.messages.size(), 2);
+        QCOMPARE(startFolders.last(), remembered);
+    }
+
     void cardPlacementAndColours()
     {
         app.settings.QslBackColor = app.settings.QslTextColor = app.settings.QslLineColor = 0;

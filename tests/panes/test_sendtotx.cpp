@@ -47,9 +47,6 @@ private Q_SLOTS:
     {
         QCOMPARE(KindByExtension(QStringLiteral("/p/Sunset.JPG")), QStringLiteral("jpg"));
         QCOMPARE(KindByExtension(QStringLiteral("/p/clip.mpeg")), QStringLiteral("peg"));
-        QVERIFY(IsVideoKind(QStringLiteral("mp4")) && IsVideoKind(QStringLiteral("avi")) &&
-                IsVideoKind(QStringLiteral("mpg")));
-        QVERIFY(!IsVideoKind(QStringLiteral("peg")));
         QCOMPARE(UploadFailureText(), QStringLiteral("Image upload failed!\r\nCheck TX image server settings.\r\n\r\n"
                                                      "Closing in  15 seconds"));
     }

@@ -54,6 +54,23 @@ private Q_SLOTS:
         QCOMPARE(GetFileKind(write(QStringLiteral("item"), bytes)), kind);
     }
 
+    // Exactly the three video kinds: no part of one, and not the empty kind.
+    void videoKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("video");
+        for (const char *k : {"mp4", "mpg", "avi"})
+            QTest::newRow(k) << QString::fromLatin1(k) << true;
+        for (const char *k : {"", "mp", "vimp", "gif", "no", "404"})
+            QTest::newRow(*k ? k : "empty") << QString::fromLatin1(k) << false;
+    }
+    void videoKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, video);
+        QCOMPARE(IsVideoKind(kind), video);
+    }
+
     void missingFileIsNoAndNotCreated()
     {
         const QString path = dir.filePath(QStringLiteral("nothere"));

@@ -57,7 +57,7 @@ class TestLanguage : public QObject {
             app.showInfoBox = [this](const QString &p) { shown << p; };
             app.LanguageCaptions = &view;
         }
-        void putFile(const QString &name, const QByteArray &bytes)
+        void addLanguageFile(const QString &name, const QByteArray &bytes)
         {
             QDir(data.path()).mkpath(QStringLiteral("Languages"));
             QFile f(data.filePath(QStringLiteral("Languages/") + name));
@@ -204,7 +204,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         Station st;
-        st.putFile(QStringLiteral("Talvo_French.Language"), bytes);
+        st.addLanguageFile(QStringLiteral("Talvo_French.Language"), bytes);
         st.app.settings.LanguageName = QStringLiteral("French");
         LoadLanguage(st.app);
         QCOMPARE(st.shown, QStringList{QStringLiteral("Fichier langage non trouv\u00e9 ou corrompu.")});
@@ -215,7 +215,7 @@ private Q_SLOTS:
     void wrongVersionStillLoads()
     {
         Station st;
-        st.putFile(QStringLiteral("Talvo_Dutch.Language"), frenchFile(QStringLiteral("0.0.9"), kFixedLanguageTexts));
+        st.addLanguageFile(QStringLiteral("Talvo_Dutch.Language"), frenchFile(QStringLiteral("0.0.9"), kFixedLanguageTexts));
         st.app.settings.LanguageName = QStringLiteral("Dutch");
         LoadLanguage(st.app);
         QCOMPARE(st.shown, QStringList{QStringLiteral("Foute taalbestand versie.")});

@@ -80,6 +80,42 @@ private Q_SLOTS:
                  QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC));
     }
 
+    // Every command refuses to run before the login, and refuses a name with a
+    // control character without reaching the server.
+    void ftpRefusals()
+    {
+        using Op = std::function<bool(net::FtpSession &, const QString &)>;
+        const QList<std::pair<QString, Op>> ops = {
+            {"put", [](net::FtpSession &s, const QString &n) { return s.put(n, "abc"); }},
+            {"changeDir", [](net::FtpSession &s, const QString &n) { return s.changeDir(n); }},
+            {"makeDir", [](net::FtpSession &s, const QString &n) { return s.makeDir(n); }},
+            {"rename", [](net::FtpSession &s, const QString &n) { return s.rename(QStringLiteral("keep"), n); }},
+            {"list", [](net::FtpSession &s, const QString &) { QStringList l; return s.list(&l); }},
+        };
+        const QString folder = QStringLiteral("refusals");
+        QVERIFY(QDir(srv.root()).mkpath(folder));
+        QFile keep(srv.root() + u'/' + folder + QStringLiteral("/keep"));
+        QVERIFY(keep.open(QIODevice::WriteOnly) && keep.write("k") == 1);
+        keep.close();
+
+        net::FtpSession s(login(), QStringLiteral("Talvo"));
+        for (const auto &[name, op] : ops) {
+            QVERIFY2(!op(s, QStringLiteral("plain")), qPrintable(name));
+            QCOMPARE(s.lastError(), QStringLiteral("not connected"));
+        }
+        QVERIFY2(s.connect(), qPrintable(s.lastError()));
+        QVERIFY(s.changeDir(folder));
+        for (const auto &[name, op] : ops) {
+            if (name == QLatin1String("list"))
+                continue;   // names nothing
+            QVERIFY2(!op(s, QStringLiteral("x\r\nDELE keep")), qPrintable(name));
+            QVERIFY2(!s.lastError().isEmpty() && s.lastError() != QLatin1String("not connected"), qPrintable(name));
+        }
+        QCOMPARE(QDir(srv.root() + u'/' + folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("keep")});
+        QCOMPARE(s.currentDir(), QStringLiteral("/") + folder);
+    }
+
     void ftpWrongPassword()
     {
         net::FtpSession s(login(QStringLiteral("wrong")), QStringLiteral("Talvo"));

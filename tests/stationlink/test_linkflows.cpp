@@ -3,7 +3,7 @@
 #include "services/appstate.h"
 #include "services/currentitem.h"
 #include "services/net.h"
-#include "stationlink/digisitespublish.h"
+#include "services/digisitespublish.h"
 #include "stationlink/onairlist.h"
 #include "stationlink/rxoklist.h"
 #include "stationlink/textitem.h"

@@ -3,7 +3,7 @@
 #include "services/sharedserver.h"
 #include "services/upload.h"
 #include "stationlink/blocklist.h"
-#include "stationlink/digisitespublish.h"
+#include "services/digisitespublish.h"
 #include "stationlink/fetch.h"
 #include "testservers.h"
 

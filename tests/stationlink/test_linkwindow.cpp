@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -404,10 +405,20 @@ private Q_SLOTS:
         emit a.w->panes().txFrame->cboFreq->activated(i7);
         QCOMPARE(a.w->panes().rxFrame->lblMode->text(), QStringLiteral("Mode GMSK"));
         QCOMPARE(a.state.settings.CurrentFrequency, QStringLiteral("144.000"));
-        // The scale label toggles the dial.
-        QTest::mouseClick(a.w->panes().rxFrame->lblFreq, Qt::LeftButton);
-        QCOMPARE(a.w->panes().rxFrame->lblFreq->text(), QStringLiteral("Tone"));
+        // The scale label toggles the dial; its tooltip, set as the mouse
+        // comes in, says what a click switches to.
+        QLabel *scale = a.w->panes().rxFrame->lblFreq;
+        auto hoverTip = [scale] {
+            QEvent enter(QEvent::Enter);
+            QCoreApplication::sendEvent(scale, &enter);
+            return scale->toolTip();
+        };
+        QCOMPARE(scale->text(), QStringLiteral("Frequency"));
+        QCOMPARE(hoverTip(), QStringLiteral(" Click to display tone freqency "));
+        QTest::mouseClick(scale, Qt::LeftButton);
+        QCOMPARE(scale->text(), QStringLiteral("Tone"));
         QCOMPARE(a.w->panes().rxFrame->ModemView->RfFrequency(), 0);
+        QCOMPARE(hoverTip(), QStringLiteral(" Click to display radio freqency "));
 
         // The CQ/73 button answers any mouse button: a right press on its
         // right half asks for the 73 picture (none here, which it says).

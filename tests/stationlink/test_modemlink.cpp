@@ -115,12 +115,6 @@ private Q_SLOTS:
         };
         QCOMPARE(steps, want);
     }
-
-    void scaleLabelTip()
-    {
-        QCOMPARE(ScaleLabelTip(QStringLiteral("Frequency")), QStringLiteral(" Click to display tone freqency "));
-        QCOMPARE(ScaleLabelTip(QStringLiteral("Tone")), QStringLiteral(" Click to display radio freqency "));
-    }
 };
 
 QTEST_MAIN(TestModemLink)

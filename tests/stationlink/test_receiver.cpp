@@ -3,7 +3,7 @@
 #include "services/sharedserver.h"
 #include "stationlink/announcement.h"
 #include "stationlink/blocklist.h"
-#include "stationlink/itemhistory.h"
+#include "services/itemhistory.h"
 #include "stationlink/onairlist.h"
 #include "stationlink/fetch.h"
 #include "stationlink/receiver.h"

@@ -1,8 +1,8 @@
 // Storing, archiving and confirming a received item.
 #include "services/appstate.h"
-#include "stationlink/itemhistory.h"
+#include "services/itemhistory.h"
 #include "stationlink/reception.h"
-#include "stationlink/rxarchive.h"
+#include "services/rxarchive.h"
 #include "stationlink/textitem.h"
 #include "linktest.h"
 

@@ -1,6 +1,6 @@
 // Files the station link keeps: block list, histories, trailer, text items.
 #include "stationlink/blocklist.h"
-#include "stationlink/itemhistory.h"
+#include "services/itemhistory.h"
 #include "stationlink/onairlist.h"
 #include "stationlink/textitem.h"
 

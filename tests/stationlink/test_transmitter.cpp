@@ -3,7 +3,7 @@
 #include "services/appstate.h"
 #include "services/sharedserver.h"
 #include "services/currentitem.h"
-#include "stationlink/itemhistory.h"
+#include "services/itemhistory.h"
 #include "stationlink/modemport.h"
 #include "stationlink/onairlist.h"
 #include "stationlink/rxdecoder.h"

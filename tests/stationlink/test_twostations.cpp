@@ -4,7 +4,7 @@
 #include "services/sharedserver.h"
 #include "stationlink/blocklist.h"
 #include "services/currentitem.h"
-#include "stationlink/itemhistory.h"
+#include "services/itemhistory.h"
 #include "stationlink/modemport.h"
 #include "stationlink/onairlist.h"
 #include "stationlink/receiver.h"

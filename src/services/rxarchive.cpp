@@ -1,7 +1,7 @@
 #include "rxarchive.h"
 
-#include "modemlink.h"
-#include "services/sharedserver.h"
+#include "frequency.h"
+#include "sharedserver.h"
 
 #include <QDir>
 #include <QDirIterator>
