@@ -1,7 +1,7 @@
 // The log list without its window: collecting, order, rows, filters,
 // statistics and a row turned back into its file name.
 #include "history/loglist.h"
-#include "stationlink/rxarchive.h"
+#include "services/rxarchive.h"
 
 #include <QtTest>
 #include <algorithm>
