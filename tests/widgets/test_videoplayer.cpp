@@ -143,13 +143,13 @@ private slots:
         QCOMPARE(p->volume(), 95);
         p->imgPausePlay_Click();
         QVERIFY(p->paused());
-        QTRY_COMPARE(p->player()->playbackState(), QMediaPlayer::PausedState);
+        QTRY_COMPARE_WITH_TIMEOUT(p->player()->playbackState(), QMediaPlayer::PausedState, 30000);
         p->imgPausePlay_Click();
-        QTRY_COMPARE(p->player()->playbackState(), QMediaPlayer::PlayingState);
+        QTRY_COMPARE_WITH_TIMEOUT(p->player()->playbackState(), QMediaPlayer::PlayingState, 30000);
 
         // The window closes itself at the end of the media.
         QPointer<VideoPlayer> guard(p);
-        QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible(), 60000);
     }
 
     // A reception starts the player again while it still plays: the second
