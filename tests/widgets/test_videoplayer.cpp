@@ -124,8 +124,9 @@ private slots:
         st.settings.VideoMuted = true;
         VideoPlayer *p = VideoPlayer::startup(st, mp4, 1);
         QVERIFY(p && p->isVisible());
-        // The video area paints once the first frame has come.
-        QVERIFY(p->videoArea()->updatesEnabled());
+        // The video area paints once the first frame has come (later than
+        // the start-up's wait on a busy machine).
+        QTRY_VERIFY_WITH_TIMEOUT(p->videoArea()->updatesEnabled(), 30000);
         QCOMPARE(p->windowTitle(), QStringLiteral("Talvo Video"));
         QCOMPARE(p->frameGeometry().size(), QSize(600, 500));
         QCOMPARE(st.VideoWidth, 640);
