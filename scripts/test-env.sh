@@ -7,6 +7,11 @@
 # "air.monitor", offered as the source "air_in"). Its address is written to $state/pulse-server; the test
 # reads it there. It runs with its own runtime folder and no configuration
 # of the user's, and is stopped by its process id.
+#
+# A German locale (de_DE.UTF-8, decimal comma) built with localedef into
+# $state/locale, for the settings file's test under a foreign locale: it
+# points LOCPATH there itself, so nothing under /etc changes and the rest of
+# the run keeps its own locale.
 set -uo pipefail
 state="${TMPDIR:-/tmp}/talvo-test-env"
 mkdir -p "$state"
@@ -65,8 +70,23 @@ start_pulse() {
   echo "unix:$socket" >"$state/pulse-server"
 }
 
+make_locale() {
+  local dir="$state/locale"
+  [ -d "$dir/de_DE.UTF-8" ] && return 0
+  if ! command -v localedef >/dev/null || [ ! -f /usr/share/i18n/locales/de_DE ]; then
+    echo "test-env: localedef or the locale sources (package locales) are missing; the German-locale test will fail" >&2
+    return 0
+  fi
+  mkdir -p "$dir"
+  if ! localedef -i de_DE -f UTF-8 "$dir/de_DE.UTF-8" >"$state/localedef.log" 2>&1; then
+    echo "test-env: localedef could not build de_DE.UTF-8 (see $state/localedef.log)" >&2
+    rm -rf "$dir/de_DE.UTF-8"
+  fi
+}
+
 case "${1:-}" in
   start)
+    make_locale
     start_pulse
     ;;
   stop)

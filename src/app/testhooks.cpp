@@ -42,6 +42,9 @@ QString describeWindowState(const MainWindow &w)
     QString out;
     addLine(out, "mode", textOf(w.panes().rxFrame->lblMode));
     addLine(out, "modemmode", w.modem ? w.modem->Mode() : QString());
+    addLine(out, "sound", w.modem && w.modem->soundInputOpen() && w.modem->soundOutputOpen() ? QStringLiteral("open")
+                                                                                             : QStringLiteral("closed"));
+    addLine(out, "ptt", w.modem && w.modem->pttKeyed() ? QStringLiteral("keyed") : QStringLiteral("off"));
     addLine(out, "call", textOf(w.panes().rxFrame->lblCall));
     addLine(out, "rxde", textOf(w.panes().rx->senderLabel()));
     addLine(out, "rxname", textOf(w.panes().rx->captionLabel()));

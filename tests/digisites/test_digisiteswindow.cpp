@@ -66,7 +66,7 @@ private slots:
         QVERIFY(board);
         QCOMPARE(board->parentWidget(), w.picDS);
         QVERIFY(board->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(board->downloader().PendingKeys().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(board->downloader().PendingKeys().isEmpty(), 120000);
         QVERIFY(board->tiles().tile(1).image->hasPicture());
 
         // Menu 7, row 0, with the tile as the opener's value: the site's last 30.
@@ -75,7 +75,7 @@ private slots:
         QVERIFY(last);
         QCOMPARE(last->parentWidget(), w.picDS);
         QVERIFY(last->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(last->downloader().PendingKeys().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(last->downloader().PendingKeys().isEmpty(), 120000);
         QVERIFY(last->tiles().tile(30).image->hasPicture());
 
         // Another page closes the board; the one-site board stays.

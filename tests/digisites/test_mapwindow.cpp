@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using namespace maps;
 
@@ -51,13 +52,17 @@ struct Fixture {
         h.pasteMap = [this](const QImage &img) { pastes << img; };
         return h;
     }
-    // Opens the window as the menu does and waits for its first drawing.
+    // Opens the window as the menu does and waits until it is drawn on the
+    // screen; null when it never shows.
     QPointer<MapWindow> open()
     {
         QPointer<MapWindow> w = new MapWindow(st, host());
         w->startRedraw();
-        QTest::qWaitFor([&] { return !w || w->isVisible(); }, 5000);
-        QTest::qWait(20);
+        const bool shown = QTest::qWaitFor([&] { return !w || w->isVisible(); }, 20000);
+        if (!shown || !w || !QTest::qWaitForWindowExposed(w.data(), 20000)) {
+            delete w.data();
+            return nullptr;
+        }
         return w;
     }
 };
@@ -90,6 +95,7 @@ private slots:
     void badRowsAndOddMapFolders();
     void pasteCapturesTheViewport();
     void labelsKeepTheirPlacesAndTakeTheMouse();
+    void pointerOnTheMap();
 };
 
 void TestMapWindow::worldMapWithOwnStationAndOneOther()
@@ -156,6 +162,7 @@ void TestMapWindow::ownPositionTexts()
         f.st.settings.Latitude = QStringLiteral("52,35");
         f.st.settings.Longitude = QStringLiteral("5.0E");
         QPointer<MapWindow> w = f.open();
+        QVERIFY(w);
         QCOMPARE(w->OwnLat(), 52.35);
         QCOMPARE(w->OwnLon(), 5.0);
         w->close();
@@ -164,6 +171,7 @@ void TestMapWindow::ownPositionTexts()
         Fixture f;
         f.st.settings.Latitude = QStringLiteral("95");
         QPointer<MapWindow> w = f.open();
+        QVERIFY(w);
         QCOMPARE(w->OwnLat(), 89.0);
         w->close();
     }
@@ -183,6 +191,7 @@ void TestMapWindow::choicesAreStoredAndPanningIsBounded()
     Fixture f;
     f.store()->setValue(QStringLiteral("Map/Number"), QStringLiteral("2"));  // Europe, 1600 x 1300
     QPointer<MapWindow> w = f.open();
+    QVERIFY(w);
     QCOMPARE(w->mapName(), QStringLiteral("Europe Map"));
     QVERIFY(w->panVertical());
     QCOMPARE(w->canvas()->y(), clampOffset(-294, w->viewport()->height(), 1300));
@@ -203,11 +212,13 @@ void TestMapWindow::choicesAreStoredAndPanningIsBounded()
     w->dragTo(Qt::LeftButton, {100, 500.0 + far + 1});
     QCOMPARE(w->canvas()->y(), far + 1);
     // Another map and back keeps each map's own offsets while the window is open.
+    // Each choice redraws a moment later: wait for the other map's picture.
+    const QSize europe = w->canvas()->size();
     w->lstMaps_Click(3);
-    QTRY_COMPARE(w->mapName(), QStringLiteral("Japan Map"));
-    QTest::qWait(250);
+    QCOMPARE(w->mapName(), QStringLiteral("Japan Map"));
+    QTRY_VERIFY_WITH_TIMEOUT(w->canvas()->size() != europe, 20000);
     w->lstMaps_Click(2);
-    QTest::qWait(250);
+    QTRY_COMPARE_WITH_TIMEOUT(w->canvas()->size(), europe, 20000);
     QCOMPARE(w->canvas()->y(), far + 1);
     w->close();
     QTRY_VERIFY(!w);
@@ -224,6 +235,7 @@ void TestMapWindow::badRowsAndOddMapFolders()
     f.rx = {QStringLiteral("QA1AA\t\tabc\t5\tAnn"), QStringLiteral("QA1AA\t\t95\t-200\tAnn"), QStringLiteral("QX"),
             QStringLiteral("QE5EE\t\t1e30\t1e30\tEve"), QStringLiteral("QD4DD\t\t40.7\t-74.0\tDan")};
     QPointer<MapWindow> w = f.open();
+    QVERIFY(w);
     QCOMPARE(w->stationLabels().size(), 4);
     int shown = 0;
     for (const MapLabel &l : w->stationLabels())
@@ -243,6 +255,7 @@ void TestMapWindow::badRowsAndOddMapFolders()
     g.store()->setValue(QStringLiteral("Map/Number"), QStringLiteral("42"));
     g.rx = {QStringLiteral("QD4DD\t\t40.7\t-74.0\tDan")};
     QPointer<MapWindow> m = g.open();
+    QVERIFY(m);
     QCOMPARE(m->mapRows(), (QStringList{"  X Map.png  ", "  Y Map.JPG  "}));
     QCOMPARE(m->MapNumber(), 0);
     QCOMPARE(m->stationLabels().size(), 0);
@@ -263,6 +276,7 @@ void TestMapWindow::pasteCapturesTheViewport()
     Fixture f;
     f.rx = {QStringLiteral("QA1AA\t\t40.7\t-74.0\tAnn")};
     QPointer<MapWindow> w = f.open();
+    QVERIFY(w);
     w->pasteWaitMs = 20;
     QVERIFY(w->pasteLink()->isVisibleTo(w));
     const QSize expected(w->viewport()->width(), w->height() - 2 * w->menuBarHeight());
@@ -273,6 +287,7 @@ void TestMapWindow::pasteCapturesTheViewport()
 
     // Closed during the wait: nothing is pasted.
     QPointer<MapWindow> v = f.open();
+    QVERIFY(v);
     v->pasteWaitMs = 300;
     QTimer::singleShot(50, v.data(), &QWidget::close);
     v->lblPaste_MouseDown();
@@ -356,6 +371,41 @@ void TestMapWindow::labelsKeepTheirPlacesAndTakeTheMouse()
     send(QEvent::MouseButtonRelease, open + QPoint(30, 0), Qt::NoButton);
     QVERIFY(w->canvas()->x() != x0);
     w->close();
+}
+
+// The pointer as the user moves it: events go to the window and reach
+// whatever lies under the pointer there.
+void TestMapWindow::pointerOnTheMap()
+{
+    Fixture f;
+    f.rx = {QStringLiteral("QA1AA\t\t40.7\t-74.0\tAnn")};
+    QPointer<MapWindow> w = f.open();
+    QVERIFY(w);
+    QWindow *win = w->windowHandle();
+    QVERIFY(win);
+    const auto at = [&](QPointF mapPoint) { return w->canvas()->mapTo(w.data(), mapPoint.toPoint()); };
+    QVERIFY(w->panHorizontal());
+    // A drag that starts on open map (the lower left corner of the view, far
+    // from every station) pans the map with the pointer.
+    const QPoint start = w->viewport()->mapTo(w.data(), QPoint(20, w->viewport()->height() - 20));
+    const QPoint before = w->canvas()->pos();
+    QTest::mouseMove(win, start);
+    QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(win, start + QPoint(15, 0));
+    QTest::mouseMove(win, start + QPoint(30, 0));
+    QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier, start + QPoint(30, 0));
+    QCOMPARE(w->canvas()->pos(), before + QPoint(30, 0));
+    // Moving without a button pans nothing.
+    QTest::mouseMove(win, start + QPoint(60, 0));
+    QCOMPARE(w->canvas()->pos(), before + QPoint(30, 0));
+
+    // A double-click on the station's label (left of its dot at 805, 360)
+    // closes the map and keeps the panned offset.
+    const QPoint label = at({805 - 12, 360});
+    QVERIFY(w->viewport()->geometry().contains(label));
+    QTest::mouseDClick(win, Qt::LeftButton, Qt::NoModifier, label);
+    QTRY_VERIFY(!w);
+    QCOMPARE(f.store()->value(QStringLiteral("MapLeft/8")).toString(), QString::number(before.x() + 30));
 }
 
 QTEST_MAIN(TestMapWindow)

@@ -29,7 +29,8 @@ void useWebSpace(SettingsRecord &s, const TestServers &web);
 // Digi-Sites publishing into `folder` on `server`.
 void useDigiSites(SettingsRecord &s, const TestServers &server, const QString &folder);
 
-// The window state a station's test hook reports: "mode", "modemmode", "call", "rxde", "rxname",
+// The window state a station's test hook reports: "mode", "modemmode", "sound"
+// ("open" once the modem has both sound devices), "ptt" ("keyed" or "off"), "call", "rxde", "rxname",
 // "rxok", "rxokrow" (many), "onair" (many), and once the station's RX-OK list
 // holds a row, the map it opens: "mapname", "maplabel" (many: text, left, top,
 // width, height, TAB-separated).

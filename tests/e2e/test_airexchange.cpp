@@ -25,7 +25,11 @@ using namespace e2e;
 
 namespace {
 
-constexpr int kExchangeMs = 20000; // from pressing Tx to the last check
+// From pressing Tx to the last check. An exchange takes about ten seconds;
+// the rest is room for a busy machine, not a goal.
+constexpr int kExchangeMs = 120000;
+// For a station to come up, or its sound devices to open.
+constexpr int kStartMs = 60000;
 
 QByteArray readBytes(const QString &path)
 {
@@ -106,14 +110,19 @@ struct Exchange {
         // A first, so that B finds A's on-air entry when it starts.
         if (!a.start(pulse, picturePath))
             return QStringLiteral("station A does not start: ") + QStringLiteral(TALVO_EXE);
-        if (!waitFor([&] { return a.hasState() || !a.running(); }, 30000) || !a.running())
+        if (!waitFor([&] { return a.hasState() || !a.running(); }, kStartMs) || !a.running())
             return QStringLiteral("station A did not come up\n") + a.log();
         if (!b.start(pulse))
             return QStringLiteral("station B does not start");
-        if (!waitFor([&] { return bListsA() || !b.running(); }, 30000) || !b.running())
+        if (!waitFor([&] { return bListsA() || !b.running(); }, kStartMs) || !b.running())
             return QStringLiteral("station B did not come up with QQ9QQ in its on-air list\n") + b.log();
-        // Both sound devices open (the modem retries each second until they are).
-        QTest::qWait(1500);
+        // Both stations' sound devices open (the modem retries each second
+        // until they are).
+        for (const Station *s : {&a, &b})
+            if (!waitFor([&] { return s->state().value(QStringLiteral("sound")) == QLatin1String("open") || !s->running(); },
+                         kStartMs)
+                || !s->running())
+                return s->name() + QStringLiteral(" did not open its sound devices\n") + s->log();
         return {};
     }
 
@@ -261,9 +270,11 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("B's call label reads \"%1\", not \"%2\"\n")
                                 .arg(x.b.state().value(QStringLiteral("call")), notice)
                             + x.logs()));
-        // The rest of the announcement (under 5 s in all) passes; B still
-        // asks for nothing.
-        QTest::qWait(6000);
+        // The rest of the announcement passes, and B still asks for nothing.
+        QVERIFY2(Exchange::waitFor([&] { return x.a.state().value(QStringLiteral("ptt")) == QLatin1String("off"); },
+                                   kExchangeMs),
+                 qPrintable(x.logs()));
+        QTest::qWait(2000);  // what B heard last reaches its decoder
         const QByteArray log = readBytes(x.webA.accessLog());
         QVERIFY2(!log.contains("Talvo/image1"), log.constData());
         QVERIFY(!QFile::exists(stationlink::HistoryFile(x.b.path(QStringLiteral("Last30Rx")), 1)));

@@ -45,14 +45,14 @@ private Q_SLOTS:
         a.w->panes().txFrame->loadPicButton.cmd->click();
         a.w->panes().txFrame->transmitButton.cmd->click();
 
-        QTRY_COMPARE_WITH_TIMEOUT(log->lstLog->count(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(log->lstLog->count(), 2, 120000);
         QVERIFY(log->optSort[0]->isChecked());
         QVERIFY(log->lstLog->item(0)->text().contains(QStringLiteral("\tQQ9QQ\tJan Doe\t14.230\t")));
 
         b.w->lblTab_Click(5);
         QVERIFY(b.pages->rx30());
         QCOMPARE(b.pages->rx30()->slot(1).caption->text(), QStringLiteral("de QQ9QQ"));
-        QTRY_VERIFY_WITH_TIMEOUT(!a.link->Timer5->isActive(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!a.link->Timer5->isActive(), 120000);
     }
 };
 

@@ -5,9 +5,9 @@
 #include "services/appstate.h"
 #include "services/filekind.h"
 #include "services/pictures.h"
+#include "filesizelimit.h"
 
 #include <QtTest>
-#include <unistd.h>
 
 using namespace imageprep;
 
@@ -170,21 +170,40 @@ private Q_SLOTS:
         QCOMPARE(readAll(file), original);
     }
 
-    void readOnlyFolderLeavesTheFile()
+    void fullDiskLeavesTheFile()
     {
-        if (::geteuid() == 0)
-            QSKIP("root writes into read-only folders");
-        const QString dir = data.filePath("locked");
+        // The copy and its fingerprint fit, the edited picture does not: the
+        // write fails (for root too) and the file stays as it was, its copy
+        // kept for the next try, no half-written file beside it.
+        const QString dir = data.filePath("full");
         QDir().mkpath(dir);
         const QString file = dir + "/x.jpg";
         const QByteArray original = jpegBytes(64, 48, Qt::red);
         QVERIFY(writeAll(file, original));
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
-        const EditSave r = SaveEditedPicture(app, file, cut(10, 10));
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QImage noisy(400, 300, QImage::Format_RGB32);
+        for (int y = 0; y < noisy.height(); ++y)
+            for (int x = 0; x < noisy.width(); ++x)
+                noisy.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x ^ y) & 0xff));
+        constexpr int kLimit = 8192;
+        QVERIFY(original.size() < kLimit);
+        QByteArray encoded;
+        QVERIFY(EncodeInKind(noisy, QStringLiteral("jpg"), &encoded));
+        QVERIFY(encoded.size() > kLimit);
+        EditSave r;
+        {
+            FileSizeLimit full(kLimit);
+            QVERIFY(full.active());
+            r = SaveEditedPicture(app, file, noisy);
+        }
         QVERIFY(!r.ok);
-        QVERIFY(!r.message.isEmpty());
+        QVERIFY2(r.message.contains("x.jpg"), qPrintable(r.message));
         QCOMPARE(readAll(file), original);
+        QCOMPARE(readAll(OriginalCopyPath(file)), original);
+        QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{"x.jpg"});
+        // With room again the same edit goes through.
+        QVERIFY(SaveEditedPicture(app, file, noisy).ok);
+        QCOMPARE(QImage(file).size(), QSize(400, 300));
+        QCOMPARE(readAll(OriginalCopyPath(file)), original);
     }
 };
 

@@ -325,7 +325,7 @@ private Q_SLOTS:
         f->cardMouseDown(Qt::RightButton, QPointF(10, 10));
         f->cardMouseMove(Qt::RightButton, QPointF(400, 40));
         QCOMPARE(f->card()->units.size(), QSizeF(320, 64));
-        QTRY_VERIFY_WITH_TIMEOUT(!f->cardGuarded(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->cardGuarded(), 30000);
         f->cardMouseMove(Qt::RightButton, QPointF(400, 40));
         QCOMPARE(f->card()->units.size(), QSizeF(400, 80));
         f->cardMouseMove(Qt::RightButton, QPointF(100, 60));

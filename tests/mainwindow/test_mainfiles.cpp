@@ -110,10 +110,10 @@ private Q_SLOTS:
                 screen.append(buf, n);
             }
         };
-        readFor(20000, "FTP password: ");
+        readFor(60000, "FTP password: ");
         QVERIFY2(screen.contains("FTP password: "), screen.constData());
         QCOMPARE(write(master, "hidden pw\n", 10), ssize_t(10));
-        readFor(20000, {});
+        readFor(60000, {});
         int status = 0;
         QCOMPARE(waitpid(pid, &status, 0), pid);
         close(master);

@@ -9,6 +9,33 @@
 
 using namespace settingsfile;
 
+namespace {
+
+// Makes German the C library's locale (a decimal comma): the system's own,
+// else the one the test run's set-up (scripts/test-env.sh) built under
+// $TMPDIR/talvo-test-env/locale. Says why not when neither works.
+QString useGermanLocale()
+{
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        const QString dir = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp")) + QStringLiteral("/talvo-test-env/locale");
+        qputenv("LOCPATH", QFile::encodeName(dir));
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+            return QStringLiteral("de_DE.UTF-8 is neither installed nor in %1: run the tests with "
+                                  "scripts/talvo.sh test, whose set-up makes it").arg(dir);
+    }
+    if (std::localeconv()->decimal_point != QByteArray(","))
+        return QStringLiteral("de_DE.UTF-8 was set but has no decimal comma");
+    return {};
+}
+
+void useCLocale()
+{
+    std::setlocale(LC_ALL, "C");
+    qunsetenv("LOCPATH");
+}
+
+} // namespace
+
 class TestSettingsFile : public QObject {
     Q_OBJECT
 
@@ -43,8 +70,16 @@ private Q_SLOTS:
     void writtenFormsUnderLocales()
     {
         QFETCH(QString, locale);
+        const auto restore = qScopeGuard([] {
+            QLocale::setDefault(QLocale::c());
+            useCLocale();
+        });
         QLocale::setDefault(QLocale(locale));
-        std::setlocale(LC_ALL, locale == QLatin1String("C") ? "C" : "de_DE.UTF-8");
+        if (locale != QLatin1String("C")) {
+            const QString why = useGermanLocale();
+            if (!why.isEmpty())
+                QFAIL(qPrintable(why));
+        }
         QTemporaryDir dir;
         SecretStore secrets(dir.path());
         SettingsRecord r;
@@ -87,8 +122,6 @@ private Q_SLOTS:
         QCOMPARE(back.TxServerPassword, QStringLiteral("pa55word"));
         // A full file reads and writes back byte for byte.
         QCOMPARE(toBytes(back, &secrets), bytes);
-        QLocale::setDefault(QLocale::c());
-        std::setlocale(LC_ALL, "C");
     }
 
     void missingFileGivesDefaults()

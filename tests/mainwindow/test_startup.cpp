@@ -98,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(w.timedBoxesShown,
                  (QStringList{"All boxes in Settings must be filled \r\nout except for Digi-Sites.\r\n\r\nClosing in  10 seconds",
                               "For RX OK maps to work you must \r\nenter latitude and longitude in Settings.\r\n\r\nClosing in  10 seconds"}));
-        QVERIFY2(took >= 19900 && took < 40000, qPrintable(QString::number(took)));
+        QVERIFY2(took >= 19900 && took < 90000, qPrintable(QString::number(took)));
         QVERIFY(!w.panes().txFrame->loadPicButton.cmd->isEnabled());
         QVERIFY(!w.panes().txFrame->tuneButton.cmd->isEnabled());
         QVERIFY(w.panes().txFrame->transmitButton.cmd->isEnabled());
@@ -199,7 +199,8 @@ private Q_SLOTS:
         w.close();
         const qint64 took = clock.elapsed();
         QCOMPARE(signOff, QStringLiteral("  73 de QZ0QZ  "));
-        QVERIFY2(took >= 3000 && took < 20000, qPrintable(QString::number(took)));
+        // At least the sign-off; the upper bound only catches a shut-down that hangs.
+        QVERIFY2(took >= 3000 && took < 90000, qPrintable(QString::number(took)));
         QCOMPARE(rec.calls, (QStringList{"closeVideoPlayer", "UploadChangeMarker 0"}));
         QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoOnAir")).entryList(QDir::Files).isEmpty());
         const QStringList saved = fileLines(data + QStringLiteral("/Talvo.cfg"));

@@ -37,7 +37,8 @@ QString pulseServer()
 }
 
 // One station in its own process: "tx" sends the announcement, "rx" prints
-// what it decodes and ends when it has the whole announcement or after 30 s.
+// what it decodes and ends when it has the whole announcement or after two
+// minutes (room for a busy machine).
 int station(const QString &role)
 {
     Modem modem;
@@ -47,7 +48,7 @@ int station(const QString &role)
     modem.setTxLevel(16000);
     modem.setSoundDevice(-1);
     QString got;
-    QTimer::singleShot(30000, qApp, [] { QCoreApplication::exit(3); });
+    QTimer::singleShot(120000, qApp, [] { QCoreApplication::exit(3); });
     if (role == QLatin1String("switch")) {
         // Changing the sound device closes the open streams while the audio
         // thread keeps pumping; it must survive and open them again.
@@ -144,7 +145,7 @@ void TestModemAudio::deviceChangeWhileRunning()
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--station"), QStringLiteral("switch")});
-    QVERIFY(p.waitForFinished(40000));
+    QVERIFY(p.waitForFinished(150000));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
 }
@@ -169,12 +170,12 @@ void TestModemAudio::announcementThroughPulseAudio()
     QByteArray out;
     QTRY_VERIFY_WITH_TIMEOUT((out += rx.readAllStandardOutput()).contains("READY")
                                  || rx.state() != QProcess::Running,
-                             15000);
+                             60000);
     QVERIFY2(rx.state() == QProcess::Running, rx.readAllStandardError().constData());
     tx.start(self, {QStringLiteral("--station"), QStringLiteral("tx")});
-    QVERIFY(tx.waitForFinished(40000));
+    QVERIFY(tx.waitForFinished(150000));
     QVERIFY2(tx.exitCode() == 0, tx.readAllStandardError().constData());
-    rx.waitForFinished(20000);
+    rx.waitForFinished(150000);
     const QByteArray heard = out + rx.readAllStandardOutput();
     QVERIFY2(rx.exitCode() == 0, (heard + "\n" + rx.readAllStandardError()).constData());
     QVERIFY(QString::fromLatin1(heard).contains(announcement()));

@@ -6,6 +6,7 @@
 #include "modem/modem.h"
 #include "modem/spectrum.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
@@ -58,6 +59,11 @@ struct Recorder {
         });
     }
     ~Recorder() { air->detach(id); }
+    size_t size()
+    {
+        std::lock_guard lock(mu);
+        return samples.size();
+    }
     void start()
     {
         std::lock_guard lock(mu);
@@ -94,6 +100,13 @@ double peakHz(const std::vector<float> &x, double &rms)
     const double l = std::abs(out[best - 1]), c = std::abs(out[best]), r = std::abs(out[best + 1]);
     const double frac = 0.5 * (l - r) / (l - 2 * c + r);
     return (best + frac) * 8000.0 / n;
+}
+
+// True once the air has run `seconds` past `from` (its own clock, which
+// falls behind the wall clock on a busy machine); events are handled meanwhile.
+bool airPassed(const ModemAir &air, double from, double seconds)
+{
+    return QTest::qWaitFor([&] { return air.elapsedSeconds() >= from + seconds; }, 120000);
 }
 
 ModemAir::Settings fastAir(float snr = 20)
@@ -159,15 +172,16 @@ void TestModemEvents::transmission()
     const QString text = announcement(QStringLiteral("QQ9QQ"));
     a.SetTxState(1);
     a.SendText(text);
-    QTRY_VERIFY_WITH_TIMEOUT(la.events.contains(QLatin1String("N0")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(la.events.contains(QLatin1String("N0")), 120000);
     QVERIFY(!a.pttKeyed());
     // Events in order; the echo holds every character once.
     QCOMPARE(la.events, (QStringList{"S1", "C", "N3", "S0", "N0"}));
     QCOMPARE(la.chars, text);
     QVERIFY(!cwId || keyedDuringCw);
     // The other station decoded the announcement; the sender nothing of its own.
-    QTRY_COMPARE_WITH_TIMEOUT(lb.chars, text, 5000);
-    QTest::qWait(300);
+    QTRY_COMPARE_WITH_TIMEOUT(lb.chars, text, 60000);
+    // Five more seconds of air add nothing.
+    QVERIFY(airPassed(*air, air->elapsedSeconds(), 5));
     QCOMPARE(la.chars, text);
     QCOMPARE(la.events.count(QLatin1String("N3")), 1);
     if (cwId) {
@@ -189,13 +203,13 @@ void TestModemEvents::stopInTheMiddle()
     EventLog la(&a), lb(&b);
     a.SetTxState(1);
     a.SendText(announcement(QStringLiteral("QQ9QQ")));
-    QTRY_VERIFY_WITH_TIMEOUT(la.chars.size() >= 20, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(la.chars.size() >= 20, 60000);
     QVERIFY(a.pttKeyed());
     a.SetTxState(0);
     QVERIFY(!a.pttKeyed());
-    QTRY_VERIFY(la.events.contains(QLatin1String("S0")));
+    QTRY_VERIFY_WITH_TIMEOUT(la.events.contains(QLatin1String("S0")), 60000);
     const int echoed = la.chars.size();
-    QTest::qWait(1500);  // six seconds of air
+    QVERIFY(airPassed(*air, air->elapsedSeconds(), 6));
     QCOMPARE(la.events, (QStringList{"S1", "C", "S0"}));
     QVERIFY(la.chars.size() <= echoed + 1);
     QVERIFY(!a.pttKeyed());
@@ -216,14 +230,18 @@ void TestModemEvents::runsWhileUserInterfaceBusy()
     const QString text = announcement(QStringLiteral("QQ9QQ"));
     a.SetTxState(1);
     a.SendText(text);
-    // The user-interface thread does not look at events for a while: the
-    // transmission still ends and push-to-talk is released on time.
-    QThread::msleep(2500);  // 20 s of air
-    QVERIFY(!a.pttKeyed());
-    QTRY_VERIFY(la.events.contains(QLatin1String("N0")));
+    // The user-interface thread looks at no events until push-to-talk is
+    // released: the transmission ends without it.
+    QVERIFY(a.pttKeyed());
+    QElapsedTimer t;
+    t.start();
+    while (a.pttKeyed() && t.elapsed() < 120000)
+        QThread::msleep(20);
+    QVERIFY2(!a.pttKeyed(), "still keyed after two minutes without events");
+    QTRY_VERIFY_WITH_TIMEOUT(la.events.contains(QLatin1String("N0")), 60000);
     QCOMPARE(la.events, (QStringList{"S1", "C", "N3", "S0", "N0"}));
     QCOMPARE(la.chars, text);
-    QTRY_COMPARE(lb.chars, text);
+    QTRY_COMPARE_WITH_TIMEOUT(lb.chars, text, 60000);
 }
 
 void TestModemEvents::tone_data()
@@ -249,9 +267,10 @@ void TestModemEvents::tone()
     a.setTxCarrier(carrier);
     a.SetTxState(4);
     QVERIFY(a.pttKeyed());
-    QTest::qWait(100);
+    // Past the tone's start, then enough of it for the analysis.
+    QVERIFY(airPassed(*air, air->elapsedSeconds(), 1));
     rec.start();
-    QTest::qWait(600);
+    QVERIFY(QTest::qWaitFor([&] { return rec.size() > 40000; }, 120000));
     const auto x = rec.take();
     a.SetTxState(0);
     QVERIFY(!a.pttKeyed());
@@ -264,7 +283,7 @@ void TestModemEvents::tone()
         QVERIFY2(std::fabs(hz - carrier.toDouble()) <= 5.0, qPrintable(QString::number(hz)));
         QVERIFY(std::fabs(rms - level / 32768.0 / std::sqrt(2.0)) < 0.02);
     }
-    QTRY_COMPARE(la.events, (QStringList{"S4", "S0"}));
+    QTRY_COMPARE_WITH_TIMEOUT(la.events, (QStringList{"S4", "S0"}), 30000);
 }
 
 void TestModemEvents::levelsFromStart()
@@ -277,9 +296,9 @@ void TestModemEvents::levelsFromStart()
     QSignalSpy levels(&a, &Modem::LevelUpdate);
     QSignalSpy display(&a, &Modem::DisplayUpdate);
     const double t0 = air->elapsedSeconds();
-    QTest::qWait(2000);
+    QVERIFY(airPassed(*air, t0, 3));
+    QTest::qWait(0);  // the updates of the last moment
     const double seconds = air->elapsedSeconds() - t0;
-    QVERIFY(seconds > 1.0);
     const double rate = levels.count() / seconds;
     QVERIFY2(rate >= 5 && rate <= 10, qPrintable(QString::number(rate)));
     QVERIFY(display.count() >= 5);

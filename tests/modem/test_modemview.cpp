@@ -242,11 +242,17 @@ void TestModemView::waterfallShowsTone()
     view.setRfFrequency(rf);
     view.setLowerSideband(lsb);
     int handle = rx.DisplayHandle();
-    connect(&rx, &Modem::DisplayUpdate, &view, [&] { view.DrawDisplay(handle); });
+    int drawn = 0;
+    connect(&rx, &Modem::DisplayUpdate, &view, [&] {
+        view.DrawDisplay(handle);
+        ++drawn;
+    });
     connect(&rx, &Modem::LevelUpdate, &view, [&] { view.DrawLevel(handle); });
     tx.setTxCarrier(QStringLiteral("1000"));
     tx.SetTxState(4);
-    QTest::qWait(1500);
+    // Six seconds of the tone on the air, and the lines drawn from them.
+    const double t0 = air->elapsedSeconds();
+    QVERIFY(QTest::qWaitFor([&] { return air->elapsedSeconds() >= t0 + 6 && drawn >= 10; }, 120000));
     tx.SetTxState(0);
     const QImage img = view.grab().toImage();
     if (qEnvironmentVariableIsSet("TALVO_SHOT"))

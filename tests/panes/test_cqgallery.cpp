@@ -15,10 +15,13 @@
 #include "widgets/unicontrols.h"
 #include "widgets/viewer.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
+#include <QMessageBox>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -57,12 +60,39 @@ struct Station {
     Cq73Page *page() { return window->panes().cq73; }
     QString file(const QString &rel) { return data.filePath(rel); }
 };
+
+// Answers every question box that opens with `answer`, counting them.
+struct BoxAnswerer : QObject {
+    QMessageBox::StandardButton answer;
+    QStringList asked;
+    explicit BoxAnswerer(QMessageBox::StandardButton a) : answer(a) { startTimer(20); }
+    void timerEvent(QTimerEvent *) override
+    {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            asked << box->text();
+            box->button(answer)->click();
+        }
+    }
+};
+
+int trashed(const QString &name)
+{
+    const QString files = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/files";
+    return int(QDir(files).entryList({name + "*"}, QDir::Files).size());
+}
 } // namespace
 
 class TestCQGallery : public QObject {
     Q_OBJECT
+    QTemporaryDir dataHome;
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // Deleted slot pictures go to a trash of the test's own.
+        qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+    }
+
     void galleriesAndSlotMenu()
     {
         Station st;
@@ -101,6 +131,78 @@ private Q_SLOTS:
         st.g()->cmdCQs_Click(0);
         QVERIFY(st.g()->slotTag(16).isEmpty());
         QCOMPARE(st.app.cqCaption(), QStringLiteral("CQ Talvo"));
+    }
+
+    // The slot menu's Delete, as the operator reaches it: a right press on the
+    // slot, the menu's row, the question; the picture goes to the trash only
+    // when agreed, and the selection and the other slots stay.
+    void deletingASlotPicture()
+    {
+        Station st;
+        st.window->popupMenus()->setOpenPause(0);
+        QDir(st.data.path()).mkpath(QStringLiteral("CQimages"));
+        const QString three = st.file(QStringLiteral("CQimages/CQ3.jpg"));
+        const QString four = st.file(QStringLiteral("CQimages/CQ4.jpg"));
+        QVERIFY(PicSave::SavePicture(picture(400, 300, Qt::red), three, 1, 90));
+        QVERIFY(PicSave::SavePicture(picture(400, 300, Qt::blue), four, 1, 90));
+        st.app.settings.SelectedCQSlot = 4;
+        st.g()->cmdCQs_Click(0);
+        Cq73Page *p = st.page();
+        QVERIFY(!p->imgCQ73[3]->pixmap().isNull());
+        const QRect marker = p->shpSelect->geometry();
+
+        // False when the menu did not open with its Delete row.
+        const auto deleteSlot = [&](int slot) {
+            QTest::mouseClick(p->imgCQ73[slot], Qt::RightButton);
+            PopupMenu *menu = st.window->popupMenus()->menu();
+            if (!menu || !menu->isVisible() || !menu->row(2) || menu->row(2)->text().trimmed() != QStringLiteral("Delete"))
+                return false;
+            QTest::mousePress(menu->row(2), Qt::LeftButton);
+            return true;
+        };
+
+        // Not agreed: the slot shows empty, the file stays.
+        {
+            BoxAnswerer no(QMessageBox::No);
+            QVERIFY(deleteSlot(3));
+            QCOMPARE(no.asked.size(), 1);
+            QVERIFY2(no.asked[0].contains(QStringLiteral("CQ3.jpg")), qPrintable(no.asked[0]));
+        }
+        QVERIFY(p->imgCQ73[3]->pixmap().isNull());
+        QVERIFY(st.g()->slotTag(3).isEmpty());
+        QVERIFY(QFile::exists(three));
+        QCOMPARE(trashed(QStringLiteral("CQ3.jpg")), 0);
+        // The empty slot opens no viewer.
+        QTest::mouseClick(p->imgCQ73[3], Qt::LeftButton);
+        QVERIFY(!PictureViewer::current());
+
+        // Shown again, then agreed: into the trash.
+        st.g()->cmdCQs_Click(0);
+        QVERIFY(!p->imgCQ73[3]->pixmap().isNull());
+        {
+            BoxAnswerer yes(QMessageBox::Yes);
+            QVERIFY(deleteSlot(3));
+            QCOMPARE(yes.asked.size(), 1);
+        }
+        QVERIFY(!QFile::exists(three));
+        QCOMPARE(trashed(QStringLiteral("CQ3.jpg")), 1);
+        QVERIFY(p->imgCQ73[3]->pixmap().isNull());
+        QVERIFY(QFile::exists(four));
+        QVERIFY(!p->imgCQ73[4]->pixmap().isNull());
+        QCOMPARE(st.app.settings.SelectedCQSlot, qint16(4));
+        QCOMPARE(p->shpSelect->geometry(), marker);
+
+        // A slot without a file asks nothing; the 73 gallery's own file of
+        // the same number is not touched.
+        QDir(st.data.path()).mkpath(QStringLiteral("73images"));
+        const QString seventyThree = st.file(QStringLiteral("73images/733.jpg"));
+        QVERIFY(PicSave::SavePicture(picture(400, 300), seventyThree, 1, 90));
+        {
+            BoxAnswerer yes(QMessageBox::Yes);
+            QVERIFY(deleteSlot(3));
+            QVERIFY(yes.asked.isEmpty());
+        }
+        QVERIFY(QFile::exists(seventyThree));
     }
 
     void editorMakesASlotPicture()

@@ -2,6 +2,7 @@
 // history picker and the saved messages with the replace banner.
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/panes.h"
+#include "mainwindow/textpage.h"
 #include "panes/messagepage.h"
 #include "panes/panesowner.h"
 #include "services/appstate.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -163,6 +165,71 @@ private Q_SLOTS:
         st.page()->cmdSaveMsg_Click();
         QVERIFY(!QFile::exists(st.savedPath()));
         QCOMPARE(st.shown.size(), 1);
+    }
+
+    // The page's Clear and Speak buttons, each on its own box.
+    void clearAndSpeakButtons()
+    {
+        Station st;
+        TextPage *t = st.text();
+        t->txtRxText->setPlainText(QStringLiteral("received"));
+        t->txtTxText->setPlainText(QStringLiteral("to send"));
+        QTest::mouseClick(t->speakButton.cmd, Qt::LeftButton);
+        QTest::mouseClick(t->txSpeakButton.cmd, Qt::LeftButton);
+        QCOMPARE(st.spoken, (QStringList{"received", "to send"}));
+
+        QTest::mouseClick(t->rxClearButton.cmd, Qt::LeftButton);
+        QVERIFY(t->txtRxText->toPlainText().isEmpty());
+        QCOMPARE(t->txtTxText->toPlainText(), QStringLiteral("to send"));
+        QTest::mouseClick(t->txClearButton.cmd, Qt::LeftButton);
+        QVERIFY(t->txtTxText->toPlainText().isEmpty());
+        // An empty box says nothing.
+        QTest::mouseClick(t->speakButton.cmd, Qt::LeftButton);
+        QTest::mouseClick(t->txSpeakButton.cmd, Qt::LeftButton);
+        QCOMPARE(st.spoken.size(), 2);
+    }
+
+    // The picker as it is opened and clicked: one row per entry, a saved
+    // text's line breaks shown as blanks in its row but kept when taken,
+    // fewer rows after a longer list, and a single empty row for none.
+    void pickerRows()
+    {
+        Station st;
+        TextPage *t = st.text();
+        for (int i = 1; i <= 4; ++i)
+            st.writeHistory(QStringLiteral("2024061515450%1 de QQ9QQ.txt").arg(i), QStringLiteral("Arial_20_True_True"),
+                            QStringLiteral("message %1").arg(i));
+        QTest::mouseClick(t->lblMsg30, Qt::LeftButton);
+        QCOMPARE(st.page()->PickerKind, 1);
+        QCOMPARE(t->lblMenu.size(), 4);
+        QVERIFY(t->picMenu->isVisibleTo(st.window.get()));
+        // Rows stacked inside the panel, none over another.
+        for (int k = 1; k < t->lblMenu.size(); ++k)
+            QVERIFY(t->lblMenu.at(k)->geometry().top() >= t->lblMenu.at(k - 1)->geometry().bottom());
+        QVERIFY(t->picMenu->rect().contains(t->lblMenu.last()->geometry()));
+
+        QDir(st.data.path()).mkpath(QStringLiteral("SavedMsg"));
+        QFile f(st.savedPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(Utf16LeWithBom(QStringLiteral("two\nlines***short")));
+        f.close();
+        QTest::mouseClick(t->lblSavedMsg, Qt::LeftButton);
+        QCOMPARE(st.page()->PickerKind, 2);
+        QCOMPARE(t->lblMenu.size(), 2);
+        QCOMPARE(t->lblMenu.at(0)->text(), QStringLiteral("two  lines"));
+        QTest::mouseClick(t->lblMenu.at(0), Qt::LeftButton);
+        QVERIFY(!t->picMenu->isVisibleTo(st.window.get()));
+        QCOMPARE(t->txtTxText->toPlainText(), QStringLiteral("two\nlines"));
+
+        // No saved messages: one empty row that takes nothing.
+        QFile::remove(st.savedPath());
+        t->txtTxText->setPlainText(QStringLiteral("kept"));
+        QTest::mouseClick(t->lblSavedMsg, Qt::LeftButton);
+        QCOMPARE(t->lblMenu.size(), 1);
+        QVERIFY(t->lblMenu.at(0)->text().isEmpty());
+        QTest::mouseClick(t->lblMenu.at(0), Qt::LeftButton);
+        QVERIFY(!t->picMenu->isVisibleTo(st.window.get()));
+        QCOMPARE(t->txtTxText->toPlainText(), QStringLiteral("kept"));
     }
 
     void oneSpeechAtATime()

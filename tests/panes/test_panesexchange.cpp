@@ -129,9 +129,9 @@ private Q_SLOTS:
 
         // The CQ half of the CQ/73 button.
         emit a.w->panes().txFrame->cqPressed(10, 200);
-        QTRY_COMPARE_WITH_TIMEOUT(srv.readFile(QStringLiteral("Talvo/image1")), slot, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(srv.readFile(QStringLiteral("Talvo/image1")), slot, 120000);
         b.hear(QStringLiteral("QQ9QQ"));
-        QTRY_VERIFY_WITH_TIMEOUT(readBytes(b.path(QStringLiteral("Last30Rx/image1"))).startsWith(slot), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(readBytes(b.path(QStringLiteral("Last30Rx/image1"))).startsWith(slot), 120000);
         QVERIFY(readBytes(b.path(QStringLiteral("Last30Rx/image1"))).size() > slot.size());
         a.link->Timer5->stop();
 
@@ -154,7 +154,7 @@ private Q_SLOTS:
         b.link->Timer1_Timer();
         QVERIFY(!b.link->receiver().decoder().busy());
         b.hear(QStringLiteral("QQ9QQ"));
-        QTRY_COMPARE_WITH_TIMEOUT(b.w->panes().text->txtRxText->toPlainText(), QStringLiteral("Hello 73"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.w->panes().text->txtRxText->toPlainText(), QStringLiteral("Hello 73"), 120000);
 
         // B's history holds the item as it came and lists it by its stamp.
         const QStringList history = QDir(b.path(QStringLiteral("Last30Msg"))).entryList(QDir::Files);

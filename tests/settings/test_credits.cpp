@@ -5,6 +5,8 @@
 
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -70,14 +72,21 @@ private Q_SLOTS:
         w.lblForward_Click();
         QCOMPARE(w.CurrentContributor(), 1);
 
-        // The next automatic step comes a whole interval after a press.
+        // The next automatic step comes a whole interval after a press, not
+        // at the tick planned before it. No events run between the start and
+        // the press, so that tick cannot slip in first however busy the
+        // machine; unrestarted, it would come about 400 ms after the press
+        // (at once, should the sleep overrun).
         w.timer()->setInterval(1000);
         w.timer()->start();
-        QTest::qWait(600);
+        QThread::msleep(600);
         w.lblForward_Click();            // contributor 2, timer restarted
-        QTest::qWait(600);               // the old tick would have come by now
+        QElapsedTimer sincePress;
+        sincePress.start();
         QCOMPARE(w.CurrentContributor(), 2);
-        QTRY_COMPARE_WITH_TIMEOUT(w.CurrentContributor(), 3, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.CurrentContributor(), 3, 30000);
+        // A coarse timer may fire up to 5 % early.
+        QVERIFY2(sincePress.elapsed() >= 900, qPrintable(QString::number(sincePress.elapsed())));
 
         // Closing stops the timer; reopening starts at 1.
         w.close();

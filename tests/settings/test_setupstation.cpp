@@ -178,11 +178,11 @@ private Q_SLOTS:
         st.settings->showSetup();
         frmSetup *setup = st.settings->setup();
         setup->cmdTune_Click();
-        QTRY_VERIFY(st.modem->pttKeyed());
+        QTRY_VERIFY_WITH_TIMEOUT(st.modem->pttKeyed(), 20000);
         QVERIFY(setup->tuneOn());
         QPointer<frmSetup> guard(setup);
         setup->cmdCloseMe_Click();
-        QTRY_VERIFY_WITH_TIMEOUT(!st.modem->pttKeyed(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!st.modem->pttKeyed(), 20000);
         QVERIFY(!st.state.tuneActive());
     }
 
@@ -190,17 +190,20 @@ private Q_SLOTS:
     {
         ModemAir::Settings as;
         as.speed = 20;
-        Station st(srv, ModemAir::create(as), true);
+        const auto air = ModemAir::create(as);
+        Station st(srv, air, true);
         st.settings->showSetup();
         frmSetup *setup = st.settings->setup();
         setup->cmdTune_Click();
-        QTRY_VERIFY(st.events.contains(QStringLiteral("S4"))); // the tone is on the air
+        QTRY_VERIFY_WITH_TIMEOUT(st.events.contains(QStringLiteral("S4")), 20000); // the tone is on the air
         QVERIFY(st.modem->pttKeyed());
         st.events.clear();
         setup->cmdTune_Click();
         QVERIFY(st.state.tuneActive()); // while the identification is sent
-        QTRY_VERIFY_WITH_TIMEOUT(st.events.contains(QStringLiteral("N0")), 20000);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(st.events.contains(QStringLiteral("N0")), 60000);
+        // Six more seconds of air bring nothing more.
+        const double end = air->elapsedSeconds();
+        QTRY_VERIFY_WITH_TIMEOUT(air->elapsedSeconds() >= end + 6, 60000);
         // The stop, one identification, its end; no data-sent notice.
         QCOMPARE(st.events, (QStringList{"S0", "S1", "S0", "N0"}));
         QVERIFY(!st.modem->pttKeyed());

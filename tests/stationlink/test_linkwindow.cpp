@@ -169,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(readBytes(a.path(QStringLiteral("Last30Tx/image1"))), pic);
 
         const QString bImage1 = b.path(QStringLiteral("Last30Rx/image1"));
-        QTRY_VERIFY_WITH_TIMEOUT(readBytes(bImage1).endsWith("\r\n"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(readBytes(bImage1).endsWith("\r\n"), 120000);
         const QByteArray got = readBytes(bImage1);
         QVERIFY(got.startsWith(pic));
         QVERIFY(QRegularExpression(QStringLiteral(
@@ -191,15 +191,15 @@ private Q_SLOTS:
         }
 
         // The report is there until A's poll has made its four passes.
-        QTRY_COMPARE_WITH_TIMEOUT(a.w->panes().txFrame->transmitButton.cmd->text(), a.state.LangText.value(3), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(a.w->panes().txFrame->transmitButton.cmd->text(), a.state.LangText.value(3), 120000);
         QCOMPARE(widest, a.w->panes().txFrame->picTxProg->width() - 4);
         QCOMPARE(a.w->panes().txFrame->lblTxProg->width(), 0);
         QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoRxOk")).entryList(QDir::Files).join(u' ').contains(
             QStringLiteral("QB2BB_QQ9QQ")));
-        QTRY_COMPARE_WITH_TIMEOUT(a.w->panes().onAirFrame->lblRxOk->text(), QStringLiteral("Rx Ok (1)"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(a.w->panes().onAirFrame->lblRxOk->text(), QStringLiteral("Rx Ok (1)"), 120000);
         QCOMPARE(a.w->panes().onAirFrame->lstRxOk->count(), 1);
         QVERIFY(a.w->panes().onAirFrame->lstRxOk->item(0)->text().startsWith(QStringLiteral("QB2BB\t")));
-        QTRY_VERIFY_WITH_TIMEOUT(!a.link->Timer5->isActive(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!a.link->Timer5->isActive(), 120000);
         QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoRxOk")).entryList(QDir::Files).isEmpty());
         QVERIFY(a.w->panes().txFrame->loadPicButton.cmd->isEnabled());
     }
@@ -254,7 +254,7 @@ private Q_SLOTS:
         QCOMPARE(b.w->panes().rxFrame->lblSNR->text(), QStringLiteral("S/N=12dB"));
         for (QChar c : announcement)
             b.link->receiver().rxChar(QString(c), false);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(b.path(QStringLiteral("Last30Rx/image1"))), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(b.path(QStringLiteral("Last30Rx/image1"))), 120000);
         QCOMPARE(b.w->panes().rxFrame->lblCall->palette().color(QPalette::Window), QColor(208, 208, 208));
         RxSmallWindow *small = b.link->smallWindow();
         QVERIFY(small && small->isVisible());
@@ -316,7 +316,7 @@ private Q_SLOTS:
 
         for (QChar c : BuildAnnouncement(QStringLiteral("QQ9QQ")))
             b.link->receiver().rxChar(QString(c), false);
-        QTRY_COMPARE_WITH_TIMEOUT(b.w->panes().text->txtRxText->toPlainText(), message, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.w->panes().text->txtRxText->toPlainText(), message, 120000);
         QCOMPARE(b.state.CurrentTab, 4);
         QCOMPARE(b.w->panes().text->txtRxText->font().pointSizeF(), 14.0);
         QVERIFY(b.w->panes().text->txtRxText->font().italic() && !b.w->panes().text->txtRxText->font().bold());

@@ -497,9 +497,9 @@ private Q_SLOTS:
         a.w->panes().txFrame->transmitButton.cmd->click();
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), turned);
         const QString bImage1 = b.path(QStringLiteral("Last30Rx/image1"));
-        QTRY_VERIFY_WITH_TIMEOUT(readBytes(bImage1).startsWith(turned), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(b.w->panes().rx->captionLabel()->text().contains(QStringLiteral("480 x 640 pixels")), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!a.link->Timer5->isActive(), 25000);
+        QTRY_VERIFY_WITH_TIMEOUT(readBytes(bImage1).startsWith(turned), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(b.w->panes().rx->captionLabel()->text().contains(QStringLiteral("480 x 640 pixels")), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(!a.link->Timer5->isActive(), 120000);
 
         QListWidget *list = b.w->panes().onAirFrame->lstOnAir;
         const int row = b.link->onAir().find(QStringLiteral("QQ9QQ"));

@@ -274,20 +274,31 @@ private Q_SLOTS:
     // The history does not move and no empty item is shown or confirmed.
     void fullDiskKeepsTheHistory()
     {
-        srv.writeFile(QStringLiteral("qa/Talvo/image1"), pictureBytes(320, 240));
-        const QByteArray first = readBytes(image1());
-        const QByteArray second = readBytes(HistoryFile(ReceivedHistoryFolder(app), 2));
+        const QByteArray pic = pictureBytes(320, 240);
+        QVERIFY(pic.size() > 1000);
+        srv.writeFile(QStringLiteral("qa/Talvo/image1"), pic);
+        // Two items already received: they stay where they are.
+        const QString folder = ReceivedHistoryFolder(app);
+        const QByteArray first = pictureBytes(16, 16) + "***QC3CC-TALVO-*S/N=3dB*01/02/2024  1:00 pm\r\n";
+        const QByteArray second = pictureBytes(8, 8, "PNG") + "***QD4DD-TALVO-*S/N=5dB*01/01/2024  2:00 pm\r\n";
+        QVERIFY(writeBytes(HistoryFile(folder, 1), first));
+        QVERIFY(writeBytes(HistoryFile(folder, 2), second));
+        QFile::remove(HistoryFile(folder, 3));
         const QString report = QStringLiteral("TalvoRxOk/QB2BB_QA1ABC_52--15_4--13_Bob_.txt");
         QFile::remove(srv.root() + u'/' + report);
+        view.hideStatus();
+        view.sender.clear();
         {
             FileSizeLimit full(1000);
             QVERIFY(full.active());
             announce(QStringLiteral("QA1ABC"));
         }
-        QCOMPARE(readBytes(image1()), first);
-        QCOMPARE(readBytes(HistoryFile(ReceivedHistoryFolder(app), 2)), second);
+        QCOMPARE(readBytes(HistoryFile(folder, 1)), first);
+        QCOMPARE(readBytes(HistoryFile(folder, 2)), second);
+        QVERIFY(!QFile::exists(HistoryFile(folder, 3)));
         QVERIFY(view.statusShown && view.statusRed);
         QCOMPARE(view.status, QStringLiteral("  The received item could not be stored  "));
+        QVERIFY(view.sender.isEmpty());  // nothing shown
         QVERIFY(infos.isEmpty());  // the server is fine
         QVERIFY(!srv.exists(report));
     }

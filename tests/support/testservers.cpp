@@ -165,11 +165,11 @@ void TestServers::killFtp()
     m_ftpPid = 0;
 }
 
-bool TestServers::waitForPort(int port, int ms)
+bool TestServers::waitForPort(int port, int ms, qint64 pid)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms) {
+    while (t.elapsed() < ms && alive(pid)) {
         QTcpSocket s;
         s.connectToHost(QHostAddress::LocalHost, quint16(port));
         if (s.waitForConnected(200))
@@ -195,11 +195,11 @@ bool TestServers::startFtp()
                      log);
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 15000) {
+    while (t.elapsed() < 60000) {  // room for a busy machine
         QFile f(portFile);
         if (f.open(QIODevice::ReadOnly)) {
             m_ftpPort = f.readAll().trimmed().toInt();
-            if (m_ftpPort > 0 && waitForPort(m_ftpPort, 5000))
+            if (m_ftpPort > 0 && waitForPort(m_ftpPort, 30000, m_ftpPid))
                 return true;
         }
         if (!alive(m_ftpPid))
@@ -251,7 +251,7 @@ bool TestServers::startApache()
         f.close();
         m_webPid = spawn(apache, {QStringLiteral("-DFOREGROUND"), QStringLiteral("-f"), confPath},
                          base + QStringLiteral("/logs/apache.out"));
-        if (waitForPort(m_webPort, 10000) && alive(m_webPid))
+        if (waitForPort(m_webPort, 60000, m_webPid) && alive(m_webPid))
             return true;
         stopPid(m_webPid);
     }

@@ -46,7 +46,9 @@ public:
 private:
     bool startFtp();
     bool startApache();
-    static bool waitForPort(int port, int ms);
+    // True once the port takes connections; false after `ms` or as soon as
+    // the server process `pid` has ended.
+    static bool waitForPort(int port, int ms, qint64 pid);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     qint64 m_ftpPid = 0;

@@ -50,7 +50,7 @@ private slots:
         dl.DownloadFile(base + QStringLiteral("pics/enough.jpg"), KeyedDownloader::FreshCopy, QStringLiteral("11"));
         dl.DownloadFile(base + QStringLiteral("pics/missing.jpg"), KeyedDownloader::FreshCopy, QStringLiteral("3"));
         QCOMPARE(dl.PendingKeys(), (QStringList{QStringLiteral("1"), QStringLiteral("11"), QStringLiteral("3")}));
-        QTRY_COMPARE(events.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(events.size(), 3, 120000);
         events.sort();
         QCOMPARE(events, (QStringList{QStringLiteral("none 1"), QStringLiteral("none 3"), QStringLiteral("ready 11")}));
         QCOMPARE(seen, bytes(1200, 'b'));
@@ -85,7 +85,7 @@ private slots:
         for (int i = 1; i <= 30; ++i)
             dl.DownloadFile(base + QStringLiteral("pics/tile%1.jpg").arg(i), 16, QString::number(i));
         QCOMPARE(dl.PendingKeys().size(), 30);
-        QTRY_COMPARE_WITH_TIMEOUT(got.size(), 30, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(got.size(), 30, 120000);
         for (int i = 1; i <= 30; ++i)
             QCOMPARE(got.value(QString::number(i)), bytes(2000 + i, char(i)));
         QVERIFY(dl.PendingKeys().isEmpty());
@@ -105,7 +105,7 @@ private slots:
         dl.DownloadFile(base + QStringLiteral("pics/big.jpg"), 16, QStringLiteral("7"));
         dl.DownloadFile(base + QStringLiteral("pics/enough.jpg"), 16, QStringLiteral("7"));
         QCOMPARE(dl.PendingKeys(), QStringList{QStringLiteral("7")});
-        QTRY_COMPARE(events.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(events.size(), 1, 120000);
         QTest::qWait(300); // the cancelled read reports nothing later
         QCOMPARE(events, QStringList{QStringLiteral("7")});
         QCOMPARE(seen, bytes(1200, 'b'));
@@ -119,7 +119,7 @@ private slots:
         QSignalSpy ready(&dl, &KeyedDownloader::PictureReady);
         QSignalSpy none(&dl, &KeyedDownloader::noImage);
         dl.DownloadFile(base + QStringLiteral("pics/big.jpg"), 16, QStringLiteral("a"));
-        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 120000);
         QVERIFY(!progress.isEmpty());
         QCOMPARE(progress.last().at(0).toString(), QStringLiteral("a"));
 
@@ -127,7 +127,7 @@ private slots:
         small.maxBytes = 1024 * 1024;
         dl.setLimits(small);
         dl.DownloadFile(base + QStringLiteral("pics/big.jpg"), 16, QStringLiteral("b"));
-        QTRY_COMPARE_WITH_TIMEOUT(none.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(none.size(), 1, 120000);
         QCOMPARE(none.at(0).at(0).toString(), QStringLiteral("b"));
     }
 

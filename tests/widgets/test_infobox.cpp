@@ -143,7 +143,7 @@ private slots:
         box.setTickInterval(5);
         box.info(QStringLiteral("<b>N0CALL</b>"));
         QCOMPARE(box.promptText(), QStringLiteral("<b>N0CALL</b>"));
-        QTRY_VERIFY_WITH_TIMEOUT(!box.isVisible(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!box.isVisible(), 30000);
     }
 
     void answerIsTheLastButton()

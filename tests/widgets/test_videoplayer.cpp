@@ -124,8 +124,9 @@ private slots:
         st.settings.VideoMuted = true;
         VideoPlayer *p = VideoPlayer::startup(st, mp4, 1);
         QVERIFY(p && p->isVisible());
-        // The video area paints once the first frame has come.
-        QVERIFY(p->videoArea()->updatesEnabled());
+        // The video area paints once the first frame has come (later than
+        // the start-up's wait on a busy machine).
+        QTRY_VERIFY_WITH_TIMEOUT(p->videoArea()->updatesEnabled(), 30000);
         QCOMPARE(p->windowTitle(), QStringLiteral("Talvo Video"));
         // fixed size: minimise and close, no maximise
         QVERIFY(!(p->windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -146,13 +147,13 @@ private slots:
         QCOMPARE(p->volume(), 95);
         p->imgPausePlay_Click();
         QVERIFY(p->paused());
-        QTRY_COMPARE(p->player()->playbackState(), QMediaPlayer::PausedState);
+        QTRY_COMPARE_WITH_TIMEOUT(p->player()->playbackState(), QMediaPlayer::PausedState, 30000);
         p->imgPausePlay_Click();
-        QTRY_COMPARE(p->player()->playbackState(), QMediaPlayer::PlayingState);
+        QTRY_COMPARE_WITH_TIMEOUT(p->player()->playbackState(), QMediaPlayer::PlayingState, 30000);
 
         // The window closes itself at the end of the media.
         QPointer<VideoPlayer> guard(p);
-        QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard || !guard->isVisible(), 60000);
     }
 
     // A reception starts the player again while it still plays: the second
