@@ -5,6 +5,7 @@
 #include "services/filesave.h"
 #include "services/frequency.h"
 #include "services/sharedserver.h"
+#include "services/unicodefile.h"
 
 #include <QFile>
 #include <QLocale>
@@ -220,6 +221,9 @@ void readLines(const QStringList &input, SettingsRecord &r, SecretStore *secrets
 
 void normalise(SettingsRecord &r)
 {
+    // A file too short to hold line 26 reads like one whose line 26 is empty.
+    if (r.LanguageName.isEmpty())
+        r.LanguageName = QStringLiteral("English");
     if (r.CQTextEffect == -1)
         r.CQTextEffect = 1;
     if (r.SelectedCQSlot < 1 || r.SelectedCQSlot > 16)
@@ -259,7 +263,9 @@ void load(const QByteArray &bytes, SettingsRecord &r, SecretStore *secrets)
     // A file that holds a value outside Windows-1252 was written as UTF-8
     // with a byte-order mark; every other file is Windows-1252.
     static const QByteArray kBom("\xEF\xBB\xBF");
-    QString text = bytes.startsWith(kBom) ? QString::fromUtf8(bytes.mid(3)) : FromAnsi(bytes);
+    // Only the file's own first three bytes are the mark: a value that
+    // begins with U+FEFF keeps it.
+    QString text = bytes.startsWith(kBom) ? FromUtf8Exactly(bytes.mid(3)) : FromAnsi(bytes);
     QStringList lines;
     if (!text.isEmpty()) {
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
