@@ -19,7 +19,7 @@ packages=(
   fonts-liberation2 fonts-ipafont-gothic
 )
 test_packages=(
-  python3-pyftpdlib apache2 pulseaudio pulseaudio-utils ffmpeg xvfb xauth
+  python3-pyftpdlib python3-openssl apache2 pulseaudio pulseaudio-utils ffmpeg xvfb xauth
 )
 [ "$mode" = test ] && packages+=("${test_packages[@]}")
 

@@ -260,6 +260,32 @@ private Q_SLOTS:
         QCOMPARE(a.link->failureBoxesShown.size(), 1);
     }
 
+    // The TX image server offers no TLS: the upload goes through and the
+    // status panel says the login was unencrypted. Once the server is known
+    // to have taken TLS (as a TLS login records it), the same login without
+    // TLS is refused and the panel names the server.
+    void uploadWithoutTls()
+    {
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        Station a(srv);
+        const QString jpg = a.file(QStringLiteral("one.jpg"), pictureBytes(100, 80));
+        a.link->DragDrop(jpg);
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), readBytes(jpg));
+        QVERIFY(a.link->failureBoxesShown.isEmpty());
+        UniLabel *panel = a.w->panes().status->lblMsg;
+        QVERIFY2(panel->text().contains(QStringLiteral("Unencrypted FTP login to ") + srv.ftpHost()),
+                 qPrintable(panel->text()));
+
+        QVERIFY(writeBytes(a.path(QStringLiteral("FtpTlsServers.lst")), srv.ftpHost().toLatin1() + "\r\n"));
+        const QString other = a.file(QStringLiteral("two.jpg"), pictureBytes(120, 80));
+        a.link->DragDrop(other);
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), readBytes(jpg)); // not replaced
+        QCOMPARE(a.link->failureBoxesShown.size(), 1);
+        QVERIFY2(panel->text().contains(srv.ftpHost()) && panel->text().contains(QStringLiteral("refused")),
+                 qPrintable(panel->text()));
+    }
+
     // Left clicks open the item of the visible pane; right clicks build the menus.
     void clicksAndMenus()
     {
