@@ -33,6 +33,10 @@ function(talvo_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # A build that runs much slower (the sanitizers' one) stretches every limit.
+  if(TALVO_TEST_TIMEOUT_SCALE)
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${TALVO_TEST_TIMEOUT_SCALE}")
+  endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TALVO_TEST_SUPPORT=${CMAKE_SOURCE_DIR}/tests/support;TALVO_ASSETS=${CMAKE_SOURCE_DIR}/assets")
   if(T_LABELS)
