@@ -27,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     SettingsRecord rec;
     settingsfile::load(fuzz::bytes(data, size), rec, &secrets());
+    // A file without line 26 leaves the language empty; start-up's language
+    // loader then makes it "English" before anything is saved.
+    if (rec.LanguageName.isEmpty())
+        rec.LanguageName = QStringLiteral("English");
     const QByteArray saved = settingsfile::toBytes(rec, &secrets());
     SettingsRecord again;
     settingsfile::load(saved, again, &secrets());

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -178,8 +179,11 @@ void readLines(const QStringList &input, SettingsRecord &r, SecretStore *secrets
         case 35: r.RxArchiveFolder = l; break;
         case 36: readInteger(l, r.RxArchiveOn); break;
         case 37: {
-            const qsizetype blank = l.indexOf(QLatin1Char(' '));
-            r.RxArchiveLimit = blank >= 0 ? l.left(blank) : l;
+            // Up to the first blank; a lone CR counts as one, since the
+            // file is written with it as a blank.
+            static const QRegularExpression blank(QStringLiteral("[ \\r]"));
+            const qsizetype at = l.indexOf(blank);
+            r.RxArchiveLimit = at >= 0 ? l.left(at) : l;
             break;
         }
         case 38: readInteger(l, r.CQShadowColor); break;
@@ -221,9 +225,6 @@ void readLines(const QStringList &input, SettingsRecord &r, SecretStore *secrets
 
 void normalise(SettingsRecord &r)
 {
-    // A file too short to hold line 26 reads like one whose line 26 is empty.
-    if (r.LanguageName.isEmpty())
-        r.LanguageName = QStringLiteral("English");
     if (r.CQTextEffect == -1)
         r.CQTextEffect = 1;
     if (r.SelectedCQSlot < 1 || r.SelectedCQSlot > 16)

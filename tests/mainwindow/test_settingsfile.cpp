@@ -150,6 +150,7 @@ private Q_SLOTS:
         QTest::newRow("empty 56") << 56 << "" << "UseSenderFont" << "true";
         QTest::newRow("56 false") << 56 << "false" << "UseSenderFont" << "false";
         QTest::newRow("limit with unit") << 37 << "250 MB" << "RxArchiveLimit" << "250";
+        QTest::newRow("limit up to a lone CR") << 37 << "250\rMB" << "RxArchiveLimit" << "250";
         QTest::newRow("limit zero") << 37 << "0" << "RxArchiveLimit" << "100mb";
         QTest::newRow("limit 300") << 37 << "300" << "RxArchiveLimit" << "300";
         QTest::newRow("empty language") << 26 << "" << "LanguageName" << "English";
