@@ -89,6 +89,10 @@ function(talvo_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  # A build that runs much slower (the sanitizers' one) stretches every limit.
+  if(TALVO_TEST_TIMEOUT_SCALE)
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${TALVO_TEST_TIMEOUT_SCALE}")
+  endif()
   # The offscreen screen is a 1920 x 1080 one, as on an operator's desk: every
   # window is fitted on the screen, and the default 800 x 600 would shrink
   # the larger ones.

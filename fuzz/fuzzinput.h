@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace fuzz {
 
@@ -20,6 +22,17 @@ inline QByteArray bytes(const uint8_t *data, size_t size)
 inline QString text(const uint8_t *data, size_t size)
 {
     return QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+}
+
+// A property of the format that an input breaks (a round trip that does not
+// give back what it started from): the target stops as a crash would, so
+// that both the corpus replay and the fuzzer report the input.
+inline void require(bool holds, const char *what)
+{
+    if (!holds) {
+        std::fprintf(stderr, "broken: %s\n", what);
+        std::abort();
+    }
 }
 
 inline void ensureApplication()

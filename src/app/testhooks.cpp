@@ -3,13 +3,13 @@
 #include "digisites/mapwindow.h"
 #include "mainwindow/mainwindow.h"
 #include "modem/modem.h"
+#include "services/filesave.h"
 #include "widgets/unicontrols.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTimer>
 
 namespace testhooks {
@@ -86,8 +86,7 @@ void install(MainWindow &w, const std::function<void(const QString &path)> &load
             const QString now = describeWindowState(w) + describeMap(mapWindow ? mapWindow() : nullptr);
             if (now == *last)
                 return;
-            QSaveFile f(stateFile);
-            if (f.open(QIODevice::WriteOnly) && f.write(now.toUtf8()) >= 0 && f.commit())
+            if (WriteWholeFile(stateFile, now.toUtf8()))
                 *last = now;
         });
         timer->start(100);

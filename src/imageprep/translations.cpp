@@ -1,6 +1,7 @@
 #include "translations.h"
 
 #include "mainwindow/filehelpers.h"
+#include "services/unicodefile.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -48,9 +49,7 @@ QString FromStoredText(const QString &text)
 TranslationTable ReadTranslations(const QByteArray &bytes)
 {
     TranslationTable table;
-    QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+    const QString text = FromUtf16LeBytes(bytes);
     if (text.isEmpty())
         return table;
     QStringList pieces = text.split(QStringLiteral("\r\n"));

@@ -92,6 +92,11 @@ MainWindow::MainWindow(AppState &state, Modem *modemIn, const Ports &ports, QWid
         if (m_infoBox)
             m_infoBox->info(prompt, this);
     };
+    // The network layer's notices (a login in clear text, a refused one).
+    m_state.showStatusNotice = [this](const QString &text, bool red) {
+        m_panes.status->showNotice(text, 14 * m_state.settings.GuiScale, red);
+        m_panes.status->startHideTimer();
+    };
     m_state.TxProgress = this;
     m_state.LanguageCaptions = this;
 }
@@ -103,6 +108,7 @@ MainWindow::~MainWindow()
     if (m_state.LanguageCaptions == this)
         m_state.LanguageCaptions = nullptr;
     m_state.showInfoBox = nullptr;
+    m_state.showStatusNotice = nullptr;
     m_menus.reset();
     delete m_tooltip.data();
     delete m_infoBox.data();

@@ -1,6 +1,7 @@
 #include "secretstore.h"
 
 #include "services/filesave.h"
+#include "services/unicodefile.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -144,5 +145,5 @@ std::optional<QString> SecretStore::unprotect(const QString &line)
         m_unreadable.insert(line);
         return std::nullopt;
     }
-    return QString::fromUtf8(msg);
+    return FromUtf8Exactly(msg);   // a password may begin with U+FEFF
 }

@@ -5,9 +5,11 @@
 #include "services/filesave.h"
 #include "services/frequency.h"
 #include "services/sharedserver.h"
+#include "services/unicodefile.h"
 
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -177,8 +179,11 @@ void readLines(const QStringList &input, SettingsRecord &r, SecretStore *secrets
         case 35: r.RxArchiveFolder = l; break;
         case 36: readInteger(l, r.RxArchiveOn); break;
         case 37: {
-            const qsizetype blank = l.indexOf(QLatin1Char(' '));
-            r.RxArchiveLimit = blank >= 0 ? l.left(blank) : l;
+            // Up to the first blank; a lone CR counts as one, since the
+            // file is written with it as a blank.
+            static const QRegularExpression blank(QStringLiteral("[ \\r]"));
+            const qsizetype at = l.indexOf(blank);
+            r.RxArchiveLimit = at >= 0 ? l.left(at) : l;
             break;
         }
         case 38: readInteger(l, r.CQShadowColor); break;
@@ -259,7 +264,9 @@ void load(const QByteArray &bytes, SettingsRecord &r, SecretStore *secrets)
     // A file that holds a value outside Windows-1252 was written as UTF-8
     // with a byte-order mark; every other file is Windows-1252.
     static const QByteArray kBom("\xEF\xBB\xBF");
-    QString text = bytes.startsWith(kBom) ? QString::fromUtf8(bytes.mid(3)) : FromAnsi(bytes);
+    // Only the file's own first three bytes are the mark: a value that
+    // begins with U+FEFF keeps it.
+    QString text = bytes.startsWith(kBom) ? FromUtf8Exactly(bytes.mid(3)) : FromAnsi(bytes);
     QStringList lines;
     if (!text.isEmpty()) {
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));

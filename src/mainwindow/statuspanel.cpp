@@ -43,6 +43,9 @@ void StatusPanel::setLayout(const QRect &panel, double points)
 
 void StatusPanel::showStatus(const QString &text, double points)
 {
+    // A new text owns the panel: the hiding an earlier notice started (a
+    // login notice shortly before the sign-off, say) does not cut it short.
+    Timer2->stop();
     setBackground(lblMsg, QColor(0, 255, 0));
     lblMsg->setText(text);
     lblMsg->setFont(arial(points, true));

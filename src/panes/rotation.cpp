@@ -2,10 +2,10 @@
 
 #include "services/ansi.h"
 #include "services/filekind.h"
+#include "services/filesave.h"
 #include "services/pictures.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTransform>
 
 namespace panes {
@@ -46,8 +46,7 @@ RotateResult RotateReceivedItem(const QString &path, int turns, QImage *rotated)
     if (!EncodePicture(result, PicSave::Jpeg, 100, &out))
         return RotateResult::WriteFailed;
     out += ToAnsi(QStringLiteral("***") + trailer + QStringLiteral("\r\n"));
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
+    if (!WriteWholeFile(path, out))
         return RotateResult::WriteFailed;
     if (rotated)
         *rotated = result;

@@ -1,11 +1,13 @@
 #include "appstate.h"
 #include "language.h"
 
+#include "ftptls.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 
-AppState::AppState()
+AppState::AppState() : m_ftpTls(std::make_unique<FtpTlsRecord>(*this))
 {
     LangText.resize(kLanguageTexts + 1);
     MenuItems.resize(18);
@@ -42,6 +44,21 @@ void AppState::info(const QString &prompt) const
         showInfoBox(prompt);
     else
         qInfo().noquote() << "Talvo:" << prompt;
+}
+
+void AppState::statusNotice(const QString &text, bool red) const
+{
+    if (showStatusNotice)
+        showStatusNotice(text, red);
+    else
+        qInfo().noquote() << "Talvo:" << text.trimmed();
+}
+
+AppState::~AppState() = default;
+
+net::FtpTlsMemory *AppState::ftpTls() const
+{
+    return m_ftpTls.get();
 }
 
 namespace {

@@ -11,17 +11,23 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 // The program version of the caption and the language files' header line.
 inline constexpr char kProgramVersion[] = "2.44";
 
 class UploadProgressView;
 class LanguageView;
+class FtpTlsRecord;
+namespace net {
+class FtpTlsMemory;
+}
 
 class AppState : public QObject {
     Q_OBJECT
 public:
     AppState();
+    ~AppState() override;
 
     // Folders. DataFolder is writable per-user data; ProgramFolder holds the
     // installed, read-only assets (languages, help, maps, sounds, skins).
@@ -117,6 +123,15 @@ public:
     // at its timed box; until then (and in tests) messages go to the log.
     std::function<void(const QString &prompt)> showInfoBox;
     void info(const QString &prompt) const;
+    // Where a notice of the network layer goes (a login in clear text, a
+    // refused one): the main window points this at its status panel; until
+    // then (and in tests) notices go to the log.
+    std::function<void(const QString &text, bool red)> showStatusNotice;
+    void statusNotice(const QString &text, bool red) const;
+
+    // What the FTP logins know of the servers' TLS; every login of the
+    // program passes it (net::FtpLogin::tls).
+    net::FtpTlsMemory *ftpTls() const;
 
     // The program that speaks texts in a child process (this program itself;
     // empty in tests, which then speak nothing).
@@ -145,6 +160,7 @@ signals:
     void usersChanged(const QStringList &rows);
 
 private:
+    std::unique_ptr<FtpTlsRecord> m_ftpTls;
     bool m_uploadFailed = false;
     QString m_modemMode;
     bool m_cqMode = true;

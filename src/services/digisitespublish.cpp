@@ -88,7 +88,8 @@ namespace {
 
 net::FtpLogin digiSitesLogin(const AppState &app)
 {
-    return {app.settings.DigiSitesAddress.trimmed(), app.settings.DigiSitesUser, app.settings.DigiSitesPassword};
+    return {app.settings.DigiSitesAddress.trimmed(), app.settings.DigiSitesUser, app.settings.DigiSitesPassword,
+            app.ftpTls()};
 }
 
 // Holds the program's one upload slot for the time of an upload.

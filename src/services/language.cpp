@@ -4,7 +4,6 @@
 #include "unicodefile.h"
 
 #include <QFile>
-#include <QStringDecoder>
 #include <algorithm>
 
 namespace {
@@ -154,11 +153,7 @@ QString LanguageFileName(const QString &languageName)
 
 QStringList LanguageFileLines(const QByteArray &bytes)
 {
-    QStringDecoder utf16(QStringDecoder::Utf16LE);
-    QString text = utf16.decode(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text.split(QLatin1Char('\r'));
+    return FromUtf16LeBytes(bytes).split(QLatin1Char('\r'));
 }
 
 bool CheckLanguageVersion(const QStringList &fileLines, const QString &version)

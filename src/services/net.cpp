@@ -228,7 +228,9 @@ bool FtpSession::prepare()
     const QByteArray pass = m_login.password.toUtf8();
     curl_easy_setopt(e, CURLOPT_USERNAME, user.constData());
     curl_easy_setopt(e, CURLOPT_PASSWORD, pass.constData());
-    curl_easy_setopt(e, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    curl_easy_setopt(e, CURLOPT_USE_SSL, m_useSsl);
+    if (!m_login.caFile.isEmpty())
+        curl_easy_setopt(e, CURLOPT_CAINFO, QFile::encodeName(m_login.caFile).constData());
     curl_easy_setopt(e, CURLOPT_FTP_USE_EPSV, 1L);
     curl_easy_setopt(e, CURLOPT_TRANSFERTEXT, 0L);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "ftp");
@@ -261,6 +263,7 @@ bool FtpSession::perform(void *)
     m_busy = true;
     CURLcode rc = runOn(static_cast<CURLM *>(m_multi), static_cast<CURL *>(m_easy));
     m_busy = false;
+    m_result = rc;
     if (rc != CURLE_OK) {
         m_error = QString::fromUtf8(curl_easy_strerror(rc));
         return false;
@@ -275,6 +278,7 @@ bool FtpSession::connect()
         m_error = QStringLiteral("bad FTP host");
         return false;
     }
+    m_useSsl = CURLUSESSL_ALL;
     if (!prepare())
         return false;
     CURL *e = static_cast<CURL *>(m_easy);
@@ -283,7 +287,7 @@ bool FtpSession::connect()
     const QByteArray url = urlFor(QStringLiteral("/"), true).toUtf8();
     curl_easy_setopt(e, CURLOPT_URL, url.constData());
     curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-    m_connected = perform(e);
+    m_connected = performLogin(e);
     // The folder the login starts in, as the server's PWD named it. Every
     // later command is counted from it; a server that names none (or no
     // absolute path) is taken to start at its root.
@@ -296,6 +300,41 @@ bool FtpSession::connect()
             m_home = home;
     }
     return m_connected;
+}
+
+QString FtpSession::serverName() const
+{
+    const QString host = m_host.contains(QLatin1Char(':')) ? QLatin1Char('[') + m_host + QLatin1Char(']') : m_host;
+    return host.toLower() + QLatin1Char(':') + QString::number(m_port);
+}
+
+// The login with TLS required; a server that refuses TLS (it answers AUTH
+// with an error, before any password went out) is logged in to again in
+// clear text, unless it took TLS before. Every later command keeps the
+// level the login got, so that a lost connection never comes back weaker.
+bool FtpSession::performLogin(void *easy)
+{
+    CURL *e = static_cast<CURL *>(easy);
+    if (perform(e)) {
+        if (m_login.tls)
+            m_login.tls->tlsUsed(serverName());
+        return true;
+    }
+    if (m_result != CURLE_USE_SSL_FAILED)
+        return false;   // a certificate that fails verification stays here
+    const QString server = serverName();
+    if (m_login.tls && m_login.tls->hadTls(server)) {
+        m_error = QStringLiteral("%1 took TLS before and refuses it now: login refused").arg(server);
+        m_login.tls->downgradeRefused(server, m_error);
+        return false;
+    }
+    m_useSsl = CURLUSESSL_NONE;
+    curl_easy_setopt(e, CURLOPT_USE_SSL, m_useSsl);
+    if (!perform(e))
+        return false;
+    if (m_login.tls)
+        m_login.tls->clearTextUsed(server);
+    return true;
 }
 
 bool FtpSession::quote(const QStringList &commands)

@@ -5,9 +5,10 @@
 // between polls), so timers, modem events and clicks are served meanwhile.
 //
 // FTP: passive, binary, TLS tried first, credentials passed as options (never
-// in an address, never logged). Paths count from the folder the login starts
-// in (a web space's login often starts in the user's home, not at the
-// server's root): "/" is that folder.
+// in an address, never logged). A server that refuses TLS is logged in to in
+// clear text, unless it took TLS before (see FtpTlsMemory). Paths count from
+// the folder the login starts in (a web space's login often starts in the
+// user's home, not at the server's root): "/" is that folder.
 // HTTP: http and https only (also for redirects), cache-defeating headers,
 // connect and low-speed time-outs and a size cap per call.
 
@@ -30,10 +31,32 @@ struct Limits {
     qint64 maxBytes = 64ll * 1024 * 1024;
 };
 
+// What FTP logins remember of the servers' TLS. A login asks for TLS first
+// (the password goes only over TLS then). A server that refuses it is logged
+// in to in clear text, since many web spaces offer none, and clearTextUsed()
+// tells; but a server that took TLS at an earlier login and now refuses it
+// is refused (a downgrade, as a man in the middle would cause) before the
+// password is sent. A certificate that fails verification is always refused.
+// `server` is "host:port".
+class FtpTlsMemory {
+public:
+    virtual ~FtpTlsMemory() = default;
+    virtual bool hadTls(const QString &server) = 0;
+    virtual void tlsUsed(const QString &server) = 0;
+    virtual void clearTextUsed(const QString &server) = 0;
+    // `message` names the server; it is also the session's lastError().
+    virtual void downgradeRefused(const QString &server, const QString &message) = 0;
+};
+
 struct FtpLogin {
     QString host;   // "host" or "host:port"
     QString user;
     QString password;
+    // The program's logins pass AppState::ftpTls(); without it a server that
+    // refuses TLS is logged in to in clear text unannounced.
+    FtpTlsMemory *tls = nullptr;
+    // Certificates (PEM) to trust in place of the system's; empty: the system's.
+    QString caFile = QString();
 };
 
 // "host" or "host:port" (21 when absent). Returns false for an empty host or a
@@ -94,6 +117,8 @@ private:
     // pointed at `path`.
     void *begin(const QString &path, bool dir, const QStringList &checked = {}, const QString &refusal = {});
     bool perform(void *easy);
+    bool performLogin(void *easy);
+    QString serverName() const;
     QString urlFor(const QString &absPath, bool dir) const;
     QString serverPath(const QString &name) const;
 
@@ -106,6 +131,8 @@ private:
     void *m_multi = nullptr;
     bool m_busy = false;
     bool m_connected = false;
+    long m_useSsl = 0;   // the login's TLS level (CURLUSESSL_*), kept for every later command
+    int m_result = 0;    // the last transfer's CURLcode
     QString m_cwd = QStringLiteral("/");
     QString m_home = QStringLiteral("/");
     QString m_error;

@@ -36,7 +36,7 @@ std::unique_ptr<net::FtpSession> openServerFolder(const AppState &app, const QSt
     net::Limits limits;
     limits.totalTimeoutSec = 120;
     auto s = std::make_unique<net::FtpSession>(
-        net::FtpLogin{app.ServerFtpHost, app.ServerFtpUser, app.ServerFtpPassword}, QStringLiteral("Talvo"),
+        net::FtpLogin{app.ServerFtpHost, app.ServerFtpUser, app.ServerFtpPassword, app.ftpTls()}, QStringLiteral("Talvo"),
         limits);
     if (!s->connect()) {
         qWarning().noquote() << "Shared server: cannot log in:" << s->lastError();

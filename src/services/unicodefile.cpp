@@ -2,6 +2,8 @@
 
 #include "filesave.h"
 
+#include <QStringDecoder>
+
 QByteArray Utf16LeWithBom(const QString &text)
 {
     QByteArray bytes("\xFF\xFE", 2);
@@ -22,6 +24,12 @@ QString FromUtf16LeBytes(const QByteArray &bytes)
     for (int i = start; i + 1 < bytes.size(); i += 2)
         text.append(QChar(char16_t(uchar(bytes.at(i)) | (uchar(bytes.at(i + 1)) << 8))));
     return text;
+}
+
+QString FromUtf8Exactly(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return utf8.decode(bytes);
 }
 
 bool WriteUnicodeFile(const QString &path, const QString &text)

@@ -72,7 +72,8 @@ void UploadCurrentItem(AppState &app, const QString &path)
     const SettingsRecord &s = app.settings;
     net::Limits limits;
     limits.totalTimeoutSec = 600;
-    net::FtpSession ftp({s.TxServerAddress, s.TxServerUser, s.TxServerPassword}, QStringLiteral("Talvo"), limits);
+    net::FtpSession ftp({s.TxServerAddress, s.TxServerUser, s.TxServerPassword, app.ftpTls()}, QStringLiteral("Talvo"),
+                      limits);
     if (!ftp.connect()) {
         fail(app, QStringLiteral("cannot log in to the TX image server: ") + ftp.lastError());
         return;

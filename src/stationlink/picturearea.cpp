@@ -15,6 +15,7 @@
 #include "services/appstate.h"
 #include "services/dialogs.h"
 #include "services/filekind.h"
+#include "services/filesave.h"
 #include "services/net.h"
 #include "services/pictures.h"
 #include "services/waitcursor.h"
@@ -29,7 +30,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
-#include <QSaveFile>
 
 namespace stationlink {
 
@@ -45,14 +45,15 @@ bool clipboardHasPicture()
     return d && d->hasImage();
 }
 
+// The target is replaced only by a whole copy; on any failure it keeps what
+// it held.
 bool copyFileOver(const QString &from, const QString &to)
 {
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = in.readAll();
-    QSaveFile out(to);
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    return in.error() == QFileDevice::NoError && WriteWholeFile(to, bytes);
 }
 } // namespace
 
@@ -226,7 +227,9 @@ void StationLink::SaveRxPictureAs()
     const QString folder = QFileInfo(target).absolutePath() + u'/';
     m_app.settings.LastPictureFolder = folder;
     m_app.settings.LastSaveFolder = folder;
-    copyFileOver(source, target);
+    if (!copyFileOver(source, target))
+        m_app.info(QStringLiteral("The picture could not be saved as ") + QDir::toNativeSeparators(target)
+                   + QStringLiteral("; a file of that name stays as it was."));
 }
 
 // ---- TX picture menu (3)
@@ -294,8 +297,11 @@ void StationLink::restoreOriginal()
     if (file.isEmpty() || !panes::OriginalExists(file))
         return;
     const QFileInfo fi(file);
-    if (!copyFileOver(QDir(fi.absolutePath()).filePath(QStringLiteral("[Originals]/") + fi.fileName()), file))
+    if (!copyFileOver(QDir(fi.absolutePath()).filePath(QStringLiteral("[Originals]/") + fi.fileName()), file)) {
+        m_app.info(QStringLiteral("The original picture could not be written over ")
+                   + QDir::toNativeSeparators(file) + QStringLiteral("; the picture stays as it was."));
         return;
+    }
     const QImage picture = LoadPictureAnyFormat(file);
     if (picture.isNull())
         return;
@@ -315,10 +321,13 @@ void StationLink::mnuRotateRx(int index)
     QImage rotated;
     // GIF and video items are refused; the item is replaced only when the
     // rotated picture and its trailer were both written.
-    if (panes::RotateReceivedItem(item, index + 1, &rotated) == panes::RotateResult::Rotated) {
+    const panes::RotateResult result = panes::RotateReceivedItem(item, index + 1, &rotated);
+    if (result == panes::RotateResult::Rotated) {
         m_panes.rx->clearPicture();
         m_panes.rx->showPicture(rotated, FitPicture(rotated.width(), rotated.height(), panes::kPaneWidth, panes::kPaneHeight));
         m_app.SelectedFile = item;
+    } else if (result == panes::RotateResult::WriteFailed) {
+        m_app.info(QStringLiteral("The rotated picture could not be written; the received picture stays as it was."));
     }
     showDropTarget();
 }

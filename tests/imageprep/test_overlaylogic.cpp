@@ -114,6 +114,7 @@ private Q_SLOTS:
         QStringList lines;
         for (int k = 0; k < 120; ++k)
             lines << (k % 7 ? QString() : QStringLiteral("Привет_мир %1").arg(k));
+        lines[0].prepend(QChar(0xFEFF));   // text, not a second byte-order mark
         const QByteArray file = utf16File(lines.join("\r\n") + "\r\n");
         QCOMPARE(utf16File(TranslationsText(ReadTranslations(file))), file);
 

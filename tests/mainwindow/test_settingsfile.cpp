@@ -183,6 +183,7 @@ private Q_SLOTS:
         QTest::newRow("empty 56") << 56 << "" << "UseSenderFont" << "true";
         QTest::newRow("56 false") << 56 << "false" << "UseSenderFont" << "false";
         QTest::newRow("limit with unit") << 37 << "250 MB" << "RxArchiveLimit" << "250";
+        QTest::newRow("limit up to a lone CR") << 37 << "250\rMB" << "RxArchiveLimit" << "250";
         QTest::newRow("limit zero") << 37 << "0" << "RxArchiveLimit" << "100mb";
         QTest::newRow("limit 300") << 37 << "300" << "RxArchiveLimit" << "300";
         QTest::newRow("empty language") << 26 << "" << "LanguageName" << "English";
@@ -273,6 +274,33 @@ private Q_SLOTS:
         QStringList l = sixtyLines();
         l[6] = QStringLiteral("Ren\u00E9");
         QCOMPARE(loaded(l).OperatorName, QStringLiteral("Ren\u00E9"));
+    }
+
+    // Only the file's own first bytes are a byte-order mark: values that
+    // begin with U+FEFF (the first line's, the passwords) keep it through
+    // saves and loads. Reading took it for a second mark and dropped it, so
+    // a password of just that character was empty after two saves.
+    void valuesBeginningWithFeff()
+    {
+        QTemporaryDir dir;
+        SecretStore secrets(dir.path());
+        const QString feff(QChar(0xFEFF));
+        SettingsRecord r;
+        r.OwnCallsign = feff + QStringLiteral("QZ1AB");
+        r.OperatorName = feff + feff;
+        r.TxServerPassword = feff;
+        r.DigiSitesPassword = feff + QStringLiteral("pw");
+        const QString path = dir.filePath(QStringLiteral("Talvo.cfg"));
+        SettingsRecord back = r;
+        for (int save = 1; save <= 2; ++save) {
+            QVERIFY(saveFile(path, back, &secrets));
+            back = SettingsRecord();
+            loadFile(path, back, &secrets);
+            QCOMPARE(back.OwnCallsign, r.OwnCallsign);
+            QCOMPARE(back.OperatorName, r.OperatorName);
+            QCOMPARE(back.TxServerPassword, r.TxServerPassword);
+            QCOMPARE(back.DigiSitesPassword, r.DigiSitesPassword);
+        }
     }
 
     void protectedLines()

@@ -2,6 +2,7 @@
 // fall-backs.
 #include "services/appstate.h"
 #include "services/language.h"
+#include "services/unicodefile.h"
 
 #include <QtTest>
 
@@ -174,6 +175,16 @@ private Q_SLOTS:
         QCOMPARE(LanguageLineText(line, &got), ok);
         if (ok)
             QCOMPARE(got, text);
+    }
+
+    // Only the file's first two bytes are a byte-order mark; a U+FEFF after
+    // them is text, at the start of the first line too.
+    void onlyTheFilesOwnMarkIsDropped()
+    {
+        const QString feff(QChar(0xFEFF));
+        QCOMPARE(LanguageFileLines(Utf16LeWithBom(feff + QStringLiteral("head\r") + feff + QStringLiteral("001 a=b"))),
+                 (QStringList{feff + QStringLiteral("head"), feff + QStringLiteral("001 a=b")}));
+        QCOMPARE(LanguageFileLines(Utf16LeWithBom(QStringLiteral("head"))), QStringList{QStringLiteral("head")});
     }
 
     void missingFrenchFallsBackToEnglish()

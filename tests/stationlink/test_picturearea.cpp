@@ -21,6 +21,7 @@
 #include "widgets/tooltip.h"
 #include "widgets/unicontrols.h"
 #include "widgets/viewer.h"
+#include "filesizelimit.h"
 #include "linktest.h"
 
 #include <QClipboard>
@@ -30,6 +31,7 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 using namespace stationlink;
@@ -260,6 +262,32 @@ private Q_SLOTS:
         QCOMPARE(a.link->failureBoxesShown.size(), 1);
     }
 
+    // The TX image server offers no TLS: the upload goes through and the
+    // status panel says the login was unencrypted. Once the server is known
+    // to have taken TLS (as a TLS login records it), the same login without
+    // TLS is refused and the panel names the server.
+    void uploadWithoutTls()
+    {
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        Station a(srv);
+        const QString jpg = a.file(QStringLiteral("one.jpg"), pictureBytes(100, 80));
+        a.link->DragDrop(jpg);
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), readBytes(jpg));
+        QVERIFY(a.link->failureBoxesShown.isEmpty());
+        UniLabel *panel = a.w->panes().status->lblMsg;
+        QVERIFY2(panel->text().contains(QStringLiteral("Unencrypted FTP login to ") + srv.ftpHost()),
+                 qPrintable(panel->text()));
+
+        QVERIFY(writeBytes(a.path(QStringLiteral("FtpTlsServers.lst")), srv.ftpHost().toLatin1() + "\r\n"));
+        const QString other = a.file(QStringLiteral("two.jpg"), pictureBytes(120, 80));
+        a.link->DragDrop(other);
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), readBytes(jpg)); // not replaced
+        QCOMPARE(a.link->failureBoxesShown.size(), 1);
+        QVERIFY2(panel->text().contains(srv.ftpHost()) && panel->text().contains(QStringLiteral("refused")),
+                 qPrintable(panel->text()));
+    }
+
     // Left clicks open the item of the visible pane; right clicks build the menus.
     void clicksAndMenus()
     {
@@ -472,6 +500,62 @@ private Q_SLOTS:
         QVERIFY(writeBytes(image1, gif));
         a.link->mnuRotateRx(0);
         QCOMPARE(readBytes(image1), gif);
+    }
+
+    // A disk that fills up while the picture area writes a file: the file
+    // keeps what it held and the operator is told. Without the check a short
+    // (or empty) file replaced it and the action reported success.
+    void pictureWritersKeepTheFileOnAFullDisk()
+    {
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        Station a(srv);
+        const QByteArray trailer = "***QQ9QQ-TALVO-*S/N=12dB*06/15/2024  9:41 am\r\n";
+        const QString image1 = a.path(QStringLiteral("Last30Rx/image1"));
+        const QByteArray received = pictureBytes(300, 200) + trailer;
+        QVERIFY(writeBytes(image1, received));
+        a.link->loadLastRx();
+        const QString copy = a.dir.filePath(QStringLiteral("copy.jpg"));
+        a.link->saveCopyDialog = [&](const QString &, const QString &) { return copy; };
+        const QString txItem = a.dir.filePath(QStringLiteral("sunset.jpg"));
+        QVERIFY(writeBytes(a.dir.filePath(QStringLiteral("[Originals]/sunset.jpg")), pictureBytes(640, 480)));
+
+        struct Writer {
+            const char *name;
+            QString file;
+            QString told;   // what the information box names
+            std::function<void()> act;
+        };
+        const Writer writers[] = {
+            {"rotate the received picture", image1, QStringLiteral("rotated picture"), [&] {
+                 a.w->lblTab_Click(1);
+                 a.link->mnuRotateRx(0);
+             }},
+            {"save a copy over an older file", copy, QStringLiteral("copy.jpg"), [&] {
+                 a.w->lblTab_Click(1);
+                 a.link->MnuRxMenuClick(1);
+             }},
+            {"restore the original", txItem, QStringLiteral("sunset.jpg"), [&] {
+                 a.state.SelectedFile = txItem;
+                 a.link->mnuTxOptionsClick(5);
+             }},
+        };
+        for (const Writer &w : writers) {
+            const QByteArray before = w.file == image1 ? received : QByteArray("what the file held before\r\n");
+            QVERIFY(writeBytes(w.file, before));
+            a.infos.clear();
+            {
+                FileSizeLimit full(100);
+                QVERIFY(full.active());
+                w.act();
+            }
+            QVERIFY2(readBytes(w.file) == before, w.name);
+            QVERIFY2(a.infos.size() == 1 && a.infos.first().contains(w.told), w.name);
+        }
+        // No temporary file is left beside any of them.
+        for (const Writer &w : writers)
+            QVERIFY2(QFileInfo(w.file).dir().entryList({QFileInfo(w.file).fileName() + QStringLiteral(".*")},
+                                                       QDir::Files | QDir::Hidden).isEmpty(), w.name);
     }
 
     // A rotates its picture and sends it; B receives the rotated picture and

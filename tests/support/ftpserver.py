@@ -1,11 +1,15 @@
 #!/usr/bin/python3
 """A real FTP server for the tests: users over one root folder.
 
-Usage: ftpserver.py ROOT USER PASSWORD PORTFILE [USER2 PASSWORD2 STARTDIR]
+Usage: ftpserver.py [--tls CERTFILE] ROOT USER PASSWORD PORTFILE [USER2 PASSWORD2 STARTDIR]
 USER starts in the root. USER2, when given, sees the same root but its login
 starts in STARTDIR below it (as a web space's login starts in the user's home),
 so that a path counted from the server's root and one counted from the login's
 start folder land in different places.
+--tls: the server also offers TLS (AUTH TLS, protected data connections;
+logins without TLS stay allowed) with a certificate of its own for 127.0.0.1,
+written to CERTFILE (PEM) for the client to trust. While CERTFILE.off exists
+the server answers AUTH as a server without TLS does.
 Binds 127.0.0.1 on a free port and writes that port to PORTFILE once it
 listens. Ends on SIGTERM.
 """
@@ -18,7 +22,7 @@ from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
-class Handler(FTPHandler):
+class StartDirs:
     start_dirs = {}
 
     def on_login(self, username):
@@ -27,19 +31,95 @@ class Handler(FTPHandler):
             self.fs.cwd = start
 
 
+class Handler(StartDirs, FTPHandler):
+    pass
+
+
+def make_certificate(certfile, keyfile):
+    """A self-signed certificate for 127.0.0.1, valid for a month."""
+    import datetime
+    import ipaddress
+    from cryptography import x509
+    from cryptography.hazmat.primitives import hashes, serialization
+    from cryptography.hazmat.primitives.asymmetric import ec
+    from cryptography.x509.oid import NameOID
+
+    key = ec.generate_private_key(ec.SECP256R1())
+    name = x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, "127.0.0.1")])
+    now = datetime.datetime.now(datetime.timezone.utc)
+    cert = (x509.CertificateBuilder()
+            .subject_name(name).issuer_name(name)
+            .public_key(key.public_key())
+            .serial_number(x509.random_serial_number())
+            .not_valid_before(now - datetime.timedelta(days=1))
+            .not_valid_after(now + datetime.timedelta(days=30))
+            .add_extension(x509.SubjectAlternativeName(
+                [x509.IPAddress(ipaddress.ip_address("127.0.0.1"))]), critical=False)
+            .add_extension(x509.BasicConstraints(ca=True, path_length=None), critical=True)
+            .sign(key, hashes.SHA256()))
+    with open(keyfile, "wb") as f:
+        f.write(key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                                  serialization.NoEncryption()))
+    with open(certfile, "wb") as f:
+        f.write(cert.public_bytes(serialization.Encoding.PEM))
+
+
+def tls_handler(certfile):
+    from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+
+    class TlsDataHandler(TLS_DTPHandler):
+        # Clients start the data connection's handshake as soon as it is
+        # open, before they send the command of the transfer; the plain data
+        # handler takes early bytes for a closed connection.
+        def readable(self):
+            if self._ssl_accepting:
+                return True
+            return super().readable()
+
+    class TlsHandler(StartDirs, TLS_FTPHandler):
+        dtp_handler = TlsDataHandler
+
+        def ftp_AUTH(self, line):
+            if os.path.exists(certfile + ".off"):
+                self.respond('500 Command "AUTH" not understood.')
+                return
+            TLS_FTPHandler.ftp_AUTH(self, line)
+
+    from OpenSSL import SSL
+
+    keyfile = certfile + ".key"
+    make_certificate(certfile, keyfile)
+    context = SSL.Context(SSL.TLS_METHOD)
+    context.use_certificate_chain_file(certfile)
+    context.use_privatekey_file(keyfile)
+    context.set_options(SSL.OP_NO_SSLv2 | SSL.OP_NO_SSLv3 | SSL.OP_NO_COMPRESSION)
+    # Clients resume the control connection's session on the data
+    # connections; without an id context OpenSSL refuses the resumption.
+    context.set_session_id(b"talvo-test-ftp")
+    TlsHandler.certfile = certfile
+    TlsHandler.keyfile = keyfile
+    TlsHandler.ssl_context = context
+    return TlsHandler
+
+
 def main():
-    root, user, password, portfile = sys.argv[1:5]
+    args = sys.argv[1:]
+    certfile = None
+    if args[:1] == ["--tls"]:
+        certfile = args[1]
+        args = args[2:]
+    root, user, password, portfile = args[0:4]
     logging.basicConfig(level=logging.WARNING)
     os.umask(0o022)
     auth = DummyAuthorizer()
     auth.add_user(user, password, root, perm="elradfmwMT")
-    handler = Handler
-    if len(sys.argv) >= 8:
-        user2, password2, start = sys.argv[5:8]
+    handler = tls_handler(certfile) if certfile else Handler
+    if len(args) >= 7:
+        user2, password2, start = args[4:7]
         start = "/" + start.strip("/")
         os.makedirs(os.path.join(root, start.lstrip("/")), mode=0o755, exist_ok=True)
         auth.add_user(user2, password2, root, perm="elradfmwMT")
-        Handler.start_dirs[user2] = start
+        StartDirs.start_dirs[user2] = start
     handler.authorizer = auth
     handler.permit_foreign_addresses = False
     handler.passive_ports = None

@@ -118,6 +118,26 @@ QString TestServers::ftpHost() const
     return QStringLiteral("127.0.0.1:%1").arg(m_ftpPort);
 }
 
+QString TestServers::ftpCertificate() const
+{
+    return m_dir ? m_dir->path() + QStringLiteral("/logs/ftp-cert.pem") : QString();
+}
+
+void TestServers::setFtpTls(bool offered)
+{
+    if (m_ftpPid <= 0) {
+        m_ftpTls = offered;
+        return;
+    }
+    const QString off = ftpCertificate() + QStringLiteral(".off");
+    if (offered) {
+        QFile::remove(off);
+    } else {
+        QFile f(off);
+        f.open(QIODevice::WriteOnly);
+    }
+}
+
 QString TestServers::webBase() const
 {
     return QStringLiteral("http://127.0.0.1:%1/").arg(m_webPort);
@@ -189,10 +209,12 @@ bool TestServers::startFtp()
     }
     const QString portFile = m_dir->path() + QStringLiteral("/logs/ftp.port");
     const QString log = m_dir->path() + QStringLiteral("/logs/ftp.log");
-    m_ftpPid = spawn(python,
-                     {script, root(), ftpUser(), ftpPassword(), portFile, ftpHomeUser(), ftpHomePassword(),
-                      ftpHomeFolder()},
-                     log);
+    QStringList args{script};
+    if (m_ftpTls)
+        args << QStringLiteral("--tls") << ftpCertificate();
+    args << root() << ftpUser() << ftpPassword() << portFile << ftpHomeUser() << ftpHomePassword()
+         << ftpHomeFolder();
+    m_ftpPid = spawn(python, args, log);
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 60000) {  // room for a busy machine
@@ -208,7 +230,7 @@ bool TestServers::startFtp()
     }
     QFile l(log);
     l.open(QIODevice::ReadOnly);
-    m_error = QStringLiteral("FTP server (pyftpdlib, python3-pyftpdlib) did not start: ")
+    m_error = QStringLiteral("FTP server (pyftpdlib, python3-pyftpdlib; with TLS also python3-openssl) did not start: ")
               + QString::fromLocal8Bit(l.readAll().right(600));
     return false;
 }

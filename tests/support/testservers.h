@@ -31,6 +31,12 @@ public:
     QString ftpHomeUser() const { return QStringLiteral("qq9qq"); }
     QString ftpHomePassword() const { return QStringLiteral("home-pass"); }
     QString ftpHomeFolder() const { return QStringLiteral("home/qq9qq"); }
+    // Before start(): whether the FTP server also offers TLS (off unless
+    // set), with a certificate of its own for 127.0.0.1 (ftpCertificate(),
+    // PEM, for the client to trust). On a running server: whether it goes on
+    // offering it; one that stops answers AUTH as a server without TLS does.
+    void setFtpTls(bool offered);
+    QString ftpCertificate() const;
     QString webBase() const;               // "http://127.0.0.1:PORT/"
     int webPort() const { return m_webPort; }
     QString accessLog() const;             // Apache's access log path
@@ -54,6 +60,7 @@ private:
     qint64 m_ftpPid = 0;
     qint64 m_webPid = 0;
     int m_ftpPort = 0;
+    bool m_ftpTls = false;
     int m_webPort = 0;
     QString m_error;
 };
