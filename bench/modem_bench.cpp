@@ -48,6 +48,7 @@ struct Options {
     bool full = false;                    // go on below 5 % success
     bool showLost = false;                // print the seed of each lost trial
     bool extras = true;                   // CPU cost and air time
+    long replay = -1;                     // run this one trial alone
 };
 
 struct Outcome {
@@ -103,9 +104,10 @@ void sweep(Mode mode, const Options &o)
 {
     std::printf("%s, fading %s\n  S/N (2500 Hz)  success   lost\n", modeName(mode), fadingName(o.fading));
     std::vector<std::pair<float, double>> rates;
-    float lowest95 = 99;
-    bool above = true;
-    for (float snr = o.from; snr >= o.to - 1e-3f; snr -= o.step) {
+    // Downwards (stopping below 5 % success unless --full), or upwards when
+    // the range is given from low to high.
+    const bool up = o.to > o.from;
+    for (float snr = o.from; up ? snr <= o.to + 1e-3f : snr >= o.to - 1e-3f; snr += up ? o.step : -o.step) {
         std::atomic<int> next{0}, ok{0};
         std::mutex mu;
         std::vector<std::string> lost;
@@ -133,12 +135,15 @@ void sweep(Mode mode, const Options &o)
         for (const auto &l : lost)
             std::printf("%s\n", l.c_str());
         std::fflush(stdout);
-        if (rate >= 0.95 && above)
-            lowest95 = snr;
-        else
-            above = false;
-        if (rate < 0.05 && !o.full)
+        if (rate < 0.05 && !o.full && !up)
             break;
+    }
+    std::sort(rates.begin(), rates.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    float lowest95 = 99;
+    for (const auto &[snr, rate] : rates) {
+        if (rate < 0.95)
+            break;
+        lowest95 = snr;
     }
     std::printf("  lowest S/N with at least 95 %% success: %+.1f dB; interpolated 50 %% %+.1f dB, "
                 "90 %% %+.1f dB, 95 %% %+.1f dB\n\n",
@@ -178,8 +183,11 @@ int main(int argc, char **argv)
             // "from:to[:step]", e.g. "20:-1" or "0:-6:0.5"
             std::sscanf(argv[++i], "%f:%f:%f", &o.from, &o.to, &o.step);
             o.step = std::max(0.1f, std::fabs(o.step));
+        } else if (a == "--replay" && more)
+            o.replay = std::atol(argv[++i]);
+        else if (a == "--full")
             o.full = true;
-        } else if (a == "--lost")
+        else if (a == "--lost")
             o.showLost = true;
         else if (a == "--no-extras")
             o.extras = false;
@@ -187,9 +195,23 @@ int main(int argc, char **argv)
             std::fprintf(stderr,
                          "usage: modem_bench [--trials N | --quick] [--threads N] [--mode GMSK|FSK-W]\n"
                          "                   [--fading none|moderate|poor|poor-flat] [--snr from:to[:step]]\n"
-                         "                   [--lost] [--no-extras]\n");
+                         "                   [--full] [--lost] [--no-extras] [--replay SEED]\n");
             return 2;
         }
+    }
+    if (o.replay >= 0) {
+        // The trial's draw, to copy into a test case.
+        std::mt19937 rng(unsigned(o.replay));
+        const std::string call = randomCallsign(rng);
+        std::uniform_real_distribution<float> offset(-50.0f, 50.0f), ppm(-200.0f, 200.0f);
+        const float off = offset(rng);
+        const float clk = ppm(rng);
+        std::printf("call %s, offset %.9g Hz, clock %.9g ppm, channel seed %u\n", call.c_str(), double(off),
+                    double(clk), unsigned(o.replay) * 7919u + 1);
+        const Outcome r = trial(o.modes.front(), o.from, unsigned(o.replay), o.fading);
+        std::printf("%s %s\n", r.ok ? "decoded" : "lost", r.call.c_str());
+        std::printf("got \"%s\"\n", r.got.c_str());
+        return r.ok ? 0 : 1;
     }
     if (!o.threads)
         o.threads = std::max(1u, std::thread::hardware_concurrency());
