@@ -1,7 +1,8 @@
 // Modem benchmark: decoding success of announcements against S/N for both
-// modes, the receiver's CPU cost, and the air time of the longest
-// announcement. Prints a table; "--trials N" sets trials per point (200),
-// "--quick" runs 40 trials per point.
+// modes (with additive noise, or on an HF fading path), the receiver's CPU
+// cost, and the air time of the longest announcement. Prints a table;
+// "--trials N" sets trials per point (200), "--quick" runs 40 trials per
+// point; see the usage text for the rest.
 
 #include "modem/channel.h"
 #include "modem/demodulator.h"
@@ -12,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cmath>
 #include <ctime>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -36,20 +39,116 @@ std::string randomCallsign(std::mt19937 &rng)
     return call;
 }
 
-bool trial(Mode mode, float snr, unsigned seed)
+struct Options {
+    int trials = 200;
+    unsigned threads = 0;
+    std::vector<Mode> modes{Mode::Gmsk, Mode::FskW};
+    Fading fading = Fading::None;
+    float from = 10, to = -12, step = 1;  // S/N sweep, from high to low
+    bool full = false;                    // go on below 5 % success
+    bool showLost = false;                // print the seed of each lost trial
+    bool extras = true;                   // CPU cost and air time
+    long replay = -1;                     // run this one trial alone
+};
+
+struct Outcome {
+    bool ok = false;
+    std::string call, got;
+};
+
+Outcome trial(Mode mode, float snr, unsigned seed, Fading fading)
 {
     std::mt19937 rng(seed);
-    const std::string call = randomCallsign(rng);
+    Outcome o;
+    o.call = randomCallsign(rng);
     std::uniform_real_distribution<float> offset(-50.0f, 50.0f), ppm(-200.0f, 200.0f);
-    const Transmission t = transmit(mode, announcementFor(call));
+    const Transmission t = transmit(mode, announcementFor(o.call));
     ChannelParams cp;
     cp.snrDb = snr;
     cp.offsetHz = offset(rng);
     cp.clockPpm = ppm(rng);
     cp.signalPower = float(t.signalPower);
     cp.seed = seed * 7919u + 1;
-    const auto toks = callTokens(receive(mode, t.audio, cp));
-    return std::find(toks.begin(), toks.end(), call) != toks.end();
+    applyFading(cp, fading);
+    o.got = receive(mode, t.audio, cp);
+    const auto toks = callTokens(o.got);
+    o.ok = std::find(toks.begin(), toks.end(), o.call) != toks.end();
+    return o;
+}
+
+unsigned trialSeed(int i, float snr, Mode mode, Fading fading)
+{
+    return unsigned(i) * 1000u + unsigned(std::lround(snr * 2) + 100) * 7u + unsigned(mode)
+           + 3u * unsigned(fading) * 1000003u;
+}
+
+// S/N at which the success rate first reaches the given share, interpolated
+// between the measured points (rates listed from high S/N to low).
+float pointOf(const std::vector<std::pair<float, double>> &rates, double share)
+{
+    float last = 99;
+    for (size_t i = 0; i < rates.size(); ++i) {
+        if (rates[i].second < share) {
+            if (i == 0)
+                return 99;
+            const auto [s1, r1] = rates[i - 1];
+            const auto [s0, r0] = rates[i];
+            return float(s0 + (s1 - s0) * (share - r0) / (r1 - r0));
+        }
+        last = rates[i].first;
+    }
+    return last;
+}
+
+void sweep(Mode mode, const Options &o)
+{
+    std::printf("%s, fading %s\n  S/N (2500 Hz)  success   lost\n", modeName(mode), fadingName(o.fading));
+    std::vector<std::pair<float, double>> rates;
+    // Downwards (stopping below 5 % success unless --full), or upwards when
+    // the range is given from low to high.
+    const bool up = o.to > o.from;
+    for (float snr = o.from; up ? snr <= o.to + 1e-3f : snr >= o.to - 1e-3f; snr += up ? o.step : -o.step) {
+        std::atomic<int> next{0}, ok{0};
+        std::mutex mu;
+        std::vector<std::string> lost;
+        std::vector<std::thread> pool;
+        for (unsigned w = 0; w < o.threads; ++w)
+            pool.emplace_back([&] {
+                for (int i = next++; i < o.trials; i = next++) {
+                    const unsigned seed = trialSeed(i, snr, mode, o.fading);
+                    const Outcome r = trial(mode, snr, seed, o.fading);
+                    if (r.ok) {
+                        ++ok;
+                    } else if (o.showLost) {
+                        std::lock_guard<std::mutex> lock(mu);
+                        lost.push_back("    lost: seed " + std::to_string(seed) + " " + r.call
+                                       + " got \"" + r.got + "\"");
+                    }
+                }
+            });
+        for (auto &th : pool)
+            th.join();
+        const double rate = double(ok) / o.trials;
+        rates.push_back({snr, rate});
+        std::printf("  %+5.1f dB       %5.1f %%   %d of %d\n", double(snr), rate * 100.0,
+                    o.trials - ok, o.trials);
+        for (const auto &l : lost)
+            std::printf("%s\n", l.c_str());
+        std::fflush(stdout);
+        if (rate < 0.05 && !o.full && !up)
+            break;
+    }
+    std::sort(rates.begin(), rates.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    float lowest95 = 99;
+    for (const auto &[snr, rate] : rates) {
+        if (rate < 0.95)
+            break;
+        lowest95 = snr;
+    }
+    std::printf("  lowest S/N with at least 95 %% success: %+.1f dB; interpolated 50 %% %+.1f dB, "
+                "90 %% %+.1f dB, 95 %% %+.1f dB\n\n",
+                double(lowest95), double(pointOf(rates, 0.5)), double(pointOf(rates, 0.9)),
+                double(pointOf(rates, 0.95)));
 }
 
 double threadCpuSeconds()
@@ -63,44 +162,77 @@ double threadCpuSeconds()
 
 int main(int argc, char **argv)
 {
-    int trials = 200;
+    Options o;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--trials") && i + 1 < argc)
-            trials = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--quick"))
-            trials = 40;
-    }
-    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    std::printf("Announcements decoded (callsign as a complete token), %d trials per point,\n"
-                "random callsign 4-8 characters, offset within +-50 Hz, clock within +-200 ppm\n\n",
-                trials);
-    for (Mode mode : {Mode::Gmsk, Mode::FskW}) {
-        std::printf("%s\n  S/N (2500 Hz)  success\n", modeName(mode));
-        float lowest95 = 99;
-        bool above = true;
-        for (int snr = 10; snr >= -12; --snr) {
-            std::atomic<int> next{0}, ok{0};
-            std::vector<std::thread> pool;
-            for (unsigned w = 0; w < threads; ++w)
-                pool.emplace_back([&] {
-                    for (int i = next++; i < trials; i = next++)
-                        if (trial(mode, float(snr), unsigned(i * 1000 + (snr + 50) * 7 + int(mode))))
-                            ++ok;
-                });
-            for (auto &th : pool)
-                th.join();
-            const double rate = double(ok) / trials;
-            std::printf("  %+4d dB        %5.1f %%\n", snr, rate * 100.0);
-            std::fflush(stdout);
-            if (rate >= 0.95 && above)
-                lowest95 = float(snr);
-            else
-                above = false;
-            if (rate < 0.05)
-                break;
+        const std::string a = argv[i];
+        const bool more = i + 1 < argc;
+        if (a == "--trials" && more)
+            o.trials = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--quick")
+            o.trials = 40;
+        else if (a == "--threads" && more)
+            o.threads = unsigned(std::max(1, std::atoi(argv[++i])));
+        else if (a == "--mode" && more)
+            o.modes = {modeFromName(argv[++i])};
+        else if (a == "--fading" && more) {
+            const std::string f = argv[++i];
+            for (Fading k : {Fading::None, Fading::Moderate, Fading::Poor, Fading::PoorFlat})
+                if (f == fadingName(k))
+                    o.fading = k;
+        } else if (a == "--snr" && more) {
+            // "from:to[:step]", e.g. "20:-1" or "0:-6:0.5"
+            std::sscanf(argv[++i], "%f:%f:%f", &o.from, &o.to, &o.step);
+            o.step = std::max(0.1f, std::fabs(o.step));
+        } else if (a == "--replay" && more)
+            o.replay = std::atol(argv[++i]);
+        else if (a == "--full")
+            o.full = true;
+        else if (a == "--lost")
+            o.showLost = true;
+        else if (a == "--no-extras")
+            o.extras = false;
+        else {
+            std::fprintf(stderr,
+                         "usage: modem_bench [--trials N | --quick] [--threads N] [--mode GMSK|FSK-W]\n"
+                         "                   [--fading none|moderate|poor|poor-flat] [--snr from:to[:step]]\n"
+                         "                   [--full] [--lost] [--no-extras] [--replay SEED]\n");
+            return 2;
         }
-        std::printf("  lowest S/N with at least 95 %% success: %+.0f dB\n\n", double(lowest95));
     }
+    if (o.replay >= 0) {
+        // The trial's draw, to copy into a test case.
+        std::mt19937 rng(unsigned(o.replay));
+        const std::string call = randomCallsign(rng);
+        std::uniform_real_distribution<float> offset(-50.0f, 50.0f), ppm(-200.0f, 200.0f);
+        const float off = offset(rng);
+        const float clk = ppm(rng);
+        std::printf("call %s, offset %.9g Hz, clock %.9g ppm, channel seed %u\n", call.c_str(), double(off),
+                    double(clk), unsigned(o.replay) * 7919u + 1);
+        const Outcome r = trial(o.modes.front(), o.from, unsigned(o.replay), o.fading);
+        std::printf("%s %s\n", r.ok ? "decoded" : "lost", r.call.c_str());
+        std::printf("got \"%s\"\n", r.got.c_str());
+        return r.ok ? 0 : 1;
+    }
+    if (!o.threads)
+        o.threads = std::max(1u, std::thread::hardware_concurrency());
+    std::printf("Announcements decoded (callsign as a complete token), %d trials per point,\n"
+                "random callsign 4-8 characters, offset within +-50 Hz, clock within +-200 ppm\n",
+                o.trials);
+    if (o.fading != Fading::None) {
+        ChannelParams cp;
+        applyFading(cp, o.fading);
+        cp.seed = 5;
+        const FadingCheck c = checkFading(cp, 1200.0);
+        std::printf("fading %s: two paths %.1f ms apart, Doppler spread %.2f Hz; measured over 1200 s:\n"
+                    "  mean power out / in %.3f, Doppler spread from the envelope %.2f Hz\n",
+                    fadingName(o.fading), double(cp.pathDelayMs), double(cp.dopplerSpreadHz),
+                    c.powerRatio, c.spreadHz);
+    }
+    std::printf("\n");
+    for (Mode mode : o.modes)
+        sweep(mode, o);
+    if (!o.extras)
+        return 0;
 
     // Receiver CPU cost on one core: a minute of a signal at 0 dB.
     for (Mode mode : {Mode::Gmsk, Mode::FskW}) {

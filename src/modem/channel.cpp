@@ -14,6 +14,83 @@ struct Channel::Hilbert {
     ~Hilbert() { firhilbf_destroy(q); }
 };
 
+namespace {
+constexpr int GainStep = SampleRate / 100;  // audio samples per value of the fading process
+} // namespace
+
+const char *fadingName(Fading f)
+{
+    switch (f) {
+    case Fading::None: return "none";
+    case Fading::Moderate: return "moderate";
+    case Fading::Poor: return "poor";
+    case Fading::PoorFlat: return "poor-flat";
+    }
+    return "none";
+}
+
+void applyFading(ChannelParams &p, Fading f)
+{
+    switch (f) {
+    case Fading::None: p.dopplerSpreadHz = 0; p.pathDelayMs = 0; break;
+    case Fading::Moderate: p.dopplerSpreadHz = 0.5f; p.pathDelayMs = 1; break;
+    case Fading::Poor: p.dopplerSpreadHz = 1; p.pathDelayMs = 2; break;
+    case Fading::PoorFlat: p.dopplerSpreadHz = 1; p.pathDelayMs = 0; break;
+    }
+}
+
+FadingGain::FadingGain(float sigmaHz, unsigned seed) : rng_(seed)
+{
+    // White complex noise through a Gaussian filter: a spectrum
+    // exp(-f^2 / (2 sigma^2)) needs the filter exp(-f^2 / (4 sigma^2)),
+    // whose impulse response is a Gaussian of standard deviation
+    // 1 / (2 pi sqrt(2) sigma) seconds. Taps scaled to unit power gain.
+    const double dt = double(GainStep) / SampleRate;
+    const double st = 1.0 / (2.0 * M_PI * std::sqrt(2.0) * std::max(sigmaHz, 0.01f));
+    const int half = int(std::ceil(4.0 * st / dt));
+    taps_.resize(size_t(2 * half + 1));
+    double sum2 = 0;
+    for (int k = -half; k <= half; ++k) {
+        const double v = std::exp(-0.5 * (k * dt / st) * (k * dt / st));
+        taps_[size_t(k + half)] = float(v);
+        sum2 += v * v;
+    }
+    for (float &v : taps_)
+        v = float(v / std::sqrt(sum2));
+    // Start in the steady state: the filter's memory already full.
+    white_.resize(taps_.size());
+    const float s = std::sqrt(0.5f);
+    for (cfloat &w : white_)
+        w = cfloat(s * gauss_(rng_), s * gauss_(rng_));
+    step();
+    step();
+}
+
+void FadingGain::step()
+{
+    const float s = std::sqrt(0.5f);
+    white_[pos_] = cfloat(s * gauss_(rng_), s * gauss_(rng_));
+    pos_ = (pos_ + 1) % white_.size();
+    cfloat acc{};
+    size_t j = pos_;
+    for (float t : taps_) {
+        acc += t * white_[j];
+        j = j + 1 == white_.size() ? 0 : j + 1;
+    }
+    a_ = b_;
+    b_ = acc;
+}
+
+cfloat FadingGain::next()
+{
+    if (k_ == GainStep) {
+        k_ = 0;
+        step();
+    }
+    const float t = float(k_++) / GainStep;
+    return a_ + t * (b_ - a_);
+}
+
 Channel::Channel(const ChannelParams &p) : hilbert_(new Hilbert)
 {
     setParams(p);
@@ -25,6 +102,16 @@ void Channel::setParams(const ChannelParams &p)
 {
     p_ = p;
     rng_.seed(p.seed);
+    path1_.reset();
+    path2_.reset();
+    delayLine_.clear();
+    delayPos_ = 0;
+    if (p.dopplerSpreadHz > 0) {
+        const float sigma = 0.5f * p.dopplerSpreadHz;
+        path1_ = std::make_unique<FadingGain>(sigma, p.seed * 2654435761u + 11u);
+        path2_ = std::make_unique<FadingGain>(sigma, p.seed * 2246822519u + 23u);
+        delayLine_.assign(size_t(std::lround(p.pathDelayMs * 1e-3f * SampleRate)) + 1, cfloat{});
+    }
     // Real white noise of variance s^2 puts s^2 * 2500 / 4000 into 2,500 Hz.
     sigma_ = p.snrDb >= 99.0f
                  ? 0.0f
@@ -43,9 +130,17 @@ void Channel::process(const float *in, size_t n, std::vector<float> &out)
     const double w = 2.0 * M_PI * p_.offsetHz / SampleRate;
     for (size_t i = 0; i < n; ++i) {
         float s = in[i];
-        if (p_.offsetHz != 0.0f) {
+        if (p_.offsetHz != 0.0f || path1_) {
             std::complex<float> a;
             firhilbf_r2c_execute(hilbert_->q, s, &a);
+            if (path1_) {
+                // Two paths of half the mean power each.
+                delayLine_[delayPos_] = a;
+                const size_t n = delayLine_.size();
+                const cfloat late = delayLine_[(delayPos_ + 1) % n];  // n - 1 samples back
+                delayPos_ = (delayPos_ + 1) % n;
+                a = std::sqrt(0.5f) * (path1_->next() * a + path2_->next() * late);
+            }
             shiftPhase_ += w;
             if (shiftPhase_ > M_PI)
                 shiftPhase_ -= 2 * M_PI;

@@ -1,8 +1,12 @@
 #pragma once
-// A simulated radio path for tests and benchmarks: shifts the audio in
-// frequency (as a transceiver mistuned by that much), resamples it for a
-// sound-card clock error and adds white Gaussian noise for a chosen
+// A simulated radio path for tests and benchmarks: optionally an HF
+// fading path (two paths of equal mean power, each with its own Rayleigh
+// fading of Gaussian Doppler spectrum, the second one delayed), then a
+// frequency shift (as a transceiver mistuned by that much), resampling for
+// a sound-card clock error and white Gaussian noise for a chosen
 // signal-to-noise ratio in 2,500 Hz. Plain C++.
+
+#include "modemdsp.h"
 
 #include <memory>
 #include <random>
@@ -14,8 +18,41 @@ struct ChannelParams {
     float snrDb = 99.0f;          // S/N in 2,500 Hz; 99 or more: no noise
     float offsetHz = 0.0f;        // frequency shift of the signal
     float clockPpm = 0.0f;        // sender's sample clock error
-    float signalPower = 0.5f;     // power of the signal the S/N refers to
+    float signalPower = 0.5f;     // mean power of the signal the S/N refers to
+    // Fading: off while dopplerSpreadHz is 0. The Doppler spread is twice
+    // the standard deviation of each path's Gaussian Doppler spectrum; the
+    // second path comes pathDelayMs after the first (0: one Rayleigh path).
+    // The mean power through the path equals the input's.
+    float dopplerSpreadHz = 0.0f;
+    float pathDelayMs = 0.0f;
     unsigned seed = 1;
+};
+
+// Fading conditions of the benchmark and the tests.
+enum class Fading { None, Moderate, Poor, PoorFlat };
+// "moderate": 1 ms, 0.5 Hz; "poor": 2 ms, 1 Hz; "poor-flat": no delay, 1 Hz.
+const char *fadingName(Fading f);
+// Sets the fading fields of p for f.
+void applyFading(ChannelParams &p, Fading f);
+
+// Complex gain of one fading path: a complex Gaussian process of unit mean
+// power whose spectrum is Gaussian with the given standard deviation (Hz).
+// One value per audio sample (the process is made at 100 values a second
+// and interpolated).
+class FadingGain {
+public:
+    FadingGain(float sigmaHz, unsigned seed);
+    cfloat next();
+
+private:
+    void step();
+    std::vector<float> taps_;
+    std::vector<cfloat> white_;  // circular, taps_.size() values
+    size_t pos_ = 0;
+    std::mt19937 rng_;
+    std::normal_distribution<float> gauss_{0.0f, 1.0f};
+    cfloat a_{}, b_{};  // the two values being interpolated between
+    int k_ = 0;
 };
 
 class Channel {
@@ -35,6 +72,11 @@ private:
     ChannelParams p_;
     std::unique_ptr<Hilbert> hilbert_;
     double shiftPhase_ = 0;
+    // Fading: the two paths' gains and the analytic signal's recent samples
+    // for the delayed path.
+    std::unique_ptr<FadingGain> path1_, path2_;
+    std::vector<cfloat> delayLine_;
+    size_t delayPos_ = 0;
     // Resampler
     float hist_[4] = {0, 0, 0, 0};
     double pos_ = 0;  // position of the next output between hist_[1] and hist_[2]

@@ -13,6 +13,10 @@ constexpr float DelaySeconds = 0.5f;
 constexpr int PresenceFrames = 64;
 constexpr float MinQuality = 0.45f;
 constexpr float MinLineBalance = 0.04f;
+// Lines less balanced than that still show data when both stand out of
+// their surroundings by this much (power ratio).
+constexpr float MinWeakLineBalance = 0.001f;
+constexpr float MinLineContrast = 4.0f;
 constexpr float MinToneShare = 0.3f;
 constexpr int OpenAfterSymbols = 16;
 // A run of 1 decisions longer than any word: the idle tone or the tail of a
@@ -65,6 +69,7 @@ struct Demodulator::Impl {
     cfloat ref1{}, ref0{};  // FSK-W: phase references of the two tones
     int qualifyingRun = 0;  // symbols in a row that pass the squelch
     int onesRun = 0;        // 1 decisions in a row (idle or the tail)
+    int endPending = 0;     // decisions left until an end-of-data word counts
     uint32_t recent = 0;    // the latest decisions, newest in bit 0
     int quiet = 0;          // samples in a row without a signal
     bool dataSeen = false;  // a character passed since the squelch opened
@@ -249,6 +254,17 @@ void Demodulator::afcBlock()
     // A data signal shows both lines; a plain carrier only one.
     const float hiLine = at(best + line), loLine = at(best - line);
     afcLock_ = std::min(hiLine, loLine) / std::max({hiLine, loLine, 1e-30f});
+    // Each line against the spectrum a few bins either side of it: a line
+    // that a two-path channel has weakened against the other still stands
+    // out of its own surroundings; where a plain carrier leaves no line
+    // there is only noise.
+    auto contrast = [&](int k) {
+        float side = 0;
+        for (int j = 3; j <= 8; ++j)
+            side += at(k + j) + at(k - j);
+        return at(k) / (side / 12 + 1e-30f);
+    };
+    afcContrast_ = std::min(contrast(best + line), contrast(best - line));
 }
 
 void Demodulator::frameDone()
@@ -354,6 +370,8 @@ void Demodulator::detect(cfloat y)
     // The signal must also look like data, not like a plain carrier: both
     // spectral lines present (GMSK), the power on the two tones (FSK-W).
     const bool looksLikeData = mode_ == Mode::Gmsk ? afcLock_ > MinLineBalance
+                                                         || (afcLock_ > MinWeakLineBalance
+                                                             && afcContrast_ > MinLineContrast)
                                                    : d.toneShare > MinToneShare;
     const bool qualifies = !ended_ && d.energy && d.symbols > 4 && quality > MinQuality && looksLikeData;
     // Open only after a run of qualifying symbols, so that a moment of a
@@ -397,16 +415,33 @@ void Demodulator::detect(cfloat y)
             const float c0 = (d.s0 * std::conj(d.ref0)).real() / std::abs(d.ref0);
             bit = c1 > c0 ? 1 : 0;
         }
-        if (bit)
+        // A tone's reference moves on with each symbol decided for it, and
+        // also with each symbol whose energy lies mostly on that tone: a
+        // reference that a noise decision (or a fade) has left wrong would
+        // otherwise never be refreshed when decisions keep going against
+        // its tone, and they would stay locked to the other one.
+        const bool more1 = std::norm(d.s1) > std::norm(d.s0);
+        if (bit || more1)
             d.ref1 = FskReferenceMemory * d.ref1 + d.s1;
-        else
+        if (!bit || !more1)
             d.ref0 = FskReferenceMemory * d.ref0 + d.s0;
     }
     d.onesRun = bit ? d.onesRun + 1 : 0;
     d.recent = d.recent << 1 | uint32_t(bit);
-    if (d.energy && endOfDataHeard(d.recent)) {
-        dataEnded();
-        return;
+    // The end-of-data word counts once the tail's run of the upper tone
+    // follows it. Noise (or a fade) now and then forms something that
+    // passes for the word inside the data, where a "00" soon follows: the
+    // receiver then goes on, instead of closing for the whole rest of the
+    // transmission.
+    if (d.endPending > 0) {
+        if ((d.recent & 3u) == 0)
+            d.endPending = 0;
+        else if (--d.endPending == 0) {
+            dataEnded();
+            return;
+        }
+    } else if (d.energy && endOfDataHeard(d.recent)) {
+        d.endPending = TailOnes;
     }
     const char c = varicode_.push(bit);
     if (c == Varicode::EndOfData)
@@ -448,6 +483,7 @@ void Demodulator::dataEnded()
     ended_ = true;
     squelchOpen_ = false;
     d_->qualifyingRun = 0;
+    d_->endPending = 0;
     d_->dataSeen = false;
     varicode_.reset();
     forgetAfcLines();
@@ -459,6 +495,7 @@ void Demodulator::forgetAfcLines()
     std::fill(d.afcSmooth.begin(), d.afcSmooth.end(), 0.0f);
     d.afcBlocks = 0;
     afcLock_ = 0;
+    afcContrast_ = 0;
 }
 
 } // namespace mdsp

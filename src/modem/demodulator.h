@@ -76,6 +76,7 @@ private:
     VaricodeDecoder varicode_;
     float afcHz_ = 0;
     float afcLock_ = 0;  // weaker spectral line over the stronger
+    float afcContrast_ = 0;  // weaker line's rise over the spectrum around it
     bool squelchOpen_ = false;
     bool ended_ = false;  // end-of-data word heard; closed until a pause
     float squelchDb_ = -10.0f;

@@ -3,6 +3,7 @@
 #include "engine.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mdsp {
 
@@ -84,6 +85,54 @@ std::string receive(Mode mode, const std::vector<float> &audio, const ChannelPar
             *snrAtMiddle = d.snrDb();
     }
     return got;
+}
+
+FadingCheck checkFading(const ChannelParams &fading, double seconds)
+{
+    ChannelParams cp;
+    cp.dopplerSpreadHz = fading.dopplerSpreadHz;
+    cp.pathDelayMs = fading.pathDelayMs;
+    cp.seed = fading.seed;
+    Channel ch(cp);
+    // Tone of 3 cycles in 16 samples: a sum over 16 samples of the output
+    // turned down by the tone gives its complex envelope, free of the
+    // component at twice the tone.
+    constexpr int Block = 16;
+    const double w = 2.0 * M_PI * 1500.0 / SampleRate;
+    const size_t n = size_t(seconds * SampleRate) / Block * Block;
+    std::vector<float> in(n), out;
+    out.reserve(n);
+    double inPower = 0;
+    for (size_t i = 0; i < n; ++i) {
+        in[i] = float(std::sin(w * double(i)));
+        inPower += double(in[i]) * in[i];
+    }
+    ch.process(in.data(), n, out);
+    FadingCheck c;
+    double outPower = 0;
+    std::vector<double> env;
+    for (size_t i = 0; i + Block <= out.size(); i += Block) {
+        std::complex<double> acc;
+        for (size_t k = i; k < i + Block; ++k) {
+            outPower += double(out[k]) * out[k];
+            acc += double(out[k]) * std::polar(1.0, -w * double(k));
+        }
+        env.push_back(std::abs(acc) * 2.0 / Block);
+    }
+    if (env.empty())
+        return c;
+    c.powerRatio = outPower / double(env.size() * Block) / (inPower / double(n));
+    double ms = 0;
+    for (double e : env)
+        ms += e * e;
+    const double rms = std::sqrt(ms / double(env.size()));
+    long up = 0;
+    for (size_t i = 1; i < env.size(); ++i)
+        up += env[i - 1] < rms && env[i] >= rms;
+    const double rate = double(up) / (double(env.size()) * Block / SampleRate);
+    const double sigma = rate * std::exp(1.0) / (2.0 * std::sqrt(M_PI));
+    c.spreadHz = 2.0 * sigma;
+    return c;
 }
 
 std::string announcementFor(const std::string &callsign)

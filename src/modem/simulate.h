@@ -30,6 +30,18 @@ Transmission transmit(Mode mode, const std::string &text, const std::string &cwI
 std::string receive(Mode mode, const std::vector<float> &audio, const ChannelParams &channel,
                     float *snrAtMiddle = nullptr);
 
+// The fading path alone checked against its settings: a 1500 Hz tone
+// through it for the given audio seconds (no noise, no offset). powerRatio
+// is the mean output power over the input's (1 when right); spreadHz is the
+// Doppler spread read from how often the tone's envelope rises through its
+// rms level (for Rayleigh fading with a Gaussian Doppler spectrum of
+// standard deviation s that happens 2 sqrt(pi) s / e times a second).
+struct FadingCheck {
+    double powerRatio = 0;
+    double spreadHz = 0;
+};
+FadingCheck checkFading(const ChannelParams &fading, double seconds);
+
 // "<><><><><>**" and twelve times the callsign and "**".
 std::string announcementFor(const std::string &callsign);
 

@@ -1,6 +1,7 @@
 // The modem's signal processing driven directly (no Qt objects): the
 // character code, the announcement through a noisy, mistuned path with a
-// clock error, the S/N estimate, an hour of noise, Morse timing.
+// clock error, strong announcements that were once lost, the fading path,
+// the S/N estimate, an hour of noise, Morse timing.
 
 #include "modem/channel.h"
 #include "modem/demodulator.h"
@@ -11,6 +12,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -31,6 +33,10 @@ private slots:
     void codeRoundTrip();
     void announcementThroughNoise_data();
     void announcementThroughNoise();
+    void strongSignalKept_data();
+    void strongSignalKept();
+    void fadingPath_data();
+    void fadingPath();
     void nothingAfterTheData_data();
     void nothingAfterTheData();
     void signalToNoise_data();
@@ -101,6 +107,87 @@ void TestModemDsp::announcementThroughNoise()
         cp.seed = seed;
         QCOMPARE(receive(m, t.audio, cp), text);
     }
+}
+
+void TestModemDsp::strongSignalKept_data()
+{
+    // Announcements well above the threshold that the receiver once lost
+    // completely (each case as the benchmark drew it).
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<float>("snr");
+    QTest::addColumn<float>("offset");
+    QTest::addColumn<float>("ppm");
+    QTest::addColumn<int>("fading");
+    QTest::addColumn<unsigned>("seed");
+    // A noise decision in the opening tone set a wrong lower-tone
+    // reference that was never refreshed: every decision came out "1".
+    QTest::newRow("FSK-W 0 dB, decisions locked to 1")
+        << int(Mode::FskW) << "RGX6W" << 0.0f << -39.0665436f << 36.2504883f << int(Fading::None)
+        << 3410721220u;
+    // The same after a fade, with the strong signal back.
+    QTest::newRow("FSK-W 20 dB fading, locked after a fade")
+        << int(Mode::FskW) << "BEOMVB9" << 20.0f << 27.9708328f << -134.092422f
+        << int(Fading::PoorFlat) << 3454352617u;
+    // Noise decisions in the opening passed for the end-of-data word: the
+    // receiver closed for the whole transmission.
+    QTest::newRow("FSK-W -1 dB, false end of the data")
+        << int(Mode::FskW) << "S5RYWD" << -1.0f << 29.1893387f << 157.856323f << int(Fading::None)
+        << 3327862170u;
+    // The same from the errors of a fade, after the first callsign.
+    QTest::newRow("GMSK 12 dB two paths, false end in a fade")
+        << int(Mode::Gmsk) << "UN5BHVIC" << 12.0f << 0.0441055298f << 133.188629f << int(Fading::Poor)
+        << 2007767683u;
+    // Two paths weaken one of the two spectral lines against the other; the
+    // squelch took the signal for a plain carrier and never opened.
+    QTest::newRow("GMSK 20 dB two paths, squelch shut")
+        << int(Mode::Gmsk) << "LNN3" << 20.0f << -43.9004402f << -101.619354f << int(Fading::Poor)
+        << 958296907u;
+}
+
+void TestModemDsp::strongSignalKept()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, call);
+    QFETCH(float, snr);
+    QFETCH(float, offset);
+    QFETCH(float, ppm);
+    QFETCH(int, fading);
+    QFETCH(unsigned, seed);
+    const Transmission t = transmit(Mode(mode), announcement(call.toStdString()));
+    ChannelParams cp;
+    cp.snrDb = snr;
+    cp.offsetHz = offset;
+    cp.clockPpm = ppm;
+    cp.signalPower = float(t.signalPower);
+    cp.seed = seed;
+    applyFading(cp, Fading(fading));
+    const std::string got = receive(Mode(mode), t.audio, cp);
+    const auto toks = callTokens(got);
+    // Several of the twelve callsigns come out whole (none did).
+    QVERIFY2(std::count(toks.begin(), toks.end(), call.toStdString()) >= 3, got.c_str());
+}
+
+void TestModemDsp::fadingPath_data()
+{
+    QTest::addColumn<int>("fading");
+    QTest::newRow("moderate") << int(Fading::Moderate);
+    QTest::newRow("poor") << int(Fading::Poor);
+    QTest::newRow("poor, no delay") << int(Fading::PoorFlat);
+}
+
+void TestModemDsp::fadingPath()
+{
+    // Over ten minutes the fading path keeps the mean power, and the
+    // envelope of a tone through it fades as fast as the Doppler spread
+    // set.
+    QFETCH(int, fading);
+    ChannelParams cp;
+    applyFading(cp, Fading(fading));
+    cp.seed = 3;
+    const FadingCheck c = checkFading(cp, 600.0);
+    QVERIFY2(std::fabs(c.powerRatio - 1.0) < 0.15, qPrintable(QString::number(c.powerRatio)));
+    QVERIFY2(std::fabs(c.spreadHz / cp.dopplerSpreadHz - 1.0) < 0.15, qPrintable(QString::number(c.spreadHz)));
 }
 
 void TestModemDsp::nothingAfterTheData_data()
