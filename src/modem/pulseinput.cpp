@@ -86,10 +86,7 @@ bool PulseInput::readAll(QByteArray &out)
     if (ret < 0 || pa_context_get_state(context_) != PA_CONTEXT_READY
         || pa_stream_get_state(stream_) != PA_STREAM_READY)
         return false;
-    // Another program recording the same source at a short latency makes the
-    // server hand over a piece every few milliseconds: each piece is taken
-    // with one peek and one drop (every call costs a system call or two).
-    for (;;) {
+    while (pa_stream_readable_size(stream_) > 0) {
         const void *data = nullptr;
         size_t length = 0;
         if (pa_stream_peek(stream_, &data, &length) < 0)
