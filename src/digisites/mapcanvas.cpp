@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace maps {
@@ -84,31 +85,45 @@ void MapCanvas::paintEvent(QPaintEvent *e)
     // Marks wholly outside the part to paint are left out (a map larger than
     // the window paints only what shows).
     const QRectF exposed = QRectF(e->rect()).adjusted(-8, -8, 8, 8);
+    // All marks share one opaque colour, so the order among them does not
+    // show: lines go by pen width, then the dots, then the circles.
+    std::map<int, QVector<QLineF>> lines;
+    QVector<const Mark *> dots, circles;
     for (const Mark &m : m_marks) {
         // A line is cut to the painted part (its ends there lie in the
         // margin, out of sight): the raster then walks only what shows.
-        std::optional<QLineF> line;
         if (m.kind == Mark::Line) {
-            if (!(line = clipLine(m.line, exposed)))
-                continue;
-        } else if (!exposed.contains(m.at)) {
-            continue;
+            if (const auto line = clipLine(m.line, exposed))
+                lines[m.width].append(*line);
+        } else if (exposed.contains(m.at)) {
+            (m.kind == Mark::Dot ? dots : circles).append(&m);
         }
-        p.setPen(QPen(ink, m.width, Qt::SolidLine, Qt::RoundCap));
-        p.setBrush(Qt::NoBrush);
-        switch (m.kind) {
-        case Mark::Line:
-            p.drawLine(*line);
-            break;
-        case Mark::Dot:
-            p.setPen(Qt::NoPen);
-            p.setBrush(ink);
-            p.drawEllipse(m.at, m.width / 2.0, m.width / 2.0);
-            break;
-        case Mark::Circle:
-            p.drawEllipse(m.at, kCircleRadius, kCircleRadius);
-            break;
-        }
+    }
+    p.setBrush(Qt::NoBrush);
+    for (const auto &[width, group] : lines) {
+        // Flat-capped lines take the raster's quick way for straight strokes;
+        // the round caps follow as discs at the ends that show (the cut ends
+        // lie in the margin). A round-capped batch is stroked as one path,
+        // far slower.
+        p.setPen(QPen(ink, width, Qt::SolidLine, Qt::FlatCap));
+        p.drawLines(group);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    const QRectF shown(e->rect());
+    for (const auto &[width, group] : lines)
+        for (const QLineF &l : group)
+            for (const QPointF &end : {l.p1(), l.p2()})
+                if (shown.adjusted(-width, -width, width, width).contains(end))
+                    p.drawEllipse(end, width / 2.0, width / 2.0);
+    for (const Mark *m : dots)
+        p.drawEllipse(m->at, m->width / 2.0, m->width / 2.0);
+    p.setBrush(Qt::NoBrush);
+    int width = -1;
+    for (const Mark *m : circles) {
+        if (m->width != width)
+            p.setPen(QPen(ink, width = m->width, Qt::SolidLine, Qt::RoundCap));
+        p.drawEllipse(m->at, kCircleRadius, kCircleRadius);
     }
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setFont(m_labelFont);

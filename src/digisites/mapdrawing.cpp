@@ -31,7 +31,7 @@ void MapWindow::RedrawMap2()
 {
     m_inner->setLabels({}, QFont());
     m_labelTexts.clear();
-    m_placed.clear();
+    m_placer = LabelPlacer();
     m_me->hide();
     if (isMinimized() || isMaximized())
         showNormal();
@@ -128,17 +128,18 @@ void MapWindow::PlotStations(int X0, int Y0)
     // The labels are drawn by the canvas, in the font and size a label of
     // their own would take.
     m_labelFont = labelFont().resolve(m_inner->font());
-    m_placed = QVector<PlacedLabel>(m_calls.size());
+    m_placer = LabelPlacer(int(m_calls.size()));
     m_labelTexts = QVector<QString>(m_calls.size());
     for (int k = 0; k < m_calls.size(); ++k)
         if (const auto s = parseStationRow(m_calls.at(k)))
             PlotStation(*s, k);
     QVector<MapLabel> labels(m_calls.size());
+    const QVector<PlacedLabel> &placed = m_placer.labels();
     for (int k = 0; k < m_calls.size(); ++k) {
-        const QRectF &r = m_placed[k].rect;
+        const QRectF &r = placed[k].rect;
         labels[k] = MapLabel{m_labelTexts[k],
                              QRect(QPoint(int(std::lround(r.left())), int(std::lround(r.top()))), r.size().toSize()),
-                             m_placed[k].drawn};
+                             placed[k].drawn};
     }
     m_inner->setLabels(labels, m_labelFont);
     if (ownMarkerShown({X0, Y0}, picture)) {
@@ -175,9 +176,7 @@ void MapWindow::PlotStation(const Station &s, int k)
     const QSize size = fm.boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, drawing.label).size();
     const QPointF pos = labelPosition(drawing, *at, own, QSizeF(size));
     m_labelTexts[k] = drawing.label;
-    m_placed[k] = PlacedLabel{QRectF(pos, QSizeF(size)), at->x(), true};
-    if (drawing.checkOverlap && k > 0)
-        UnoverlapLabel(m_placed, k);
+    m_placer.place(k, PlacedLabel{QRectF(pos, QSizeF(size)), at->x(), true}, drawing.checkOverlap && k > 0);
 }
 
 const QVector<MapLabel> &MapWindow::stationLabels() const

@@ -280,25 +280,131 @@ bool overlap(const IntRect &a, const IntRect &b)
 
 } // namespace
 
+namespace {
+
+// The rule for one pair: label k against an earlier, drawn label j. True when
+// k moved.
+bool makeWay(QVector<PlacedLabel> &labels, int k, int j, bool *jMoved = nullptr)
+{
+    // Rectangles a whole pixel apart stay apart once rounded.
+    const QRectF &a = labels[k].rect, &b = labels[j].rect;
+    if (a.right() + 1 <= b.left() || b.right() + 1 <= a.left() || a.bottom() + 1 <= b.top()
+        || b.bottom() + 1 <= a.top())
+        return false;
+    if (!overlap(rounded(labels[k].rect), rounded(labels[j].rect)))
+        return false;
+    if (labels[j].pointX < labels[k].pointX) {
+        labels[k].rect.moveLeft(labels[k].pointX + 7);
+        return true;
+    }
+    if (labels[j].rect.width() < 100) {
+        labels[j].rect.moveLeft(labels[j].pointX + 7);
+        if (jMoved)
+            *jMoved = true;
+    }
+    return false;
+}
+
+constexpr double kCellWidth = 64, kCellHeight = 32;
+
+} // namespace
+
 void UnoverlapLabel(QVector<PlacedLabel> &labels, int k)
 {
     if (k < 0 || k >= labels.size() || !labels[k].drawn)
         return;
-    for (int j = 0; j < labels.size(); ++j) {
-        if (j == k || !labels[j].drawn)
-            continue;
-        // Rectangles a whole pixel apart stay apart once rounded.
-        const QRectF &a = labels[k].rect, &b = labels[j].rect;
-        if (a.right() + 1 <= b.left() || b.right() + 1 <= a.left() || a.bottom() + 1 <= b.top()
-            || b.bottom() + 1 <= a.top())
-            continue;
-        if (!overlap(rounded(labels[k].rect), rounded(labels[j].rect)))
-            continue;
-        if (labels[j].pointX < labels[k].pointX)
-            labels[k].rect.moveLeft(labels[k].pointX + 7);
-        else if (labels[j].rect.width() < 100)
-            labels[j].rect.moveLeft(labels[j].pointX + 7);
+    for (int j = 0; j < labels.size(); ++j)
+        if (j != k && labels[j].drawn)
+            makeWay(labels, k, j);
+}
+
+LabelPlacer::LabelPlacer(int count) : m_labels(count) {}
+
+LabelPlacer::CellRange LabelPlacer::cells(const QRectF &r, double margin)
+{
+    // Far-off coordinates share the outermost cells.
+    const auto cell = [](double v, double size) {
+        return int(std::floor(std::clamp(v, -1e7, 1e7) / size));
+    };
+    return {cell(r.left() - margin, kCellWidth), cell(r.top() - margin, kCellHeight),
+            cell(r.left() + r.width() + margin, kCellWidth), cell(r.top() + r.height() + margin, kCellHeight)};
+}
+
+static quint64 cellKey(int x, int y)
+{
+    return (quint64(quint32(x)) << 32) | quint32(y);
+}
+
+void LabelPlacer::enter(int k)
+{
+    const CellRange c = cells(m_labels[k].rect, 0);
+    for (int x = c.left; x <= c.right; ++x)
+        for (int y = c.top; y <= c.bottom; ++y)
+            m_grid[cellKey(x, y)].append(k);
+}
+
+void LabelPlacer::leave(int k)
+{
+    const CellRange c = cells(m_labels[k].rect, 0);
+    for (int x = c.left; x <= c.right; ++x)
+        for (int y = c.top; y <= c.bottom; ++y) {
+            const auto it = m_grid.find(cellKey(x, y));
+            if (it != m_grid.end())
+                it->removeOne(k);
+        }
+}
+
+QVector<int> LabelPlacer::near(int k, int after) const
+{
+    // Whatever the rule can touch lies within a pixel of the label.
+    const CellRange c = cells(m_labels[k].rect, 2);
+    QVector<int> found;
+    for (int x = c.left; x <= c.right; ++x)
+        for (int y = c.top; y <= c.bottom; ++y) {
+            const auto it = m_grid.constFind(cellKey(x, y));
+            if (it == m_grid.constEnd())
+                continue;
+            for (const int j : *it)
+                if (j > after && j != k)
+                    found.append(j);
+        }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+void LabelPlacer::place(int k, const PlacedLabel &label, bool makeWayNow)
+{
+    if (k < 0)
+        return;
+    if (k >= m_labels.size())
+        m_labels.resize(k + 1);
+    if (m_labels[k].drawn)
+        leave(k);
+    m_labels[k] = label;
+    if (!label.drawn)
+        return;
+    if (makeWayNow) {
+        // The placed labels in their order; once k has moved, those after the
+        // one that moved it are looked up again around its new place.
+        QVector<int> others = near(k, -1);
+        for (qsizetype i = 0; i < others.size(); ++i) {
+            const int j = others[i];
+            bool jMoved = false;
+            const QRectF before = m_labels[j].rect;
+            if (makeWay(m_labels, k, j, &jMoved)) {
+                others = near(k, j);
+                i = -1;
+            } else if (jMoved) {
+                const QRectF moved = m_labels[j].rect;
+                m_labels[j].rect = before;
+                leave(j);
+                m_labels[j].rect = moved;
+                enter(j);
+            }
+        }
     }
+    enter(k);
 }
 
 } // namespace maps

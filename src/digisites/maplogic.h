@@ -4,6 +4,7 @@
 // position, where each station's line and label go, and how labels make way
 // for each other.
 
+#include <QHash>
 #include <QLineF>
 #include <QPoint>
 #include <QPointF>
@@ -93,5 +94,29 @@ struct PlacedLabel {
 };
 // Moves label k, or an earlier one, out of overlaps: one pass over the others.
 void UnoverlapLabel(QVector<PlacedLabel> &labels, int k);
+
+// Labels placed one after the other with the same rule as UnoverlapLabel,
+// each new label compared only with the placed labels near it (a grid of
+// cells finds them), in the same order and with the same outcome.
+class LabelPlacer {
+public:
+    explicit LabelPlacer(int count = 0);
+    // Puts label k at its place; with `makeWay`, k or an earlier label moves
+    // out of overlaps as UnoverlapLabel(labels(), k) would do.
+    void place(int k, const PlacedLabel &label, bool makeWay);
+    const QVector<PlacedLabel> &labels() const { return m_labels; }
+
+private:
+    struct CellRange {
+        int left, top, right, bottom;
+    };
+    static CellRange cells(const QRectF &r, double margin);
+    void enter(int k);
+    void leave(int k);
+    QVector<int> near(int k, int after) const;
+
+    QVector<PlacedLabel> m_labels;
+    QHash<quint64, QVector<int>> m_grid;
+};
 
 } // namespace maps

@@ -112,7 +112,7 @@ private:
     MapCanvas *m_inner;
     QLabel *m_me;
     QVector<QString> m_labelTexts;
-    QVector<PlacedLabel> m_placed;
+    LabelPlacer m_placer;
     QFont m_labelFont;
     QTimer *m_timer2;
     double m_ownLat = 0, m_ownLon = 0;

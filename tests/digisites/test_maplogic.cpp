@@ -1,5 +1,6 @@
 #include "digisites/maplogic.h"
 
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +19,7 @@ private slots:
     void drawingCases();
     void ownLabel();
     void unoverlap();
+    void placerMatchesOnePass();
 };
 
 void TestMapLogic::mapListOrderAndNames()
@@ -194,6 +196,31 @@ void TestMapLogic::unoverlap()
                               {QRectF(120, 100, 20, 16), 10, false}};
     UnoverlapLabel(d, 1);
     QCOMPARE(d[1].rect.left(), 120.0);
+}
+
+void TestMapLogic::placerMatchesOnePass()
+{
+    // Crowded labels, some off the picture's edges, some left out, some not
+    // making way, a few wide: the grid must find every overlap the pass over
+    // all labels finds, in the same order, and after a label moved too.
+    for (const quint32 seed : {1u, 2u, 3u}) {
+        QRandomGenerator rng(seed);
+        QVector<PlacedLabel> pass;
+        LabelPlacer placer;
+        for (int k = 0; k < 600; ++k) {
+            const double w = rng.bounded(8) == 0 ? 100 + rng.bounded(200) : 20 + rng.bounded(100);
+            const QRectF r(rng.bounded(900.0) - 100, rng.bounded(500.0) - 50, w, 14 + rng.bounded(4));
+            const PlacedLabel label{r, int(r.left() + w + rng.bounded(20)), rng.bounded(10) != 0};
+            const bool makeWay = rng.bounded(5) != 0 && k > 0;
+            pass.append(label);
+            if (makeWay)
+                UnoverlapLabel(pass, k);
+            placer.place(k, label, makeWay);
+        }
+        QCOMPARE(placer.labels().size(), pass.size());
+        for (int k = 0; k < pass.size(); ++k)
+            QCOMPARE(placer.labels()[k].rect, pass[k].rect);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMapLogic)
