@@ -3,6 +3,7 @@
 #include "filesave.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSaveFile>
 #include <QStringList>
 #include <QTimer>
