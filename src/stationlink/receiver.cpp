@@ -1,7 +1,7 @@
 #include "receiver.h"
 
 #include "blocklist.h"
-#include "digisitespublish.h"
+#include "services/digisitespublish.h"
 #include "fetch.h"
 #include "services/itemhistory.h"
 #include "onairlist.h"
