@@ -10,7 +10,10 @@
 // A fixed-size, always-on-top window whose title bar holds a close button and
 // neither minimise nor maximise button. The window manager is told which
 // buttons to draw only when the flags say they are customised; without that
-// it draws all of them.
+// it draws all of them. A window manager that keeps its own button layout
+// whatever the window asks may still draw minimise, and maximise as a button
+// that does nothing (the fixed size forbids it); a tool or dialog window type
+// changes nothing there and would cost the window its task-bar entry.
 constexpr Qt::WindowFlags kFixedToolWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                                   | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint
                                                   | Qt::MSWindowsFixedSizeDialogHint;

@@ -92,6 +92,52 @@ OnAirList::Inputs inputsOf(const AppState &app)
 class TestTwoStations : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Each station starts by withdrawing its stale entry, publishing its
+    // entry and listing: the second one lists the first at once, while the
+    // first lists the second only at its next listing.
+    void startUpListsStationsAlreadyOnAir()
+    {
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        srv.makeDir(QStringLiteral("TalvoOnAir"));
+        QTemporaryDir dirA, dirB;
+        QStringList infos;
+        AppState a, b;
+        useTestServers(a, srv, dirA.path(), &infos);
+        useTestServers(b, srv, dirB.path(), &infos);
+        a.settings.OwnCallsign = QStringLiteral("QQ9QQ");
+        a.settings.OperatorName = QStringLiteral("Jan Doe");
+        b.settings.OwnCallsign = QStringLiteral("QB2BB");
+        b.settings.OperatorName = QStringLiteral("Bob Roe");
+        for (AppState *s : {&a, &b}) {
+            s->settings.CurrentFrequency = QStringLiteral("145.500");
+            s->settings.TxServerUrl = srv.webBase();
+        }
+        // A stale entry of B from an earlier run, on the same frequency.
+        PublishOnAirEntry(b);
+
+        OnAirList onAirA, onAirB;
+        const auto startUp = [](AppState &s, OnAirList &list) {
+            WithdrawOnAirEntry(s, s.settings.OwnCallsign);
+            PublishOnAirEntry(s);
+            list.refresh(s, [&] { return inputsOf(s); });
+        };
+        startUp(a, onAirA);
+        // A withdrew only its own entries: B's stale one is still listed.
+        QCOMPARE(onAirA.rows().size(), 2);
+        WithdrawOnAirEntry(b, b.settings.OwnCallsign);
+        onAirA.refresh(a, [&] { return inputsOf(a); });
+        QCOMPARE(onAirA.rows().size(), 1);
+        QVERIFY(onAirA.rows().at(0).startsWith(QStringLiteral("QQ9QQ")));
+
+        startUp(b, onAirB);
+        QCOMPARE(onAirB.rows().size(), 2);
+        QCOMPARE(onAirA.rows().size(), 1);
+        onAirA.refresh(a, [&] { return inputsOf(a); });
+        QCOMPARE(onAirA.rows().size(), 2);
+        QVERIFY2(infos.isEmpty(), qPrintable(infos.join(u'|')));
+    }
+
     void pictureFromAToB()
     {
         TestServers srv;
