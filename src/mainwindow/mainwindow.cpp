@@ -94,8 +94,7 @@ MainWindow::MainWindow(AppState &state, Modem *modemIn, const Ports &ports, QWid
     };
     // The network layer's notices (a login in clear text, a refused one).
     m_state.showStatusNotice = [this](const QString &text, bool red) {
-        m_panes.status->showNotice(text, 14 * m_state.settings.GuiScale, red);
-        m_panes.status->startHideTimer();
+        m_panes.status->showNoticeWhenFree(text, 14 * m_state.settings.GuiScale, red);
     };
     m_state.TxProgress = this;
     m_state.LanguageCaptions = this;

@@ -56,6 +56,7 @@ void StatusPanel::showStatus(const QString &text, double points)
     lblUpProg->setGeometry(3, 3, width() - 10, height() - 6);
     show();
     raise();
+    emit statusShown(text);
 }
 
 void StatusPanel::showNotice(const QString &text, double points, bool red)
@@ -79,6 +80,21 @@ void StatusPanel::hideStatus()
 {
     hide();
     setBackground(lblMsg, QColor(0, 255, 0));
+    if (!m_pending.isEmpty()) {
+        const Pending p = m_pending.takeFirst();
+        showNotice(p.text, p.points, p.red);
+        startHideTimer();
+    }
+}
+
+void StatusPanel::showNoticeWhenFree(const QString &text, double points, bool red)
+{
+    if (isVisible() && !Timer2->isActive()) {
+        m_pending << Pending{text, points, red};
+        return;
+    }
+    showNotice(text, points, red);
+    startHideTimer();
 }
 
 void StatusPanel::startHideTimer() { Timer2->start(); }

@@ -3,6 +3,7 @@
 // picture area at the top of its panes ("Downloading ...", the closing
 // notice, the sign-off); red for a failure. Its timer hides it again.
 
+#include <QList>
 #include <QWidget>
 
 class QLabel;
@@ -25,13 +26,28 @@ public:
     void hideStatus();
     // Hides it after its time (3 s).
     void startHideTimer();
+    // A notice that must not break into a running operation's text and bar
+    // (a login notice during an upload): shown at once when the panel is
+    // free (hidden, or counting down to its hiding), else when the running
+    // operation hides the panel; then it hides after its time.
+    void showNoticeWhenFree(const QString &text, double points, bool red);
     void setLayout(const QRect &panel, double points);
 
     UniLabel *lblMsg = nullptr;
     QLabel *lblUpProg = nullptr;
     QTimer *Timer2 = nullptr;
 
+signals:
+    // Each text the panel takes, also when it was already up with another.
+    void statusShown(const QString &text);
+
 private:
     QWidget *m_area;
     QWidget *m_pane;
+    struct Pending {
+        QString text;
+        double points = 0;
+        bool red = false;
+    };
+    QList<Pending> m_pending;
 };

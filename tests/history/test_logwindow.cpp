@@ -4,6 +4,7 @@
 #include "fixtures.h"
 #include "history/loglist.h"
 #include "services/filekind.h"
+#include "services/language.h"
 #include "testservers.h"
 #include "widgets/anipicture.h"
 #include "widgets/unicontrols.h"
@@ -228,7 +229,7 @@ private Q_SLOTS:
     {
         QTemporaryDir none;
         app.settings.RxArchiveFolder = none.path() + u'/';
-        app.LangText.resize(181);
+        app.LangText.resize(kLanguageTexts + 1);
         app.LangText[146] = QStringLiteral("Callsign");
         app.LangText[180] = QStringLiteral("Frequency");
         app.LangText[181] = QStringLiteral("Nothing is archived yet.");

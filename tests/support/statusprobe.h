@@ -18,9 +18,15 @@ public:
     {
         panel->installEventFilter(this);
         panel->lblUpProg->installEventFilter(this);
+        // A text that comes while the panel is already up (after a login
+        // notice, say) brings no Show event: the panel tells each text.
+        connect(panel, &StatusPanel::statusShown, this, [this](const QString &text) {
+            shown << text;
+            m_up = true;
+        });
     }
 
-    QStringList shown;   // lblMsg's text at each showing
+    QStringList shown;   // each text the panel took
     QList<int> bar;      // the bar's widths while panel and bar were up
     // The width of a full bar in the panel as it is now.
     int fullBar() const { return m_panel->width() - 10; }
@@ -29,7 +35,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override
     {
         if (watched == m_panel && e->type() == QEvent::Show) {
-            shown << m_panel->lblMsg->text();
             m_up = true;
         } else if (watched == m_panel && e->type() == QEvent::Hide) {
             m_up = false;
