@@ -3,14 +3,15 @@
 // worker thread. The server hands a recording over in the pieces the source
 // runs at, and another program on the same source may ask for a piece every
 // millisecond; a reader that wakes for every piece costs a tenth of a core.
-// Here the connection has a main loop of its own that runs only when the
+// Here the connection has a main loop of its own (no wake-up pipe, one poll
+// for all that is ready) that runs only when the
 // modem's pump asks for the input: what came meanwhile waits in the socket
 // and is taken in one go, ten times a second.
 
 #include <QByteArray>
 
 struct pa_context;
-struct pa_mainloop;
+class PulseLoop;
 struct pa_stream;
 
 class PulseInput {
@@ -35,7 +36,7 @@ private:
     // Runs the loop until `done` says so; false after `ms` without it.
     template<typename Done> bool runUntil(Done done, int ms);
 
-    pa_mainloop *loop_ = nullptr;
+    PulseLoop *loop_ = nullptr;
     pa_context *context_ = nullptr;
     pa_stream *stream_ = nullptr;
 };
