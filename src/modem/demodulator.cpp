@@ -23,6 +23,11 @@ constexpr int OpenAfterSymbols = 16;
 // transmission.
 constexpr int TailOnes = 12;
 constexpr float PauseSeconds = 1.0f;
+// After an end taken from the squelch's closing (not from the end-of-data
+// word), a run of this many symbols that look like clear data again opens
+// the receiver once more: a fade can end data-like symbols with a run of
+// ones just as a tail does, and the transmission then goes on.
+constexpr int ResumeAfterSymbols = 64;
 // Memory of the phase references (per symbol): about ten symbols for GMSK,
 // five for FSK-W.
 constexpr float GmskReferenceMemory = 0.9f;
@@ -70,6 +75,8 @@ struct Demodulator::Impl {
     int qualifyingRun = 0;  // symbols in a row that pass the squelch
     int onesRun = 0;        // 1 decisions in a row (idle or the tail)
     int endPending = 0;     // decisions left until an end-of-data word counts
+    bool endGuessed = false; // the end was taken from the squelch's closing
+    int resumeRun = 0;      // data-like symbols in a row since that end
     uint32_t recent = 0;    // the latest decisions, newest in bit 0
     int quiet = 0;          // samples in a row without a signal
     bool dataSeen = false;  // a character passed since the squelch opened
@@ -344,8 +351,10 @@ void Demodulator::detect(cfloat y)
     // until the band has been quiet for a while (longer than the gaps of a
     // Morse identification): then the next transmission may begin.
     d.quiet = energy ? 0 : d.quiet + 1;
-    if (d.quiet >= int(PauseSeconds * d.fsd))
+    if (d.quiet >= int(PauseSeconds * d.fsd)) {
         ended_ = false;
+        d.endGuessed = false;
+    }
     const float beta = d.symbols < 32 ? 0.2f : 0.05f;
     d.timing[phase] += beta * (std::fabs(soft) - d.timing[phase]);
     if (--d.countdown > 0)
@@ -373,7 +382,14 @@ void Demodulator::detect(cfloat y)
                                                          || (afcLock_ > MinWeakLineBalance
                                                              && afcContrast_ > MinLineContrast)
                                                    : d.toneShare > MinToneShare;
-    const bool qualifies = !ended_ && d.energy && d.symbols > 4 && quality > MinQuality && looksLikeData;
+    const bool dataLike = d.energy && d.symbols > 4 && quality > MinQuality && looksLikeData;
+    d.resumeRun = ended_ && d.endGuessed && dataLike ? d.resumeRun + 1 : 0;
+    if (d.resumeRun >= ResumeAfterSymbols) {
+        ended_ = false;
+        d.endGuessed = false;
+        d.resumeRun = 0;
+    }
+    const bool qualifies = !ended_ && dataLike;
     // Open only after a run of qualifying symbols, so that a moment of a
     // carrier or of noise that passes gives no characters.
     d.qualifyingRun = qualifies ? d.qualifyingRun + 1 : 0;
@@ -383,8 +399,10 @@ void Demodulator::detect(cfloat y)
         // Closing in the tail of a transmission whose end-of-data word was
         // lost: what follows (a Morse identification) must find the lines
         // of its own signal, not those the data left.
-        if (d.dataSeen && d.onesRun >= TailOnes)
+        if (d.dataSeen && d.onesRun >= TailOnes) {
             dataEnded();
+            d.endGuessed = true;
+        }
         d.dataSeen = false;
     }
     squelchOpen_ = open;
@@ -482,6 +500,8 @@ void Demodulator::dataEnded()
     // judge whatever comes next by its own spectral lines.
     ended_ = true;
     squelchOpen_ = false;
+    d_->endGuessed = false;
+    d_->resumeRun = 0;
     d_->qualifyingRun = 0;
     d_->endPending = 0;
     d_->dataSeen = false;

@@ -138,6 +138,11 @@ void TestModemDsp::strongSignalKept_data()
     QTest::newRow("GMSK 12 dB two paths, false end in a fade")
         << int(Mode::Gmsk) << "UN5BHVIC" << 12.0f << 0.0441055298f << 133.188629f << int(Fading::Poor)
         << 2007767683u;
+    // A fade ended the opening's data-like symbols with a run of ones, as
+    // a tail does: the receiver took it for the end of the transmission.
+    QTest::newRow("FSK-W 17 dB two paths, fade taken for the tail")
+        << int(Mode::FskW) << "BQTCHLO1" << 17.0f << 12.3805656f << -193.843857f << int(Fading::Poor)
+        << 852155932u;
     // Two paths weaken one of the two spectral lines against the other; the
     // squelch took the signal for a plain carrier and never opened.
     QTest::newRow("GMSK 20 dB two paths, squelch shut")
