@@ -79,7 +79,7 @@ void setImage(QLabel *label, const QImage &img)
 } // namespace
 
 CQGallery::CQGallery(AppState &app, MainWindow &window, ServerItem &server)
-    : m_app(app), m_window(window), m_server(server), m_tags(17)
+    : m_app(app), m_window(window), m_windowAlive(&window), m_server(server), m_tags(17)
 {
     pickColour = [this](const QColor &start) { return colourDialog(start, &m_window); };
     pickFont = [this](const QString &face, bool *bold, bool *italic) {
@@ -122,7 +122,8 @@ CQGallery::CQGallery(AppState &app, MainWindow &window, ServerItem &server)
 
 CQGallery::~CQGallery()
 {
-    if (m_window.popupMenus())
+    // The window may have gone first (it owns the menus then).
+    if (m_windowAlive && m_window.popupMenus())
         m_window.popupMenus()->tables().clear(kSlotMenu);
 }
 

@@ -70,6 +70,7 @@ private:
 
     AppState &m_app;
     MainWindow &m_window;
+    QPointer<QObject> m_windowAlive;  // the window, while it lives
     ServerItem &m_server;
     QVector<QString> m_tags;   // slot 1..16: the file its picture came from
     QImage m_holder;           // the chosen background picture

@@ -26,7 +26,14 @@ KeyedDownloader::KeyedDownloader(AppState &state, QObject *parent)
 {
 }
 
-KeyedDownloader::~KeyedDownloader() = default;
+KeyedDownloader::~KeyedDownloader()
+{
+    // Ending a running read lets its transfer report progress once more:
+    // it must find this object whole, with no reads left to charge.
+    auto reads = std::move(m_reads);
+    m_reads.clear();
+    reads.clear();
+}
 
 bool KeyedDownloader::AddPendingKey(const QString &key)
 {

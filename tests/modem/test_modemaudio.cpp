@@ -48,13 +48,13 @@ int station(const QString &role)
     modem.setTxLevel(16000);
     modem.setSoundDevice(-1);
     QString got;
-    QTimer::singleShot(120000, qApp, [] { QCoreApplication::exit(3); });
+    QTimer::singleShot(120000, QCoreApplication::instance(), [] { QCoreApplication::exit(3); });
     if (role == QLatin1String("switch")) {
         // Changing the sound device closes the open streams while the audio
         // thread keeps pumping; it must survive and open them again.
         int switches = 0;
         QTimer step;
-        QObject::connect(&step, &QTimer::timeout, qApp, [&] {
+        QObject::connect(&step, &QTimer::timeout, QCoreApplication::instance(), [&] {
             if (!modem.soundInputOpen() || !modem.soundOutputOpen())
                 return;
             if (++switches > 6)
@@ -69,28 +69,28 @@ int station(const QString &role)
     QTimer poll;
     poll.start(50);
     if (role == QLatin1String("rx")) {
-        QObject::connect(&modem, &Modem::RxChar, qApp, [&](int, const QString &c, int) {
+        QObject::connect(&modem, &Modem::RxChar, QCoreApplication::instance(), [&](int, const QString &c, int) {
             got += c;
             std::printf("%s", qPrintable(c));
             std::fflush(stdout);
             if (got.contains(announcement()))
                 QCoreApplication::exit(0);
         });
-        QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
+        QObject::connect(&poll, &QTimer::timeout, QCoreApplication::instance(), [&] {
             if (!modem.soundInputOpen())
                 return;
             poll.stop();
-            QTimer::singleShot(500, qApp, [] {
+            QTimer::singleShot(500, QCoreApplication::instance(), [] {
                 std::printf("READY\n");
                 std::fflush(stdout);
             });
         });
     } else {
-        QObject::connect(&modem, &Modem::TxNotify, qApp, [](int code) {
+        QObject::connect(&modem, &Modem::TxNotify, QCoreApplication::instance(), [](int code) {
             if (code == 0)
                 QCoreApplication::exit(0);
         });
-        QObject::connect(&poll, &QTimer::timeout, qApp, [&] {
+        QObject::connect(&poll, &QTimer::timeout, QCoreApplication::instance(), [&] {
             if (!modem.soundOutputOpen())
                 return;
             poll.stop();

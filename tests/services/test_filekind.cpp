@@ -30,7 +30,7 @@ private Q_SLOTS:
         textItem.append(reinterpret_cast<const char *>(first.utf16()), first.size() * 2);
         QTest::newRow("gif") << QByteArray("GIF89a\x01\x00") << "gif";
         QTest::newRow("jfif capitals") << jpeg << "jpg";
-        QTest::newRow("exif") << QByteArray("\xFF\xD8\xFF\xE1..Exif\0\0", 14) << "jpg";
+        QTest::newRow("exif") << QByteArray("\xFF\xD8\xFF\xE1..Exif\0\0", 12) << "jpg";
         QTest::newRow("png") << png << "png";
         QTest::newRow("jp2 brand") << jp2 << "jp2";
         QTest::newRow("bmp") << QByteArray("BM6\x00\x00\x00") << "bmp";
