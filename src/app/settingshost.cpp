@@ -36,6 +36,11 @@ void MainSetupHost::setModemMode(const QString &mode)
     m_window.panes().rxFrame->setModeText(QStringLiteral("Mode ") + mode);
 }
 
+void MainSetupHost::chooseFrequency(const QString &entry)
+{
+    m_link.transmitter().chooseFrequency(entry);
+}
+
 void MainSetupHost::showIndicators(bool cwId, bool repeaterTone)
 {
     m_window.panes().txFrame->setCwIdMark(cwId);

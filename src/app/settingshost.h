@@ -16,6 +16,7 @@ public:
     QStringList frequencyEntries() override;
     void setFrequencyEntries(const QStringList &entries, int current) override;
     void setModemMode(const QString &mode) override;
+    void chooseFrequency(const QString &entry) override;
     void showIndicators(bool cwId, bool repeaterTone) override;
     void enableTransmitButtons() override;
     void setMainButtonCaptions(const QString &tx, const QString &tune) override;

@@ -84,6 +84,11 @@ FrequencyChoice chooseFrequency(const QStringList &entries, const QString &curre
     return c;
 }
 
+int entryForNoFrequency(const QStringList &entries, const QString &current)
+{
+    return current.trimmed().isEmpty() ? int(entries.size()) - 1 : -1;
+}
+
 QString digiSiteRowFromLine(const QString &line)
 {
     QString row = line;

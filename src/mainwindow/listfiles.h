@@ -28,6 +28,10 @@ struct FrequencyChoice {
 };
 // An empty or non-numeric current frequency chooses nothing.
 FrequencyChoice chooseFrequency(const QStringList &entries, const QString &currentFrequency);
+// The entry a station without a frequency takes when its list is put back:
+// the last one, which the drop-down then shows (-1 when the station has a
+// frequency or the list is empty).
+int entryForNoFrequency(const QStringList &entries, const QString &currentFrequency);
 
 // DigiSites.lst stores every run of 20 blanks as one "*".
 QString digiSiteRowFromLine(const QString &line);

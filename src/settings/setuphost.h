@@ -30,6 +30,10 @@ public:
     // The modem mode through the station link: the mode name, the modem and
     // the mode label.
     virtual void setModemMode(const QString &mode) = 0;
+    // An entry made the operating frequency as choosing it in the main
+    // window's list does: the old on-air entry withdrawn, the new one
+    // published, the mode and the dial scale set.
+    virtual void chooseFrequency(const QString &entry) = 0;
     // lblIDon and lblRPTRon.
     virtual void showIndicators(bool cwId, bool repeaterTone) = 0;
     // Tx, Load, CQ/73 and Tune enabled, unless a transmission is running.

@@ -654,8 +654,11 @@ void frmSetup::cmdCloseMe_Click()
     QStringList entries;
     for (int i = 0; i < lstFreq->count(); ++i)
         entries << lstFreq->item(i)->text();
-    const auto choice = listfiles::chooseFrequency(entries, s.CurrentFrequency);
-    m_host.setFrequencyEntries(entries, choice.index);
+    // A station set up here alone has no frequency yet: the entry its list
+    // shows becomes its frequency below, as a choice in that list would.
+    const int adopted = listfiles::entryForNoFrequency(entries, s.CurrentFrequency);
+    const auto choice = listfiles::chooseFrequency(entries, adopted >= 0 ? entries.at(adopted) : s.CurrentFrequency);
+    m_host.setFrequencyEntries(entries, adopted >= 0 ? adopted : choice.index);
     if (choice.index >= 0)
         m_host.setModemMode(choice.mode);
 
@@ -664,11 +667,15 @@ void frmSetup::cmdCloseMe_Click()
     if (!SharedServerSet(m_app))
         m_app.info(NoSharedServerText(m_app));
     if (OwnStationSettingsComplete(s)) {
-        WithdrawOnAirEntry(m_app, s.OwnCallsign);
-        net::pumpEvents();
-        PublishOnAirEntry(m_app);
-        net::pumpEvents();
-        m_host.listOnAir();
+        if (adopted >= 0) {
+            m_host.chooseFrequency(entries.at(adopted));
+        } else {
+            WithdrawOnAirEntry(m_app, s.OwnCallsign);
+            net::pumpEvents();
+            PublishOnAirEntry(m_app);
+            net::pumpEvents();
+            m_host.listOnAir();
+        }
         m_host.enableTransmitButtons();
     } else {
         m_host.showIncompleteSettingsBox();

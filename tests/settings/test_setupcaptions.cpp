@@ -29,6 +29,7 @@ struct Host : SetupHost {
     QStringList frequencyEntries() override { return {}; }
     void setFrequencyEntries(const QStringList &, int) override {}
     void setModemMode(const QString &) override {}
+    void chooseFrequency(const QString &) override {}
     void showIndicators(bool, bool) override {}
     void enableTransmitButtons() override {}
     void setMainButtonCaptions(const QString &, const QString &) override {}

@@ -10,6 +10,7 @@
 #include "modem/air.h"
 #include "modem/modem.h"
 #include "services/appstate.h"
+#include "services/sharedserver.h"
 #include "settings/settingswindows.h"
 #include "settingshost.h"
 #include "stationlink/stationlink.h"
@@ -20,6 +21,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -36,7 +38,9 @@ struct Station {
     std::unique_ptr<SettingsWindows> settings;
     QStringList events;
 
-    Station(const TestServers &srv, std::shared_ptr<ModemAir> air, bool cwId)
+    Station(const TestServers &srv, std::shared_ptr<ModemAir> air, bool cwId,
+            const QString &frequency = QStringLiteral("14.230"),
+            const QStringList &frequencies = {QStringLiteral("14.230"), QStringLiteral("144.800")})
     {
         serverfile::writeFile(dir.filePath(QStringLiteral("Server.txt")),
                               {srv.ftpHost(), srv.ftpUser(), srv.ftpPassword(), srv.webBase()});
@@ -50,13 +54,13 @@ struct Station {
         line(6, srv.webBase() + QStringLiteral("qa/"));
         line(7, QStringLiteral("Anna"));
         line(12, QStringLiteral("50"));
-        line(17, QStringLiteral("14.230"));
+        line(17, frequency);
         line(26, QStringLiteral("English"));
         line(27, cwId ? QStringLiteral("True") : QStringLiteral("False"));
         line(40, QStringLiteral("52.5"));
         line(41, QStringLiteral("4.25"));
         listfiles::writeLines(dir.filePath(QStringLiteral("Talvo.cfg")), cfg);
-        listfiles::writeLines(dir.filePath(QStringLiteral("Frequencies.txt")), {"14.230", "144.800"});
+        listfiles::writeLines(dir.filePath(QStringLiteral("Frequencies.txt")), frequencies);
         state.DataFolder = dir.path();
         modem = std::make_unique<Modem>(air);
         QObject::connect(modem.get(), &Modem::TxState, modem.get(), [this](int s) { events << QStringLiteral("S%1").arg(s); });
@@ -153,6 +157,34 @@ private Q_SLOTS:
         QVERIFY(st.w->timedBoxesShown.last().contains(QStringLiteral("Closing in  10 seconds")));
         QVERIFY(!st.w->panes().txFrame->transmitButton.cmd->isEnabled()); // the buttons keep their state
         QVERIFY(!st.w->closeBlocked());
+    }
+
+    void windowOnlySetUpGoesOnAirWithItsFrequency()
+    {
+        // A station whose only frequency was typed into the settings window.
+        const QDir onAir(srv.root() + QStringLiteral("/TalvoOnAir"));
+        for (const QString &f : onAir.entryList(QDir::Files))
+            QVERIFY(QFile::remove(onAir.filePath(f)));
+        ModemAir::Settings as;
+        Station st(srv, ModemAir::create(as), false, QString(), {});
+        st.state.setModemMode(QStringLiteral("GMSK"));
+        st.settings->showSetup();
+        QPointer<frmSetup> setup(st.settings->setup());
+        setup->txtFreq->setText(QStringLiteral("145.500"));
+        setup->cmdAdd_Click();
+        QCOMPARE(setup->lstFreq->count(), 1);
+        setup->cmdCloseMe_Click();
+        QTRY_VERIFY(setup.isNull());
+        // The entry the drop-down shows is the station's frequency...
+        QCOMPARE(st.w->panes().txFrame->cboFreq->currentText().trimmed(), QStringLiteral("145.500"));
+        QCOMPARE(st.state.settings.CurrentFrequency, QStringLiteral("145.500"));
+        QCOMPARE(st.state.modemMode(), QStringLiteral("FSK-W"));
+        // ...and its on-air entry carries it; none is left without one.
+        const QStringList entries = onAir.entryList(QDir::Files);
+        QVERIFY2(entries.filter(QRegularExpression(QStringLiteral("^QA1ABC_") + QRegularExpression::escape(EscapedName(QStringLiteral("145.500"))) + QStringLiteral("_Anna_"))).size() == 1, qPrintable(entries.join(u' ')));
+        QVERIFY2(entries.filter(QStringLiteral("QA1ABC__")).isEmpty(), qPrintable(entries.join(u' ')));
+        // The on-air list that the main window shows holds it too.
+        QTRY_VERIFY(!st.w->panes().onAirFrame->lstOnAir->findItems(QStringLiteral("145.500"), Qt::MatchContains).isEmpty());
     }
 
     void buttonsStayDuringATransmission()

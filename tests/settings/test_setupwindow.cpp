@@ -49,6 +49,7 @@ struct Host : SetupHost {
         current = c;
     }
     void setModemMode(const QString &m) override { mode = m; }
+    void chooseFrequency(const QString &e) override { calls << QStringLiteral("chooseFrequency ") + e; }
     void showIndicators(bool cw, bool rptr) override { calls << QStringLiteral("indicators %1 %2").arg(cw).arg(rptr); }
     void enableTransmitButtons() override
     {
@@ -329,7 +330,8 @@ private Q_SLOTS:
         QTest::newRow("7.171 not 17.171") << QStringList{"    7.171", "   17.171"} << "7.171" << 0 << "GMSK";
         QTest::newRow("144.8") << QStringList{"   7.050", " 144.800"} << "144.8" << 1 << "FSK-W";
         QTest::newRow("143.999") << QStringList{" 143.999"} << "143.999" << 0 << "GMSK";
-        QTest::newRow("empty") << QStringList{"   7.050", " 144.800"} << "" << -1 << "";
+        // No frequency yet: the last entry (the one the list shows) is taken.
+        QTest::newRow("empty") << QStringList{"   7.050", " 144.800"} << "" << 1 << "FSK-W";
     }
     void frequencyChoiceAtClose()
     {
