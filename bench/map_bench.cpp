@@ -3,7 +3,16 @@
 // same JPEG loaded and the same label texts drawn on it by one QPainter, then
 // shown. Wall time of each, several rounds, medians and their ratio.
 //
-//   map_bench [--rows 50,500,2000,5000] [--rounds R]
+// Then the open map is dragged: the median time of one drag step with the
+// repaint it brings, the goal being a frame (16 ms).
+//
+//   map_bench [--rows 50,500,2000,5000] [--rounds R] [--screen]
+//
+// Without --screen it runs offscreen, the reference in a 1600 x 1000 window.
+// With --screen it runs on the X display in DISPLAY at its full size, the
+// reference window filling the screen's available area as the map does:
+//
+//   xvfb-run -s '-screen 0 1920x1200x24' bench/map_bench --screen
 //
 // Run from the build tree; the maps come from TALVO_ASSETS (default: the
 // source tree's assets). MAP_BENCH_SHOT=prefix saves the first round's window
@@ -20,6 +29,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -40,7 +50,7 @@ QStringList rxOkRows(int n)
     return rows;
 }
 
-double reference(const QString &jpeg, int n)
+double reference(const QString &jpeg, int n, QSize windowSize)
 {
     QElapsedTimer t;
     t.start();
@@ -63,11 +73,30 @@ double reference(const QString &jpeg, int n)
     }
     QLabel window;
     window.setPixmap(QPixmap::fromImage(img));
-    window.resize(1600, 1000);
+    window.resize(windowSize);
     window.show();
     window.repaint();
     QCoreApplication::processEvents();
     return bench::msSince(t);
+}
+
+// The median and the longest time of one drag step of the open map and its
+// repaint, over a path that pans the map back and forth.
+std::pair<double, double> dragStep(maps::MapWindow &w)
+{
+    const QPointF start(400, 400);
+    w.pressAt(start);
+    w.dragTo(Qt::LeftButton, start); // arms the drag
+    std::vector<double> steps;
+    for (int i = 1; i <= 40; ++i) {
+        const double d = 10.0 * (i <= 20 ? i : 40 - i);
+        QElapsedTimer t;
+        t.start();
+        w.dragTo(Qt::LeftButton, start - QPointF(d, d / 2));
+        w.repaint();
+        steps.push_back(bench::msSince(t));
+    }
+    return {bench::median(steps), *std::max_element(steps.begin(), steps.end())};
 }
 
 } // namespace
@@ -77,9 +106,14 @@ int main(int argc, char **argv)
     QList<int> counts = {50, 500, 2000, 5000};
     int rounds = 5;
     bench::readSizes(argc, argv, "rows", counts, rounds);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    const bool onScreen = std::any_of(argv + 1, argv + argc, [](const char *a) { return qstrcmp(a, "--screen") == 0; });
+    if (onScreen)
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const QSize refSize = onScreen ? QGuiApplication::primaryScreen()->availableGeometry().size() : QSize(1600, 1000);
+    std::printf("%s, reference window %d x %d\n", onScreen ? "X display" : "offscreen", refSize.width(), refSize.height());
     QString assets = qEnvironmentVariable("TALVO_ASSETS");
     if (assets.isEmpty())
         assets = QStringLiteral(TALVO_SOURCE_ASSETS);
@@ -100,8 +134,9 @@ int main(int argc, char **argv)
         host.rxOkRows = [&] { return rows; };
         host.store = [&] { return std::make_unique<QSettings>(storePath, QSettings::IniFormat); };
         std::vector<double> ref, map;
+        std::pair<double, double> drag;
         for (int r = 0; r < rounds; ++r) {
-            ref.push_back(reference(jpeg, n));
+            ref.push_back(reference(jpeg, n, refSize));
             QElapsedTimer t;
             t.start();
             QPointer<maps::MapWindow> w = new maps::MapWindow(state, host);
@@ -116,13 +151,16 @@ int main(int argc, char **argv)
                 std::printf("  stations placed %.1f ms, window painted %.1f ms\n", placed, map.back() - placed);
             if (!w || w->mapName() != QStringLiteral("World Map") || w->stationLabels().size() != n)
                 ++failed;
+            else if (r == 0 && w->panHorizontal())
+                drag = dragStep(*w);
             if (w)
                 w->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         const double rf = bench::median(ref), m = bench::median(map);
-        std::printf("%5d rows: reference %7.1f ms, RX-OK map %8.1f ms (%.2f x); medians of %d\n", n, rf, m,
-                    rf > 0 ? m / rf : 0.0, rounds);
+        std::printf("%5d rows: reference %7.1f ms, RX-OK map %8.1f ms (%.2f x); medians of %d; drag step %.1f ms, "
+                    "longest %.1f ms\n",
+                    n, rf, m, rf > 0 ? m / rf : 0.0, rounds, drag.first, drag.second);
         std::fflush(stdout);
     }
     return failed ? 1 : 0;

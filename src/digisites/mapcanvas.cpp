@@ -45,26 +45,26 @@ void MapCanvas::setPicture(const QPixmap &picture)
 {
     m_picture = picture;
     resize(picture.isNull() ? QSize(0, 0) : picture.deviceIndependentSize().toSize());
-    update();
+    invalidateLayer();
 }
 
 void MapCanvas::clearMarks()
 {
     m_marks.clear();
-    update();
+    invalidateLayer();
 }
 
 void MapCanvas::addMark(const Mark &m)
 {
     m_marks << m;
-    update();
+    invalidateLayer();
 }
 
 void MapCanvas::setLabels(const QVector<MapLabel> &labels, const QFont &font)
 {
     m_labels = labels;
     m_labelFont = font;
-    update();
+    invalidateLayer();
 }
 
 int MapCanvas::labelAt(QPointF pos) const
@@ -75,23 +75,74 @@ int MapCanvas::labelAt(QPointF pos) const
     return -1;
 }
 
+void MapCanvas::invalidateLayer()
+{
+    m_layerStale = true;
+    update();
+}
+
+void MapCanvas::drawLayer(const QRect &area)
+{
+    if (m_layerStale || m_layer.deviceIndependentSize().toSize() != size()) {
+        m_layerStale = false;
+        m_layerDrawn = QRegion();
+        if (!m_picture.isNull() && m_picture.deviceIndependentSize().toSize() == size()) {
+            m_layer = m_picture.copy();
+        } else {
+            const qreal ratio = devicePixelRatioF();
+            m_layer = QPixmap((QSizeF(size()) * ratio).toSize());
+            m_layer.setDevicePixelRatio(ratio);
+            m_layer.fill(palette().color(backgroundRole()));
+            if (!m_picture.isNull()) {
+                QPainter p(&m_layer);
+                p.drawPixmap(0, 0, m_picture);
+            }
+        }
+    }
+    if (m_layer.isNull())
+        return;
+    const QRegion missing = QRegion(area & rect()) - m_layerDrawn;
+    if (missing.isEmpty())
+        return;
+    QPainter p(&m_layer);
+    // Each part is drawn with what reaches into it, cut at its edges: the
+    // parts then join as one drawing of the whole would show.
+    const auto draw = [&](const QRect &r) {
+        p.setClipRect(r);
+        drawStations(p, QRectF(r));
+    };
+    if (missing.rectCount() > 4)
+        draw(missing.boundingRect());
+    else
+        for (const QRect &r : missing)
+            draw(r);
+    m_layerDrawn += missing.rectCount() > 4 ? QRegion(missing.boundingRect()) : missing;
+}
+
 void MapCanvas::paintEvent(QPaintEvent *e)
 {
+    drawLayer(e->rect());
+    if (m_layer.isNull())
+        return;
     QPainter p(this);
-    if (!m_picture.isNull())
-        p.drawPixmap(e->rect(), m_picture, e->rect());
+    const QRect r = e->rect();
+    const qreal ratio = m_layer.devicePixelRatio();
+    p.drawPixmap(QRectF(r), m_layer, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+}
+
+void MapCanvas::drawStations(QPainter &p, const QRectF &area) const
+{
     p.setRenderHint(QPainter::Antialiasing);
     const QColor ink(0, 125, 0);
-    // Marks wholly outside the part to paint are left out (a map larger than
-    // the window paints only what shows).
-    const QRectF exposed = QRectF(e->rect()).adjusted(-8, -8, 8, 8);
+    // Marks wholly outside the area are left out.
+    const QRectF exposed = area.adjusted(-8, -8, 8, 8);
     // All marks share one opaque colour, so the order among them does not
     // show: lines go by pen width, then the dots, then the circles.
     std::map<int, QVector<QLineF>> lines;
     QVector<const Mark *> dots, circles;
     for (const Mark &m : m_marks) {
-        // A line is cut to the painted part (its ends there lie in the
-        // margin, out of sight): the raster then walks only what shows.
+        // A line is cut to the area (its ends there lie in the margin, out
+        // of sight): the raster then walks only what shows.
         if (m.kind == Mark::Line) {
             if (const auto line = clipLine(m.line, exposed))
                 lines[m.width].append(*line);
@@ -110,11 +161,10 @@ void MapCanvas::paintEvent(QPaintEvent *e)
     }
     p.setPen(Qt::NoPen);
     p.setBrush(ink);
-    const QRectF shown(e->rect());
     for (const auto &[width, group] : lines)
         for (const QLineF &l : group)
             for (const QPointF &end : {l.p1(), l.p2()})
-                if (shown.adjusted(-width, -width, width, width).contains(end))
+                if (area.adjusted(-width, -width, width, width).contains(end))
                     p.drawEllipse(end, width / 2.0, width / 2.0);
     for (const Mark *m : dots)
         p.drawEllipse(m->at, m->width / 2.0, m->width / 2.0);
@@ -130,7 +180,7 @@ void MapCanvas::paintEvent(QPaintEvent *e)
     p.setPen(Qt::black);
     const QColor back(0, 255, 0);
     for (const MapLabel &l : m_labels) {
-        if (!l.shown || !l.rect.intersects(e->rect()))
+        if (!l.shown || !QRectF(l.rect).intersects(area))
             continue;
         p.fillRect(l.rect, back);
         p.drawText(l.rect, Qt::AlignLeft | Qt::AlignVCenter, l.text);

@@ -3,13 +3,21 @@
 // in the map's drawing colour and the stations' labels, kept as lists so that
 // a redraw starts clean. A label takes the mouse where it lies: a press or a
 // move over it is not the map's (no pan starts there).
+//
+// What is drawn goes into a layer of the picture's size, part by part as the
+// parts come into sight; a paint copies from the layer. The layer is drawn
+// afresh only when the picture, the marks or the labels change, so a pan
+// draws no more than the strip it brings into sight.
 
 #include <QFont>
 #include <QLineF>
 #include <QPixmap>
 #include <QPointF>
+#include <QRegion>
 #include <QVector>
 #include <QWidget>
+
+class QPainter;
 
 namespace maps {
 
@@ -57,7 +65,16 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
 
 private:
+    void invalidateLayer();
+    // Brings the layer up to date within `area` (canvas pixels).
+    void drawLayer(const QRect &area);
+    // The marks and labels within `area` (canvas pixels).
+    void drawStations(QPainter &p, const QRectF &area) const;
+
     QPixmap m_picture;
+    QPixmap m_layer;
+    QRegion m_layerDrawn;   // the parts of the layer drawn since the last change
+    bool m_layerStale = true;
     QVector<Mark> m_marks;
     QVector<MapLabel> m_labels;
     QFont m_labelFont;

@@ -96,6 +96,7 @@ private slots:
     void pasteCapturesTheViewport();
     void labelsKeepTheirPlacesAndTakeTheMouse();
     void pointerOnTheMap();
+    void canvasDrawnInPartsAsAWhole();
 };
 
 void TestMapWindow::worldMapWithOwnStationAndOneOther()
@@ -406,6 +407,62 @@ void TestMapWindow::pointerOnTheMap()
     QTest::mouseDClick(win, Qt::LeftButton, Qt::NoModifier, label);
     QTRY_VERIFY(!w);
     QCOMPARE(f.store()->value(QStringLiteral("MapLeft/8")).toString(), QString::number(before.x() + 30));
+}
+
+// The canvas draws what comes into sight part by part: parts join as the
+// whole drawn at once, and a change shows at the next paint.
+void TestMapWindow::canvasDrawnInPartsAsAWhole()
+{
+    QPixmap picture(400, 300);
+    picture.fill(QColor(200, 210, 255));
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(9.75);
+    const auto fill = [&](MapCanvas &c) {
+        c.setPicture(picture);
+        // Lines across every part's edge, some steep, some shallow, and
+        // ends near the edges.
+        for (int i = 0; i < 24; ++i)
+            c.addMark({Mark::Line, QLineF(200, 150, 10 + i * 16.5, i % 2 ? 3 : 297), {}, 3 + i % 2});
+        c.addMark({Mark::Line, QLineF(-50, 101, 450, 99), {}, 4});
+        c.addMark({Mark::Dot, {}, QPointF(200, 150), 4});
+        c.addMark({Mark::Circle, {}, QPointF(199, 101), 4});
+        c.setLabels({{QStringLiteral(" QA1AA 700 km "), QRect(180, 90, 90, 16), true},
+                     {QStringLiteral(" hidden "), QRect(20, 20, 60, 16), false}},
+                    font);
+    };
+    MapCanvas whole(nullptr), parts(nullptr);
+    fill(whole);
+    fill(parts);
+    const QImage reference = whole.grab().toImage();
+    // Strips as a pan brings them, across the lines and the label.
+    for (const QRect &r : {QRect(0, 0, 190, 300), QRect(190, 0, 7, 120), QRect(190, 120, 210, 180),
+                           QRect(197, 0, 203, 95), QRect(197, 95, 203, 25)})
+        parts.grab(r);
+    // Each part cuts the lines at its own edges, so the smoothed edges of a
+    // line may differ by a shade, never more.
+    const QImage got = parts.grab().toImage();
+    QCOMPARE(got.size(), reference.size());
+    int worst = 0;
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x) {
+            const QColor a = got.pixelColor(x, y), b = reference.pixelColor(x, y);
+            worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                              std::abs(a.blue() - b.blue())});
+        }
+    QVERIFY2(worst <= 8, qPrintable(QString::number(worst)));
+    QCOMPARE(reference.pixelColor(QPoint(182, 92)), QColor(0, 255, 0));
+    QVERIFY(reference.pixelColor(QPoint(30, 28)) != QColor(0, 255, 0));
+
+    // A change after the layer was drawn: the new mark and labels show,
+    // and the old ones are gone.
+    parts.clearMarks();
+    parts.setLabels({{QStringLiteral(" QB2BB "), QRect(10, 250, 50, 16), true}}, font);
+    const QImage changed = parts.grab().toImage();
+    QCOMPARE(changed.pixelColor(QPoint(200, 150)), QColor(200, 210, 255));
+    QCOMPARE(changed.pixelColor(QPoint(182, 92)), QColor(200, 210, 255));
+    QCOMPARE(changed.pixelColor(QPoint(12, 252)), QColor(0, 255, 0));
+    parts.addMark({Mark::Dot, {}, QPointF(300, 50), 4});
+    QCOMPARE(parts.grab(QRect(290, 40, 20, 20)).toImage().pixelColor(QPoint(10, 10)), QColor(0, 125, 0));
 }
 
 QTEST_MAIN(TestMapWindow)
