@@ -70,11 +70,16 @@ void MapWindow::placeWindow()
     const int outerH = std::min(monitor.height(), std::max(picture.height(), 150));
     const QSize inner(std::max(1, outerW - m_frame.left() - m_frame.right()),
                       std::max(1, outerH - m_frame.top() - m_frame.bottom()));
-    resize(inner);
-    // a framed window is moved by its frame, one not yet framed by its client area
-    const bool framed = isVisible() && frameGeometry() != geometry();
-    move(monitor.left() + (monitor.width() - outerW) / 2 + (framed ? 0 : m_frame.left()),
-         monitor.top() + (monitor.height() - outerH) / 2 + (framed ? 0 : m_frame.top()));
+    const QPoint corner(monitor.left() + (monitor.width() - outerW) / 2, monitor.top() + (monitor.height() - outerH) / 2);
+    // A framed window is moved by its frame. One not yet framed is given its
+    // client area: a move before the window is made would place its frame
+    // where the client area belongs, a frame's height too low.
+    if (isVisible() && frameGeometry() != geometry()) {
+        resize(inner);
+        move(corner);
+    } else {
+        setGeometry(QRect(corner + QPoint(m_frame.left(), m_frame.top()), inner));
+    }
     PlaceOnScreen(this, main);
     m_strip->setGeometry(0, 0, inner.width(), m_menuBarHeight);
     FitViewport();

@@ -92,6 +92,12 @@ void PlaceOnScreen(QWidget *window, const QWidget *anchor)
             window->resize(client);
         }
     }
-    if (fitted.topLeft() != frame.topLeft())
-        window->move(framed ? fitted.topLeft() : fitted.topLeft() + QPoint(m.left(), m.top()));
+    // Not yet framed, the client area is set: a move of a window not yet
+    // made would be taken for its frame's place.
+    if (fitted.topLeft() != frame.topLeft()) {
+        if (framed)
+            window->move(fitted.topLeft());
+        else
+            window->setGeometry(QRect(fitted.topLeft() + QPoint(m.left(), m.top()), window->size()));
+    }
 }

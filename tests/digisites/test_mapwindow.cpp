@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <cmath>
 #include <QPointer>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +29,7 @@ struct Fixture {
     QStringList messages;
     QList<QImage> pastes;
     QString storePath;
+    QWidget *mainWindow = nullptr;
 
     Fixture()
     {
@@ -50,13 +52,17 @@ struct Fixture {
         h.message = [this](const QString &text, const QString &title) { messages << title + QStringLiteral(": ") + text; };
         h.store = [this] { return store(); };
         h.pasteMap = [this](const QImage &img) { pastes << img; };
+        if (mainWindow)
+            h.mainWindow = [this] { return mainWindow; };
         return h;
     }
     // Opens the window as the menu does and waits until it is drawn on the
     // screen; null when it never shows.
-    QPointer<MapWindow> open()
+    QPointer<MapWindow> open(QObject *filter = nullptr)
     {
         QPointer<MapWindow> w = new MapWindow(st, host());
+        if (filter)
+            w->installEventFilter(filter);
         w->startRedraw();
         const bool shown = QTest::qWaitFor([&] { return !w || w->isVisible(); }, 20000);
         if (!shown || !w || !QTest::qWaitForWindowExposed(w.data(), 20000)) {
@@ -64,6 +70,18 @@ struct Fixture {
             return nullptr;
         }
         return w;
+    }
+};
+
+// The window's client area when it is first shown, before any window
+// manager framed it.
+struct ShownAt : QObject {
+    QRect client;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show && client.isNull())
+            client = static_cast<QWidget *>(o)->geometry();
+        return false;
     }
 };
 
@@ -97,6 +115,7 @@ private slots:
     void labelsKeepTheirPlacesAndTakeTheMouse();
     void pointerOnTheMap();
     void canvasDrawnInPartsAsAWhole();
+    void everyOpeningFitsTheScreen();
 };
 
 void TestMapWindow::worldMapWithOwnStationAndOneOther()
@@ -463,6 +482,60 @@ void TestMapWindow::canvasDrawnInPartsAsAWhole()
     QCOMPARE(changed.pixelColor(QPoint(12, 252)), QColor(0, 255, 0));
     parts.addMark({Mark::Dot, {}, QPointF(300, 50), 4});
     QCOMPARE(parts.grab(QRect(290, 40, 20, 20)).toImage().pixelColor(QPoint(10, 10)), QColor(0, 125, 0));
+}
+
+// Every map, opened first and after another one, lies with its frame on the
+// available area of the main window's screen, the main window framed.
+void TestMapWindow::everyOpeningFitsTheScreen()
+{
+    QWidget main;
+    main.resize(400, 300);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QTRY_VERIFY(main.frameGeometry() != main.geometry());
+    const QRect area = main.screen()->availableGeometry();
+    const QRect mainFrame = main.frameGeometry(), mainClient = main.geometry();
+    const QMargins frame(mainClient.left() - mainFrame.left(), mainClient.top() - mainFrame.top(),
+                         mainFrame.right() - mainClient.right(), mainFrame.bottom() - mainClient.bottom());
+    const auto fits = [&](MapWindow *w, const char *when) {
+        QTRY_VERIFY2_WITH_TIMEOUT(w->frameGeometry() != w->geometry(), when, 20000);
+        QVERIFY2(area.contains(w->frameGeometry()),
+                 qPrintable(QStringLiteral("%1 %2: frame %3,%4 %5 x %6 on %7 x %8")
+                                .arg(w->mapName(), QString::fromLatin1(when))
+                                .arg(w->frameGeometry().x()).arg(w->frameGeometry().y())
+                                .arg(w->frameGeometry().width()).arg(w->frameGeometry().height())
+                                .arg(area.width()).arg(area.height())));
+    };
+    int maps = 0;
+    for (int row = 0; row == 0 || row < maps; ++row) {
+        Fixture f;
+        f.mainWindow = &main;
+        f.store()->setValue(QStringLiteral("Map/Number"), QString::number(row));
+        ShownAt shown;
+        QPointer<MapWindow> w = f.open(&shown);
+        QVERIFY(w);
+        maps = w->mapList()->count();
+        QCOMPARE(w->MapNumber(), row);
+        // Where it was asked to go, before a window manager framed it (a
+        // slow one frames it only after the window has shown).
+        const QRect asked = shown.client.marginsAdded(frame);
+        QVERIFY2(area.contains(asked), qPrintable(QStringLiteral("%1: asked for %2,%3 %4 x %5")
+                                                      .arg(w->mapName()).arg(asked.x()).arg(asked.y())
+                                                      .arg(asked.width()).arg(asked.height())));
+        fits(w, "first opening");
+        if (QTest::currentTestFailed())
+            return;
+        const QSize before = w->canvas()->size();
+        const int other = row == maps - 1 ? 0 : maps - 1;  // the World map, or another after it
+        w->lstMaps_Click(other);
+        QTRY_VERIFY_WITH_TIMEOUT(w->canvas()->size() != before, 20000);
+        fits(w, "after a switch");
+        if (QTest::currentTestFailed())
+            return;
+        w->close();
+        QTRY_VERIFY(!w);
+    }
+    QVERIFY(maps >= 2);
 }
 
 QTEST_MAIN(TestMapWindow)
