@@ -181,6 +181,31 @@ void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
     wait.exec();
     if (!self || m_unloaded)
         return;
+    if (m_player->playbackState() == QMediaPlayer::PlayingState && !m_lastFrame.isValid()) {
+        // Playing without a picture yet (the decoder is late on a busy
+        // machine): the still is the first frame, whenever it comes, unless
+        // the video stops or ends first.
+        QEventLoop late;
+        QTimer::singleShot(m_hooks.firstFrameMs, &late, &QEventLoop::quit);
+        connect(this, &QObject::destroyed, &late, &QEventLoop::quit);
+        connect(m_video->videoSink(), &QVideoSink::videoFrameChanged, &late, [&late](const QVideoFrame &f) {
+            if (f.isValid())
+                late.quit();
+        });
+        connect(m_player, &QMediaPlayer::playbackStateChanged, &late, [&late](QMediaPlayer::PlaybackState st) {
+            if (st != QMediaPlayer::PlayingState)
+                late.quit();
+        });
+        connect(m_player, &QMediaPlayer::errorOccurred, &late, &QEventLoop::quit);
+        late.exec();
+        if (!self || m_unloaded)
+            return;
+        // A video that shows no picture for that long will not show one.
+        if (m_player->playbackState() == QMediaPlayer::PlayingState && !m_lastFrame.isValid()) {
+            close();
+            return;
+        }
+    }
     if (m_player->playbackState() != QMediaPlayer::PlayingState || !m_lastFrame.isValid())
         return;
     const QSize size = m_lastFrame.size();

@@ -3,8 +3,9 @@
 // control panel (seek bar and thumb, back 10 s, pause/play, forward 30 s,
 // full screen, speaker, volume wedge, remaining time). startup() returns after
 // about 3 seconds with AppState::VideoWidth/VideoHeight set and a still frame,
-// taken from the decoder, in VideoCapture.bmp in the data folder. The window
-// plays on and closes itself at the end of the media.
+// taken from the decoder, in VideoCapture.bmp in the data folder; when the
+// video plays but its first frame comes later, it returns when the frame has
+// come. The window plays on and closes itself at the end of the media.
 
 #include <QImage>
 #include <QPointer>
@@ -22,6 +23,9 @@ struct PlayerHooks {
     QPointer<QWidget> mainWindow;   // the player is centred on it
     QPointer<QWidget> dropTarget;   // brought to the front by some presses
     int waitMs = 3000;              // how long startup waits for the picture
+    // How much longer it waits for a first frame that has not come by then
+    // while the video plays (a busy machine decodes late).
+    int firstFrameMs = 30000;
 };
 
 class VideoPlayer : public QWidget {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -185,11 +186,36 @@ private slots:
         qInstallMessageHandler(previous);
         if (!warnings.filter(QStringLiteral("blocked")).isEmpty())
             qInfo("%s", qPrintable(warnings.join('\n')));
-        // When the frame came within the start's wait, its size was taken.
-        QVERIFY2(st.VideoWidth == 0 || (st.VideoWidth == 320 && st.VideoHeight == 240),
-                 qPrintable(QStringLiteral("%1 x %2").arg(st.VideoWidth).arg(st.VideoHeight)));
+        // The second start waited for its frame and took its size and still.
+        QCOMPARE(st.VideoWidth, 320);
+        QCOMPARE(st.VideoHeight, 240);
+        QCOMPARE(QImage(dir.filePath(QStringLiteral("VideoCapture.bmp")), "BMP").size(), QSize(320, 240));
         VideoPlayer::closePlayer();
         QTRY_VERIFY(!VideoPlayer::current());
+    }
+
+    // A first frame that comes after the start's wait (as on a busy machine,
+    // here a wait that ends at once): the start waits on for it and leaves
+    // the size and the still; the player still closes at the clip's end.
+    void firstFrameLaterThanTheWait()
+    {
+        const QString mp4 = clip(QStringLiteral("late.mp4"), QStringLiteral("352x288"), 3,
+                                 {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                                  QStringLiteral("yuv420p")});
+        QVERIFY(!mp4.isEmpty());
+        AppState st;
+        st.DataFolder = dir.path();
+        st.settings.VideoMuted = true;
+        QFile::remove(dir.filePath(QStringLiteral("VideoCapture.bmp")));
+        PlayerHooks hooks;
+        hooks.waitMs = 0;
+        QPointer<VideoPlayer> p = VideoPlayer::startup(st, mp4, 1, hooks);
+        QVERIFY(p);
+        QCOMPARE(st.VideoWidth, 352);
+        QCOMPARE(st.VideoHeight, 288);
+        QCOMPARE(QImage(dir.filePath(QStringLiteral("VideoCapture.bmp")), "BMP").size(), QSize(352, 288));
+        QTRY_VERIFY_WITH_TIMEOUT(!p, 60000);
+        QVERIFY(!VideoPlayer::current());
     }
 
     // The size of a clip is read from the media alone, before any playing.
