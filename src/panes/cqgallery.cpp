@@ -472,8 +472,7 @@ void CQGallery::cmdFont_Click()
 
 void CQGallery::cmdImage_Click()
 {
-    const QString path = openFile ? openFile(QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2)|"
-                                                            "*.bmp;*.jpg;*.gif;*.png;*.jp2"),
+    const QString path = openFile ? openFile(PictureFilesFilter(),
                                              m_app.settings.LastCQImageFolder)
                                   : QString();
     if (path.isEmpty())
