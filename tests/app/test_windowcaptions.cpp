@@ -212,6 +212,12 @@ private Q_SLOTS:
 
         st.digiSites->showMap(0);
         check("map", st.digiSites->map());
+        if (maps::MapWindow *map = st.digiSites->map()) // each map's name in the top strip
+            for (int row = 1; row < map->mapRows().size(); ++row) {
+                map->lstMaps_Click(row);
+                for (const QString &f : captions::captionFaults(map))
+                    faults << QStringLiteral("map %1: ").arg(row) + f;
+            }
         st.digiSites->closeMap();
 
         st.w->lblTab_Click(7);
