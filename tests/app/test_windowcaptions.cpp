@@ -8,6 +8,7 @@
 #include "captions.h"
 #include "digisites/digisites.h"
 #include "digisites/dsboard.h"
+#include "digisites/dslast30.h"
 #include "digisites/mapwindow.h"
 #include "history/galleries.h"
 #include "history/history.h"
@@ -222,8 +223,11 @@ private Q_SLOTS:
 
         st.w->lblTab_Click(7);
         check("digisites", st.digiSites->board());
+        if (st.digiSites->board()) // the first tile's site, which no list holds here: nothing is fetched
+            st.digiSites->board()->mnuDSlast30Click(1);
+        check("last30", st.digiSites->last30());
 
-        QCOMPARE(checked, 11);
+        QCOMPARE(checked, 12);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
     }
 
