@@ -171,6 +171,7 @@ private Q_SLOTS:
 
         // A closed window goes at the next turn of the loop.
         auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+        check("main", st.w.get());
         st.pages->showLog();
         check("log", st.pages->log());
         st.pages->closeLog();
@@ -227,7 +228,7 @@ private Q_SLOTS:
             st.digiSites->board()->mnuDSlast30Click(1);
         check("last30", st.digiSites->last30());
 
-        QCOMPARE(checked, 12);
+        QCOMPARE(checked, 13);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
     }
 
