@@ -163,13 +163,6 @@ QString proposedSaveName(const QString &summary, const QString &kind)
     return name;
 }
 
-QString saveFilter(const QString &kind)
-{
-    if (IsVideoKind(kind))
-        return QStringLiteral("Video Files (.mp4, .mpg, .avi)|*.mp4;*.mpg;*.avi");
-    return QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2)|*.bmp;*.jpg;*.gif;*.png;*.jp2");
-}
-
 QString last30BaseAddress(const QString &image1Address)
 {
     static const QString image1 = QStringLiteral("image1");

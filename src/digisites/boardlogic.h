@@ -91,8 +91,6 @@ QString sourceTag(const QString &trailer);
 // The file name proposed when a tile is saved: summary "." kind, with path
 // separators, ":" and control characters made "_".
 QString proposedSaveName(const QString &summary, const QString &kind);
-// The save dialog's filter for a file kind.
-QString saveFilter(const QString &kind);
 
 // The address of one site's picture n, from its row's address of image1:
 // only an "image1" that ends the address is cut back to "image".

@@ -170,6 +170,13 @@ void MapWindow::layoutTopStrip()
     m_info->move(m_paste->x() + (m_paste->isVisible() ? m_paste->width() + 20 : 0), 2);
 }
 
+bool MapWindow::event(QEvent *e)
+{
+    if (e->type() == QEvent::LayoutRequest)
+        layoutTopStrip();
+    return QWidget::event(e);
+}
+
 void MapWindow::startRedraw()
 {
     m_timer2->start();

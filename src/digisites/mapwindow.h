@@ -85,6 +85,9 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    // A caption that changed its size (a language change re-captions the
+    // open windows) places the top strip anew.
+    bool event(QEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:

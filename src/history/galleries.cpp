@@ -53,7 +53,7 @@ void markRow(QStringList &rows, int row, bool enabled)
 void SaveCopyAs(HistoryHost &host, const QString &source, const QString &proposal, QWidget *owner)
 {
     AppState &app = host.app();
-    QString chosen = host.saveFileDialog(SaveFilter(GetFileKind(source)), proposal, app.settings.LastPictureFolder, owner);
+    QString chosen = host.saveFileDialog(SaveFilterForKind(GetFileKind(source)), proposal, app.settings.LastPictureFolder, owner);
     if (chosen.isEmpty())
         return;
     app.settings.LastPictureFolder = FolderOfChoice(chosen);
@@ -77,6 +77,7 @@ Rx30Window::Rx30Window(HistoryHost &host, QWidget *pane)
     : GalleryWindow(host, pane, host.app().dataPath(QStringLiteral("Last30Rx")))
 {
     setObjectName(QStringLiteral("frmRx30"));
+    m_press = {2, true, true};
 }
 
 void Rx30Window::captionSlot(Slot &s)
@@ -117,36 +118,15 @@ void Rx30Window::backgroundHovered()
         tip->Unload();
 }
 
-void Rx30Window::slotPressed(int n, Qt::MouseButton button, bool animation)
+void Rx30Window::openSlotMenu(int n, bool animation)
 {
     AppState &app = m_host.app();
-    m_host.closeMenus();
-    if (Tooltip *tip = m_host.tooltip())
-        tip->Unload();
-    const Slot &s = m_slots[n];
-    m_selected = n;
-    app.SelectedFile = s.path;
-    if (button == Qt::LeftButton) {
-        if (s.kind == QLatin1String("404"))
-            return;
-        if (!animation && s.kind == QLatin1String("video")) {
-            m_host.startVideo(s.path, 2);
-            return;
-        }
-        app.ViewerTitle = s.caption->text() + QStringLiteral("  ");
-        m_host.openViewer();
-        if (Tooltip *tip = m_host.tooltip())
-            tip->Unload();
-    } else if (button == Qt::RightButton) {
-        if (s.kind == QLatin1String("404"))
-            return;
-        const QString kind = GetFileKind(s.path);
-        QStringList &rows = menuRows(app, 5);
-        markRow(rows, 0, !animation && kind != QLatin1String("gif") && !IsVideoKind(kind));
-        markRow(rows, 4, app.settings.DigiSitesUploadOn != 0);
-        m_menuFile = FileHash(s.path);
-        m_host.openMenu(QCursor::pos(), 5, n);
-    }
+    const QString kind = GetFileKind(m_slots[n].path);
+    QStringList &rows = menuRows(app, 5);
+    markRow(rows, 0, !animation && kind != QLatin1String("gif") && !IsVideoKind(kind));
+    markRow(rows, 4, app.settings.DigiSitesUploadOn != 0);
+    m_menuFile = FileHash(m_slots[n].path);
+    m_host.openMenu(QCursor::pos(), 5, n);
 }
 
 void Rx30Window::mnuCopyLastRxClick()
@@ -206,6 +186,7 @@ Tx30Window::Tx30Window(HistoryHost &host, QWidget *pane)
     : GalleryWindow(host, pane, host.app().dataPath(QStringLiteral("Last30Tx")))
 {
     setObjectName(QStringLiteral("frmTx30"));
+    m_press = {3, false, false};
 }
 
 void Tx30Window::captionSlot(Slot &s)
@@ -215,30 +196,13 @@ void Tx30Window::captionSlot(Slot &s)
     s.caption->setText(DisplayDate(QFileInfo(s.path).lastModified()));
 }
 
-void Tx30Window::slotPressed(int n, Qt::MouseButton button, bool animation)
+void Tx30Window::openSlotMenu(int n, bool animation)
 {
     AppState &app = m_host.app();
-    m_host.closeMenus();
-    const Slot &s = m_slots[n];
-    m_selected = n;
-    app.SelectedFile = s.path;
-    if (button == Qt::LeftButton) {
-        if (s.kind == QLatin1String("404"))
-            return;
-        if (!animation && s.kind == QLatin1String("video")) {
-            m_host.startVideo(s.path, 3);
-            return;
-        }
-        app.ViewerTitle = animation ? s.caption->text() : s.caption->text() + QStringLiteral("  ");
-        m_host.openViewer();
-    } else if (button == Qt::RightButton) {
-        if (s.kind == QLatin1String("404"))
-            return;
-        QStringList &rows = menuRows(app, 6);
-        markRow(rows, 0, !animation && s.kind != QLatin1String("video"));
-        markRow(rows, 2, app.settings.DigiSitesUploadOn != 0);
-        m_host.openMenu(QCursor::pos(), 6, 0);
-    }
+    QStringList &rows = menuRows(app, 6);
+    markRow(rows, 0, !animation && m_slots[n].kind != QLatin1String("video"));
+    markRow(rows, 2, app.settings.DigiSitesUploadOn != 0);
+    m_host.openMenu(QCursor::pos(), 6, 0);
 }
 
 void Tx30Window::mnuCopyLastTxClick()

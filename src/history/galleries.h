@@ -13,7 +13,6 @@ class Rx30Window : public GalleryWindow {
     Q_OBJECT
 public:
     Rx30Window(HistoryHost &host, QWidget *pane);
-    int selectedTile() const { return m_selected; }
     int hoverSlot() const { return m_hoverSlot; }
 
     void mnuCopyLastRxClick();
@@ -25,12 +24,11 @@ public:
 protected:
     bool closesGaps() const override { return true; }
     void captionSlot(Slot &s) override;
-    void slotPressed(int n, Qt::MouseButton button, bool animation) override;
+    void openSlotMenu(int n, bool animation) override;
     void slotHovered(int n, bool animation) override;
     void backgroundHovered() override;
 
 private:
-    int m_selected = 0;
     int m_hoverSlot = 0;
     QByteArray m_menuFile;   // the bytes' hash of the slot the menu was opened on
 };
@@ -39,7 +37,6 @@ class Tx30Window : public GalleryWindow {
     Q_OBJECT
 public:
     Tx30Window(HistoryHost &host, QWidget *pane);
-    int selectedTile() const { return m_selected; }
 
     void mnuCopyLastTxClick();
     void mnuLast30TxToTxClick();
@@ -48,10 +45,7 @@ public:
 protected:
     bool closesGaps() const override { return false; }
     void captionSlot(Slot &s) override;
-    void slotPressed(int n, Qt::MouseButton button, bool animation) override;
-
-private:
-    int m_selected = 0;
+    void openSlotMenu(int n, bool animation) override;
 };
 
 // "Save as": asks for a target (proposing `proposal`) and copies the file

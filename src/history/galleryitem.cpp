@@ -66,15 +66,6 @@ QString SaveProposal(const QString &saveName, const QString &kind)
     return name;
 }
 
-QString SaveFilter(const QString &kind)
-{
-    if (IsVideoKind(kind))
-        return QStringLiteral("Video Files (.mp4, .mpg, .avi)") + QChar(0) + QStringLiteral("*.mp4;*.mpg;*.avi") +
-               QChar(0);
-    return QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2)") + QChar(0) +
-           QStringLiteral("*.bmp;*.jpg;*.gif;*.png;*.jp2") + QChar(0);
-}
-
 void MarkMenuRow(QString &item, bool enabled)
 {
     if (enabled)

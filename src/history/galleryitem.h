@@ -33,8 +33,6 @@ QString DisplayDate(const QDateTime &when);
 // "." and the kind. It is a file name only: path separators and control
 // characters become "_".
 QString SaveProposal(const QString &saveName, const QString &kind);
-// The save dialog's filter for a kind: videos or pictures.
-QString SaveFilter(const QString &kind);
 
 // A menu row is disabled by a "<" in its text: disabling adds one when there
 // is none, enabling removes every one.

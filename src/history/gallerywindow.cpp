@@ -9,6 +9,7 @@
 #include "services/pictures.h"
 #include "services/itemhistory.h"
 #include "widgets/anipicture.h"
+#include "widgets/tooltip.h"
 #include "widgets/unicontrols.h"
 
 #include <QFile>
@@ -192,6 +193,33 @@ void GalleryWindow::mouseMoveEvent(QMouseEvent *e)
 {
     QWidget::mouseMoveEvent(e);
     backgroundHovered();
+}
+
+void GalleryWindow::slotPressed(int n, Qt::MouseButton button, bool animation)
+{
+    AppState &app = m_host.app();
+    m_host.closeMenus();
+    auto unloadTooltip = [this] {
+        if (Tooltip *tip = m_press.hoverTooltip ? m_host.tooltip() : nullptr)
+            tip->Unload();
+    };
+    unloadTooltip();
+    const Slot &s = m_slots[n];
+    m_selected = n;
+    app.SelectedFile = s.path;
+    if (s.kind == QLatin1String("404") || (button != Qt::LeftButton && button != Qt::RightButton))
+        return;
+    if (button == Qt::RightButton) {
+        openSlotMenu(n, animation);
+        return;
+    }
+    if (!animation && s.kind == QLatin1String("video")) {
+        m_host.startVideo(s.path, m_press.videoSource);
+        return;
+    }
+    app.ViewerTitle = s.caption->text() + (animation && !m_press.padAnimationTitle ? QString() : QStringLiteral("  "));
+    m_host.openViewer();
+    unloadTooltip();
 }
 
 } // namespace history

@@ -41,6 +41,7 @@ public:
     // fill stops when the window goes meanwhile.
     void Form_Load();
     const Slot &slot(int n) const { return m_slots[n]; }
+    int selectedTile() const { return m_selected; }
     // Closes the page: hidden now, destroyed once its running handlers end.
     void closePage();
     bool isClosed() const { return m_closed; }
@@ -53,7 +54,20 @@ protected:
     virtual bool closesGaps() const = 0;
     // The caption of a slot that has a file, once it is shown.
     virtual void captionSlot(Slot &s) = 0;
-    virtual void slotPressed(int n, Qt::MouseButton button, bool animation) = 0;
+    // A press on a slot's picture (animation: on its GIF), the same on both
+    // pages: the left button shows the item (a video in the player), the
+    // right one opens the page's menu; nothing for a not-found item.
+    void slotPressed(int n, Qt::MouseButton button, bool animation);
+    // What the two pages do differently at a press.
+    struct PressRules {
+        int videoSource = 0;            // the video player's source for the page
+        bool hoverTooltip = false;      // the page's hover tooltip goes at a press
+        bool padAnimationTitle = true;  // an animation's viewer title padded as a still's
+    };
+    PressRules m_press;
+    // Marks the rows of the page's slot menu and opens it for slot n.
+    virtual void openSlotMenu(int n, bool animation) = 0;
+    int m_selected = 0;      // the slot pressed last
     virtual void slotHovered(int n, bool animation) {}
     virtual void backgroundHovered() {}
     // A slot's picture as a whole (not the thumbnail), for the clipboard.

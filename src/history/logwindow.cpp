@@ -198,6 +198,13 @@ void LogWindow::layoutFilters()
     cmdOpen->setGeometry(left, open.top(), std::min(open.width(), picLog->x() - 8 - left), open.height());
 }
 
+bool LogWindow::event(QEvent *e)
+{
+    if (e->type() == QEvent::LayoutRequest)
+        layoutFilters();
+    return QWidget::event(e);
+}
+
 void LogWindow::optSort_MouseDown(int index)
 {
     if (m_listing) {

@@ -61,6 +61,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+    // A caption that changed its size (a language change re-captions the
+    // open windows) places the filters anew.
+    bool event(QEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:

@@ -5,6 +5,7 @@
 #include "editsave.h"
 #include "services/appstate.h"
 #include "services/pictures.h"
+#include "services/rowfit.h"
 #include "services/waitcursor.h"
 #include "services/windowhelpers.h"
 #include "services/windowplace.h"
@@ -27,6 +28,26 @@ QRect pixelRect(const QRectF &r)
     const int l = int(std::lround(r.left())), t = int(std::lround(r.top()));
     const int w = std::max(1, int(std::lround(r.right())) - l), h = std::max(1, int(std::lround(r.bottom())) - t);
     return QRect(l, t, w, h);
+}
+
+// The crop frame's three buttons at their designed places, widened where a
+// caption needs more room, and the frame grown about its centre to hold them.
+void placeCropRow(QGroupBox *frame, QPushButton *const (&buttons)[3], const EditLayout &l)
+{
+    const QRect designedFrame = pixelRect(l.frCrop);
+    QVector<QRect> designed;
+    QVector<QSize> need;
+    for (int i = 0; i < 3; ++i) {
+        designed << pixelRect(i == 0 ? l.cmdCrop : i == 1 ? l.cmdUndo : l.cmdDone);
+        const QFontMetrics fm(buttons[i]->font());
+        need << QSize(fm.horizontalAdvance(buttons[i]->text()) + 16, fm.height() + 4);
+    }
+    const int margin = designedFrame.width() - designed.last().right() - 1;
+    const QVector<QRect> row = FitRow(designed, need, kEditClientWidth - 2 * margin - designed.first().left());
+    const int width = std::max(designedFrame.width(), row.last().right() + 1 + margin);
+    frame->setGeometry((kEditClientWidth - width) / 2, designedFrame.top(), width, designedFrame.height());
+    for (int i = 0; i < 3; ++i)
+        buttons[i]->setGeometry(row.at(i));
 }
 
 // The dark backdrop with the two grey box outlines.
@@ -163,6 +184,7 @@ frmEdit::frmEdit(AppState &app, EditHost &host) : QWidget(nullptr, Qt::Window), 
     cmdCrop = new QPushButton(m_frCrop);
     cmdUndo = new QPushButton(m_frCrop);
     cmdDone = new QPushButton(m_frCrop);
+    m_frCrop->installEventFilter(this);
     connect(cmdCrop, &QPushButton::clicked, this, &frmEdit::cmdCrop_Click);
     connect(cmdUndo, &QPushButton::clicked, this, &frmEdit::cmdUndo_Click);
     connect(cmdDone, &QPushButton::clicked, this, &frmEdit::cmdDone_Click);
@@ -238,11 +260,6 @@ bool frmEdit::Form_Load(bool cropMode)
     PlaceOnScreen(this);
 
     m_picOuter->setGeometry(pixelRect(m_layout.picOuter));
-    m_frCrop->setGeometry(pixelRect(m_layout.frCrop));
-    cmdCrop->setGeometry(pixelRect(m_layout.cmdCrop));
-    cmdUndo->setGeometry(pixelRect(m_layout.cmdUndo));
-    cmdDone->setGeometry(pixelRect(m_layout.cmdDone));
-
     m_frCrop->setVisible(m_cropMode);
     m_frame1->setVisible(!m_cropMode);
     m_cropPending = m_cropMode;
@@ -293,6 +310,14 @@ void frmEdit::setCaptions()
     m_lblContrast->setText(lang(141));
     m_lblColor->setText(lang(142));
     m_lblHue->setText(lang(143));
+    placeCropRow(m_frCrop, {cmdCrop, cmdUndo, cmdDone}, m_layout);
+}
+
+bool frmEdit::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == m_frCrop && e->type() == QEvent::LayoutRequest)
+        placeCropRow(m_frCrop, {cmdCrop, cmdUndo, cmdDone}, m_layout);
+    return QWidget::eventFilter(o, e);
 }
 
 QRectF frmEdit::originalPlace() const { return m_picOriginol->modelRect(); }

@@ -90,6 +90,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+    // A crop button's caption that changed its size (a language change
+    // re-captions the open windows) fits the crop frame anew.
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     bool Form_Load(bool cropMode);

@@ -12,6 +12,7 @@
 #include "services/filesave.h"
 #include "mainwindow/skins.h"
 #include "services/appstate.h"
+#include "services/dialogs.h"
 #include "services/filekind.h"
 #include "services/pictures.h"
 #include "services/sharedserver.h"
@@ -33,7 +34,7 @@
 namespace imageprep {
 
 namespace {
-const QString kPictureFilter = QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2) (*.bmp *.jpg *.gif *.png *.jp2)");
+const QString kPictureFilter = QtFileFilter(PictureFilesFilter());
 
 QString pictureHelp()
 {

@@ -11,6 +11,7 @@
 #include "services/dialogs.h"
 #include "services/filekind.h"
 #include "services/pictures.h"
+#include "services/rowfit.h"
 #include "services/sharedserver.h"
 #include "services/stationpicture.h"
 #include "widgets/popupmenu.h"
@@ -67,6 +68,55 @@ QString fittedCaption(const QString &caption, const QFont &font, int width)
     if (blank > 0)
         two[blank] = QLatin1Char('\n');
     return two;
+}
+
+// The editor's strip, left to right: background colour, image, font, text
+// colour, (the caption effect options), shadow colour, done.
+constexpr int kStripX[] = {20, 140, 220, 290, 520, 620}, kStripW[] = {110, 70, 60, 60, 75, 65};
+
+// The editor's strip: its buttons and the caption effect options at their
+// designed places, grown where a caption needs more room (pushing the ones
+// after it along), and the strip grown to hold them.
+void placeOptionStrip(Cq73Page *p)
+{
+    SkinButton *const buttons[] = {&p->bkColorButton, &p->imageButton, &p->fontButton,
+                                   &p->fcolorButton, &p->shColorButton, &p->doneButton};
+    QVector<QRect> designed;
+    QVector<QSize> need;
+    int optionW = 100, optionH = 20;
+    for (QRadioButton *o : p->optText) {
+        optionW = std::max(optionW, o->sizeHint().width());
+        optionH = std::max(optionH, o->sizeHint().height());
+    }
+    for (int i = 0; i < 6; ++i) {
+        if (i == 4) { // the options lie between the text's and the shadow's colour
+            designed << QRect(360, 3, 100, 60);
+            need << QSize(optionW, 3 * optionH);
+        }
+        const UniButton *cmd = buttons[i]->cmd;
+        const QFontMetrics fm(cmd->font());
+        const QStringList lines = cmd->text().split(QLatin1Char('\n'));
+        int widest = 0;
+        for (const QString &line : lines)
+            widest = std::max(widest, fm.horizontalAdvance(line));
+        designed << QRect(kStripX[i], 12, kStripW[i], 40);
+        need << (cmd->text().isEmpty() ? QSize() : QSize(widest + 8, fm.height() * int(lines.size()) + 4));
+    }
+    const QSize area = p->size();
+    const QVector<QRect> row = FitRow(designed, need, area.width() - 1);
+    int bottom = 0;
+    for (const QRect &r : row)
+        bottom = std::max(bottom, r.bottom() + 1);
+    const int height = std::max(65, bottom + 13);
+    p->picOptions->setGeometry(0, area.height() - height, area.width(), height);
+    for (int i = 0, k = 0; i < int(row.size()); ++i) {
+        if (i == 4) {
+            for (int j = 0; j < 3; ++j)
+                p->optText[j]->setGeometry(row[i].x(), row[i].y() + optionH * j, row[i].width(), optionH);
+            continue;
+        }
+        buttons[k++]->setGeometry(row[i]);
+    }
 }
 
 void setImage(QLabel *label, const QImage &img)
@@ -293,32 +343,28 @@ void CQGallery::mnuCreateNewCQClick(int)
         return;
     p->picCQ73->hide();
     m_canvasColour = QColor(128, 128, 128);
-    const QSize area = p->size();
-    p->picOptions->setGeometry(0, area.height() - 65, area.width(), 65);
     const double s = m_app.settings.GuiScale;
     struct Place {
         SkinButton *b;
-        int x, w;
         QString caption;
     };
     const Place places[] = {
-        {&p->bkColorButton, 20, 110, QStringLiteral("Background\ncolor")},
-        {&p->imageButton, 140, 70, QStringLiteral("Select\nimage")},
-        {&p->fontButton, 220, 60, QString()},
-        {&p->fcolorButton, 290, 60, QStringLiteral("Text\ncolor")},
-        {&p->shColorButton, 520, 75, lang(177).isEmpty() ? QStringLiteral("Shadow color") : lang(177)},
-        {&p->doneButton, 620, 65, QString()},
+        {&p->bkColorButton, QStringLiteral("Background\ncolor")},
+        {&p->imageButton, QStringLiteral("Select\nimage")},
+        {&p->fontButton, QString()},
+        {&p->fcolorButton, QStringLiteral("Text\ncolor")},
+        {&p->shColorButton, lang(177).isEmpty() ? QStringLiteral("Shadow color") : lang(177)},
+        {&p->doneButton, QString()},
     };
-    for (const Place &pl : places) {
-        pl.b->setGeometry(QRect(pl.x, 12, pl.w, 40));
+    for (int i = 0; i < 6; ++i) {
+        const Place &pl = places[i];
         QFont f = pl.b->cmd->font();
         f.setPointSizeF(10.0 * s);
         pl.b->cmd->setFont(f);
         if (!pl.caption.isEmpty())
-            pl.b->cmd->setText(fittedCaption(pl.caption, f, pl.w - 6));
+            pl.b->cmd->setText(fittedCaption(pl.caption, f, kStripW[i] - 6));
     }
-    for (int i = 0; i < 3; ++i)
-        p->optText[i]->setGeometry(360, 3 + 20 * i, 100, 20);
+    placeOptionStrip(p);
     const int effect = std::clamp<int>(m_app.settings.CQTextEffect, 0, 2);
     p->optText[effect]->setChecked(true);
     p->shColorButton.cmd->setEnabled(effect != 2);
@@ -405,8 +451,9 @@ void CQGallery::optText_Click(int index)
         p->shColorButton.cmd->setEnabled(false);
     } else {
         p->shColorButton.cmd->setText(fittedCaption(lang(index == 0 ? 177 : 178), p->shColorButton.cmd->font(),
-                                                    p->shColorButton.holder->width() - 6));
+                                                    kStripW[4] - 6));
         p->shColorButton.cmd->setEnabled(true);
+        placeOptionStrip(p);
     }
     RenderCQPicture(m_app.cqCaption());
 }
@@ -425,8 +472,7 @@ void CQGallery::cmdFont_Click()
 
 void CQGallery::cmdImage_Click()
 {
-    const QString path = openFile ? openFile(QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2)|"
-                                                            "*.bmp;*.jpg;*.gif;*.png;*.jp2"),
+    const QString path = openFile ? openFile(PictureFilesFilter(),
                                              m_app.settings.LastCQImageFolder)
                                   : QString();
     if (path.isEmpty())

@@ -63,11 +63,4 @@ QString SaveCopyName(const QString &senderLine, const QString &rxCaption, const 
     return senderLine + QLatin1Char(' ') + date + QLatin1Char('.') + kind;
 }
 
-QString SaveCopyFilter(const QString &kind)
-{
-    if (IsVideoKind(kind))
-        return QStringLiteral("Video Files (.mp4, .mpg, .avi)|*.mp4;*.mpg;*.avi");
-    return QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2)|*.bmp;*.jpg;*.gif;*.png;*.jp2");
-}
-
 } // namespace panes

@@ -24,8 +24,5 @@ RotateResult RotateReceivedItem(const QString &path, int turns, QImage *rotated 
 // characters, "/" made "-"), "." and the file kind. Empty when the caption
 // has no date piece.
 QString SaveCopyName(const QString &senderLine, const QString &rxCaption, const QString &kind);
-// The save dialog's filter for a kind (the dialogs' "description|pattern"
-// form): video kinds get the video filter.
-QString SaveCopyFilter(const QString &kind);
 
 } // namespace panes

@@ -45,6 +45,21 @@ bool IsVideoKind(const QString &kind)
     return kind == QLatin1String("mp4") || kind == QLatin1String("mpg") || kind == QLatin1String("avi");
 }
 
+QString PictureFilesFilter()
+{
+    return QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2)|*.bmp;*.jpg;*.gif;*.png;*.jp2");
+}
+
+QString VideoFilesFilter()
+{
+    return QStringLiteral("Video Files (.mp4, .mpg, .avi)|*.mp4;*.mpg;*.avi");
+}
+
+QString SaveFilterForKind(const QString &kind)
+{
+    return IsVideoKind(kind) ? VideoFilesFilter() : PictureFilesFilter();
+}
+
 QString ImageTrailerOfBytes(const QByteArray &bytes)
 {
     QString window = FromAnsi(bytes.right(100));

@@ -13,6 +13,13 @@ QString FileKindOfBytes(const QByteArray &head);
 // True for the video kinds "mp4", "mpg" and "avi" (and nothing else, the
 // empty kind included).
 bool IsVideoKind(const QString &kind);
+// The file dialogs' filters, in the dialogs' "description|patterns" form
+// (dialogs.h): the picture kinds, the video kinds.
+QString PictureFilesFilter();
+QString VideoFilesFilter();
+// The save dialog's filter for a file of that kind: the video filter for a
+// video kind, the picture filter for any other.
+QString SaveFilterForKind(const QString &kind);
 
 // The text after the last "***" in the last 100 characters of the file, with
 // CR LF pairs removed; "" when there is none or the file cannot be read.

@@ -6,6 +6,7 @@
 #include "widgets/windowstyle.h"
 #include "modem/modem.h"
 #include "services/appstate.h"
+#include "services/filekind.h"
 #include "services/filesave.h"
 #include "services/language.h"
 #include "services/pictures.h"
@@ -28,8 +29,7 @@
 #include <QRadioButton>
 
 namespace {
-const QString kPictureFilter = QStringLiteral(
-    "Image Files (.bmp, .jpg,  .gif, .png, .jp2)|*.bmp;*.jpg;*.gif;*.png;*.jp2");
+const QString kPictureFilter = PictureFilesFilter();
 const QColor kTuneOnFace(255, 110, 110);
 const QColor kTuneOffFace(240, 240, 240);
 } // namespace

@@ -154,8 +154,7 @@ void StationLink::cmdLoadPic_Click()
     m_panes.txFrame->setUploadNoticeColour(QColor(240, 240, 240));
     QString p = openPictureDialog
                     ? openPictureDialog()
-                    : OpenFileDialog(QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2)|*.bmp;*.jpg;*.gif;*.png;*.jp2|"
-                                                    "Video Files (.mp4, .mpg, .avi)|*.mp4;*.mpg;*.avi"),
+                    : OpenFileDialog(PictureFilesFilter() + QLatin1Char('|') + VideoFilesFilter(),
                                      m_app.settings.LastPictureFolder, m_window);
     p.remove(u'\r');
     if (p.isEmpty()) {

@@ -219,7 +219,7 @@ void StationLink::SaveRxPictureAs()
     const QString name = panes::SaveCopyName(shown.senderLine, shown.caption, kind);
     if (name.isEmpty())
         return;
-    const QString filter = panes::SaveCopyFilter(kind);
+    const QString filter = SaveFilterForKind(kind);
     const QString target = saveCopyDialog ? saveCopyDialog(name, filter)
                                           : SaveFileDialog(filter, name, m_app.settings.LastPictureFolder, m_window);
     if (target.isEmpty())

@@ -138,8 +138,6 @@ void TestBoardLogic::saveNames()
     // A name from another station never reaches another folder.
     QCOMPARE(proposedSaveName(QStringLiteral("  de ..\\..\\x\ty"), QStringLiteral("gif")),
              QStringLiteral("  de .._.._x_y.gif"));
-    QVERIFY(saveFilter(QStringLiteral("mp4")).startsWith(QStringLiteral("Video Files")));
-    QVERIFY(saveFilter(QStringLiteral("png")).startsWith(QStringLiteral("Image Files (.bmp, .jpg,  .gif")));
 }
 
 void TestBoardLogic::last30Address()

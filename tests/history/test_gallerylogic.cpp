@@ -189,11 +189,8 @@ private Q_SLOTS:
         QCOMPARE(HoverText(QStringLiteral("S/N=12dB"), t), QStringLiteral(" S/N=12dB  03/07/2024  9:05 pm "));
     }
 
-    void saveFilter()
+    void displayKind()
     {
-        const QString video = SaveFilter(QStringLiteral("mp4"));
-        QVERIFY(video.startsWith(QStringLiteral("Video Files (.mp4, .mpg, .avi)")));
-        QVERIFY(SaveFilter(QStringLiteral("txt")).startsWith(QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2)")));
         QCOMPARE(DisplayKind(QStringLiteral("avi")), QStringLiteral("video"));
         QCOMPARE(DisplayKind(QStringLiteral("404")), QStringLiteral("404"));
     }

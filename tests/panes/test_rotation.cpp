@@ -102,8 +102,6 @@ private Q_SLOTS:
         QCOMPARE(SaveCopyName(QStringLiteral("de QQ9QQ"), caption, QStringLiteral("mp4")),
                  QStringLiteral("de QQ9QQ 06-15-2024.mp4"));
         QVERIFY(SaveCopyName(QStringLiteral("de QQ9QQ"), QStringLiteral("no date"), QStringLiteral("jpg")).isEmpty());
-        QVERIFY(SaveCopyFilter(QStringLiteral("mp4")).startsWith(QStringLiteral("Video Files")));
-        QVERIFY(SaveCopyFilter(QStringLiteral("jpg")).startsWith(QStringLiteral("Image Files")));
     }
 };
 

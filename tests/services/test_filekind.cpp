@@ -54,7 +54,9 @@ private Q_SLOTS:
         QCOMPARE(GetFileKind(write(QStringLiteral("item"), bytes)), kind);
     }
 
-    // Exactly the three video kinds: no part of one, and not the empty kind.
+    // Exactly the three video kinds: no part of one, and not the empty kind;
+    // the save dialog offers the video filter for them, the picture filter
+    // for every other kind.
     void videoKind_data()
     {
         QTest::addColumn<QString>("kind");
@@ -69,6 +71,9 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(bool, video);
         QCOMPARE(IsVideoKind(kind), video);
+        QCOMPARE(SaveFilterForKind(kind),
+                 video ? QStringLiteral("Video Files (.mp4, .mpg, .avi)|*.mp4;*.mpg;*.avi")
+                       : QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2)|*.bmp;*.jpg;*.gif;*.png;*.jp2"));
     }
 
     void missingFileIsNoAndNotCreated()

@@ -1,9 +1,29 @@
 // The shared-server exchange against real FTP and web servers.
 #include "services/appstate.h"
+#include "services/language.h"
 #include "services/sharedserver.h"
 #include "testservers.h"
 
 #include <QtTest>
+
+namespace {
+
+// Columns a line takes in a fixed-pitch rendering: East Asian wide and
+// full-width characters take two.
+int columns(const QString &line)
+{
+    int n = 0;
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3)
+                          || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60)
+                          || (u >= 0xFFE0 && u <= 0xFFE6);
+        n += wide ? 2 : 1;
+    }
+    return n;
+}
+
+} // namespace
 
 class TestSharedServer : public QObject {
     Q_OBJECT
@@ -261,21 +281,23 @@ private Q_SLOTS:
     }
 
     // Without Server.txt's values nothing is asked of any server; the
-    // message that says so fits the information box in every script: short
-    // lines, the data folder whole on a line of its own.
+    // message that says so fits the information box in every language, as
+    // the language files give it: lines of at most 72 columns (a wide
+    // character takes two), the data folder whole on a line of its own.
     void noSharedServer_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("English") << QStringLiteral(
-            "No shared server is set: Server.txt is missing or incomplete. Get the file from the keeper of your "
-            "shared server, or write it with talvo-serverfile (see the README), put it into the data folder *** "
-            "and start Talvo again.");
-        QTest::newRow("Japanese") << QStringLiteral(
-            "\u5171\u6709\u30b5\u30fc\u30d0\u30fc\u304c\u8a2d\u5b9a\u3055\u308c\u3066\u3044\u307e\u305b\u3093: "
-            "Server.txt \u304c\u306a\u3044\u304b\u3001\u4e0d\u5b8c\u5168\u3067\u3059\u3002\u5171\u6709\u30b5\u30fc"
-            "\u30d0\u30fc\u306e\u7ba1\u7406\u8005\u304b\u3089\u30d5\u30a1\u30a4\u30eb\u3092\u53d7\u3051\u53d6"
-            "\u308b\u304b\u3001talvo-serverfile \u3067\u4f5c\u6210\u3057\u3001\u30c7\u30fc\u30bf\u30d5\u30a9"
-            "\u30eb\u30c0\u30fc *** \u306b\u7f6e\u3044\u3066\u304f\u3060\u3055\u3044\u3002");
+        for (const char *language : {"English", "Spanish", "German", "French", "Dutch", "Polish", "Japanese", "Russian"}) {
+            AppState texts;
+            texts.ProgramFolder = qEnvironmentVariable("TALVO_ASSETS");
+            texts.settings.LanguageName = QString::fromLatin1(language);
+            QStringList boxes;
+            texts.showInfoBox = [&](const QString &p) { boxes << p; };
+            LoadLanguage(texts);
+            QVERIFY2(boxes.isEmpty(), language);
+            QVERIFY(texts.LangText.value(179).contains(QStringLiteral("***")));
+            QTest::newRow(language) << texts.LangText.value(179);
+        }
     }
     void noSharedServer()
     {
@@ -299,7 +321,7 @@ private Q_SLOTS:
         QVERIFY(lines.contains(QDir::toNativeSeparators(data.path())));
         QString joined;
         for (const QString &line : lines) {
-            QVERIFY2(line.size() <= 72 && !line.isEmpty(), qPrintable(line));
+            QVERIFY2(columns(line) <= 72 && !line.isEmpty(), qPrintable(line));
             joined += line;
         }
         // Nothing of the text is lost to the breaks.

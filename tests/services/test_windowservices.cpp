@@ -3,6 +3,7 @@
 #include "services/appstate.h"
 #include "services/clipboard.h"
 #include "services/dialogs.h"
+#include "services/rowfit.h"
 #include "services/windowhelpers.h"
 #include "services/windowplace.h"
 
@@ -133,6 +134,35 @@ private Q_SLOTS:
         const QRect area(0, 30, 1920, 1050);
         QCOMPARE(FitOnArea(frame, area), expected);
         QCOMPARE(FitOnArea(frame, QRect()), frame); // no area known: left alone
+    }
+
+    // Three controls of 100 x 40 at x 10, 120 and 230 (gaps of 10), the row
+    // bounded at x 339 unless a case says more.
+    void fitRow_data()
+    {
+        using Rects = QVector<QRect>;
+        using Sizes = QVector<QSize>;
+        QTest::addColumn<Sizes>("need");
+        QTest::addColumn<int>("right");
+        QTest::addColumn<Rects>("expected");
+        const Rects designed{{10, 12, 100, 40}, {120, 12, 100, 40}, {230, 12, 100, 40}};
+        QTest::newRow("all fit: as designed") << Sizes{{90, 20}, {100, 40}, {}} << 339 << designed;
+        QTest::newRow("the first wider pushes the rest, gaps kept")
+            << Sizes{{130, 20}, {}, {}} << 1000 << Rects{{10, 12, 130, 40}, {150, 12, 100, 40}, {260, 12, 100, 40}};
+        QTest::newRow("taller: the top stays")
+            << Sizes{{}, {60, 52}, {}} << 339 << Rects{{10, 12, 100, 40}, {120, 12, 100, 52}, {230, 12, 100, 40}};
+        QTest::newRow("past the bound: pulled back, the gaps shrink")
+            << Sizes{{}, {116, 20}, {}} << 339 << Rects{{10, 12, 100, 40}, {120, 12, 116, 40}, {240, 12, 100, 40}};
+        QTest::newRow("far past it: the first keeps its place")
+            << Sizes{{300, 20}, {}, {}} << 339 << Rects{{10, 12, 300, 40}, {136, 12, 100, 40}, {240, 12, 100, 40}};
+    }
+    void fitRow()
+    {
+        QFETCH(QVector<QSize>, need);
+        QFETCH(int, right);
+        QFETCH(QVector<QRect>, expected);
+        const QVector<QRect> designed{{10, 12, 100, 40}, {120, 12, 100, 40}, {230, 12, 100, 40}};
+        QCOMPARE(FitRow(designed, need, right), expected);
     }
 
     void placeOnScreenShrinksAFixedWindow()

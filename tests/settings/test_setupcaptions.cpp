@@ -2,6 +2,7 @@
 // no caption is clipped by its control or wrapped where it was meant as one
 // line, and no caption's text lies over another's. A change from one language
 // to another leaves no text of the first on the open windows.
+#include "captions.h"
 #include "mainwindow/mainlayout.h"
 #include "services/appstate.h"
 #include "services/language.h"
@@ -18,8 +19,6 @@
 #include <QtTest>
 
 namespace {
-
-const char *const kLanguages[] = {"English", "Spanish", "German", "French", "Dutch", "Polish", "Japanese", "Russian"};
 
 struct Host : SetupHost {
     QWidget main;
@@ -44,57 +43,6 @@ struct Host : SetupHost {
     void stopTuneTone() override {}
 };
 
-// One shown caption: where its text lies in the window and whether it fits.
-struct Caption {
-    QWidget *widget = nullptr;
-    QString text;
-    QRect textRect; // window coordinates
-    QString fault;  // why it does not fit, or empty
-};
-
-QString oneLine(const QString &t) { return QString(t).replace(QLatin1Char('\n'), QLatin1Char('/')); }
-
-bool captionOf(QWidget *w, QWidget *window, Caption *c)
-{
-    c->widget = w;
-    const QPoint at = w->mapTo(window, QPoint(0, 0));
-    if (auto *l = qobject_cast<QLabel *>(w)) {
-        if (l->text().trimmed().isEmpty() || l->textFormat() == Qt::RichText)
-            return false;
-        c->text = l->text();
-        const QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
-        const QFontMetrics fm(l->font());
-        const QStringList lines = c->text.split(QLatin1Char('\n'));
-        int widest = 0;
-        for (const QString &line : lines)
-            widest = std::max(widest, fm.horizontalAdvance(line));
-        const QSize need(widest, fm.height() * int(lines.size()));
-        if (need.width() > room.width())
-            c->fault = QStringLiteral("%1 px wide in %2").arg(need.width()).arg(room.width());
-        else if (need.height() > room.height() + 2)
-            c->fault = QStringLiteral("%1 px high in %2").arg(need.height()).arg(room.height());
-        const QSize shown = need.boundedTo(room.size());
-        c->textRect = QStyle::alignedRect(l->layoutDirection(), QStyle::visualAlignment(l->layoutDirection(), l->alignment()),
-                                          shown, room)
-                          .translated(at);
-        return true;
-    }
-    if (auto *b = qobject_cast<QAbstractButton *>(w)) {
-        if (b->text().trimmed().isEmpty())
-            return false;
-        c->text = b->text();
-        const int need = qobject_cast<QCheckBox *>(b) || qobject_cast<QRadioButton *>(b)
-                             ? b->sizeHint().width()
-                             : QFontMetrics(b->font()).horizontalAdvance(b->text()) + 4;
-        if (need > b->width())
-            c->fault = QStringLiteral("%1 px wide in %2").arg(need).arg(b->width());
-        const int h = std::min(b->height(), QFontMetrics(b->font()).height());
-        c->textRect = QRect(at.x(), at.y() + (b->height() - h) / 2, std::min(need, b->width()), h);
-        return true;
-    }
-    return false;
-}
-
 } // namespace
 
 class TestSetupCaptions : public QObject {
@@ -106,7 +54,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<float>("scale");
         for (const float scale : {1.0f, 1.5f})
-            for (const char *l : kLanguages)
+            for (const char *l : captions::kLanguages)
                 QTest::addRow("%s %.1f", l, double(scale)) << QString::fromLatin1(l) << scale;
     }
 
@@ -134,29 +82,7 @@ private Q_SLOTS:
         w->Form_Load();
         QVERIFY(QTest::qWaitForWindowExposed(&host.main));
 
-        QVector<Caption> captions;
-        for (QWidget *c : w->findChildren<QWidget *>()) {
-            if (!c->isVisibleTo(w) || c->width() <= 0)
-                continue;
-            Caption cap;
-            if (captionOf(c, w, &cap))
-                captions << cap;
-        }
-        QStringList faults;
-        for (const Caption &c : captions)
-            if (!c.fault.isEmpty())
-                faults << QStringLiteral("%1 \"%2\" clipped: %3 at x %4 of %5")
-                              .arg(c.widget->objectName(), oneLine(c.text), c.fault)
-                              .arg(c.widget->x())
-                              .arg(c.widget->parentWidget()->width());
-        for (int i = 0; i < captions.size(); ++i)
-            for (int j = i + 1; j < captions.size(); ++j) {
-                const Caption &a = captions.at(i), &b = captions.at(j);
-                if (a.widget->isAncestorOf(b.widget) || b.widget->isAncestorOf(a.widget))
-                    continue;
-                if (a.textRect.intersects(b.textRect))
-                    faults << QStringLiteral("\"%1\" over \"%2\"").arg(oneLine(a.text), oneLine(b.text));
-            }
+        const QStringList faults = captions::captionFaults(w);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
         delete w;
     }
