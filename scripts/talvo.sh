@@ -19,7 +19,7 @@ packages=(
   fonts-liberation2 fonts-ipafont-gothic
 )
 test_packages=(
-  python3-pyftpdlib python3-openssl apache2 pulseaudio pulseaudio-utils ffmpeg xvfb xauth locales
+  python3-pyftpdlib python3-openssl apache2 pulseaudio pulseaudio-utils ffmpeg xvfb xauth openbox locales
 )
 [ "$mode" = test ] && packages+=("${test_packages[@]}")
 
