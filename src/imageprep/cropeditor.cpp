@@ -1,4 +1,5 @@
 #include "cropeditor.h"
+#include "services/language.h"
 
 #include "coloradjust.h"
 #include "edithost.h"
@@ -223,7 +224,7 @@ bool frmEdit::Form_Load(bool cropMode)
     if (m_source.isNull())
         m_source = m_host.txPanePicture();
     if (m_source.isNull()) {
-        m_host.info(QStringLiteral("There is no picture in the TX pane to edit."));
+        m_host.info(LanguageText(m_app, kTextNoTxPicture));
         return false;
     }
     m_cropMode = cropMode;

@@ -203,6 +203,17 @@ private Q_SLOTS:
         QCOMPARE(st.view.moved, QList<int>{1});
     }
 
+    // A new station has no language yet: English, and no box.
+    void noLanguageChosenLoadsEnglishSilently()
+    {
+        Station st;
+        st.app.settings.LanguageName.clear();
+        LoadLanguage(st.app);
+        QVERIFY2(st.shown.isEmpty(), qPrintable(st.shown.join(QLatin1Char('|'))));
+        verifyEnglish(st.app);
+        QCOMPARE(st.view.moved, QList<int>{1});
+    }
+
     void damagedFilesAreRefused_data()
     {
         QTest::addColumn<QByteArray>("bytes");
