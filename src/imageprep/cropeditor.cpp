@@ -293,6 +293,7 @@ void frmEdit::setCaptions()
     m_lblBrightness->setText(lang(140));
     m_lblContrast->setText(lang(141));
     m_lblColor->setText(lang(142));
+    MarkLanguageCaption(m_lblColor, 142);
     m_lblHue->setText(lang(143));
 }
 

@@ -2,6 +2,7 @@
 // Overlays and Undo menus, the picture overlays, the card, Save image and
 // the closing hand-over.
 #include "overlayeditor.h"
+#include "services/windowhelpers.h"
 #include "services/language.h"
 
 #include "overlayart.h"
@@ -246,6 +247,9 @@ void Form3::LayoutMenuBar()
     place(m_lblOverlays, lang(113), m_lblBkgPic->width() / unitX() + 20);
     m_menuBarHeight = std::nearbyint(m_lblOverlays->height() / unitY());
     place(m_lblUndo, lang(121), (m_lblOverlays->geometry().right() + 1) / unitX() + s * 10);
+    MarkLanguageCaption(m_lblUndo, 121);
+    MarkLanguageCaption(m_lblBkgPic, 131);
+    MarkLanguageCaption(m_lblOverlays, 113);
     place(m_lblSave, QStringLiteral("Save image"), (m_lblUndo->geometry().right() + 1) / unitX() + s * 10);
     m_ckMsg->setFont(f);
     m_ckMsg->setGeometry(int(std::lround((m_lblSave->geometry().right() + 1) + s * 10 * unitX())), 0,

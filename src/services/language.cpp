@@ -132,6 +132,7 @@ void storeBuiltIn(AppState &app)
 
 void applyToMainWindow(AppState &app)
 {
+    emit app.languageLoaded();
     LanguageView *view = app.LanguageCaptions;
     if (!view)
         return;

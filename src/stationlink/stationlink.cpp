@@ -70,6 +70,10 @@ void StationLink::attach(MainWindow &mainWindow)
     m_window = &mainWindow;
     m_panes = mainWindow.panes();
     registerMenus();
+    // The on-air count's caption is the text and the number: made anew in
+    // the new language.
+    connect(&m_app, &AppState::languageLoaded, this,
+            [this] { m_panes.onAirFrame->setOnAirLabel(m_onAir.countLabel(lang(5))); });
     m_blocks.load(m_app.dataPath(QStringLiteral("Block.txt")));
 
     if (m_modem) {
