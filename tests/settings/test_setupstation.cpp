@@ -223,11 +223,13 @@ private Q_SLOTS:
     // fresh start in that language shows it, where one text of the language
     // before stands for several of the language now too (German "Settings"
     // is "Setup" on the main window's button and "Einstellungen" in its menu).
-    // The windows with captions: the log, the RX-OK map, the credits, the
-    // overlay editor and, last, the settings window.
-    static void openWindows(Station &st)
+    // The windows with captions: one of the pages (the CQ/73 page, the text
+    // page, a gallery, the Digi-Sites board), the log, the RX-OK map, the
+    // credits and, last, the settings window.
+    static void openWindows(Station &st, int page)
     {
         st.attachAll();
+        st.w->lblTab_Click(page);
         st.w->ports().gallery->showLog();
         st.w->ports().map->showMap(0);
         st.w->ports().settings->showCredits();
@@ -238,26 +240,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        for (const char *l : {"Spanish", "German", "French", "Dutch", "Polish", "Japanese", "Russian"})
-            QTest::newRow(l) << QStringLiteral("English") << QString::fromLatin1(l);
-        QTest::newRow("English") << QStringLiteral("Russian") << QStringLiteral("English");
+        QTest::addColumn<int>("page");
+        for (int page : {3, 4, 5, 7}) {
+            for (const char *l : {"Spanish", "German", "French", "Dutch", "Polish", "Japanese", "Russian"})
+                QTest::addRow("%s, page %d", l, page) << QStringLiteral("English") << QString::fromLatin1(l) << page;
+            QTest::addRow("English, page %d", page) << QStringLiteral("Russian") << QStringLiteral("English") << page;
+        }
     }
     void languageChangeMatchesAFreshStart()
     {
         QFETCH(QString, from);
         QFETCH(QString, to);
+        QFETCH(int, page);
         ModemAir::Settings as;
         QStringList fresh, toTexts;
         {
             Station st(srv, ModemAir::create(as), false, to);
-            openWindows(st);
+            openWindows(st, page);
             QVERIFY(st.settings->setup());
             fresh = captionsOfOpenWindows();
             toTexts = st.state.LangText;
             st.settings->setup()->cmdCloseMe_Click();
         }
         Station st(srv, ModemAir::create(as), false, from);
-        openWindows(st);
+        openWindows(st, page);
         frmSetup *setup = st.settings->setup();
         QVERIFY(setup);
         const QStringList fromTexts = st.state.LangText;
