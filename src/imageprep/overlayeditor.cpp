@@ -342,7 +342,7 @@ QImage Form3::pickPicture(const QString &videoRefusal, bool rememberFolder)
 void Form3::lblBkgPic_Click()
 {
     // The background picture leaves LastPictureFolder as it was.
-    const QImage picture = pickPicture(QStringLiteral("A video cannot be the background image."), false);
+    const QImage picture = pickPicture(LanguageText(m_app, kTextVideoNoBackground), false);
     if (picture.isNull())
         return;
     m_base = picture;
@@ -497,7 +497,7 @@ void Form3::AddMugShotOverlay()
 
 void Form3::AddPictureOverlay()
 {
-    const QImage picture = pickPicture(QStringLiteral("A video cannot be added as a picture."), true);
+    const QImage picture = pickPicture(LanguageText(m_app, kTextVideoNoOverlay), true);
     if (!picture.isNull())
         addOverlay(2, picture);
 }

@@ -227,4 +227,8 @@ const LanguageLine kEnglishLines[kLanguageTexts] = {
     /* 216 */ {"Main window: closing while the settings window is open", "Close the settings window first."},
     /* 217 */ {"Main window: closing while a picture editor is open", "Close the picture editor first."},
     /* 218 */ {"A chosen file that cannot be read (the file name comes first)", "*** cannot be read."},
+    /* 219 */ {"Overlay editor: a video chosen as the background", "A video cannot be the background image."},
+    /* 220 */ {"Overlay editor: a video chosen as a picture overlay", "A video cannot be added as a picture."},
+    /* 221 */ {"Moving one file to the trash (the file name follows)", "Move \"***\" to the trash?"},
+    /* 222 */ {"Moving several files to the trash (the count follows)", "Move these *** items to the trash?"},
 };

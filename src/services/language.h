@@ -37,7 +37,7 @@ struct LanguageLine {
 // added after them are optional: a file that ends before one takes the
 // English text for it.
 constexpr int kFixedLanguageTexts = 178;
-constexpr int kLanguageTexts = 218;
+constexpr int kLanguageTexts = 222;
 extern const LanguageLine kEnglishLines[kLanguageTexts];
 
 // The messages, each one text of the table (the operator reads every message
@@ -79,6 +79,10 @@ constexpr int kTextOldCopyNotTrashed = 215;
 constexpr int kTextCloseSettingsFirst = 216;
 constexpr int kTextCloseEditorFirst = 217;
 constexpr int kTextFileNotRead = 218;
+constexpr int kTextVideoNoBackground = 219;
+constexpr int kTextVideoNoOverlay = 220;
+constexpr int kTextTrashOne = 221;
+constexpr int kTextTrashMany = 222;
 
 // Text k of the loaded language with each "***" replaced in turn by the next
 // of values (a file, a device, a server); the built-in English text where no

@@ -324,7 +324,7 @@ private Q_SLOTS:
         };
         static const QRegularExpression call(QStringLiteral(
             "\\b(info|message|report|statusNotice|showStatus|showPublishing|showNotice|showTimedBox|showInfoBox|"
-            "ShowUniMsgBox|setCloseBlocked)\\s*\\(|\\bmessage\\s*=(?!=)"));
+            "ShowUniMsgBox|setCloseBlocked|tr)\\s*\\(|\\bmessage\\s*=(?!=)"));
         static const QRegularExpression sentence(QStringLiteral("\\p{L}{2,}[,;:.!?]?\\s+\\p{L}"));
         static const QRegularExpression fileName(QStringLiteral("^[\\w ./-]+\\.\\w{2,4}$"));
         QStringList found;
