@@ -316,7 +316,7 @@ private Q_SLOTS:
     // as a value is no sentence.
     void messagesComeFromTheLanguageTable()
     {
-        // Messages whose English wording the program's own description fixes.
+        // Messages the program has always shown in these English words.
         const QStringList fixedEnglish = {
             QStringLiteral("Enter callsign only."),   // the settings window's callsign check
             QStringLiteral("404 error"),              // the viewer's missing picture
