@@ -1,4 +1,5 @@
 #include "settingshost.h"
+#include "services/language.h"
 
 #include "mainwindow/controlcolumn.h"
 #include "mainwindow/mainwindow.h"
@@ -87,7 +88,7 @@ void MainSetupHost::refreshAfterSetup()
 
 void MainSetupHost::setCloseBlocked(bool blocked)
 {
-    m_window.setCloseBlocked(blocked, QStringLiteral("Close the settings window first."));
+    m_window.setCloseBlocked(blocked, LanguageText(m_app, kTextCloseSettingsFirst));
 }
 void MainSetupHost::showIncompleteSettingsBox() { m_window.showTimedBox(MainWindow::kSettingsMissingBox); }
 void MainSetupHost::startTuneTone() { m_link.transmitter().startTuneTone(); }

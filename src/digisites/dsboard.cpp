@@ -1,4 +1,5 @@
 #include "dsboard.h"
+#include "services/language.h"
 
 #include "boardlogic.h"
 #include "mainwindow/listfiles.h"
@@ -216,7 +217,7 @@ void DSBoard::storeBoxes(const QStringList &mainList, QListWidget *shown)
     if (m_host.setBoxes)
         m_host.setBoxes(mainList);
     if (!writeBoxFile(m_state, m_boxes))
-        m_state.info(QStringLiteral("The list of Digi-Sites boxes could not be written."));
+        m_state.info(LanguageText(m_state, kTextBoxListNotWritten));
     shown->hide();
     // The rebuild replaces this board: it runs after this handler returned,
     // and only while this board is still there (a board closed meanwhile

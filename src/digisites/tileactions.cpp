@@ -1,4 +1,5 @@
 #include "tileactions.h"
+#include "services/language.h"
 
 #include "boardhost.h"
 #include "boardlogic.h"
@@ -7,6 +8,7 @@
 #include "services/filekind.h"
 #include "services/pictures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -47,7 +49,7 @@ bool saveTileCopy(AppState &state, const BoardHost &host, const QString &source,
     state.settings.LastSaveFolder = folder;
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly) || !WriteWholeFile(chosen, in.readAll())) {
-        state.info(QStringLiteral("The picture could not be saved as ") + chosen);
+        state.info(LanguageText(state, kTextPictureNotSavedAs, {QDir::toNativeSeparators(chosen)}));
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "galleries.h"
+#include "services/language.h"
 
 #include "gallerygrid.h"
 #include "galleryitem.h"
@@ -26,7 +27,6 @@
 namespace history {
 
 namespace {
-const QString kFailed = QStringLiteral("  Digi-Sites upload failed  ");
 
 void copyToClipboard(const QImage &picture)
 {
@@ -68,7 +68,8 @@ void PublishToDigiSites(HistoryHost &host, const QString &path)
     panel.progress = [&host](qint64 done, qint64 total) { host.setStatusProgress(done, total); };
     panel.hide = [&host] { host.hideStatus(); };
     if (!stationlink::PublishWithPanel(host.app(), path, panel))
-        host.showStatus(kFailed, true);
+        host.showStatus(QStringLiteral("  ") + LanguageText(host.app(), kTextDigiSitesUploadFailed) + QStringLiteral("  "),
+                        true);
 }
 
 // ---- received gallery

@@ -103,7 +103,7 @@ void MainWindowHost::reloadRxPane()
 
 bool MainWindowHost::confirmDelete(const QString &path, QWidget *parent)
 {
-    return ConfirmMoveToTrash({path}, parent);
+    return ConfirmMoveToTrash(app(), {path}, parent);
 }
 
 QString MainWindowHost::saveFileDialog(const QString &filter, const QString &proposal, const QString &folder,

@@ -1,4 +1,5 @@
 #include "cropeditor.h"
+#include "services/language.h"
 
 #include "coloradjust.h"
 #include "edithost.h"
@@ -245,7 +246,7 @@ bool frmEdit::Form_Load(bool cropMode)
     if (m_source.isNull())
         m_source = m_host.txPanePicture();
     if (m_source.isNull()) {
-        m_host.info(QStringLiteral("There is no picture in the TX pane to edit."));
+        m_host.info(LanguageText(m_app, kTextNoTxPicture));
         return false;
     }
     m_cropMode = cropMode;
@@ -309,6 +310,7 @@ void frmEdit::setCaptions()
     m_lblBrightness->setText(lang(140));
     m_lblContrast->setText(lang(141));
     m_lblColor->setText(lang(142));
+    MarkLanguageCaption(m_lblColor, 142);
     m_lblHue->setText(lang(143));
     placeCropRow(m_frCrop, {cmdCrop, cmdUndo, cmdDone}, m_layout);
 }

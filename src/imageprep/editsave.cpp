@@ -1,4 +1,5 @@
 #include "editsave.h"
+#include "services/language.h"
 
 #include "mainwindow/filehelpers.h"
 #include "services/filesave.h"
@@ -93,16 +94,16 @@ QString OriginalHashPath(const QString &file)
     return OriginalCopyPath(file) + QStringLiteral(".sha256");
 }
 
-bool KeepOriginal(const QString &file, QString *message)
+bool KeepOriginal(const AppState &app, const QString &file, QString *message)
 {
     bool ok = false;
     const QByteArray current = readAll(file, &ok);
     if (!ok) {
-        *message = QStringLiteral("The picture %1 cannot be read.").arg(QFileInfo(file).fileName());
+        *message = LanguageText(app, kTextEditNotRead, {QFileInfo(file).fileName()});
         return false;
     }
     if (!QDir().mkpath(OriginalsFolder(file))) {
-        *message = QStringLiteral("The folder %1 cannot be made.").arg(OriginalsFolder(file));
+        *message = LanguageText(app, kTextFolderNotMade, {QDir::toNativeSeparators(OriginalsFolder(file))});
         return false;
     }
     const QString copy = OriginalCopyPath(file);
@@ -116,13 +117,13 @@ bool KeepOriginal(const QString &file, QString *message)
             return true;
         // Another picture under the same name: its copy is not this one's.
         if (!MoveToRecycleBin(copy, true, std::function<bool(const QStringList &)>())) {
-            *message = QStringLiteral("The old copy %1 cannot be moved to the trash.").arg(copy);
+            *message = LanguageText(app, kTextOldCopyNotTrashed, {QDir::toNativeSeparators(copy)});
             return false;
         }
     }
     QFile::remove(OriginalHashPath(file));
     if (!WriteWholeFile(copy, current)) {
-        *message = QStringLiteral("The copy %1 cannot be written.").arg(copy);
+        *message = LanguageText(app, kTextEditNotWritten, {QDir::toNativeSeparators(copy)});
         return false;
     }
     return true;
@@ -133,12 +134,12 @@ EditSave SaveEditedPicture(const AppState &app, const QString &file, const QImag
     EditSave r;
     const QString kind = GetFileKind(file);
     if (!IsEditablePictureKind(kind)) {
-        r.message = QStringLiteral("This item is no JPEG, PNG, BMP or JPEG 2000 picture; nothing was saved.");
+        r.message = LanguageText(app, kTextNotEditable);
         return r;
     }
     QByteArray bytes;
     if (!EncodeInKind(edited, kind, &bytes)) {
-        r.message = QStringLiteral("The edited picture cannot be encoded; nothing was saved.");
+        r.message = LanguageText(app, kTextNotEncoded);
         return r;
     }
     QString target = file;
@@ -148,19 +149,17 @@ EditSave SaveEditedPicture(const AppState &app, const QString &file, const QImag
         bool ok = false;
         const QByteArray source = readAll(file, &ok);
         if (!ok || !WriteWholeFile(target, source)) {
-            r.message = QStringLiteral("The copy %1 cannot be written; nothing was saved.").arg(target);
+            r.message = LanguageText(app, kTextEditNotWritten, {QDir::toNativeSeparators(target)});
             return r;
         }
     }
-    if (!KeepOriginal(target, &r.message)) {
-        r.message += QStringLiteral(" Nothing was saved.");
+    if (!KeepOriginal(app, target, &r.message))
         return r;
-    }
     // The fingerprint first: should the picture then fail to be written, the
     // file still equals its copy and keeps it.
     if (!WriteWholeFile(OriginalHashPath(target), hexHash(bytes) + "\r\n")
         || !WriteWholeFile(target, bytes)) {
-        r.message = QStringLiteral("The picture %1 cannot be written; nothing was saved.").arg(target);
+        r.message = LanguageText(app, kTextEditNotWritten, {QDir::toNativeSeparators(target)});
         return r;
     }
     r.ok = true;

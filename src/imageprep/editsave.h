@@ -34,7 +34,7 @@ QString OriginalHashPath(const QString &file);
 // when it equals the copy; otherwise (a new picture under an old name) the old
 // copy goes to the trash and the file is copied afresh. False with a message
 // when the folder, the copy or the trash fails.
-bool KeepOriginal(const QString &file, QString *message);
+bool KeepOriginal(const AppState &app, const QString &file, QString *message);
 
 struct EditSave {
     bool ok = false;

@@ -1,4 +1,5 @@
 #include "imageprep.h"
+#include "services/language.h"
 
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/panes.h"
@@ -110,7 +111,7 @@ void ImagePrep::setMainWindowAvailable(bool available)
     m_editorsOpen = std::max(0, m_editorsOpen + (available ? -1 : 1));
     const bool free = m_editorsOpen == 0;
     m_window.setEnabled(free);
-    m_window.setCloseBlocked(!free, free ? QString() : QStringLiteral("Close the picture editor first."));
+    m_window.setCloseBlocked(!free, free ? QString() : LanguageText(m_app, kTextCloseEditorFirst));
 }
 
 void ImagePrep::closeTooltip()

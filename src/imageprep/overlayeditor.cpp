@@ -2,6 +2,8 @@
 // Overlays and Undo menus, the picture overlays, the card, Save image and
 // the closing hand-over.
 #include "overlayeditor.h"
+#include "services/windowhelpers.h"
+#include "services/language.h"
 
 #include "overlayart.h"
 #include "overlayhost.h"
@@ -246,6 +248,9 @@ void Form3::LayoutMenuBar()
     place(m_lblOverlays, lang(113), m_lblBkgPic->width() / unitX() + 20);
     m_menuBarHeight = std::nearbyint(m_lblOverlays->height() / unitY());
     place(m_lblUndo, lang(121), (m_lblOverlays->geometry().right() + 1) / unitX() + s * 10);
+    MarkLanguageCaption(m_lblUndo, 121);
+    MarkLanguageCaption(m_lblBkgPic, 131);
+    MarkLanguageCaption(m_lblOverlays, 113);
     place(m_lblSave, QStringLiteral("Save image"), (m_lblUndo->geometry().right() + 1) / unitX() + s * 10);
     m_ckMsg->setFont(f);
     m_ckMsg->setGeometry(int(std::lround((m_lblSave->geometry().right() + 1) + s * 10 * unitX())), 0,
@@ -331,15 +336,14 @@ QImage Form3::pickPicture(const QString &videoRefusal, bool rememberFolder)
     }
     const QImage picture = LoadPictureAnyFormat(path);
     if (picture.isNull())
-        m_host.info(QStringLiteral("%1 is no picture that can be shown (or it is too large).")
-                        .arg(QFileInfo(path).fileName()));
+        m_host.info(LanguageText(m_app, kTextNotAPicture, {QFileInfo(path).fileName()}));
     return picture;
 }
 
 void Form3::lblBkgPic_Click()
 {
     // The background picture leaves LastPictureFolder as it was.
-    const QImage picture = pickPicture(QStringLiteral("A video cannot be the background image."), false);
+    const QImage picture = pickPicture(LanguageText(m_app, kTextVideoNoBackground), false);
     if (picture.isNull())
         return;
     m_base = picture;
@@ -386,7 +390,7 @@ void Form3::lblSave_Click()
         return;
     // A copy: the working picture stays the undecorated base.
     if (!PicSave::SavePicture(ComposeOverlays(m_base, scene()), path, PicSave::Jpeg, 70))
-        m_host.info(QStringLiteral("The picture cannot be saved as %1.").arg(path));
+        m_host.info(LanguageText(m_app, kTextPictureNotSavedAs, {QDir::toNativeSeparators(path)}));
 }
 
 // ---- menus
@@ -470,7 +474,7 @@ void Form3::AddLastRxOverlay()
 {
     const QImage picture = m_host.lastRxPicture();
     if (picture.isNull()) {
-        m_host.info(QStringLiteral("There is no received picture to add."));
+        m_host.info(LanguageText(m_app, kTextNoReceivedPicture));
         return;
     }
     addOverlay(0, picture);
@@ -486,7 +490,7 @@ void Form3::AddMugShotOverlay()
     const QString path = m_app.dataPath(QStringLiteral("MugShot.jpg"));
     const QImage picture = QFileInfo::exists(path) ? LoadPictureAnyFormat(path) : QImage();
     if (picture.isNull()) {
-        m_host.info(QStringLiteral("There is no mug shot: choose one in the settings window."));
+        m_host.info(LanguageText(m_app, kTextNoMugShot));
         return;
     }
     addOverlay(1, picture);
@@ -494,7 +498,7 @@ void Form3::AddMugShotOverlay()
 
 void Form3::AddPictureOverlay()
 {
-    const QImage picture = pickPicture(QStringLiteral("A video cannot be added as a picture."), true);
+    const QImage picture = pickPicture(LanguageText(m_app, kTextVideoNoOverlay), true);
     if (!picture.isNull())
         addOverlay(2, picture);
 }
@@ -748,7 +752,7 @@ bool Form3::Form_Unload()
     // Written at every closing, changed or not: the file always ends as the
     // editor's 120 texts, whatever the file held before.
     if (!WriteTranslationsFile(m_app.dataPath(QStringLiteral("Translations.txt")), TranslationsText(m_table)))
-        m_host.info(QStringLiteral("The saved texts cannot be written to Translations.txt."));
+        m_host.info(LanguageText(m_app, kTextTranslationsNotWritten));
 
     OverlayHost &host = m_host;
     if (m_base.isNull()) {
@@ -760,9 +764,8 @@ bool Form3::Form_Unload()
     QByteArray bytes;
     if (path.isEmpty() || !EncodePicture(composed, PicSave::Jpeg, 70, &bytes)
         || !WriteWholeFile(path, bytes)) {
-        host.info(path.isEmpty() ? QStringLiteral("Enter the own callsign in the settings: the picture is not saved.")
-                                 : QStringLiteral("The picture cannot be written to %1; the TX picture stays as it was.")
-                                       .arg(path));
+        host.info(path.isEmpty() ? LanguageText(m_app, kTextNoOwnCallsign)
+                                 : LanguageText(m_app, kTextTxPictureNotWritten, {QDir::toNativeSeparators(path)}));
         host.closeVideoPlayer();
         return false;
     }

@@ -2,6 +2,7 @@
 // canvas, the font and colour dialogs, and the saved-text list with its six
 // languages and menus 13 to 15.
 #include "overlayeditor.h"
+#include "services/language.h"
 
 #include "overlayart.h"
 #include "overlayhost.h"
@@ -288,7 +289,7 @@ void Form3::cmdFont_Click()
         chosen = QFontDialog::getFont(&ok, initial, this, QString(), QFontDialog::DontUseNativeDialog);
     if (ok) {
         if (chosen.family().contains(u'_')) {
-            m_host.info(QStringLiteral("The font %1 cannot be kept: its name holds \"_\".").arg(chosen.family()));
+            m_host.info(LanguageText(m_app, kTextFontUnderscore, {chosen.family()}));
         } else {
             const int height = -int(std::lround(PointsToHeight(int(std::lround(chosen.pointSizeF())), dpi, 72)));
             const int points = std::clamp(-HeightToPoints(height, dpi, 72), 10, 72);

@@ -1,4 +1,5 @@
 #include "filehelpers.h"
+#include "services/language.h"
 
 #include "services/filesave.h"
 
@@ -65,11 +66,11 @@ bool MoveToRecycleBin(const QString &fileSpec, bool noConfirm,
     return ok;
 }
 
-bool ConfirmMoveToTrash(const QStringList &files, QWidget *parent)
+bool ConfirmMoveToTrash(const AppState &app, const QStringList &files, QWidget *parent)
 {
     const QString what = files.size() == 1
-                             ? QObject::tr("Move \"%1\" to the trash?").arg(QFileInfo(files.first()).fileName())
-                             : QObject::tr("Move these %1 items to the trash?").arg(files.size());
+                             ? LanguageText(app, kTextTrashOne, {QFileInfo(files.first()).fileName()})
+                             : LanguageText(app, kTextTrashMany, {QString::number(files.size())});
     QMessageBox box(QMessageBox::Question, QStringLiteral("Talvo"), what,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setTextFormat(Qt::PlainText);
@@ -77,8 +78,8 @@ bool ConfirmMoveToTrash(const QStringList &files, QWidget *parent)
     return box.exec() == QMessageBox::Yes;
 }
 
-bool MoveToRecycleBin(const QString &fileSpec, bool noConfirm, QWidget *parent)
+bool MoveToRecycleBin(const AppState &app, const QString &fileSpec, bool noConfirm, QWidget *parent)
 {
     return MoveToRecycleBin(fileSpec, noConfirm,
-                            [parent](const QStringList &files) { return ConfirmMoveToTrash(files, parent); });
+                            [&app, parent](const QStringList &files) { return ConfirmMoveToTrash(app, files, parent); });
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <functional>
 
+class AppState;
+
 class QWidget;
 
 // The rightmost of \ / : * ? < > | { } ~ in text, or "" when it holds none.
@@ -29,6 +31,6 @@ void SetFileWriteTime(const QString &path, const QDateTime &date, bool toUtc);
 bool MoveToRecycleBin(const QString &fileSpec, bool noConfirm,
                       const std::function<bool(const QStringList &files)> &confirm);
 // The standard question box over parent; true when the operator agrees.
-bool ConfirmMoveToTrash(const QStringList &files, QWidget *parent);
+bool ConfirmMoveToTrash(const AppState &app, const QStringList &files, QWidget *parent);
 // The same with the standard question box over parent.
-bool MoveToRecycleBin(const QString &fileSpec, bool noConfirm, QWidget *parent);
+bool MoveToRecycleBin(const AppState &app, const QString &fileSpec, bool noConfirm, QWidget *parent);

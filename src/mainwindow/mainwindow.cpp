@@ -305,7 +305,7 @@ void MainWindow::cmdLeft_Click()
 
 bool MainWindow::MoveToRecycleBin(const QString &fileSpec, bool noConfirm)
 {
-    return ::MoveToRecycleBin(fileSpec, noConfirm, this);
+    return ::MoveToRecycleBin(m_state, fileSpec, noConfirm, this);
 }
 
 void MainWindow::showStatus(const QString &text, double points) { m_panes.status->showStatus(text, points); }

@@ -49,6 +49,12 @@
 namespace mdsp { class ModemEngine; struct EngineEvent; }
 class ModemAir;
 class SoundCardIo;
+
+// What a sound device or the push-to-talk port fails at; the windows word it
+// in the operator's language, naming the device or port that comes with it.
+enum ModemProblem {
+    ModemInputNotOpened, ModemNoInput, ModemOutputNotOpened, ModemNoOutput, ModemPttNoDevice, ModemPttNotOpened,
+};
 class QThread;
 
 class Modem : public QObject {
@@ -143,9 +149,9 @@ signals:
     void RxChar(int Channel, const QString &Character, int Reserved);
     void LevelUpdate(int Level, int Reserved);
     void DisplayUpdate(int Reserved1, int Reserved2, int Reserved3);
-    // A sound device or the push-to-talk port cannot be used (a text for
-    // the operator); the modem carries on without it.
-    void statusMessage(const QString &text);
+    // A sound device or the push-to-talk port cannot be used (a ModemProblem
+    // and the device or port); the modem carries on without it.
+    void statusMessage(int problem, const QString &device);
 
 private:
     void init();

@@ -128,14 +128,14 @@ void SoundCardIo::openAudio()
             in_ = source_->start();
             if (!in_ || source_->error() != QAudio::NoError) {
                 if (!warnedIn_)
-                    report(QStringLiteral("The modem cannot open the sound input \"%1\".").arg(inDev.description()));
+                    report(ModemInputNotOpened, inDev.description());
                 warnedIn_ = true;
                 delete source_;
                 source_ = nullptr;
                 in_ = nullptr;
             }
         } else if (!warnedIn_ && firstTry_ == false) {
-            report(QStringLiteral("The modem finds no sound input device."));
+            report(ModemNoInput);
             warnedIn_ = true;
         }
     }
@@ -148,14 +148,14 @@ void SoundCardIo::openAudio()
             out_ = sink_->start();
             if (!out_ || sink_->error() != QAudio::NoError) {
                 if (!warnedOut_)
-                    report(QStringLiteral("The modem cannot open the sound output \"%1\".").arg(outDev.description()));
+                    report(ModemOutputNotOpened, outDev.description());
                 warnedOut_ = true;
                 delete sink_;
                 sink_ = nullptr;
                 out_ = nullptr;
             }
         } else if (!warnedOut_ && firstTry_ == false) {
-            report(QStringLiteral("The modem finds no sound output device."));
+            report(ModemNoOutput);
             warnedOut_ = true;
         }
     }
@@ -280,12 +280,13 @@ void SoundCardIo::setPttPort(const QString &port)
     const QString device = Modem::serialDeviceForPtt(port);
     if (device.isEmpty()) {
         if (port.startsWith(QLatin1String("com"), Qt::CaseInsensitive))
-            report(QStringLiteral("Push-to-talk port %1 has no serial device.").arg(port));
+            report(ModemPttNoDevice, port);
         return;
     }
     serial_ = new QSerialPort(device, this);
     if (!serial_->open(QIODevice::ReadWrite)) {
-        report(QStringLiteral("Push-to-talk: cannot open %1 (%2).").arg(device, serial_->errorString()));
+        qWarning("Talvo: push-to-talk device %s: %s", qPrintable(device), qPrintable(serial_->errorString()));
+        report(ModemPttNotOpened, device);
         delete serial_;
         serial_ = nullptr;
         return;
@@ -294,10 +295,10 @@ void SoundCardIo::setPttPort(const QString &port)
     serial_->setDataTerminalReady(pttDown_);
 }
 
-void SoundCardIo::report(const QString &text)
+void SoundCardIo::report(int kind, const QString &device)
 {
-    qWarning("%s", qPrintable(text));
-    emit problem(text);
+    qWarning("Talvo: modem device problem %d %s", kind, qPrintable(device));
+    emit problem(kind, device);
 }
 
 void SoundCardIo::setPtt(bool down)

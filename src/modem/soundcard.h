@@ -35,7 +35,7 @@ public:
     bool outputOpen() const { return outputOpen_; }
 
 signals:
-    void problem(const QString &text);
+    void problem(int kind, const QString &device);   // a ModemProblem
 
 public slots:
     void start();
@@ -48,7 +48,7 @@ private:
     void openAudio();
     void closeAudio();
     void pump();
-    void report(const QString &text);
+    void report(int kind, const QString &device = QString());
 
     std::shared_ptr<mdsp::ModemEngine> engine_;
     QTimer *timer_ = nullptr;

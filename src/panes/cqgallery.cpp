@@ -1,4 +1,5 @@
 #include "cqgallery.h"
+#include "services/language.h"
 
 #include "cqpictures.h"
 #include "mainwindow/cq73page.h"
@@ -489,7 +490,7 @@ void CQGallery::cmdImage_Click()
     // A picture that cannot be read changes nothing: the background files
     // and the choice stay as they were.
     if (picture.isNull()) {
-        m_app.info(QStringLiteral("The picture could not be read:\r\n") + QFileInfo(path).fileName());
+        m_app.info(LanguageText(m_app, kTextNotAPicture, {QFileInfo(path).fileName()}));
         return;
     }
     const QString target =
@@ -509,7 +510,7 @@ void CQGallery::cmdDone_Click()
     const QString path = CQSlotPath(m_app.DataFolder, m_app.cqMode(), slot);
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (!PicSave::SavePicture(m_canvas, path, PicSave::Jpeg, 100)) {
-        m_app.info(QStringLiteral("The picture could not be saved:\r\n") + path);
+        m_app.info(LanguageText(m_app, kTextPictureNotSavedAs, {QDir::toNativeSeparators(path)}));
     } else if (QFileInfo(path).isFile()) {
         placeSlotPicture(slot, path);
         QCoreApplication::processEvents();

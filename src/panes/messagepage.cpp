@@ -1,4 +1,5 @@
 #include "messagepage.h"
+#include "services/language.h"
 
 #include "mainwindow/mainlayout.h"
 #include "mainwindow/textpage.h"
@@ -248,7 +249,7 @@ void MessagePage::lblMenu_Click(int index)
         const SaveOutcome r = ReplaceSavedMessage(savedMessagesPath(), index, p.txtTxText->toPlainText());
         p.frSelMsg->hide();
         if (r == SaveOutcome::WriteFailed)
-            m_app.info(QStringLiteral("The saved messages could not be written."));
+            m_app.info(LanguageText(m_app, kTextSavedMessagesNotWritten));
         break;
     }
     default:
@@ -278,11 +279,10 @@ void MessagePage::cmdSaveMsg_Click()
         break;
     }
     case SaveOutcome::Refused:
-        m_app.info(QStringLiteral("A message holding \"***\" cannot be saved: \"***\" separates the saved "
-                                  "messages. Nothing was saved."));
+        m_app.info(LanguageText(m_app, kTextMessageHoldsSeparator, {QStringLiteral("***"), QStringLiteral("***")}));
         break;
     case SaveOutcome::WriteFailed:
-        m_app.info(QStringLiteral("The saved messages could not be written. Nothing was changed."));
+        m_app.info(LanguageText(m_app, kTextSavedMessagesNotWritten));
         break;
     default:
         break;

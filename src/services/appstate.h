@@ -158,6 +158,9 @@ signals:
     void digiSitesRowsChanged(const QStringList &rows);
     void digiSitesBoxesChanged(const QStringList &rows);
     void usersChanged(const QStringList &rows);
+    // LoadLanguage has stored the texts of a language: captions put
+    // together from a text and a value are made anew.
+    void languageLoaded();
 
 private:
     std::unique_ptr<FtpTlsRecord> m_ftpTls;

@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "filesave.h"
+#include "language.h"
 
 #include <QDebug>
 #include <QFile>
@@ -15,9 +16,9 @@ QString FtpTlsRecord::filePath() const
     return m_app.dataPath(QStringLiteral("FtpTlsServers.lst"));
 }
 
-QString FtpTlsRecord::clearTextNotice(const QString &server)
+QString FtpTlsRecord::clearTextNotice(const AppState &app, const QString &server)
 {
-    return QStringLiteral("  Unencrypted FTP login to %1: the server offers no TLS  ").arg(server);
+    return QStringLiteral("  ") + LanguageText(app, kTextFtpClearText, {server}) + QStringLiteral("  ");
 }
 
 // The file is read afresh for every question: it is small, logins are few,
@@ -57,10 +58,11 @@ void FtpTlsRecord::clearTextUsed(const QString &server)
     if (m_told.contains(server.toLower()))
         return;
     m_told.insert(server.toLower());
-    m_app.statusNotice(clearTextNotice(server), true);
+    m_app.statusNotice(clearTextNotice(m_app, server), true);
 }
 
-void FtpTlsRecord::downgradeRefused(const QString &, const QString &message)
+void FtpTlsRecord::downgradeRefused(const QString &server, const QString &)
 {
-    m_app.statusNotice(QStringLiteral("  ") + message + QStringLiteral("  "), true);
+    m_app.statusNotice(QStringLiteral("  ") + LanguageText(m_app, kTextFtpTlsRefusedNow, {server}) + QStringLiteral("  "),
+                       true);
 }

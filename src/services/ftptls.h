@@ -24,7 +24,7 @@ public:
 
     QString filePath() const;
     // The notice of a login in clear text.
-    static QString clearTextNotice(const QString &server);
+    static QString clearTextNotice(const AppState &app, const QString &server);
 
 private:
     QStringList servers() const;

@@ -132,6 +132,7 @@ void storeBuiltIn(AppState &app)
 
 void applyToMainWindow(AppState &app)
 {
+    emit app.languageLoaded();
     LanguageView *view = app.LanguageCaptions;
     if (!view)
         return;
@@ -212,6 +213,10 @@ QByteArray EnglishLanguageFileBytes(const QString &version)
 
 void LoadLanguage(AppState &app)
 {
+    // A new station has chosen no language yet: it starts in English, and
+    // there is nothing wrong to report.
+    if (app.settings.LanguageName.isEmpty())
+        app.settings.LanguageName = QStringLiteral("English");
     const QString name = app.settings.LanguageName;
     const LanguageEntry *lang = findLanguage(name);
     const LanguageEntry &english = kLanguages[0];
@@ -237,4 +242,23 @@ void LoadLanguage(AppState &app)
     // round of loading.
     storeBuiltIn(app);
     applyToMainWindow(app);
+}
+
+QString LanguageText(const AppState &app, int k, const QStringList &values)
+{
+    QString text = app.LangText.value(k);
+    if (text.isEmpty() && k >= 1 && k <= kLanguageTexts)
+        text = QString::fromUtf8(kEnglishLines[k - 1].text);
+    // Each value goes where its mark stands; a value is never searched for
+    // marks itself.
+    QString out;
+    qsizetype from = 0;
+    for (const QString &value : values) {
+        const qsizetype at = text.indexOf(QStringLiteral("***"), from);
+        if (at < 0)
+            break;
+        out += text.mid(from, at - from) + value;
+        from = at + 3;
+    }
+    return out + text.mid(from);
 }

@@ -37,8 +37,57 @@ struct LanguageLine {
 // added after them are optional: a file that ends before one takes the
 // English text for it.
 constexpr int kFixedLanguageTexts = 178;
-constexpr int kLanguageTexts = 181;
+constexpr int kLanguageTexts = 222;
 extern const LanguageLine kEnglishLines[kLanguageTexts];
+
+// The messages, each one text of the table (the operator reads every message
+// in his language).
+constexpr int kTextFtpClearText = 182;
+constexpr int kTextFtpTlsRefusedNow = 183;
+constexpr int kTextPictureNotSavedAs = 184;
+constexpr int kTextOriginalNotWritten = 185;
+constexpr int kTextRotatedNotWritten = 186;
+constexpr int kTextBoxListNotWritten = 187;
+constexpr int kTextTranslationsNotWritten = 188;
+constexpr int kTextOnAirUnderscore = 189;
+constexpr int kTextRxOkUnderscore = 190;
+constexpr int kTextNotAPicture = 191;
+constexpr int kTextNoReceivedPicture = 192;
+constexpr int kTextNoMugShot = 193;
+constexpr int kTextNoOwnCallsign = 194;
+constexpr int kTextTxPictureNotWritten = 195;
+constexpr int kTextNoTxPicture = 196;
+constexpr int kTextFontUnderscore = 197;
+constexpr int kTextSoundInputNotOpened = 198;
+constexpr int kTextNoSoundInput = 199;
+constexpr int kTextSoundOutputNotOpened = 200;
+constexpr int kTextNoSoundOutput = 201;
+constexpr int kTextPttNoDevice = 202;
+constexpr int kTextPttNotOpened = 203;
+constexpr int kTextItemNotStored = 204;
+constexpr int kTextDigiSitesUploadFailed = 205;
+constexpr int kTextFileNotStored = 206;
+constexpr int kTextNotAWaveFile = 207;
+constexpr int kTextSavedMessagesNotWritten = 208;
+constexpr int kTextMessageHoldsSeparator = 209;
+constexpr int kTextNotEditable = 210;
+constexpr int kTextNotEncoded = 211;
+constexpr int kTextEditNotWritten = 212;
+constexpr int kTextEditNotRead = 213;
+constexpr int kTextFolderNotMade = 214;
+constexpr int kTextOldCopyNotTrashed = 215;
+constexpr int kTextCloseSettingsFirst = 216;
+constexpr int kTextCloseEditorFirst = 217;
+constexpr int kTextFileNotRead = 218;
+constexpr int kTextVideoNoBackground = 219;
+constexpr int kTextVideoNoOverlay = 220;
+constexpr int kTextTrashOne = 221;
+constexpr int kTextTrashMany = 222;
+
+// Text k of the loaded language with each "***" replaced in turn by the next
+// of values (a file, a device, a server); the built-in English text where no
+// language has been loaded.
+QString LanguageText(const AppState &app, int k, const QStringList &values = {});
 
 // The English language file as it is installed, for the given version.
 QByteArray EnglishLanguageFileBytes(const QString &version);
@@ -46,7 +95,8 @@ QByteArray EnglishLanguageFileBytes(const QString &version);
 // File name for a LanguageName ("" for a name outside the eight languages).
 QString LanguageFileName(const QString &languageName);
 
-// Loads the texts of AppState::settings.LanguageName. A wrong version is
+// Loads the texts of AppState::settings.LanguageName. An empty name (a new
+// station's) becomes "English" and loads without a message. A wrong version is
 // reported and the texts are loaded anyway; a missing or damaged file is
 // reported and English is loaded instead (LanguageName becomes "English");
 // when the English file fails too, the built-in English texts are used.

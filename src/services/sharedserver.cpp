@@ -1,4 +1,5 @@
 #include "sharedserver.h"
+#include "language.h"
 
 #include "appstate.h"
 #include "filesave.h"
@@ -377,7 +378,7 @@ void PublishOnAirEntry(AppState &app)
     const QString bad = FieldsHoldingUnderscore({QStringLiteral("callsign"), s.OwnCallsign,
                                                  QStringLiteral("frequency"), s.CurrentFrequency});
     if (!bad.isEmpty()) {
-        app.info(QStringLiteral("Your on-air entry was not published: the %1 must not contain \"_\".").arg(bad));
+        app.info(LanguageText(app, kTextOnAirUnderscore));
         return;
     }
     WaitCursor wait;
@@ -415,7 +416,7 @@ void PostRxOkReport(AppState &app, const QString &receivedCallsign)
                                                  QStringLiteral("latitude"), s.Latitude,
                                                  QStringLiteral("longitude"), s.Longitude});
     if (!bad.isEmpty()) {
-        app.info(QStringLiteral("No RX-OK report was posted: the %1 must not contain \"_\".").arg(bad));
+        app.info(LanguageText(app, kTextRxOkUnderscore));
         return;
     }
     WaitCursor wait;

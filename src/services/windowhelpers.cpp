@@ -125,45 +125,68 @@ QPoint clearOf(const QRect &rect, const QVector<QRect> &others, const QRect &scr
     return rect.topLeft();
 }
 
+namespace {
+// The property that holds a caption's text number.
+const char *const kLanguageCaption = "talvoLanguageText";
+} // namespace
+
 int RecaptionOpenWindows(const QStringList &before, const QStringList &now)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return 0;
-    QHash<QString, int> index; // trimmed text -> its number (the first one)
+    // trimmed text -> its number, or -1 when its numbers read apart now
+    QHash<QString, int> index;
     for (int k = 0; k < before.size() && k < now.size(); ++k) {
         const QString t = before.at(k).trimmed();
-        if (!t.isEmpty() && before.at(k) != now.at(k) && !index.contains(t))
+        if (t.isEmpty())
+            continue;
+        const auto it = index.constFind(t);
+        if (it == index.cend())
             index.insert(t, k);
+        else if (*it >= 0 && now.at(*it).trimmed() != now.at(k).trimmed())
+            index.insert(t, -1);
     }
     int changed = 0;
-    auto translated = [&](const QString &text, QString *out) {
+    auto translated = [&](const QWidget *w, const QString &text, QString *out) {
         const QString t = text.trimmed();
-        const auto it = index.constFind(t);
-        if (t.isEmpty() || it == index.cend())
+        if (t.isEmpty())
+            return false;
+        bool marked = false;
+        int k = w->property(kLanguageCaption).toInt(&marked);
+        // A mark stands only while the caption still shows its text.
+        if (!marked || k <= 0 || k >= before.size() || k >= now.size() || before.at(k).trimmed() != t)
+            k = index.value(t, -1);
+        if (k <= 0 || before.at(k) == now.at(k))
             return false;
         // the form it was shown in: padded as the text was, or trimmed
-        *out = text == before.at(*it) ? now.at(*it) : now.at(*it).trimmed();
+        *out = text == before.at(k) ? now.at(k) : now.at(k).trimmed();
         ++changed;
         return true;
     };
     QString out;
     for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (translated(top->windowTitle(), &out))
+        if (translated(top, top->windowTitle(), &out))
             top->setWindowTitle(out);
         QList<QWidget *> all = top->findChildren<QWidget *>();
         all.prepend(top);
         for (QWidget *w : all) {
             if (auto *l = qobject_cast<QLabel *>(w)) {
-                if (translated(l->text(), &out))
+                if (translated(w, l->text(), &out))
                     l->setText(out);
             } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
-                if (translated(b->text(), &out))
+                if (translated(w, b->text(), &out))
                     b->setText(out);
             } else if (auto *g = qobject_cast<QGroupBox *>(w)) {
-                if (translated(g->title(), &out))
+                if (translated(w, g->title(), &out))
                     g->setTitle(out);
             }
         }
     }
     return changed;
+}
+
+void MarkLanguageCaption(QWidget *w, int k)
+{
+    if (w)
+        w->setProperty(kLanguageCaption, k);
 }

@@ -37,10 +37,18 @@ void ShowBlankPopup();
 QPoint clearOf(const QRect &rect, const QVector<QRect> &others, const QRect &screen);
 
 // After a language change: every label, button, group box and window title of
-// the open windows whose text is a whole text of the language before (blanks
-// around it aside) gets the same text of the language now. Texts put together
-// from parts are left to their windows. Returns how many were changed.
+// the open windows gets its text of the language now. A caption marked with
+// its text number (MarkLanguageCaption) gets that text; another one whose
+// text is a whole text of the language before (blanks around it aside) gets
+// the same text of the language now, when the texts of that wording all read
+// alike now (one English wording may stand for two texts that another
+// language words apart: such a caption must be marked, or captioned anew by
+// its window). Texts put together from parts are left to their windows.
+// Returns how many were changed.
 int RecaptionOpenWindows(const QStringList &before, const QStringList &now);
+
+// Marks w's caption as text k of the language table, for RecaptionOpenWindows.
+void MarkLanguageCaption(QWidget *w, int k);
 
 // How many top-level windows named `name` (any case) are open; "" counts all.
 // Looking creates nothing.

@@ -84,11 +84,11 @@ void frmSetup::cmdMug_Click()
     m_app.settings.LastPictureFolder = QFileInfo(path).absolutePath() + QLatin1Char('/');
     const QImage picture = LoadPictureAnyFormat(path);
     if (picture.isNull() || picture.width() == 0 || picture.height() == 0) {
-        message(QStringLiteral("The file cannot be read as a picture:\r\n") + QFileInfo(path).fileName());
+        message(LanguageText(m_app, kTextNotAPicture, {QFileInfo(path).fileName()}));
         return;
     }
     if (!PicSave::SavePicture(picture, m_app.dataPath(QStringLiteral("MugShot.jpg")), 1, 100)) {
-        message(QStringLiteral("The mug shot could not be saved."));
+        message(LanguageText(m_app, kTextFileNotStored, {QStringLiteral("MugShot.jpg")}));
         return;
     }
     showMugShot(picture);
@@ -247,17 +247,17 @@ void frmSetup::soundLabel_MouseDown(const QString &fileName, Qt::MouseButton but
         return;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        message(f.errorString());
+        message(LanguageText(m_app, kTextFileNotRead, {QFileInfo(path).fileName()}));
         return;
     }
     const QByteArray bytes = f.readAll();
     if (!setuprules::isWaveFile(bytes)) {
-        message(QStringLiteral("Not a wave file:\r\n") + QFileInfo(path).fileName());
+        message(LanguageText(m_app, kTextNotAWaveFile, {QFileInfo(path).fileName()}));
         return;
     }
     // The user's copy in the data folder wins over the installed sound.
     if (!WriteWholeFile(m_app.dataPath(fileName), bytes))
-        message(QStringLiteral("The sound could not be stored in the data folder."));
+        message(LanguageText(m_app, kTextFileNotStored, {fileName}));
 }
 
 // ---------------------------------------------------------------- theme
@@ -304,7 +304,7 @@ void frmSetup::imgImage_MouseDown(int index, Qt::MouseButton button)
     const QImage picture = LoadPictureAnyFormat(path);
     QByteArray jpeg;
     if (picture.isNull() || !EncodePicture(picture, PicSave::Jpeg, 90, &jpeg)) {
-        message(QStringLiteral("The file cannot be read as a picture:\r\n") + QFileInfo(path).fileName());
+        message(LanguageText(m_app, kTextNotAPicture, {QFileInfo(path).fileName()}));
         return;
     }
     // The sample is kept as a JPEG of the chosen picture, so the file matches
@@ -312,7 +312,7 @@ void frmSetup::imgImage_MouseDown(int index, Qt::MouseButton button)
     const QString rel = QStringLiteral("Button images/image%1.jpg").arg(index + 1);
     QDir().mkpath(QFileInfo(m_app.dataPath(rel)).absolutePath());
     if (!WriteWholeFile(m_app.dataPath(rel), jpeg)) {
-        message(QStringLiteral("The sample could not be stored in the data folder."));
+        message(LanguageText(m_app, kTextFileNotStored, {rel}));
         return;
     }
     m_samples[index] = picture;
@@ -327,7 +327,7 @@ void frmSetup::cmdApply_Click()
     buffer.open(QIODevice::WriteOnly);
     if (!skin.convertToFormat(QImage::Format_RGB888).save(&buffer, "BMP") ||
         !WriteWholeFile(m_app.dataPath(QStringLiteral("Button image.bmp")), bmp))
-        message(QStringLiteral("The button image could not be stored in the data folder."));
+        message(LanguageText(m_app, kTextFileNotStored, {QStringLiteral("Button image.bmp")}));
     m_app.settings.BackgroundColor = valueFromColour(m_previewBack);
     m_app.settings.TextColor = valueFromColour(m_previewText);
     ApplyTheme();

@@ -2,6 +2,7 @@
 // the reception and by the pane refresh, send to TX with its three entry
 // points, the text message, and the block-list panel.
 #include "stationlink.h"
+#include "services/windowhelpers.h"
 
 #include "mainwindow/mainlayout.h"
 #include "mainwindow/mainwindow.h"
@@ -255,8 +256,14 @@ void StationLink::ShowBlockList()
 {
     if (!m_attached)
         return;
-    m_panes.block->showPanel(m_app.settings.GuiScale, {lang(47), lang(18), lang(24), lang(25), lang(45)},
-                             m_blocks.entries());
+    BlockPanel *panel = m_panes.block;
+    panel->showPanel(m_app.settings.GuiScale, {lang(47), lang(18), lang(24), lang(25), lang(45)}, m_blocks.entries());
+    // "Remove" and the menus' "Delete" are one word in some languages.
+    MarkLanguageCaption(panel->lblBlock, 47);
+    MarkLanguageCaption(panel->lblCallsign, 18);
+    MarkLanguageCaption(panel->addButton.cmd, 24);
+    MarkLanguageCaption(panel->removeButton.cmd, 25);
+    MarkLanguageCaption(panel->closeButton.cmd, 45);
 }
 
 void StationLink::cmdAdd_Click()

@@ -4,6 +4,7 @@
 // received item (Last30Rx/image1) and the TX item, never a conversion; what
 // needs the picture converts afresh.
 #include "stationlink.h"
+#include "services/language.h"
 
 #include "services/digisitespublish.h"
 #include "mainwindow/mainwindow.h"
@@ -183,7 +184,7 @@ void StationLink::MnuRxMenuClick(int index)
         panel.progress = [this](qint64 done, qint64 total) { setStatusProgress(done, total); };
         panel.hide = [this] { hideStatus(); };
         if (!PublishWithPanel(m_app, m_app.SelectedFile, panel)) {
-            showStatus(QStringLiteral("  Digi-Sites upload failed  "), true);
+            showStatus(QStringLiteral("  ") + LanguageText(m_app, kTextDigiSitesUploadFailed) + QStringLiteral("  "), true);
             startStatusTimer();
         }
         break;
@@ -228,8 +229,7 @@ void StationLink::SaveRxPictureAs()
     m_app.settings.LastPictureFolder = folder;
     m_app.settings.LastSaveFolder = folder;
     if (!copyFileOver(source, target))
-        m_app.info(QStringLiteral("The picture could not be saved as ") + QDir::toNativeSeparators(target)
-                   + QStringLiteral("; a file of that name stays as it was."));
+        m_app.info(LanguageText(m_app, kTextPictureNotSavedAs, {QDir::toNativeSeparators(target)}));
 }
 
 // ---- TX picture menu (3)
@@ -298,8 +298,7 @@ void StationLink::restoreOriginal()
         return;
     const QFileInfo fi(file);
     if (!copyFileOver(QDir(fi.absolutePath()).filePath(QStringLiteral("[Originals]/") + fi.fileName()), file)) {
-        m_app.info(QStringLiteral("The original picture could not be written over ")
-                   + QDir::toNativeSeparators(file) + QStringLiteral("; the picture stays as it was."));
+        m_app.info(LanguageText(m_app, kTextOriginalNotWritten, {QDir::toNativeSeparators(file)}));
         return;
     }
     const QImage picture = LoadPictureAnyFormat(file);
@@ -327,7 +326,7 @@ void StationLink::mnuRotateRx(int index)
         m_panes.rx->showPicture(rotated, FitPicture(rotated.width(), rotated.height(), panes::kPaneWidth, panes::kPaneHeight));
         m_app.SelectedFile = item;
     } else if (result == panes::RotateResult::WriteFailed) {
-        m_app.info(QStringLiteral("The rotated picture could not be written; the received picture stays as it was."));
+        m_app.info(LanguageText(m_app, kTextRotatedNotWritten, {QDir::toNativeSeparators(item)}));
     }
     showDropTarget();
 }
@@ -352,8 +351,10 @@ void StationLink::mnuRotateTx(int index)
         }
     }
     const QString target = m_app.dataPath(QStringLiteral("picTemp.jpg"));
-    if (!PicSave::SavePicture(picture, target, PicSave::Jpeg, 100))
+    if (!PicSave::SavePicture(picture, target, PicSave::Jpeg, 100)) {
+        m_app.info(LanguageText(m_app, kTextRotatedNotWritten, {QDir::toNativeSeparators(target)}));
         return;
+    }
     m_app.SelectedFile = target;
     showAndUploadTxPicture(picture, target,
                            panes::TxCaption(m_app.txItemName(), picture.width(), picture.height(),

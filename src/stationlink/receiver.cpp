@@ -1,4 +1,5 @@
 #include "receiver.h"
+#include "services/language.h"
 
 #include "blocklist.h"
 #include "services/digisitespublish.h"
@@ -114,7 +115,7 @@ void Receiver::receiveItem(const QString &address, const QString &callsign)
         if (r.storeFailed) {
             // The server answered; the data folder could not take the item (a
             // full disk). Nothing moved in the history.
-            m_view.showStatus(QStringLiteral("  The received item could not be stored  "), true);
+            m_view.showStatus(QStringLiteral("  ") + LanguageText(m_app, kTextItemNotStored) + QStringLiteral("  "), true);
             m_view.startStatusTimer();
             return;
         }
@@ -180,7 +181,7 @@ void Receiver::pictureBranch(const QString &callsign, const QString &kind)
     m_view.showReceivedCaptions(panes::SenderLine(callsign), ReceptionCaption(m_app, info, size));
     m_view.hideStatus();
     if (!published) {
-        m_view.showStatus(QStringLiteral("  Digi-Sites upload failed  "), true);
+        m_view.showStatus(QStringLiteral("  ") + LanguageText(m_app, kTextDigiSitesUploadFailed) + QStringLiteral("  "), true);
         m_view.startStatusTimer();
     }
     if (m_onAir.find(m_app.settings.OwnCallsign) < 0) {

@@ -1,5 +1,8 @@
 #include "stationlink.h"
 
+#include <iterator>
+#include "services/language.h"
+
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/skins.h"
 #include "widgets/windowstyle.h"
@@ -67,6 +70,10 @@ void StationLink::attach(MainWindow &mainWindow)
     m_window = &mainWindow;
     m_panes = mainWindow.panes();
     registerMenus();
+    // The on-air count's caption is the text and the number: made anew in
+    // the new language.
+    connect(&m_app, &AppState::languageLoaded, this,
+            [this] { m_panes.onAirFrame->setOnAirLabel(m_onAir.countLabel(lang(5))); });
     m_blocks.load(m_app.dataPath(QStringLiteral("Block.txt")));
 
     if (m_modem) {
@@ -81,7 +88,12 @@ void StationLink::attach(MainWindow &mainWindow)
         });
         // A sound device or push-to-talk port the modem cannot use is told to
         // the operator in the information box.
-        connect(m_modem, &Modem::statusMessage, this, [this](const QString &text) { m_app.info(text); });
+        connect(m_modem, &Modem::statusMessage, this, [this](int problem, const QString &device) {
+            static const int text[] = {kTextSoundInputNotOpened, kTextNoSoundInput, kTextSoundOutputNotOpened,
+                                       kTextNoSoundOutput, kTextPttNoDevice, kTextPttNotOpened};
+            if (problem >= 0 && problem < int(std::size(text)))
+                m_app.info(LanguageText(m_app, text[problem], {device}));
+        });
     }
 
     TxFrame *tx = m_panes.txFrame;

@@ -3,6 +3,7 @@
 // that took TLS once is refused when it later answers without it; a
 // certificate that fails verification is refused and never falls back to
 // clear text.
+#include "services/language.h"
 #include "services/appstate.h"
 #include "services/ftptls.h"
 #include "services/net.h"
@@ -50,7 +51,7 @@ private Q_SLOTS:
             QVERIFY2(s.put(QLatin1String(name), "clear"), qPrintable(s.lastError()));
             QCOMPARE(srv.readFile(QLatin1String(name)), QByteArray("clear"));
         }
-        QCOMPARE(run.notices, QStringList{FtpTlsRecord::clearTextNotice(srv.ftpHost())});
+        QCOMPARE(run.notices, QStringList{FtpTlsRecord::clearTextNotice(run.app, srv.ftpHost())});
         QVERIFY(!QFile::exists(run.recordFile()));
         // The next run tells again.
         Run next(data.path());
@@ -85,7 +86,7 @@ private Q_SLOTS:
         QVERIFY2(s.lastError().contains(srv.ftpHost()) && s.lastError().contains(QStringLiteral("refused")),
                  qPrintable(s.lastError()));
         QCOMPARE(later.notices.size(), 1);
-        QVERIFY(later.notices.first().contains(s.lastError()));
+        QCOMPARE(later.notices.first().trimmed(), LanguageText(later.app, kTextFtpTlsRefusedNow, {srv.ftpHost()}));
         QVERIFY(!s.put(QStringLiteral("b.txt"), "never"));
         QVERIFY(!srv.exists(QStringLiteral("b.txt")));
 

@@ -4,6 +4,8 @@
 #include "services/language.h"
 #include "services/unicodefile.h"
 
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -203,6 +205,17 @@ private Q_SLOTS:
         QCOMPARE(st.view.moved, QList<int>{1});
     }
 
+    // A new station has no language yet: English, and no box.
+    void noLanguageChosenLoadsEnglishSilently()
+    {
+        Station st;
+        st.app.settings.LanguageName.clear();
+        LoadLanguage(st.app);
+        QVERIFY2(st.shown.isEmpty(), qPrintable(st.shown.join(QLatin1Char('|'))));
+        verifyEnglish(st.app);
+        QCOMPARE(st.view.moved, QList<int>{1});
+    }
+
     void damagedFilesAreRefused_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -276,6 +289,97 @@ private Q_SLOTS:
         QVERIFY(st.app.MenuItems[RxMenu].value(2).endsWith(QStringLiteral(">=")));
         QVERIFY(st.app.MenuItems[Rx30Menu].value(2).endsWith(QLatin1Char('=')));
         QCOMPARE(st.view.settings, st.app.LangText.value(1));
+    }
+
+    // A message's values go where its marks stand, in order; a value that
+    // holds a mark itself is left as it is. Without a loaded language the
+    // built-in English text serves.
+    void messageValuesFillTheMarks()
+    {
+        Station st;
+        AppState &app = st.app;
+        QCOMPARE(LanguageText(app, kTextMessageHoldsSeparator, {QStringLiteral("***"), QStringLiteral("***")}),
+                 QStringLiteral("A message holding \"***\" cannot be saved: \"***\" separates the saved messages. "
+                                "Nothing was saved."));
+        QCOMPARE(LanguageText(app, kTextFtpClearText, {QStringLiteral("a***b:21")}),
+                 QStringLiteral("Unencrypted FTP login to a***b:21: the server offers no TLS"));
+        app.settings.LanguageName = QStringLiteral("German");
+        LoadLanguage(app);
+        QCOMPARE(LanguageText(app, kTextPttNoDevice, {QStringLiteral("Com3")}),
+                 QStringLiteral("Der PTT-Anschluss Com3 hat kein serielles Ger\u00e4t."));
+    }
+
+    // Every message the operator reads comes from the language table: no
+    // function that shows a message (an information box, a status line, a
+    // notice, a box that blocks closing) is handed a sentence written in the
+    // code. Sentences are literals that hold two words; a file name passed in
+    // as a value is no sentence.
+    void messagesComeFromTheLanguageTable()
+    {
+        // Messages the program has always shown in these English words.
+        const QStringList fixedEnglish = {
+            QStringLiteral("Enter callsign only."),   // the settings window's callsign check
+            QStringLiteral("404 error"),              // the viewer's missing picture
+            QStringLiteral("73 de QZ0QZ"),            // the farewell on the status panel
+        };
+        static const QRegularExpression call(QStringLiteral(
+            "\\b(info|message|report|statusNotice|showStatus|showPublishing|showNotice|showTimedBox|showInfoBox|"
+            "ShowUniMsgBox|setCloseBlocked|tr)\\s*\\(|\\bmessage\\s*=(?!=)"));
+        static const QRegularExpression sentence(QStringLiteral("\\p{L}{2,}[,;:.!?]?\\s+\\p{L}"));
+        static const QRegularExpression fileName(QStringLiteral("^[\\w ./-]+\\.\\w{2,4}$"));
+        QStringList found;
+        QDirIterator it(QStringLiteral(TALVO_SOURCE_ASSETS "/../src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        int files = 0;
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.endsWith(QStringLiteral("/englishtexts.cpp")))
+                continue;
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(f.readAll());
+            ++files;
+            for (auto m = call.globalMatch(text); m.hasNext();) {
+                const auto hit = m.next();
+                // The call's arguments (or the assignment's value): up to the
+                // closing parenthesis or the semicolon, strings and comments
+                // read as such.
+                const bool assignment = !hit.captured(0).endsWith(QLatin1Char('('));
+                int depth = assignment ? 0 : 1;
+                for (qsizetype i = hit.capturedEnd(); i < text.size(); ++i) {
+                    const QChar c = text.at(i);
+                    if (c == QLatin1Char('/') && text.mid(i, 2) == QLatin1String("//")) {
+                        i = text.indexOf(QLatin1Char('\n'), i);
+                        if (i < 0)
+                            break;
+                    } else if (c == QLatin1Char('\'')) {
+                        i = text.indexOf(QLatin1Char('\''), i + (text.at(i + 1) == QLatin1Char('\\') ? 3 : 2));
+                    } else if (c == QLatin1Char('"')) {
+                        qsizetype end = i + 1;
+                        while (end < text.size() && text.at(end) != QLatin1Char('"'))
+                            end += text.at(end) == QLatin1Char('\\') ? 2 : 1;
+                        const QString literal = text.mid(i + 1, end - i - 1);
+                        const bool fixed = std::any_of(fixedEnglish.begin(), fixedEnglish.end(),
+                                                       [&](const QString &f) { return literal.trimmed().startsWith(f); });
+                        if (literal.contains(sentence) && !literal.contains(fileName) && !fixed)
+                            found << QStringLiteral("%1:%2: \"%3\"")
+                                         .arg(QDir(QStringLiteral(TALVO_SOURCE_ASSETS "/..")).relativeFilePath(path))
+                                         .arg(text.left(i).count(QLatin1Char('\n')) + 1)
+                                         .arg(literal);
+                        i = end;
+                    } else if (c == QLatin1Char('(')) {
+                        ++depth;
+                    } else if (c == QLatin1Char(')')) {
+                        if (--depth <= 0 && !assignment)
+                            break;
+                    } else if (c == QLatin1Char(';') && depth <= 0) {
+                        break;
+                    }
+                }
+            }
+        }
+        QVERIFY(files > 100);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     void noEnglishFileUsesBuiltInTexts()

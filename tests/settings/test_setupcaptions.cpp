@@ -6,6 +6,7 @@
 #include "mainwindow/mainlayout.h"
 #include "services/appstate.h"
 #include "services/language.h"
+#include "services/windowhelpers.h"
 #include "settings/setupwindow.h"
 
 #include <QAbstractButton>
@@ -85,6 +86,34 @@ private Q_SLOTS:
         const QStringList faults = captions::captionFaults(w);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
         delete w;
+    }
+
+    // One wording of the language before may stand for texts that the
+    // language now words apart: a caption marked with its number gets its
+    // own text; an unmarked one is not guessed at. A mark that no longer
+    // fits the caption's text gives way to the text.
+    void recaptionByNumber()
+    {
+        QStringList before(50), now(50);
+        before[1] = before[46] = QStringLiteral("Settings");
+        now[1] = QStringLiteral("Setup");
+        now[46] = QStringLiteral("Einstellungen");
+        before[5] = QStringLiteral(" On air ");
+        now[5] = QStringLiteral(" QRV ");
+        QWidget top;
+        auto *button = new QPushButton(QStringLiteral("Settings"), &top);
+        auto *menu = new QLabel(QStringLiteral("Settings"), &top);
+        auto *unmarked = new QLabel(QStringLiteral("Settings"), &top);
+        auto *stale = new QLabel(QStringLiteral("On air"), &top);
+        MarkLanguageCaption(button, 1);
+        MarkLanguageCaption(menu, 46);
+        MarkLanguageCaption(stale, 46);
+        top.show();
+        QCOMPARE(RecaptionOpenWindows(before, now), 3);
+        QCOMPARE(button->text(), QStringLiteral("Setup"));
+        QCOMPARE(menu->text(), QStringLiteral("Einstellungen"));
+        QCOMPARE(unmarked->text(), QStringLiteral("Settings"));
+        QCOMPARE(stale->text(), QStringLiteral("QRV"));   // shown trimmed, stays trimmed
     }
 
     // Japanese, then English: nothing of the Japanese texts stays on the open

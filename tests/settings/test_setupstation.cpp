@@ -2,7 +2,12 @@
 // modem on the in-memory air, against the real servers. The tune test keys
 // the modem and stops with the window; the main window cannot close while
 // the settings are open; the device lists follow the modem's own lists.
+#include "digisites/digisites.h"
+#include "history/history.h"
+#include "history/mainwindowhost.h"
+#include "imageprep/imageprep.h"
 #include "mainwindow/listfiles.h"
+#include "panes/panesowner.h"
 #include "mainwindow/controlcolumn.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/panes.h"
@@ -19,6 +24,11 @@
 #include "widgets/slider.h"
 #include "widgets/unicontrols.h"
 
+#include <QGroupBox>
+#include <QAbstractButton>
+#include <QLabel>
+#include <QApplication>
+#include <functional>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,11 +46,18 @@ struct Station {
     std::unique_ptr<MainWindow> w;
     std::unique_ptr<MainSetupHost> host;
     std::unique_ptr<SettingsWindows> settings;
+    // The other windows' subsystems, for the tests that open every window.
+    std::unique_ptr<imageprep::ImagePrep> imagePrep;
+    std::unique_ptr<panes::PanesOwner> panesOwner;
+    std::unique_ptr<history::MainWindowHost> historyHost;
+    std::unique_ptr<history::History> pages;
+    std::unique_ptr<digisites::DigiSites> digiSites;
     QStringList events;
 
     Station(const TestServers &srv, std::shared_ptr<ModemAir> air, bool cwId,
             const QString &frequency = QStringLiteral("14.230"),
-            const QStringList &frequencies = {QStringLiteral("14.230"), QStringLiteral("144.800")})
+            const QStringList &frequencies = {QStringLiteral("14.230"), QStringLiteral("144.800")},
+            const QString &language = QStringLiteral("English"))
     {
         serverfile::writeFile(dir.filePath(QStringLiteral("Server.txt")),
                               {srv.ftpHost(), srv.ftpUser(), srv.ftpPassword(), srv.webBase()});
@@ -55,7 +72,7 @@ struct Station {
         line(7, QStringLiteral("Anna"));
         line(12, QStringLiteral("50"));
         line(17, frequency);
-        line(26, QStringLiteral("English"));
+        line(26, language);
         line(27, cwId ? QStringLiteral("True") : QStringLiteral("False"));
         line(40, QStringLiteral("52.5"));
         line(41, QStringLiteral("4.25"));
@@ -78,14 +95,77 @@ struct Station {
         settings = std::make_unique<SettingsWindows>(state, *host);
         w->ports().settings = settings.get();
     }
+    // Plugs in every subsystem, as the program does.
+    void attachAll()
+    {
+        imagePrep = std::make_unique<imageprep::ImagePrep>(state, *w, link->serverItem());
+        w->ports().imagePrep = imagePrep.get();
+        panesOwner = std::make_unique<panes::PanesOwner>(state, *w, link->serverItem());
+        w->ports().panes = panesOwner.get();
+        historyHost = std::make_unique<history::MainWindowHost>(state, *w, link->serverItem());
+        pages = std::make_unique<history::History>(*historyHost);
+        w->ports().gallery = pages.get();
+        digiSites = std::make_unique<digisites::DigiSites>(state);
+        digiSites->attach(*w);
+        w->ports().digiSites = digiSites.get();
+        w->ports().map = digiSites.get();
+    }
     ~Station()
     {
+        w->ports().gallery = &ports::none<GalleryPort>();
+        w->ports().digiSites = &ports::none<DigiSitesPort>();
+        w->ports().map = &ports::none<MapPort>();
+        w->ports().panes = &ports::none<PanesPort>();
+        w->ports().imagePrep = &ports::none<ImagePrepPort>();
+        digiSites.reset();
+        pages.reset();
+        historyHost.reset();
+        panesOwner.reset();
+        imagePrep.reset();
         w->ports().settings = &ports::none<SettingsPort>();
         settings.reset();
         link->Timer5->stop();
         w.reset();
     }
 };
+
+
+// Every caption shown on the open windows: its place among the windows (class
+// names and positions down the tree), then its text.
+QStringList captionsOfOpenWindows()
+{
+    QStringList out;
+    std::function<void(QWidget *, const QString &)> walk = [&](QWidget *w, const QString &at) {
+        QString text;
+        if (auto *l = qobject_cast<QLabel *>(w))
+            text = l->text();
+        else if (auto *b = qobject_cast<QAbstractButton *>(w))
+            text = b->text();
+        else if (auto *g = qobject_cast<QGroupBox *>(w))
+            text = g->title();
+        if (w->isWindow())
+            text = w->windowTitle() + QStringLiteral(" | ") + text;
+        if (!text.trimmed().isEmpty())
+            out << at + QStringLiteral(": ") + text;
+        int i = 0;
+        for (QObject *o : w->children())
+            if (auto *c = qobject_cast<QWidget *>(o); c && !c->isWindow() && c->isVisible() && !c->inherits("StatusPanel"))
+                walk(c, at + QLatin1Char('/') + QString::fromLatin1(c->metaObject()->className()) + QString::number(i++));
+    };
+    QList<QWidget *> tops;
+    // Messages (the boxes, the status panel's notice) say what happened in
+    // the language of their moment: they are no captions.
+    for (QWidget *t : QApplication::topLevelWidgets())
+        if (t->isVisible() && !t->inherits("UniMsgBox"))
+            tops << t;
+    std::sort(tops.begin(), tops.end(), [](QWidget *a, QWidget *b) {
+        return QString::fromLatin1(a->metaObject()->className()) + a->objectName()
+               < QString::fromLatin1(b->metaObject()->className()) + b->objectName();
+    });
+    for (QWidget *t : tops)
+        walk(t, QString::fromLatin1(t->metaObject()->className()) + t->objectName());
+    return out;
+}
 
 } // namespace
 
@@ -141,6 +221,82 @@ private Q_SLOTS:
         QTRY_VERIFY(guard.isNull());
         QVERIFY(!st.w->closeBlocked());
         QVERIFY(st.w->panes().txFrame->transmitButton.cmd->isEnabled());
+    }
+
+    // After a language change every caption of every open window reads as a
+    // fresh start in that language shows it, where one text of the language
+    // before stands for several of the language now too (German "Settings"
+    // is "Setup" on the main window's button and "Einstellungen" in its menu).
+    // The windows with captions: one of the pages (the CQ/73 page, the text
+    // page, a gallery, the Digi-Sites board), the log, the RX-OK map, the
+    // credits and, last, the settings window.
+    static void openWindows(Station &st, int page)
+    {
+        st.attachAll();
+        st.w->lblTab_Click(page);
+        st.w->ports().gallery->showLog();
+        st.w->ports().map->showMap(0);
+        st.w->ports().settings->showCredits();
+        st.w->MnuSettingsClick(0);
+    }
+
+    void languageChangeMatchesAFreshStart_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("page");
+        for (int page : {3, 4, 5, 7}) {
+            for (const char *l : {"Spanish", "German", "French", "Dutch", "Polish", "Japanese", "Russian"})
+                QTest::addRow("%s, page %d", l, page) << QStringLiteral("English") << QString::fromLatin1(l) << page;
+            QTest::addRow("English, page %d", page) << QStringLiteral("Russian") << QStringLiteral("English") << page;
+        }
+    }
+    void languageChangeMatchesAFreshStart()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, page);
+        ModemAir::Settings as;
+        QStringList fresh, toTexts;
+        {
+            Station st(srv, ModemAir::create(as), false, QStringLiteral("14.230"),
+                       {QStringLiteral("14.230"), QStringLiteral("144.800")}, to);
+            openWindows(st, page);
+            QVERIFY(st.settings->setup());
+            fresh = captionsOfOpenWindows();
+            toTexts = st.state.LangText;
+            st.settings->setup()->cmdCloseMe_Click();
+        }
+        Station st(srv, ModemAir::create(as), false, QStringLiteral("14.230"),
+                   {QStringLiteral("14.230"), QStringLiteral("144.800")}, from);
+        openWindows(st, page);
+        frmSetup *setup = st.settings->setup();
+        QVERIFY(setup);
+        const QStringList fromTexts = st.state.LangText;
+        // The list offers six of the eight languages; the other two are
+        // chosen in the settings file, and switch alike.
+        if (setup->cboLanguage->findText(to) < 0)
+            setup->cboLanguage->addItem(to);
+        const int row = setup->cboLanguage->findText(to);
+        setup->cboLanguage->setCurrentIndex(row);
+        setup->cboLanguage_Click(row);
+        const QStringList switched = captionsOfOpenWindows();
+        if (qEnvironmentVariableIsSet("TALVO_SHOW_CAPTIONS"))
+            qInfo().noquote() << switched.join(QLatin1Char('\n'));
+        // Captions only: a value shown beside them (a signal report, a
+        // clock) may change between the two starts.
+        auto caption = [](const QString &line, const QStringList &texts) {
+            const QString shown = line.mid(line.indexOf(QStringLiteral(": ")) + 2);
+            return std::any_of(texts.begin(), texts.end(), [&](const QString &t) {
+                return t.trimmed().size() > 1 && shown.contains(t.trimmed());
+            });
+        };
+        QStringList differ;
+        for (qsizetype i = 0; i < std::max(fresh.size(), switched.size()); ++i)
+            if (fresh.value(i) != switched.value(i)
+                && (caption(fresh.value(i), toTexts) || caption(switched.value(i), fromTexts)))
+                differ << QStringLiteral("fresh  %1\n   switched %2").arg(fresh.value(i), switched.value(i));
+        QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QLatin1Char('\n'))));
     }
 
     void incompleteSettingsBox()

@@ -1,5 +1,6 @@
 // The receiving station from announcement to confirmation, against real servers.
 #include "services/appstate.h"
+#include "services/language.h"
 #include "services/sharedserver.h"
 #include "stationlink/announcement.h"
 #include "stationlink/blocklist.h"
@@ -297,7 +298,7 @@ private Q_SLOTS:
         QCOMPARE(readBytes(HistoryFile(folder, 2)), second);
         QVERIFY(!QFile::exists(HistoryFile(folder, 3)));
         QVERIFY(view.statusShown && view.statusRed);
-        QCOMPARE(view.status, QStringLiteral("  The received item could not be stored  "));
+        QCOMPARE(view.status, QStringLiteral("  ") + LanguageText(app, kTextItemNotStored) + QStringLiteral("  "));
         QVERIFY(view.sender.isEmpty());  // nothing shown
         QVERIFY(infos.isEmpty());  // the server is fine
         QVERIFY(!srv.exists(report));
@@ -395,7 +396,7 @@ private Q_SLOTS:
         s.CurrentFrequency = QStringLiteral("145_500");
         PublishOnAirEntry(sender);
         QCOMPARE(senderInfos.size(), 1);
-        QVERIFY(senderInfos[0].contains(QStringLiteral("frequency")));
+        QCOMPARE(senderInfos[0], LanguageText(sender, kTextOnAirUnderscore));
     }
 
     void failedDownloadAndForeignAddress()
