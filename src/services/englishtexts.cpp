@@ -190,4 +190,10 @@ const LanguageLine kEnglishLines[kLanguageTexts] = {
                "No shared server is set: Server.txt is missing or incomplete. Get the file from the keeper of your shared server, or write it with talvo-serverfile (see the README), put it into the data folder *** and start Talvo again."},
     /* 180 */ {"Log window: frequency filter", "Frequency"},
     /* 181 */ {"Log window: the archive holds nothing yet", "Nothing is archived yet. Received items are archived only when \"Save received images\" is on in the settings."},
+    /* 182 */ {"Status panel and upload failure: an FTP server took TLS, then refused protected data connections (*** is the server)",
+               "*** took TLS but refuses encrypted data connections (PROT P): login ended, no password sent in clear text"},
+    /* 183 */ {"Status panel and upload failure: the list of FTP servers that took TLS cannot be read (*** is its path)",
+               "Cannot read ***, the list of FTP servers that took TLS: no FTP login in clear text"},
+    /* 184 */ {"Status panel and upload failure: the list of FTP servers that took TLS cannot be written (*** is its path)",
+               "Cannot write ***, the list of FTP servers that took TLS: no FTP login in clear text until it can be written"},
 };

@@ -37,7 +37,7 @@ struct LanguageLine {
 // added after them are optional: a file that ends before one takes the
 // English text for it.
 constexpr int kFixedLanguageTexts = 178;
-constexpr int kLanguageTexts = 181;
+constexpr int kLanguageTexts = 184;
 extern const LanguageLine kEnglishLines[kLanguageTexts];
 
 // The English language file as it is installed, for the given version.
