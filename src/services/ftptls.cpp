@@ -133,6 +133,7 @@ bool FtpTlsRecord::saveUnsaved()
     return true;
 }
 
+// A record that cannot be read counts as holding the server.
 bool FtpTlsRecord::hadTls(const QString &server)
 {
     return m_unsaved.contains(server.toLower()) || find(server) != Lookup::NotFound;

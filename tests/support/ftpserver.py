@@ -31,6 +31,8 @@ from pyftpdlib.servers import FTPServer
 
 
 class StartDirs:
+    """What every handler of this server adds: the users' start folders and
+    the log of how each PASS arrived."""
     start_dirs = {}
     pass_log = None
 
