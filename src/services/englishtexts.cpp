@@ -231,4 +231,10 @@ const LanguageLine kEnglishLines[kLanguageTexts] = {
     /* 220 */ {"Overlay editor: a video chosen as a picture overlay", "A video cannot be added as a picture."},
     /* 221 */ {"Moving one file to the trash (the file name follows)", "Move \"***\" to the trash?"},
     /* 222 */ {"Moving several files to the trash (the count follows)", "Move these *** items to the trash?"},
+    /* 223 */ {"Status panel and upload failure: an FTP server took TLS, then refused protected data connections (*** is the server)",
+               "*** took TLS but refuses encrypted data connections (PROT P): login ended, no password sent in clear text"},
+    /* 224 */ {"Status panel and upload failure: the list of FTP servers that took TLS cannot be read (*** is its path)",
+               "Cannot read ***, the list of FTP servers that took TLS: no FTP login in clear text"},
+    /* 225 */ {"Status panel and upload failure: the list of FTP servers that took TLS cannot be written (*** is its path)",
+               "Cannot write ***, the list of FTP servers that took TLS: no FTP login in clear text until it can be written"},
 };

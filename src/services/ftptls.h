@@ -3,7 +3,9 @@
 // servers that took TLS at a login are kept in the data folder
 // (FtpTlsServers.lst, one "host:port" a line), so that a later login to one
 // of them without TLS is refused; a login in clear text is told on the status
-// panel once per server and run. AppState owns the one record.
+// panel once per server and run. The record fails closed: while it cannot be
+// read, or a server that took TLS could not be written to it, no login in
+// clear text happens and the panel says why. AppState owns the one record.
 
 #include "net.h"
 
@@ -13,6 +15,11 @@
 
 class AppState;
 
+// Language texts of the FTP logins' TLS.
+constexpr int kTextFtpProtRefused = 223;        // *** is the server
+constexpr int kTextFtpTlsRecordUnreadable = 224; // *** is the record's path
+constexpr int kTextFtpTlsRecordUnwritable = 225; // *** is the record's path
+
 class FtpTlsRecord : public net::FtpTlsMemory {
 public:
     explicit FtpTlsRecord(const AppState &app) : m_app(app) {}
@@ -20,6 +27,9 @@ public:
     bool hadTls(const QString &server) override;
     void tlsUsed(const QString &server) override;
     void clearTextUsed(const QString &server) override;
+    bool recordFault(QString *message) override;
+    QString protRefusedMessage(const QString &server) override;
+    QString refusedNowMessage(const QString &server) override;
     void downgradeRefused(const QString &server, const QString &message) override;
 
     QString filePath() const;
@@ -27,8 +37,14 @@ public:
     static QString clearTextNotice(const AppState &app, const QString &server);
 
 private:
-    QStringList servers() const;
+    enum class Lookup { Found, NotFound, Unreadable };
+    // Reads the whole file, however long (an absent file holds no server).
+    Lookup find(const QString &server) const;
+    // Adds the servers waiting in m_unsaved to the file; true when they are
+    // all in it.
+    bool saveUnsaved();
 
     const AppState &m_app;
     QSet<QString> m_told;
+    QStringList m_unsaved;   // took TLS, not yet written to the file
 };

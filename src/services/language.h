@@ -37,7 +37,7 @@ struct LanguageLine {
 // added after them are optional: a file that ends before one takes the
 // English text for it.
 constexpr int kFixedLanguageTexts = 178;
-constexpr int kLanguageTexts = 222;
+constexpr int kLanguageTexts = 225;
 extern const LanguageLine kEnglishLines[kLanguageTexts];
 
 // The messages, each one text of the table (the operator reads every message

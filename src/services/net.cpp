@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <cctype>
 #include <mutex>
 
 namespace net {
@@ -127,6 +128,72 @@ bool hasControlChar(const QString &s)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             return true;
     return false;
+}
+
+// What the control connection showed during a login, read from libcurl's
+// debug stream: only the verbs of the commands sent and the codes of the
+// replies are looked at; no line (the PASS line among them) is copied, kept
+// or logged.
+struct LoginTrace {
+    std::function<void()> authTaken;   // runs the moment the server takes AUTH
+    char lastVerb[5] = {};             // the last command sent, upper case
+    int authRefusals = 0;              // AUTH answered 4xx or 5xx
+    bool authAnsweredOtherwise = false;
+    bool tlsBegan = false;             // TLS handshake records went either way
+    bool protRefused = false;          // PROT answered with anything but 2xx
+
+    bool lastWas(const char *verb) const { return qstrcmp(lastVerb, verb) == 0; }
+    // The server refused AUTH itself and nothing of TLS began.
+    bool authRefusedOnly() const
+    {
+        return lastWas("AUTH") && authRefusals > 0 && !authAnsweredOtherwise && !tlsBegan;
+    }
+};
+
+int traceLogin(CURL *, curl_infotype type, char *data, size_t size, void *userp)
+{
+    auto *t = static_cast<LoginTrace *>(userp);
+    switch (type) {
+    case CURLINFO_HEADER_OUT: {
+        size_t n = 0;
+        while (n < size && n < 4 && data[n] != ' ' && data[n] != '\r' && data[n] != '\n') {
+            t->lastVerb[n] = char(toupper(static_cast<unsigned char>(data[n])));
+            ++n;
+        }
+        t->lastVerb[n] = 0;
+        break;
+    }
+    case CURLINFO_HEADER_IN: {
+        // The last line of a reply: three digits and a blank.
+        if (size < 4 || data[3] != ' ')
+            break;
+        int code = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (data[i] < '0' || data[i] > '9')
+                return 0;
+            code = code * 10 + (data[i] - '0');
+        }
+        if (t->lastWas("AUTH")) {
+            if (code >= 400) {
+                ++t->authRefusals;
+            } else {
+                t->authAnsweredOtherwise = true;
+                if ((code == 234 || code == 334) && t->authTaken)
+                    t->authTaken();
+            }
+        } else if (t->lastWas("PROT") && code / 100 != 2) {
+            t->protRefused = true;
+        }
+        break;
+    }
+    case CURLINFO_SSL_DATA_IN:
+    case CURLINFO_SSL_DATA_OUT:
+        t->tlsBegan = true;
+        break;
+    default:
+        break;
+    }
+    return 0;
 }
 
 } // namespace
@@ -309,25 +376,39 @@ QString FtpSession::serverName() const
     return host.toLower() + QLatin1Char(':') + QString::number(m_port);
 }
 
-// The login with TLS required; a server that refuses TLS (it answers AUTH
-// with an error, before any password went out) is logged in to again in
-// clear text, unless it took TLS before. Every later command keeps the
-// level the login got, so that a lost connection never comes back weaker.
+// The login with TLS required. Only a server that refuses AUTH itself,
+// before any TLS handshake and any password, is logged in to again in clear
+// text, and only when the record knows it never took TLS. A server that
+// takes AUTH is remembered then and there; whatever fails after (the
+// handshake, PROT P) ends the login. Every later command keeps the level the
+// login got, so that a lost connection never comes back weaker.
 bool FtpSession::performLogin(void *easy)
 {
     CURL *e = static_cast<CURL *>(easy);
-    if (perform(e)) {
-        if (m_login.tls)
-            m_login.tls->tlsUsed(serverName());
-        return true;
-    }
-    if (m_result != CURLE_USE_SSL_FAILED)
-        return false;   // a certificate that fails verification stays here
     const QString server = serverName();
+    LoginTrace trace;
+    if (m_login.tls)
+        trace.authTaken = [this, &server] { m_login.tls->tlsUsed(server); };
+    curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, traceLogin);
+    curl_easy_setopt(e, CURLOPT_DEBUGDATA, &trace);
+    curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+    const bool ok = perform(e);
+    curl_easy_setopt(e, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, nullptr);
+    curl_easy_setopt(e, CURLOPT_DEBUGDATA, nullptr);
+    if (ok)
+        return true;
+    if (trace.protRefused && m_login.tls)
+        return refuseLogin(m_login.tls->protRefusedMessage(server));
+    if (m_result != CURLE_USE_SSL_FAILED || !trace.authRefusedOnly())
+        return false;   // a certificate that fails verification stays here, and so does TLS once taken
+    if (m_login.tls) {
+        QString fault;
+        if (m_login.tls->recordFault(&fault))
+            return refuseLogin(fault);
+    }
     if (m_login.tls && m_login.tls->hadTls(server)) {
-        m_error = QStringLiteral("%1 took TLS before and refuses it now: login refused").arg(server);
-        m_login.tls->downgradeRefused(server, m_error);
-        return false;
+        return refuseLogin(m_login.tls->refusedNowMessage(server));
     }
     m_useSsl = CURLUSESSL_NONE;
     curl_easy_setopt(e, CURLOPT_USE_SSL, m_useSsl);
@@ -336,6 +417,13 @@ bool FtpSession::performLogin(void *easy)
     if (m_login.tls)
         m_login.tls->clearTextUsed(server);
     return true;
+}
+
+bool FtpSession::refuseLogin(const QString &message)
+{
+    m_error = message;
+    m_login.tls->downgradeRefused(serverName(), m_error);
+    return false;
 }
 
 bool FtpSession::quote(const QStringList &commands)

@@ -5,7 +5,7 @@
 // between polls), so timers, modem events and clicks are served meanwhile.
 //
 // FTP: passive, binary, TLS tried first, credentials passed as options (never
-// in an address, never logged). A server that refuses TLS is logged in to in
+// in an address, never logged). A server that refuses AUTH is logged in to in
 // clear text, unless it took TLS before (see FtpTlsMemory). Paths count from
 // the folder the login starts in (a web space's login often starts in the
 // user's home, not at the server's root): "/" is that folder.
@@ -32,11 +32,17 @@ struct Limits {
 };
 
 // What FTP logins remember of the servers' TLS. A login asks for TLS first
-// (the password goes only over TLS then). A server that refuses it is logged
-// in to in clear text, since many web spaces offer none, and clearTextUsed()
-// tells; but a server that took TLS at an earlier login and now refuses it
-// is refused (a downgrade, as a man in the middle would cause) before the
-// password is sent. A certificate that fails verification is always refused.
+// (the password goes only over TLS then). Only a server that refuses AUTH
+// itself, before any TLS handshake, is logged in to again in clear text,
+// since many web spaces offer none, and clearTextUsed() tells; but a server
+// that took TLS at an earlier login and now refuses it is refused (a
+// downgrade, as a man in the middle would cause) before the password is
+// sent. A server that takes AUTH is remembered at that moment (tlsUsed(),
+// before the handshake) and its login never falls back to clear text,
+// whatever fails after: a refused PROT P ends it (protRefusedMessage()).
+// When the record cannot be read, or a server it should hold could not be
+// written to it, recordFault() says so and no login in clear text happens.
+// A certificate that fails verification is always refused.
 // `server` is "host:port".
 class FtpTlsMemory {
 public:
@@ -44,7 +50,15 @@ public:
     virtual bool hadTls(const QString &server) = 0;
     virtual void tlsUsed(const QString &server) = 0;
     virtual void clearTextUsed(const QString &server) = 0;
-    // `message` names the server; it is also the session's lastError().
+    // True, with the message that says why, when the record cannot answer
+    // hadTls() for a login in clear text.
+    virtual bool recordFault(QString *message) = 0;
+    // The message for a server that took TLS but refused PROT P.
+    virtual QString protRefusedMessage(const QString &server) = 0;
+    // The message for a server that took TLS before and now refuses it.
+    virtual QString refusedNowMessage(const QString &server) = 0;
+    // A login ended by the record or by the server's TLS; `message` (the
+    // session's lastError()) says why.
     virtual void downgradeRefused(const QString &server, const QString &message) = 0;
 };
 
@@ -118,6 +132,7 @@ private:
     void *begin(const QString &path, bool dir, const QStringList &checked = {}, const QString &refusal = {});
     bool perform(void *easy);
     bool performLogin(void *easy);
+    bool refuseLogin(const QString &message);
     QString serverName() const;
     QString urlFor(const QString &absPath, bool dir) const;
     QString serverPath(const QString &name) const;

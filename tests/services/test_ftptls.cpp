@@ -1,14 +1,18 @@
 // FTP logins and TLS, against the test FTP server with and without TLS: a
 // login in clear text works and is told once per server and run; a server
-// that took TLS once is refused when it later answers without it; a
-// certificate that fails verification is refused and never falls back to
-// clear text.
-#include "services/language.h"
+// that took TLS once is refused when it later answers without it; a server
+// that takes AUTH never gets the password in clear text, whatever fails
+// after; a record that cannot be read or written allows no login in clear
+// text; a certificate that fails verification is refused and never falls
+// back to clear text.
 #include "services/appstate.h"
 #include "services/ftptls.h"
+#include "services/language.h"
 #include "services/net.h"
+#include "filesizelimit.h"
 #include "testservers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -33,6 +37,29 @@ net::FtpLogin loginTo(const TestServers &srv, AppState &app, const QString &caFi
 {
     return {srv.ftpHost(), srv.ftpUser(), srv.ftpPassword(), app.ftpTls(), caFile};
 }
+
+QString english(int text, const QString &insert)
+{
+    return QString::fromUtf8(kEnglishLines[text - 1].text).replace(QStringLiteral("***"), insert);
+}
+
+QString downgradeText(const QString &server)
+{
+    return server + QStringLiteral(" took TLS before and refuses it now: login refused");
+}
+
+QString panel(const QString &message)
+{
+    return QStringLiteral("  ") + message + QStringLiteral("  ");
+}
+
+bool recordHolds(const Run &run, const QString &server)
+{
+    QFile f(run.recordFile());
+    return f.open(QIODevice::ReadOnly) && f.readAll().split('\n').contains(server.toUtf8() + '\r');
+}
+
+using Mode = TestServers::FtpTlsMode;
 } // namespace
 
 class TestFtpTls : public QObject {
@@ -52,11 +79,154 @@ private Q_SLOTS:
             QCOMPARE(srv.readFile(QLatin1String(name)), QByteArray("clear"));
         }
         QCOMPARE(run.notices, QStringList{FtpTlsRecord::clearTextNotice(run.app, srv.ftpHost())});
+        QCOMPARE(srv.ftpPassArrivals(), QStringList(2, QStringLiteral("talvo clear")));
         QVERIFY(!QFile::exists(run.recordFile()));
         // The next run tells again.
         Run next(data.path());
         QVERIFY(net::FtpSession(loginTo(srv, next.app), QStringLiteral("test")).connect());
         QCOMPARE(next.notices.size(), 1);
+    }
+
+    // The server in each of its ways of answering AUTH and PROT P; then,
+    // where it took AUTH, once more refusing AUTH (as a proxy that strips
+    // TLS would): the password never arrives in clear text after AUTH was
+    // taken, and every message says what happened.
+    void loginsByWayOfAnsweringTls_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("connects");
+        QTest::addColumn<QString>("passArrived");   // empty: no PASS reached the server
+        QTest::addColumn<int>("message");           // 0: none, 1: clear-text notice, else a text number
+        QTest::addColumn<bool>("remembered");
+        QTest::newRow("TLS") << int(Mode::Offered) << true << "talvo tls" << 0 << true;
+        QTest::newRow("no TLS") << int(Mode::Refused) << true << "talvo clear" << 1 << false;
+        QTest::newRow("AUTH taken, PROT P refused")
+            << int(Mode::ProtRefused) << false << "talvo tls" << kTextFtpProtRefused << true;
+        QTest::newRow("AUTH taken, no handshake") << int(Mode::NoHandshake) << false << "" << 0 << true;
+    }
+    void loginsByWayOfAnsweringTls()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, connects);
+        QFETCH(QString, passArrived);
+        QFETCH(int, message);
+        QFETCH(bool, remembered);
+        TestServers srv;
+        srv.setFtpTls(true);
+        TALVO_START_SERVERS(srv);
+        srv.setFtpTlsMode(Mode(mode));
+        const QString server = srv.ftpHost();
+        QTemporaryDir data;
+        Run run(data.path());
+        net::FtpSession s(loginTo(srv, run.app, srv.ftpCertificate()), QStringLiteral("test"));
+        QCOMPARE(s.connect(), connects);
+        const QStringList passes = passArrived.isEmpty() ? QStringList() : QStringList{passArrived};
+        QCOMPARE(srv.ftpPassArrivals(), passes);
+        QStringList notices;
+        if (message == 1)
+            notices << FtpTlsRecord::clearTextNotice(run.app, server);
+        else if (message)
+            notices << panel(english(message, server));
+        QCOMPARE(run.notices, notices);
+        if (message > 1)
+            QCOMPARE(s.lastError(), english(message, server));
+        if (!connects)
+            QVERIFY(!s.lastError().isEmpty());
+        QCOMPARE(recordHolds(run, server), remembered);
+        if (!remembered)
+            return;
+
+        srv.setFtpTlsMode(Mode::Refused);
+        Run later(data.path());
+        net::FtpSession again(loginTo(srv, later.app, srv.ftpCertificate()), QStringLiteral("test"));
+        QVERIFY(!again.connect());
+        QCOMPARE(again.lastError(), downgradeText(server));
+        QCOMPARE(later.notices, QStringList{panel(downgradeText(server))});
+        QCOMPARE(srv.ftpPassArrivals(), passes);
+    }
+
+    // A record that cannot be read allows no login in clear text; one that
+    // cannot be written keeps the server that took TLS for the run, allows
+    // no login in clear text while the write fails, and takes the server as
+    // soon as it can.
+    void recordThatFailsAllowsNoClearText()
+    {
+        TestServers srv;
+        srv.setFtpTls(true);
+        TALVO_START_SERVERS(srv);
+        const QString server = srv.ftpHost();
+        const QString cert = srv.ftpCertificate();
+        QTemporaryDir data;
+        Run run(data.path());
+        const QString unwritable = panel(english(kTextFtpTlsRecordUnwritable, run.recordFile()));
+        {
+            FileSizeLimit full(0);
+            QVERIFY(full.active());
+            net::FtpSession tls(loginTo(srv, run.app, cert), QStringLiteral("test"));
+            QVERIFY2(tls.connect(), qPrintable(tls.lastError()));   // the password went over TLS
+            QCOMPARE(run.notices, QStringList{unwritable});
+            QVERIFY(!QFile::exists(run.recordFile()));
+        }
+        srv.setFtpTlsMode(Mode::Refused);
+        {
+            FileSizeLimit full(0);
+            net::FtpSession clear(loginTo(srv, run.app, cert), QStringLiteral("test"));
+            QVERIFY(!clear.connect());
+            QCOMPARE(clear.lastError(), english(kTextFtpTlsRecordUnwritable, run.recordFile()));
+            QCOMPARE(run.notices, (QStringList{unwritable, unwritable}));
+        }
+        net::FtpSession clear(loginTo(srv, run.app, cert), QStringLiteral("test"));
+        QVERIFY(!clear.connect());
+        QCOMPARE(clear.lastError(), downgradeText(server));
+        QVERIFY(recordHolds(run, server));
+        QCOMPARE(srv.ftpPassArrivals(), QStringList{QStringLiteral("talvo tls")});
+
+        // A record that cannot be read, for a server never seen with TLS.
+        QTemporaryDir other;
+        Run unread(other.path());
+        QVERIFY(QDir().mkpath(unread.recordFile()));   // a folder in its place
+        net::FtpSession blocked(loginTo(srv, unread.app, cert), QStringLiteral("test"));
+        QVERIFY(!blocked.connect());
+        const QString unreadable = english(kTextFtpTlsRecordUnreadable, unread.recordFile());
+        QCOMPARE(blocked.lastError(), unreadable);
+        QCOMPARE(unread.notices, QStringList{panel(unreadable)});
+        QCOMPARE(srv.ftpPassArrivals(), QStringList{QStringLiteral("talvo tls")});
+    }
+
+    // Every line of the record counts, however far into the file, after a
+    // line far too long to be a server and without a last line end.
+    void recordIsReadWhole()
+    {
+        TestServers srv;
+        srv.setFtpTls(true);
+        TALVO_START_SERVERS(srv);
+        srv.setFtpTlsMode(Mode::Refused);
+        const QString server = srv.ftpHost();
+        QTemporaryDir data;
+        Run run(data.path());
+        QByteArray record = QByteArray(100 * 1024, 'x') + "\r\n";
+        for (int i = 0; record.size() < 200 * 1024; ++i)
+            record += QStringLiteral("10.%1.%2.1:21\r\n").arg(i / 250).arg(i % 250).toUtf8();
+        QFile f(run.recordFile());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(record + server.toUtf8()) == record.size() + server.size());
+        f.close();
+        net::FtpSession s(loginTo(srv, run.app, srv.ftpCertificate()), QStringLiteral("test"));
+        QVERIFY(!s.connect());
+        QCOMPARE(s.lastError(), downgradeText(server));
+        QVERIFY(srv.ftpPassArrivals().isEmpty());
+
+        // A server that takes TLS is added behind the last line, which has no
+        // line end yet.
+        srv.setFtpTlsMode(Mode::Offered);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(record.chopped(2)) == record.size() - 2);
+        f.close();
+        net::FtpSession tls(loginTo(srv, run.app, srv.ftpCertificate()), QStringLiteral("test"));
+        QVERIFY2(tls.connect(), qPrintable(tls.lastError()));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), record + server.toUtf8() + "\r\n");
+        QVERIFY(run.notices.size() == 1);   // the refusal above only
     }
 
     void serverThatTookTlsIsRefusedWithoutIt()
@@ -109,7 +279,8 @@ private Q_SLOTS:
         QVERIFY(!s.connect());
         QVERIFY(!s.lastError().isEmpty());
         QVERIFY(run.notices.isEmpty());   // no login in clear text behind it
-        QVERIFY(!QFile::exists(run.recordFile()));
+        QVERIFY(srv.ftpPassArrivals().isEmpty());
+        QVERIFY(recordHolds(run, srv.ftpHost()));   // it took AUTH
     }
 };
 

@@ -281,7 +281,9 @@ private Q_SLOTS:
 
         QVERIFY(writeBytes(a.path(QStringLiteral("FtpTlsServers.lst")), srv.ftpHost().toLatin1() + "\r\n"));
         const QString other = a.file(QStringLiteral("two.jpg"), pictureBytes(120, 80));
+        const QStringList passes = srv.ftpPassArrivals();
         a.link->DragDrop(other);
+        QCOMPARE(srv.ftpPassArrivals(), passes);   // no password went out
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), readBytes(jpg)); // not replaced
         QCOMPARE(a.link->failureBoxesShown.size(), 1);
         QVERIFY2(panel->text().contains(srv.ftpHost()) && panel->text().contains(QStringLiteral("refused")),

@@ -1,15 +1,23 @@
 #!/usr/bin/python3
 """A real FTP server for the tests: users over one root folder.
 
-Usage: ftpserver.py [--tls CERTFILE] ROOT USER PASSWORD PORTFILE [USER2 PASSWORD2 STARTDIR]
+Usage: ftpserver.py [--tls CERTFILE] [--pass-log FILE] ROOT USER PASSWORD PORTFILE
+                    [USER2 PASSWORD2 STARTDIR]
 USER starts in the root. USER2, when given, sees the same root but its login
 starts in STARTDIR below it (as a web space's login starts in the user's home),
 so that a path counted from the server's root and one counted from the login's
 start folder land in different places.
 --tls: the server also offers TLS (AUTH TLS, protected data connections;
 logins without TLS stay allowed) with a certificate of its own for 127.0.0.1,
-written to CERTFILE (PEM) for the client to trust. While CERTFILE.off exists
-the server answers AUTH as a server without TLS does.
+written to CERTFILE (PEM) for the client to trust. CERTFILE.mode, read at
+every AUTH and PROT, may change how it answers them (absent or "tls": as
+above):
+  off          AUTH is refused, as a server without TLS refuses it;
+  noprot       AUTH is taken, but PROT P is refused;
+  nohandshake  AUTH is answered 234, then the connection closes before any
+               TLS handshake.
+--pass-log: every PASS that arrives appends "USER tls" or "USER clear" to
+FILE: whether it came over TLS or in clear text (never the password).
 Binds 127.0.0.1 on a free port and writes that port to PORTFILE once it
 listens. Ends on SIGTERM.
 """
@@ -23,12 +31,24 @@ from pyftpdlib.servers import FTPServer
 
 
 class StartDirs:
+    """What every handler of this server adds: the users' start folders and
+    the log of how each PASS arrived."""
     start_dirs = {}
+    pass_log = None
 
     def on_login(self, username):
         start = self.start_dirs.get(username)
         if start:
             self.fs.cwd = start
+
+    def over_tls(self):
+        return False
+
+    def ftp_PASS(self, line):
+        if self.pass_log:
+            with open(self.pass_log, "a") as f:
+                f.write("%s %s\n" % (self.username, "tls" if self.over_tls() else "clear"))
+        super().ftp_PASS(line)
 
 
 class Handler(StartDirs, FTPHandler):
@@ -64,6 +84,14 @@ def make_certificate(certfile, keyfile):
         f.write(cert.public_bytes(serialization.Encoding.PEM))
 
 
+def tls_mode(certfile):
+    try:
+        with open(certfile + ".mode") as f:
+            return f.read().strip()
+    except FileNotFoundError:
+        return "tls"
+
+
 def tls_handler(certfile):
     from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
 
@@ -79,11 +107,25 @@ def tls_handler(certfile):
     class TlsHandler(StartDirs, TLS_FTPHandler):
         dtp_handler = TlsDataHandler
 
+        def over_tls(self):
+            return isinstance(self.socket, SSL.Connection) and self._ssl_established
+
         def ftp_AUTH(self, line):
-            if os.path.exists(certfile + ".off"):
+            mode = tls_mode(certfile)
+            if mode == "off":
                 self.respond('500 Command "AUTH" not understood.')
                 return
+            if mode == "nohandshake":
+                self.respond('234 AUTH %s successful.' % line.upper())
+                self.close_when_done()
+                return
             TLS_FTPHandler.ftp_AUTH(self, line)
+
+        def ftp_PROT(self, line):
+            if line.upper() == "P" and tls_mode(certfile) == "noprot":
+                self.respond("534 PROT P refused by policy.")
+                return
+            TLS_FTPHandler.ftp_PROT(self, line)
 
     from OpenSSL import SSL
 
@@ -107,6 +149,9 @@ def main():
     certfile = None
     if args[:1] == ["--tls"]:
         certfile = args[1]
+        args = args[2:]
+    if args[:1] == ["--pass-log"]:
+        StartDirs.pass_log = args[1]
         args = args[2:]
     root, user, password, portfile = args[0:4]
     logging.basicConfig(level=logging.WARNING)

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -129,13 +130,27 @@ void TestServers::setFtpTls(bool offered)
         m_ftpTls = offered;
         return;
     }
-    const QString off = ftpCertificate() + QStringLiteral(".off");
-    if (offered) {
-        QFile::remove(off);
-    } else {
-        QFile f(off);
-        f.open(QIODevice::WriteOnly);
+    setFtpTlsMode(offered ? FtpTlsMode::Offered : FtpTlsMode::Refused);
+}
+
+void TestServers::setFtpTlsMode(FtpTlsMode mode)
+{
+    static const char *const names[] = {"tls", "off", "noprot", "nohandshake"};
+    // The server reads the file at every AUTH; it is replaced whole.
+    const QString path = ftpCertificate() + QStringLiteral(".mode");
+    QFile f(path + QStringLiteral(".tmp"));
+    if (f.open(QIODevice::WriteOnly) && f.write(names[int(mode)]) > 0 && f.flush()) {
+        f.close();
+        ::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(path).constData());
     }
+}
+
+QStringList TestServers::ftpPassArrivals() const
+{
+    QFile f(m_dir ? m_dir->path() + QStringLiteral("/logs/ftp-pass.log") : QString());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QString TestServers::webBase() const
@@ -212,6 +227,7 @@ bool TestServers::startFtp()
     QStringList args{script};
     if (m_ftpTls)
         args << QStringLiteral("--tls") << ftpCertificate();
+    args << QStringLiteral("--pass-log") << m_dir->path() + QStringLiteral("/logs/ftp-pass.log");
     args << root() << ftpUser() << ftpPassword() << portFile << ftpHomeUser() << ftpHomePassword()
          << ftpHomeFolder();
     m_ftpPid = spawn(python, args, log);

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -36,7 +37,18 @@ public:
     // PEM, for the client to trust). On a running server: whether it goes on
     // offering it; one that stops answers AUTH as a server without TLS does.
     void setFtpTls(bool offered);
+    // How a running server started with TLS answers AUTH and PROT from now on.
+    enum class FtpTlsMode {
+        Offered,       // AUTH and PROT P taken
+        Refused,       // AUTH refused, as by a server without TLS
+        ProtRefused,   // AUTH taken (and the handshake made), PROT P refused
+        NoHandshake,   // AUTH answered 234, then the connection closes
+    };
+    void setFtpTlsMode(FtpTlsMode mode);
     QString ftpCertificate() const;
+    // How each PASS reached the FTP server, in order: "USER tls" or
+    // "USER clear" (never the password).
+    QStringList ftpPassArrivals() const;
     QString webBase() const;               // "http://127.0.0.1:PORT/"
     int webPort() const { return m_webPort; }
     QString accessLog() const;             // Apache's access log path
