@@ -4,26 +4,31 @@
 #include "mainwindow/skins.h"
 #include "services/filekind.h"
 #include "services/pictures.h"
+#include "services/picturework.h"
 #include "widgets/anipicture.h"
 #include "widgets/downloader.h"
 #include "widgets/unicontrols.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
+#include <memory>
 
 namespace digisites {
 
-void capBoardReads(KeyedDownloader &dl)
+void capBoardReads(KeyedDownloader &dl, const QString &folder)
 {
     net::Limits limits = dl.limits();
     limits.maxBytes = kTileMaxBytes;
     dl.setLimits(limits);
-    dl.setTotalCap(kBoardMaxBytes);
+    dl.setFiles([folder](const QString &key) {
+        return tileOfKey(key) ? QDir(folder).filePath(QStringLiteral("image") + key) : QString();
+    });
 }
 
 TileImage::TileImage(QWidget *parent) : QWidget(parent) {}
@@ -56,7 +61,8 @@ void TileImage::mousePressEvent(QMouseEvent *e)
 
 TileGrid::TileGrid(QWidget *board, double unitsHeight, double top)
     : QObject(board), m_board(board), m_unitsHeight(unitsHeight), m_top(top), m_tiles(kTiles),
-      m_notFound(notFoundPicture()), m_video(filmStripIcon()), m_animation(kTiles, 0)
+      m_notFound(notFoundPicture()), m_video(filmStripIcon()), m_animation(kTiles, 0), m_arrival(kTiles, 0),
+      m_work(new PictureWork(this))
 {
     for (int k = 1; k <= kTiles; ++k) {
         Tile &t = tile(k);
@@ -121,6 +127,7 @@ void TileGrid::setSummary(int k, const QString &summary)
 void TileGrid::reset(int k, bool clearMark)
 {
     Tile &t = tile(k);
+    ++m_arrival[k - 1];  // a picture still being read for the tile is not shown
     t.ani->hide();
     t.ani->LoadFile(QString());
     m_animation[k - 1] = 0;
@@ -157,14 +164,29 @@ void TileGrid::showNotFound(int k)
     t.image->setPicture(m_notFound);
 }
 
-void TileGrid::showArrived(int k, const QString &path, const QByteArray &bytes)
+int TileGrid::decodesPending() const
+{
+    return m_work->pending();
+}
+
+void TileGrid::showArrived(int k, const QString &path)
 {
     Tile &t = tile(k);
     t.file = path;
-    setSummary(k, trailerSummaryOfBytes(bytes).summary);
-    // The kind of what was written, judged from the same bytes.
-    const QString kind = FileKindOfBytes(bytes.left(100));
+    QByteArray head, tail;
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            head = file.read(100);
+            if (file.size() > 100)
+                file.seek(file.size() - 100);
+            tail = file.read(100);
+        }
+    }
+    setSummary(k, trailerSummaryOfBytes(tail).summary);
+    const QString kind = FileKindOfBytes(head);
     if (kind == QLatin1String("404") || IsVideoKind(kind)) {
+        ++m_arrival[k - 1];
         const bool missing = kind == QLatin1String("404");
         t.image->setPicture(missing ? m_notFound : m_video);
         t.frameTag = missing ? QStringLiteral("404") : QStringLiteral("video");
@@ -173,8 +195,24 @@ void TileGrid::showArrived(int k, const QString &path, const QByteArray &bytes)
         t.image->raise();
         return;
     }
-    const TileCost cost = tileCost(bytes);
-    if (!cost.withinCaps || animationBytes() - m_animation[k - 1] + cost.animationBytes > kBoardMaxAnimationBytes) {
+    // Read on the picture thread at the size the tile shows it; a later
+    // arrival or a reset of the tile meanwhile makes this one void.
+    const quint64 arrival = ++m_arrival[k - 1];
+    const QSize box = toPixels(frameRect(k, m_top)).size() * m_board->devicePixelRatioF();
+    const bool animated = kind == QLatin1String("gif");
+    auto read = std::make_shared<TilePicture>();
+    m_work->start([read, path, box] { *read = readTilePicture(path, box); },
+                  [this, k, arrival, path, animated, read] {
+                      if (m_arrival[k - 1] == arrival)
+                          showPicture(k, path, animated, *read);
+                  });
+}
+
+void TileGrid::showPicture(int k, const QString &path, bool animated, const TilePicture &read)
+{
+    Tile &t = tile(k);
+    if (!read.withinCaps
+        || animationBytes() - m_animation[k - 1] + read.animationBytes > kBoardMaxAnimationBytes) {
         qWarning().noquote() << "Digi-Sites tile" << k << "is beyond the board's caps; not shown";
         t.ani->hide();
         t.ani->LoadFile(QString());
@@ -186,27 +224,21 @@ void TileGrid::showArrived(int k, const QString &path, const QByteArray &bytes)
         t.image->raise();
         return;
     }
-    // Decoded here, from the bytes: no shared working file between tiles.
-    const QImage picture = LoadPictureBytes(bytes);
-    const QRectF fitted = fittedTile(k, m_top, picture.width(), picture.height());
-    if (kind == QLatin1String("gif")) {
+    const QRectF fitted = fittedTile(k, m_top, read.size.width(), read.size.height());
+    if (animated) {
         if (!fitted.isEmpty())
             place(t.ani, fitted);
-        m_animation[k - 1] = cost.animationBytes;
+        m_animation[k - 1] = read.animationBytes;
         t.ani->LoadFile(path);
         t.ani->Play();
         t.ani->show();
         t.ani->raise();
         return;
     }
-    if (!fitted.isEmpty()) {
+    if (!fitted.isEmpty() && !read.picture.isNull()) {
         place(t.image, fitted);
-        // Kept at the tile's own size: thirty large pictures would not fit in memory.
-        const qreal dpr = m_board->devicePixelRatioF();
-        const QSize px = t.image->size() * dpr;
-        QPixmap pm = QPixmap::fromImage(
-            picture.scaled(px.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        pm.setDevicePixelRatio(dpr);
+        QPixmap pm = QPixmap::fromImage(read.picture);
+        pm.setDevicePixelRatio(m_board->devicePixelRatioF());
         t.image->setPicture(pm);
     } else {
         t.image->clearPicture();

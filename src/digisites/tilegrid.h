@@ -13,6 +13,7 @@
 
 class AniPicture;
 class KeyedDownloader;
+class PictureWork;
 class QLabel;
 
 namespace digisites {
@@ -69,13 +70,16 @@ public:
     void showEmpty(int k);
     // The not-found placeholder over the whole frame.
     void showNotFound(int k);
-    // The tile file has been written with `bytes`: summary, file and display
-    // by kind (placeholders, animation, fitted picture). A tile beyond the
-    // caps of a tile, or an animation that would take the board's animated
-    // tiles past theirs, shows the not-found picture and its file is removed.
-    void showArrived(int k, const QString &path, const QByteArray &bytes);
+    // The tile file has been written: summary, file and display by kind
+    // (placeholders at once; an animation or a fitted picture once the
+    // picture thread has read it). A tile beyond the caps of a tile, or an
+    // animation that would take the board's animated tiles past theirs,
+    // shows the not-found picture and its file is removed.
+    void showArrived(int k, const QString &path);
     // What the animated tiles keep while they play, together.
     qint64 animationBytes() const;
+    // Pictures handed to the picture thread and not yet shown.
+    int decodesPending() const;
 
 signals:
     void imagePressed(int k, Qt::MouseButton button);
@@ -83,6 +87,7 @@ signals:
 
 private:
     void setSummary(int k, const QString &summary);
+    void showPicture(int k, const QString &path, bool animated, const struct TilePicture &read);
 
     QWidget *m_board;
     double m_unitsHeight;
@@ -90,10 +95,12 @@ private:
     QVector<Tile> m_tiles;
     QPixmap m_notFound, m_video;  // the placeholders, made once a board
     QVector<qint64> m_animation;  // what each tile's animation keeps
+    QVector<quint64> m_arrival;   // counts each tile's arrivals and resets
+    PictureWork *m_work;
 };
 
-// A board's downloader under the caps of one tile file and of all the
-// board's reads together.
-void capBoardReads(KeyedDownloader &dl);
+// A board's downloader under the cap of one tile file, each tile's read going
+// to its tile file in `folder` ("image" and the key).
+void capBoardReads(KeyedDownloader &dl, const QString &folder);
 
 } // namespace digisites

@@ -146,6 +146,7 @@ struct HttpResult {
     bool truncated = false;   // size cap reached
     bool storeFailed = false; // the answer came but could not be written to its file
     QString contentType;      // as the server named it ("text/html; charset=...")
+    qint64 bytes = 0;         // the bytes of the answer's body that were taken
 };
 
 // True for an http or https address with a host.
@@ -162,13 +163,19 @@ HttpResult httpGetToFile(const QString &url, const QString &path, const QString 
 class HttpRequest {
 public:
     // progress(bytesExpected, bytesSoFar) runs on the caller's thread while the
-    // transfer runs (bytesExpected is 0 while unknown).
+    // transfer runs (bytesExpected is 0 while unknown). With a `file` the body
+    // goes to a temporary file beside it instead of into memory, and replaces
+    // `file` only when the owner keeps it (keepFile) once the read is done.
     HttpRequest(const QString &url, const QString &agent, Limits limits,
                 std::function<void(const HttpResult &)> done,
-                std::function<void(qint64, qint64)> progress = {});
+                std::function<void(qint64, qint64)> progress = {}, const QString &file = QString());
     ~HttpRequest();
     void cancel();
     bool finished() const;
+    // After a completed read into a file: puts the whole body in the file's
+    // place (false when it cannot be written; the file keeps what it held).
+    // Without keepFile the body is dropped when the request goes.
+    bool keepFile();
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -40,6 +40,16 @@ bool AniPicture::LoadFile(const QString &path)
     return !m_first.isNull();
 }
 
+void AniPicture::ShowImage(const QImage &picture)
+{
+    delete m_movie;
+    m_movie = nullptr;
+    m_path.clear();
+    m_first = picture;
+    m_current = picture;
+    update();
+}
+
 void AniPicture::Play()
 {
     if (m_movie)

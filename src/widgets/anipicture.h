@@ -19,6 +19,8 @@ public:
     // Loads the file; the empty text clears the control. Returns false when
     // the file could not be read (the frame size is then 0).
     bool LoadFile(const QString &path);
+    // Shows a picture decoded elsewhere, as a still (no file).
+    void ShowImage(const QImage &picture);
     // Starts the animation of an animated file.
     void Play();
     int FrameWidth(int frame = 0) const;
