@@ -10,8 +10,8 @@
 //   huge      every site's image1 is a file of 1 GB (sparse on the server's disk)
 //   real      every site's image1 is a 1600 x 1200 JPEG photo
 //   camera    30 camera JPEGs of 3 to 12 MB, 12 to 48 megapixels
-//   scan136k  every site's image1 is a 136 KB progressive JPEG of 6000 x 4000
-//             whose last scan is repeated until the file is 136,156 bytes
+//   scan136k  every site's image1 is a progressive JPEG of 6000 x 4000 whose
+//             last scan is repeated 1000 times (170 KB here)
 //   scan8m    the same, repeated until the file is 8,494,156 bytes
 //   hostile   a mix: 20,000-frame GIFs (large and small frames), 1 GB tiles,
 //             JPEGs claiming 60000 x 60000, both scan-repeating JPEGs, slow
@@ -209,7 +209,7 @@ int main(int argc, char **argv)
                 addresses << six.at(k % 6);
         } else if (sites == QLatin1String("scan136k")) {
             addresses = QStringList(digisites::kTiles, serve(QStringLiteral("site"), [] {
-                                        return testpictures::scanRepeatingJpeg(6000, 4000, 0, 136156);
+                                        return testpictures::scanRepeatingJpeg(6000, 4000, 1000);
                                     }));
         } else if (sites == QLatin1String("scan8m")) {
             addresses = QStringList(digisites::kTiles, serve(QStringLiteral("site"), [] {
@@ -221,7 +221,7 @@ int main(int argc, char **argv)
             const QString huge = serveHuge(QStringLiteral("huge"));
             const QString claim = serve(QStringLiteral("claim"), [] { return testpictures::jpegClaiming(60000, 60000); });
             const QString scanSmall = serve(QStringLiteral("scan136k"),
-                                            [] { return testpictures::scanRepeatingJpeg(6000, 4000, 0, 136156); });
+                                            [] { return testpictures::scanRepeatingJpeg(6000, 4000, 1000); });
             const QString scanLarge = serve(QStringLiteral("scan8m"),
                                             [] { return testpictures::scanRepeatingJpeg(6000, 4000, 0, 8494156); });
             QString trickle, stalled;

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QSaveFile>
 #include <QTimer>
 
 #include <cmath>
@@ -337,20 +338,21 @@ void DSBoard::ucDsDnLoad_PictureReady(const QString &key)
     const QString folder = m_state.dataPath(QStringLiteral("DS30"));
     const QString path = QDir(folder).filePath(QStringLiteral("image") + key);
     if (m_dl->hasReadyFile(key)) {
-        // The read went to a file beside the tile file: it takes the tile
-        // file's place. One that cannot be written leaves the older file,
-        // which the tile then shows, as it shows no file at all.
+        // The read went to a file beside the tile file, which takes the tile
+        // file's place on the picture thread. One that cannot be written
+        // leaves the older file, which the tile then shows, as it shows no
+        // file at all.
         if (m_dl->readyBytes(key) <= 100)
             return;
-        m_dl->keepReadyFile(key);
-    } else {
-        if (m_state.DownloadData.size() <= 100)
-            return;
-        // Taken before anything can pump events: nested completions reuse the buffer.
-        const QByteArray bytes = std::exchange(m_state.DownloadData, QByteArray());
-        QDir().mkpath(folder);
-        WriteWholeFile(path, bytes);
+        m_grid->showArrived(n, path, m_dl->takeReadyFile(key));
+        return;
     }
+    if (m_state.DownloadData.size() <= 100)
+        return;
+    // Taken before anything can pump events: nested completions reuse the buffer.
+    const QByteArray bytes = std::exchange(m_state.DownloadData, QByteArray());
+    QDir().mkpath(folder);
+    WriteWholeFile(path, bytes);
     m_grid->showArrived(n, path);
 }
 

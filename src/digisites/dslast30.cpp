@@ -10,6 +10,7 @@
 #include "widgets/downloader.h"
 
 #include <QCursor>
+#include <QSaveFile>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -74,28 +75,20 @@ void DSLast30::ucDSlast30_PictureReady(const QString &id)
     }
     const QString folder = m_state.dataPath(QStringLiteral("Last30DS"));
     const QString path = QDir(folder).filePath(QStringLiteral("image") + id);
-    QByteArray head;
+    // An error page says so at its start (a picture may hold "404"
+    // anywhere): it shows the not-found picture, as noImage does.
     if (m_dl->hasReadyFile(id)) {
         if (m_dl->readyBytes(id) < 1201)
             return;
-        m_dl->keepReadyFile(id);
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            head = file.read(100);
-    } else {
-        if (m_state.DownloadData.size() < 1201)
-            return;
-        const QByteArray bytes = std::exchange(m_state.DownloadData, QByteArray());
-        QDir().mkpath(folder);
-        WriteWholeFile(path, bytes);
-        head = bytes.left(100);
-    }
-    // An error page says so at its start; a picture may hold "404" anywhere.
-    if (FileKindOfBytes(head) == QLatin1String("404")) {
-        m_grid->showNotFound(n);
+        m_grid->showArrived(n, path, m_dl->takeReadyFile(id), true);
         return;
     }
-    m_grid->showArrived(n, path);
+    if (m_state.DownloadData.size() < 1201)
+        return;
+    const QByteArray bytes = std::exchange(m_state.DownloadData, QByteArray());
+    QDir().mkpath(folder);
+    WriteWholeFile(path, bytes);
+    m_grid->showArrived(n, path, nullptr, true);
 }
 
 void DSLast30::ucDSlast30_noImage(const QString &id)

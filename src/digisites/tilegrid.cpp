@@ -3,6 +3,7 @@
 #include "boardlogic.h"
 #include "mainwindow/skins.h"
 #include "services/filekind.h"
+#include "services/filesave.h"
 #include "services/pictures.h"
 #include "services/picturework.h"
 #include "widgets/anipicture.h"
@@ -12,6 +13,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -169,25 +171,71 @@ int TileGrid::decodesPending() const
     return m_work->pending();
 }
 
-void TileGrid::showArrived(int k, const QString &path)
+// A tile file as the picture thread read it.
+struct TileRead {
+    bool written = true;   // the arrived read took its place (or there was none)
+    QString summary;
+    QString kind;
+    TilePicture picture;
+};
+
+namespace {
+
+TileRead readTile(const QString &path, QSaveFile *arrived, QSize box)
+{
+    TileRead r;
+    if (arrived)
+        r.written = CommitWholeFile(*arrived);
+    QByteArray head, tail;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        head = file.read(100);
+        if (file.size() > 100)
+            file.seek(file.size() - 100);
+        tail = file.read(100);
+    }
+    file.close();
+    r.summary = trailerSummaryOfBytes(tail).summary;
+    r.kind = FileKindOfBytes(head);
+    if (r.kind != QLatin1String("404") && !IsVideoKind(r.kind))
+        r.picture = readTilePicture(path, box);
+    return r;
+}
+
+} // namespace
+
+void TileGrid::showArrived(int k, const QString &path, std::unique_ptr<QSaveFile> arrived, bool errorPageAsNoImage)
+{
+    // Committed (a sync to disk) and read on the picture thread; a later
+    // arrival or a reset of the tile meanwhile makes this one void.
+    const quint64 arrival = ++m_arrival[k - 1];
+    const QSize box = toPixels(frameRect(k, m_top)).size() * m_board->devicePixelRatioF();
+    if (arrived)
+        arrived->moveToThread(nullptr);  // used on the picture thread from here on
+    auto read = std::make_shared<TileRead>();
+    auto file = std::shared_ptr<QSaveFile>(std::move(arrived));
+    m_work->start(
+        [read, file, path, box]() mutable {
+            *read = readTile(path, file.get(), box);
+            file.reset();
+        },
+        [this, k, arrival, path, errorPageAsNoImage, read] {
+            if (m_arrival[k - 1] == arrival)
+                showRead(k, path, errorPageAsNoImage, *read);
+        });
+}
+
+void TileGrid::showRead(int k, const QString &path, bool errorPageAsNoImage, const TileRead &r)
 {
     Tile &t = tile(k);
-    t.file = path;
-    QByteArray head, tail;
-    {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            head = file.read(100);
-            if (file.size() > 100)
-                file.seek(file.size() - 100);
-            tail = file.read(100);
-        }
+    if (r.kind == QLatin1String("404") && errorPageAsNoImage) {
+        showNotFound(k);
+        return;
     }
-    setSummary(k, trailerSummaryOfBytes(tail).summary);
-    const QString kind = FileKindOfBytes(head);
-    if (kind == QLatin1String("404") || IsVideoKind(kind)) {
-        ++m_arrival[k - 1];
-        const bool missing = kind == QLatin1String("404");
+    t.file = path;
+    setSummary(k, r.summary);
+    if (r.kind == QLatin1String("404") || IsVideoKind(r.kind)) {
+        const bool missing = r.kind == QLatin1String("404");
         t.image->setPicture(missing ? m_notFound : m_video);
         t.frameTag = missing ? QStringLiteral("404") : QStringLiteral("video");
         place(t.image, placeholderRect(k, m_top));
@@ -195,22 +243,7 @@ void TileGrid::showArrived(int k, const QString &path)
         t.image->raise();
         return;
     }
-    // Read on the picture thread at the size the tile shows it; a later
-    // arrival or a reset of the tile meanwhile makes this one void.
-    const quint64 arrival = ++m_arrival[k - 1];
-    const QSize box = toPixels(frameRect(k, m_top)).size() * m_board->devicePixelRatioF();
-    const bool animated = kind == QLatin1String("gif");
-    auto read = std::make_shared<TilePicture>();
-    m_work->start([read, path, box] { *read = readTilePicture(path, box); },
-                  [this, k, arrival, path, animated, read] {
-                      if (m_arrival[k - 1] == arrival)
-                          showPicture(k, path, animated, *read);
-                  });
-}
-
-void TileGrid::showPicture(int k, const QString &path, bool animated, const TilePicture &read)
-{
-    Tile &t = tile(k);
+    const TilePicture &read = r.picture;
     if (!read.withinCaps
         || animationBytes() - m_animation[k - 1] + read.animationBytes > kBoardMaxAnimationBytes) {
         qWarning().noquote() << "Digi-Sites tile" << k << "is beyond the board's caps; not shown";
@@ -225,7 +258,7 @@ void TileGrid::showPicture(int k, const QString &path, bool animated, const Tile
         return;
     }
     const QRectF fitted = fittedTile(k, m_top, read.size.width(), read.size.height());
-    if (animated) {
+    if (r.kind == QLatin1String("gif")) {
         if (!fitted.isEmpty())
             place(t.ani, fitted);
         m_animation[k - 1] = read.animationBytes;

@@ -10,11 +10,13 @@
 #include <QString>
 #include <QVector>
 #include <QWidget>
+#include <memory>
 
 class AniPicture;
 class KeyedDownloader;
 class PictureWork;
 class QLabel;
+class QSaveFile;
 
 namespace digisites {
 
@@ -70,12 +72,18 @@ public:
     void showEmpty(int k);
     // The not-found placeholder over the whole frame.
     void showNotFound(int k);
-    // The tile file has been written: summary, file and display by kind
-    // (placeholders at once; an animation or a fitted picture once the
-    // picture thread has read it). A tile beyond the caps of a tile, or an
-    // animation that would take the board's animated tiles past theirs,
-    // shows the not-found picture and its file is removed.
-    void showArrived(int k, const QString &path);
+    // What arrived for tile k at `path`: the tile file itself, or `arrived`,
+    // a read not yet in its place, which is committed there first. On the
+    // picture thread the file is committed and read (summary, kind, picture
+    // scaled to the tile); then the tile takes its file, tooltip and display
+    // by kind: the placeholders, an animation or a fitted picture. An error
+    // page shows the not-found picture over the placeholder's rectangle
+    // with its file named, or, with `errorPageAsNoImage`, as noImage does. A
+    // tile beyond the caps of a tile, or an animation that would take the
+    // board's animated tiles past theirs, shows the not-found picture and
+    // its file is removed.
+    void showArrived(int k, const QString &path, std::unique_ptr<QSaveFile> arrived = nullptr,
+                     bool errorPageAsNoImage = false);
     // What the animated tiles keep while they play, together.
     qint64 animationBytes() const;
     // Pictures handed to the picture thread and not yet shown.
@@ -87,7 +95,7 @@ signals:
 
 private:
     void setSummary(int k, const QString &summary);
-    void showPicture(int k, const QString &path, bool animated, const struct TilePicture &read);
+    void showRead(int k, const QString &path, bool errorPageAsNoImage, const struct TileRead &read);
 
     QWidget *m_board;
     double m_unitsHeight;

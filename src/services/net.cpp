@@ -704,13 +704,12 @@ bool HttpRequest::finished() const
     return d->finished;
 }
 
-bool HttpRequest::keepFile()
+std::unique_ptr<QSaveFile> HttpRequest::takeFile()
 {
     if (!d->file || !d->finished || !d->result.ok)
-        return false;
-    const bool kept = CommitWholeFile(*d->file);
-    d->file.reset();
-    return kept;
+        return nullptr;
+    d->sink.file = nullptr;
+    return std::move(d->file);
 }
 
 } // namespace net

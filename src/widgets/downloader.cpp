@@ -3,6 +3,7 @@
 #include "services/appstate.h"
 
 #include <QDebug>
+#include <QSaveFile>
 #include <QPointer>
 #include <QTimer>
 
@@ -180,11 +181,11 @@ qint64 KeyedDownloader::readyBytes(const QString &key) const
     return it == m_ready.end() ? 0 : it->second.bytes;
 }
 
-bool KeyedDownloader::keepReadyFile(const QString &key)
+std::unique_ptr<QSaveFile> KeyedDownloader::takeReadyFile(const QString &key)
 {
     const auto it = m_ready.find(key);
     if (it == m_ready.end())
-        return false;
+        return nullptr;
     net::HttpRequest *request = std::exchange(it->second.request, nullptr);
-    return request && request->keepFile();
+    return request ? request->takeFile() : nullptr;
 }

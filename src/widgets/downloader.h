@@ -3,8 +3,9 @@
 // chooses, reported back by key on the user-interface thread. The bytes of a
 // finished read are in AppState::DownloadData while PictureReady runs, or,
 // for a host that names a file for each key (setFiles), in a temporary file
-// that the handler may keep in that file's place (keepReadyFile); a read that
-// fails or brings fewer than 1200 bytes is reported by noImage.
+// beside that file, which the handler may take (takeReadyFile) and commit in
+// its place; a read that fails or brings fewer than 1200 bytes is reported
+// by noImage.
 // Only http and https addresses are read, with time-outs and a size cap.
 
 #include "services/net.h"
@@ -17,6 +18,7 @@
 #include <vector>
 
 class AppState;
+class QSaveFile;
 
 class KeyedDownloader : public QObject {
     Q_OBJECT
@@ -52,13 +54,14 @@ public:
     // Reads whose key names a file (a non-empty path) go to that file as
     // they arrive, so memory holds buffers, not the files. While PictureReady
     // runs for such a key, readyBytes() gives the size of what arrived and
-    // keepReadyFile() puts it in the file's place (false when it cannot be
-    // written: the file keeps what it held). Not kept, it is dropped, and the
-    // file keeps what it held.
+    // takeReadyFile() the open temporary file, for CommitWholeFile to put in
+    // the file's place (it syncs to disk: the taker may do that away from
+    // the window's thread). Not taken, it is dropped, and the file keeps
+    // what it held.
     void setFiles(std::function<QString(const QString &key)> fileOf) { m_fileOf = std::move(fileOf); }
     bool hasReadyFile(const QString &key) const { return m_ready.count(key) > 0; }
     qint64 readyBytes(const QString &key) const;
-    bool keepReadyFile(const QString &key);
+    std::unique_ptr<QSaveFile> takeReadyFile(const QString &key);
 
 signals:
     void PictureReady(const QString &id);
