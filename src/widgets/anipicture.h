@@ -1,7 +1,7 @@
 #pragma once
 // Picture control: loads a picture file, shows it stretched to its own size,
 // plays an animated GIF and reports the size of the first frame (0 x 0 when
-// the file cannot be read). Only the part that is on screen is drawn, so a
+// the file cannot be read, or is a JPEG of more scans than pictures have). Only the part that is on screen is drawn, so a
 // control far larger than the window costs no memory.
 
 #include <QImage>
