@@ -656,6 +656,10 @@ HttpRequest::HttpRequest(const QString &url, const QString &agent, Limits limits
         return;
     }
     d->easy = makeHttpEasy(d->url, d->agent, limits, &d->sink, &d->headers);
+    // Each poll takes at most a hundred of these pieces from a transfer: with
+    // thirty fast reads at once, small pieces keep a poll of all of them
+    // short on the window's thread (4 KB: 400 KB a transfer each 10 ms).
+    curl_easy_setopt(d->easy, CURLOPT_BUFFERSIZE, 4096L);
     if (progress) {
         d->progress = std::move(progress);
         curl_easy_setopt(d->easy, CURLOPT_NOPROGRESS, 0L);
