@@ -3,12 +3,24 @@
 // for a while; then the peak memory of the process and the peak disk taken
 // by the board's tile files are printed.
 //
-//   dsboard_bench [--sites gif|smallgif|huge|real] [--play SECONDS]
+//   dsboard_bench [--sites SET] [--play SECONDS] [--wait SECONDS]
 //
 //   gif       every site's image1 is a GIF of 20,000 frames (about 25 MB)
 //   smallgif  the same with smaller frames, within a tile's file cap
 //   huge      every site's image1 is a file of 1 GB (sparse on the server's disk)
 //   real      every site's image1 is a 1600 x 1200 JPEG photo
+//   camera    30 camera JPEGs of 3 to 12 MB, 12 to 48 megapixels
+//   scan136k  every site's image1 is a progressive JPEG of 6000 x 4000 whose
+//             last scan is repeated 1000 times (170 KB here)
+//   scan8m    the same, repeated until the file is 8,494,156 bytes
+//   hostile   a mix: 20,000-frame GIFs (large and small frames), 1 GB tiles,
+//             JPEGs claiming 60000 x 60000, both scan-repeating JPEGs, slow
+//             tiles (a few bytes a second) and stalled ones (headers, then
+//             silence), served partly by a loopback server of the bench
+//
+// --wait ends the wait for the reads (default 600 s); reads still running
+// then are counted. The longest stall of the event loop (a 10 ms timer's
+// longest gap) is printed with the rest.
 //
 // Run from the build tree with TALVO_TEST_SUPPORT pointing at tests/support
 // (as the tests do); needs Apache and pyftpdlib like the tests. For the
@@ -20,6 +32,7 @@
 #include "digisites/tilegrid.h"
 #include "services/appstate.h"
 #include "services/pictures.h"
+#include "testpictures.h"
 #include "testservers.h"
 #include "widgets/anipicture.h"
 #include "widgets/downloader.h"
@@ -27,13 +40,21 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -66,6 +87,42 @@ QByteArray photo()
     return out;
 }
 
+// Serves `total` bytes of a picture's length slowly (`bytesPerTick` every
+// 500 ms) or, with 0, sends the headers and then nothing.
+class SlowServer : public QObject {
+public:
+    SlowServer(qint64 total, int bytesPerTick) : m_total(total), m_step(bytesPerTick)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection()) {
+                s->setParent(this);
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    if (!s->readAll().contains("\r\n\r\n") || s->property("answered").toBool())
+                        return;
+                    s->setProperty("answered", true);
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: "
+                             + QByteArray::number(m_total) + "\r\n\r\n");
+                    if (m_step <= 0)
+                        return;
+                    auto *t = new QTimer(s);
+                    QObject::connect(t, &QTimer::timeout, s, [this, s] { s->write(QByteArray(m_step, '\x55')); });
+                    t->start(500);
+                });
+            }
+        });
+    }
+    QString address() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/image1").arg(m_server.serverPort());
+    }
+
+private:
+    QTcpServer m_server;
+    qint64 m_total;
+    int m_step;
+};
+
 qint64 folderBytes(const QString &folder)
 {
     qint64 total = 0;
@@ -88,11 +145,14 @@ int main(int argc, char **argv)
 {
     QString sites = QStringLiteral("gif");
     int play = 10;
+    int wait = 600;
     for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--sites") == 0)
             sites = QString::fromLatin1(argv[++i]);
         else if (qstrcmp(argv[i], "--play") == 0)
             play = atoi(argv[++i]);
+        else if (qstrcmp(argv[i], "--wait") == 0)
+            wait = atoi(argv[++i]);
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -102,27 +162,98 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "dsboard_bench: test servers: %s\n", qPrintable(srv.error()));
         return 1;
     }
-    // One file on the server; every site's row points at it.
-    qint64 served = 0;
-    if (sites == QLatin1String("gif") || sites == QLatin1String("smallgif")) {
-        const QByteArray gif = sites == QLatin1String("gif") ? longGif(20000, 40, 30) : longGif(20000, 24, 18);
-        served = gif.size();
-        srv.writeFile(QStringLiteral("site/image1"), gif);
-    } else if (sites == QLatin1String("huge")) {
-        srv.writeFile(QStringLiteral("site/image1"), QByteArray());
-        QFile f(srv.root() + QStringLiteral("/site/image1"));
-        if (!f.open(QIODevice::ReadWrite) || !f.resize(1024ll * 1024 * 1024)) {
-            std::fprintf(stderr, "dsboard_bench: cannot make the 1 GB file\n");
-            return 1;
+    // The files on the server; each site's row points at one of them
+    // (addresses[k - 1] for tile k). They are made in a child process, so
+    // that making them does not count in this process's peak memory.
+    std::vector<std::unique_ptr<SlowServer>> slow;
+    auto plan = [&](bool make) {
+        QStringList addresses;
+        auto serve = [&](const QString &name, const std::function<QByteArray()> &bytes) {
+            if (make) {
+                const QByteArray b = bytes();
+                srv.writeFile(name + QStringLiteral("/image1"), b);
+                std::printf("served %s: %.2f MB\n", qPrintable(name), b.size() / 1048576.0);
+            }
+            return srv.webBase() + name + QStringLiteral("/image1");
+        };
+        auto serveHuge = [&](const QString &name) {
+            if (make) {
+                srv.writeFile(name + QStringLiteral("/image1"), QByteArray());
+                QFile f(srv.root() + QLatin1Char('/') + name + QStringLiteral("/image1"));
+                if (!f.open(QIODevice::ReadWrite) || !f.resize(1024ll * 1024 * 1024)) {
+                    std::fprintf(stderr, "dsboard_bench: cannot make the 1 GB file\n");
+                    std::exit(1);
+                }
+                std::printf("served %s: 1 GB (sparse)\n", qPrintable(name));
+            }
+            return srv.webBase() + name + QStringLiteral("/image1");
+        };
+        if (sites == QLatin1String("gif") || sites == QLatin1String("smallgif")) {
+            const bool large = sites == QLatin1String("gif");
+            addresses = QStringList(digisites::kTiles, serve(QStringLiteral("site"), [large] {
+                                        return large ? longGif(20000, 40, 30) : longGif(20000, 24, 18);
+                                    }));
+        } else if (sites == QLatin1String("huge")) {
+            addresses = QStringList(digisites::kTiles, serveHuge(QStringLiteral("site")));
+        } else if (sites == QLatin1String("camera")) {
+            // Six photos from 12 to 48 megapixels, each served to five sites.
+            const struct { int w, h, q; } shots[] = {{4000, 3000, 85}, {4000, 3000, 97}, {6000, 4000, 90},
+                                                     {6000, 4000, 95}, {8000, 6000, 75}, {8000, 6000, 84}};
+            QStringList six;
+            for (int i = 0; i < 6; ++i) {
+                const auto shot = shots[i];
+                six << serve(QStringLiteral("photo%1").arg(i + 1),
+                             [shot, i] { return testpictures::cameraJpeg(shot.w, shot.h, shot.q, quint32(i + 1)); });
+            }
+            for (int k = 0; k < digisites::kTiles; ++k)
+                addresses << six.at(k % 6);
+        } else if (sites == QLatin1String("scan136k")) {
+            addresses = QStringList(digisites::kTiles, serve(QStringLiteral("site"), [] {
+                                        return testpictures::scanRepeatingJpeg(6000, 4000, 1000);
+                                    }));
+        } else if (sites == QLatin1String("scan8m")) {
+            addresses = QStringList(digisites::kTiles, serve(QStringLiteral("site"), [] {
+                                        return testpictures::scanRepeatingJpeg(6000, 4000, 0, 8494156);
+                                    }));
+        } else if (sites == QLatin1String("hostile")) {
+            const QString gif = serve(QStringLiteral("gif"), [] { return longGif(20000, 40, 30); });
+            const QString smallGif = serve(QStringLiteral("smallgif"), [] { return longGif(20000, 24, 18); });
+            const QString huge = serveHuge(QStringLiteral("huge"));
+            const QString claim = serve(QStringLiteral("claim"), [] { return testpictures::jpegClaiming(60000, 60000); });
+            const QString scanSmall = serve(QStringLiteral("scan136k"),
+                                            [] { return testpictures::scanRepeatingJpeg(6000, 4000, 1000); });
+            const QString scanLarge = serve(QStringLiteral("scan8m"),
+                                            [] { return testpictures::scanRepeatingJpeg(6000, 4000, 0, 8494156); });
+            QString trickle, stalled;
+            if (!make) {
+                slow.push_back(std::make_unique<SlowServer>(5000000, 8));
+                slow.push_back(std::make_unique<SlowServer>(5000000, 0));
+                trickle = slow[0]->address();
+                stalled = slow[1]->address();
+            }
+            addresses = {gif,       gif,       gif,       gif,       smallGif,  smallGif,  huge,      huge,
+                         huge,      huge,      huge,      claim,     claim,     claim,     claim,     claim,
+                         scanSmall, scanSmall, scanSmall, scanSmall, scanLarge, scanLarge, scanLarge, scanLarge,
+                         trickle,   trickle,   trickle,   stalled,   stalled,   stalled};
+        } else {
+            addresses = QStringList(digisites::kTiles, serve(QStringLiteral("site"), [] { return photo(); }));
         }
-        served = f.size();
-    } else {
-        const QByteArray jpg = photo();
-        served = jpg.size();
-        srv.writeFile(QStringLiteral("site/image1"), jpg);
+        return addresses;
+    };
+    std::fflush(stdout);
+    const pid_t maker = fork();
+    if (maker == 0) {
+        plan(true);
+        std::fflush(stdout);
+        _exit(0);
     }
-    std::printf("sites: %s, each serving %.1f MB; peak RSS before the board %.1f MB\n", qPrintable(sites),
-                served / 1048576.0, peakRssKb() / 1024.0);
+    int status = 0;
+    if (maker < 0 || waitpid(maker, &status, 0) != maker || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "dsboard_bench: the served files could not be made\n");
+        return 1;
+    }
+    const QStringList addresses = plan(false);
+    std::printf("sites: %s; peak RSS before the board %.1f MB\n", qPrintable(sites), peakRssKb() / 1024.0);
 
     QTemporaryDir data;
     AppState state;
@@ -133,8 +264,7 @@ int main(int argc, char **argv)
     for (int k = 1; k <= digisites::kTiles; ++k) {
         const QString name = QStringLiteral("QH%1OST").arg(k, 2, 10, QLatin1Char('0'));
         boxes << name;
-        rows << name + QString(20, u' ') + QStringLiteral("Op") + QString(20, u' ') + srv.webBase()
-                    + QStringLiteral("site/image1");
+        rows << name + QString(20, u' ') + QStringLiteral("Op") + QString(20, u' ') + addresses.at(k - 1);
     }
     host.boxes = [&] { return boxes; };
     host.sites = [&] { return rows; };
@@ -149,18 +279,36 @@ int main(int argc, char **argv)
     QObject::connect(&sampler, &QTimer::timeout, [&] { peakDisk = std::max(peakDisk, folderBytes(tiles)); });
     sampler.start(50);
 
+    // The event loop's longest stall: the longest gap between ticks of a 10 ms timer.
+    QElapsedTimer tick;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, tick.restart());
+    });
+    tick.start();
+    ticker.start(10);
+
     QElapsedTimer clock;
     clock.start();
     digisites::DSBoard board(state, host, &pane);
     board.Form_Load();
-    while (!board.downloader().PendingKeys().isEmpty() && clock.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QEventLoop loop;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if ((board.downloader().PendingKeys().isEmpty() && board.tiles().decodesPending() == 0)
+            || clock.elapsed() > wait * 1000)
+            loop.quit();
+    });
+    watch.start(50);
+    loop.exec();
     const qint64 readMs = clock.elapsed();
+    const int running = board.downloader().PendingKeys().size();
     // Let the animations play.
     QElapsedTimer playing;
     playing.start();
-    while (playing.elapsed() < play * 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QTimer::singleShot(play * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
     peakDisk = std::max(peakDisk, folderBytes(tiles));
 
     int notFound = 0, animated = 0, stills = 0;
@@ -173,8 +321,9 @@ int main(int argc, char **argv)
         else if (t.image->hasPicture())
             ++stills;
     }
-    std::printf("reads done in %.1f s; tiles: %d not found, %d animated, %d still\n", readMs / 1000.0, notFound,
-                animated, stills);
+    std::printf("reads done in %.1f s (%d still running); tiles: %d not found, %d animated, %d still\n",
+                readMs / 1000.0, running, notFound, animated, stills);
+    std::printf("longest event-loop stall %lld ms\n", (long long)longestGap);
     std::printf("peak RSS %.1f MB; peak disk of the tile files %.1f MB (at the end %.1f MB)\n",
                 peakRssKb() / 1024.0, peakDisk / 1048576.0, folderBytes(tiles) / 1048576.0);
     return 0;

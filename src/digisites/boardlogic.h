@@ -4,7 +4,9 @@
 // source tag of a tile, and the names a tile proposes when it is saved.
 
 #include <QByteArray>
+#include <QImage>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -20,34 +22,47 @@ constexpr double kCaptionHeight = 15;
 constexpr double kBoardTop = 25;        // first row of the board of 30 sites
 
 // What one board may take from the sites it shows. A tile beyond a cap
-// shows the not-found picture; the other tiles go on.
+// shows the not-found picture and its file is removed; the other tiles go on.
+// Each tile's read goes straight to its file and each picture is decoded on
+// the picture thread, one at a time, scaled to its tile where its format
+// allows, so the board's memory follows its buffers and one decode, not the
+// sum of its files or the pixels of its pictures.
 // - A tile's file: 16 MB. The largest real pictures a site publishes are
-//   camera photos (24 megapixels, 5 to 12 MB as high-quality JPEG), PNG
-//   screenshots of a 4K screen (up to about 15 MB) and short clips.
-// - A tile's picture, decoded: 100 MB, the 6000 x 4000 pixels of such a
-//   photo at 4 bytes a pixel (decoded one tile at a time, then kept at the
-//   tile's size).
+//   camera photos (12 to 48 megapixels, 3 to 12 MB as high-quality JPEG), PNG
+//   screenshots of a 4K screen (up to about 15 MB) and short clips. The
+//   board's disk is its 30 files: at most 30 times this.
+// - A JPEG, decoded scaled to its tile: refused from its header only where
+//   no camera makes it: more than kJpegMaxScans scans, more than 250
+//   megapixels (the largest phone sensors have 200), or, progressive (which
+//   cameras never write), more than 192 MB of coefficients, which its
+//   decoder keeps whole (a 48-megapixel picture in the usual 4:2:0 takes
+//   144 MB).
+// - A picture of another kind (PNG, BMP, GIF, JPEG 2000), which is decoded
+//   whole before it is scaled: 100 MB, the 25 megapixels of a large
+//   screenshot or a camera photo saved anew at 4 bytes a pixel.
 // - A GIF: 1000 frames. A real animated picture is a loop of seconds, up to
 //   a minute at 15 frames a second; longer is a clip.
-// - All the board's reads together: 64 MB, the memory they hold while they
-//   run and the disk their tile files take (thirty pictures of 2 MB fit).
 // - All the animated tiles together: 64 MB of frames kept while they play.
 constexpr qint64 kTileMaxBytes = 16ll * 1024 * 1024;
+constexpr qint64 kJpegMaxPixels = 250ll * 1000 * 1000;
+constexpr qint64 kJpegMaxCoefficientBytes = 192ll * 1024 * 1024;
 constexpr qint64 kTileMaxPictureBytes = 100ll * 1000 * 1000;
 constexpr int kGifMaxFrames = 1000;
-constexpr qint64 kBoardMaxBytes = 64ll * 1024 * 1024;
 constexpr qint64 kBoardMaxAnimationBytes = 64ll * 1024 * 1024;
 
-// An arrived tile's bytes against the caps of one tile: beyond them when the
-// picture's declared size passes kTileMaxPictureBytes or a GIF has more than
-// kGifMaxFrames frames. `animationBytes` is what an animated GIF keeps while
-// it plays (its first frame, the frame on show and the decoder's canvas);
-// 0 for anything else. Only headers are read; nothing is decoded.
-struct TileCost {
+// A tile file read for its tile: whether it is within the caps of one tile
+// (judged from its headers before anything is decoded), the picture's own
+// size, the picture decoded and scaled to fit a box of `box` pixels (null
+// when it cannot be decoded), and what an animated GIF keeps while it plays
+// (its first frame, the frame on show and the decoder's canvas; 0 for
+// anything else). Runs on any thread.
+struct TilePicture {
     bool withinCaps = true;
+    QSize size;
+    QImage picture;
     qint64 animationBytes = 0;
 };
-TileCost tileCost(const QByteArray &bytes);
+TilePicture readTilePicture(const QString &path, QSize box);
 
 // A Digi-Sites row: fields separated by runs of 20 blanks; the first is the
 // site's name, the last (after the row's last blank) the address of image1.

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QSaveFile>
 #include <QTimer>
 
 #include <cmath>
@@ -83,7 +84,7 @@ DSBoard::DSBoard(AppState &state, const BoardHost &host, QWidget *pane)
     m_lstBoxes = new QListWidget(this);
     m_lstBoxes->hide();
     m_dl = new KeyedDownloader(state, this);
-    capBoardReads(*m_dl);
+    capBoardReads(*m_dl, state.dataPath(QStringLiteral("DS30")));
 
     connect(m_users, &QCheckBox::clicked, this, [this] { ckUsers_Click(); });
     connect(m_add, &QPushButton::clicked, this, [this] { cmdAddSite_Click(); });
@@ -151,12 +152,11 @@ void DSBoard::Form_Load()
     // One stamp for the whole build.
     const QString stamp = CacheBustingStamp();
     m_requested = QStringList(kTiles, QString());
-    const QDir folder(m_state.dataPath(QStringLiteral("DS30")));
+    // The reads go straight to the tile files; a tile whose read fails keeps
+    // the file an earlier board stored.
+    QDir().mkpath(m_state.dataPath(QStringLiteral("DS30")));
     for (int k = 1; k <= kTiles; ++k) {
         m_grid->reset(k, true);
-        // An earlier board's tile file goes: the folder holds this board's
-        // files only, within its cap.
-        QFile::remove(folder.filePath(QStringLiteral("image") + QString::number(k)));
         const QString name = m_boxes.value(k - 1);
         m_grid->tile(k).caption->setText(name);
         const int row = findSiteRow(sites, name);
@@ -336,15 +336,25 @@ void DSBoard::ucDsDnLoad_PictureReady(const QString &key)
         m_state.DownloadData.clear();
         return;
     }
+    const QString folder = m_state.dataPath(QStringLiteral("DS30"));
+    const QString path = QDir(folder).filePath(QStringLiteral("image") + key);
+    if (m_dl->hasReadyFile(key)) {
+        // The read went to a file beside the tile file, which takes the tile
+        // file's place on the picture thread. One that cannot be written
+        // leaves the older file, which the tile then shows, as it shows no
+        // file at all.
+        if (m_dl->readyBytes(key) <= 100)
+            return;
+        m_grid->showArrived(n, path, m_dl->takeReadyFile(key));
+        return;
+    }
     if (m_state.DownloadData.size() <= 100)
         return;
     // Taken before anything can pump events: nested completions reuse the buffer.
     const QByteArray bytes = std::exchange(m_state.DownloadData, QByteArray());
-    const QString folder = m_state.dataPath(QStringLiteral("DS30"));
     QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(QStringLiteral("image") + key);
     WriteWholeFile(path, bytes);
-    m_grid->showArrived(n, path, bytes);
+    m_grid->showArrived(n, path);
 }
 
 void DSBoard::ucDsDnLoad_noImage(const QString &key)

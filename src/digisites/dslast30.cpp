@@ -10,6 +10,7 @@
 #include "widgets/downloader.h"
 
 #include <QCursor>
+#include <QSaveFile>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -28,7 +29,7 @@ DSLast30::DSLast30(AppState &state, const BoardHost &host, QWidget *pane)
     setPalette(pal);
     m_grid = new TileGrid(this, kLast30Height, 0);
     m_dl = new KeyedDownloader(state, this);
-    capBoardReads(*m_dl);
+    capBoardReads(*m_dl, state.dataPath(QStringLiteral("Last30DS")));
     connect(m_grid, &TileGrid::imagePressed, this, &DSLast30::imgDS30_MouseDown);
     connect(m_grid, &TileGrid::aniPressed, this, &DSLast30::aniDS30_MouseDown);
     connect(m_dl, &KeyedDownloader::PictureReady, this, &DSLast30::ucDSlast30_PictureReady);
@@ -50,13 +51,13 @@ void DSLast30::Start(const QString &cal)
     show();
     raise();
     const QString stamp = CacheBustingStamp();
-    const QDir folder(m_state.dataPath(QStringLiteral("Last30DS")));
+    // The reads go straight to the tile files; a picture that does not
+    // arrive leaves the file an earlier opening stored.
+    QDir().mkpath(m_state.dataPath(QStringLiteral("Last30DS")));
     for (int n = 1; n <= kTiles; ++n) {
-        // An earlier site's marks and tooltips go too: a "404" left behind
-        // would block clicks on this site's good picture. So does its file:
-        // the folder holds this site's files only, within the board's cap.
+        // An earlier site's marks and tooltips go: a "404" left behind
+        // would block clicks on this site's good picture.
         m_grid->reset(n, true);
-        QFile::remove(folder.filePath(QStringLiteral("image") + QString::number(n)));
         m_grid->tile(n).caption->setText(QStringLiteral("image") + QString::number(n));
         if (m_siteRow >= 0)
             m_dl->DownloadFile(base + QString::number(n) + stamp, KeyedDownloader::FreshCopy, QString::number(n));
@@ -72,19 +73,22 @@ void DSLast30::ucDSlast30_PictureReady(const QString &id)
         m_state.DownloadData.clear();
         return;
     }
+    const QString folder = m_state.dataPath(QStringLiteral("Last30DS"));
+    const QString path = QDir(folder).filePath(QStringLiteral("image") + id);
+    // An error page says so at its start (a picture may hold "404"
+    // anywhere): it shows the not-found picture, as noImage does.
+    if (m_dl->hasReadyFile(id)) {
+        if (m_dl->readyBytes(id) < 1201)
+            return;
+        m_grid->showArrived(n, path, m_dl->takeReadyFile(id), true);
+        return;
+    }
     if (m_state.DownloadData.size() < 1201)
         return;
     const QByteArray bytes = std::exchange(m_state.DownloadData, QByteArray());
-    const QString folder = m_state.dataPath(QStringLiteral("Last30DS"));
     QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(QStringLiteral("image") + id);
     WriteWholeFile(path, bytes);
-    // An error page says so at its start; a picture may hold "404" anywhere.
-    if (FileKindOfBytes(bytes.left(100)) == QLatin1String("404")) {
-        m_grid->showNotFound(n);
-        return;
-    }
-    m_grid->showArrived(n, path, bytes);
+    m_grid->showArrived(n, path, nullptr, true);
 }
 
 void DSLast30::ucDSlast30_noImage(const QString &id)

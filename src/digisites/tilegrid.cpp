@@ -3,27 +3,34 @@
 #include "boardlogic.h"
 #include "mainwindow/skins.h"
 #include "services/filekind.h"
+#include "services/filesave.h"
 #include "services/pictures.h"
+#include "services/picturework.h"
 #include "widgets/anipicture.h"
 #include "widgets/downloader.h"
 #include "widgets/unicontrols.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <cmath>
+#include <memory>
 
 namespace digisites {
 
-void capBoardReads(KeyedDownloader &dl)
+void capBoardReads(KeyedDownloader &dl, const QString &folder)
 {
     net::Limits limits = dl.limits();
     limits.maxBytes = kTileMaxBytes;
     dl.setLimits(limits);
-    dl.setTotalCap(kBoardMaxBytes);
+    dl.setFiles([folder](const QString &key) {
+        return tileOfKey(key) ? QDir(folder).filePath(QStringLiteral("image") + key) : QString();
+    });
 }
 
 TileImage::TileImage(QWidget *parent) : QWidget(parent) {}
@@ -56,7 +63,8 @@ void TileImage::mousePressEvent(QMouseEvent *e)
 
 TileGrid::TileGrid(QWidget *board, double unitsHeight, double top)
     : QObject(board), m_board(board), m_unitsHeight(unitsHeight), m_top(top), m_tiles(kTiles),
-      m_notFound(notFoundPicture()), m_video(filmStripIcon()), m_animation(kTiles, 0)
+      m_notFound(notFoundPicture()), m_video(filmStripIcon()), m_animation(kTiles, 0), m_arrival(kTiles, 0),
+      m_work(new PictureWork(this))
 {
     for (int k = 1; k <= kTiles; ++k) {
         Tile &t = tile(k);
@@ -121,6 +129,7 @@ void TileGrid::setSummary(int k, const QString &summary)
 void TileGrid::reset(int k, bool clearMark)
 {
     Tile &t = tile(k);
+    ++m_arrival[k - 1];  // a picture still being read for the tile is not shown
     t.ani->hide();
     t.ani->LoadFile(QString());
     m_animation[k - 1] = 0;
@@ -157,15 +166,76 @@ void TileGrid::showNotFound(int k)
     t.image->setPicture(m_notFound);
 }
 
-void TileGrid::showArrived(int k, const QString &path, const QByteArray &bytes)
+int TileGrid::decodesPending() const
+{
+    return m_work->pending();
+}
+
+// A tile file as the picture thread read it.
+struct TileRead {
+    bool written = true;   // the arrived read took its place (or there was none)
+    QString summary;
+    QString kind;
+    TilePicture picture;
+};
+
+namespace {
+
+TileRead readTile(const QString &path, QSaveFile *arrived, QSize box)
+{
+    TileRead r;
+    if (arrived)
+        r.written = CommitWholeFile(*arrived);
+    QByteArray head, tail;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        head = file.read(100);
+        if (file.size() > 100)
+            file.seek(file.size() - 100);
+        tail = file.read(100);
+    }
+    file.close();
+    r.summary = trailerSummaryOfBytes(tail).summary;
+    r.kind = FileKindOfBytes(head);
+    if (r.kind != QLatin1String("404") && !IsVideoKind(r.kind))
+        r.picture = readTilePicture(path, box);
+    return r;
+}
+
+} // namespace
+
+void TileGrid::showArrived(int k, const QString &path, std::unique_ptr<QSaveFile> arrived, bool errorPageAsNoImage)
+{
+    // Committed (a sync to disk) and read on the picture thread; a later
+    // arrival or a reset of the tile meanwhile makes this one void.
+    const quint64 arrival = ++m_arrival[k - 1];
+    const QSize box = toPixels(frameRect(k, m_top)).size() * m_board->devicePixelRatioF();
+    if (arrived)
+        arrived->moveToThread(nullptr);  // used on the picture thread from here on
+    auto read = std::make_shared<TileRead>();
+    auto file = std::shared_ptr<QSaveFile>(std::move(arrived));
+    m_work->start(
+        [read, file, path, box]() mutable {
+            *read = readTile(path, file.get(), box);
+            file.reset();
+        },
+        [this, k, arrival, path, errorPageAsNoImage, read] {
+            if (m_arrival[k - 1] == arrival)
+                showRead(k, path, errorPageAsNoImage, *read);
+        });
+}
+
+void TileGrid::showRead(int k, const QString &path, bool errorPageAsNoImage, const TileRead &r)
 {
     Tile &t = tile(k);
+    if (r.kind == QLatin1String("404") && errorPageAsNoImage) {
+        showNotFound(k);
+        return;
+    }
     t.file = path;
-    setSummary(k, trailerSummaryOfBytes(bytes).summary);
-    // The kind of what was written, judged from the same bytes.
-    const QString kind = FileKindOfBytes(bytes.left(100));
-    if (kind == QLatin1String("404") || IsVideoKind(kind)) {
-        const bool missing = kind == QLatin1String("404");
+    setSummary(k, r.summary);
+    if (r.kind == QLatin1String("404") || IsVideoKind(r.kind)) {
+        const bool missing = r.kind == QLatin1String("404");
         t.image->setPicture(missing ? m_notFound : m_video);
         t.frameTag = missing ? QStringLiteral("404") : QStringLiteral("video");
         place(t.image, placeholderRect(k, m_top));
@@ -173,8 +243,9 @@ void TileGrid::showArrived(int k, const QString &path, const QByteArray &bytes)
         t.image->raise();
         return;
     }
-    const TileCost cost = tileCost(bytes);
-    if (!cost.withinCaps || animationBytes() - m_animation[k - 1] + cost.animationBytes > kBoardMaxAnimationBytes) {
+    const TilePicture &read = r.picture;
+    if (!read.withinCaps
+        || animationBytes() - m_animation[k - 1] + read.animationBytes > kBoardMaxAnimationBytes) {
         qWarning().noquote() << "Digi-Sites tile" << k << "is beyond the board's caps; not shown";
         t.ani->hide();
         t.ani->LoadFile(QString());
@@ -186,27 +257,21 @@ void TileGrid::showArrived(int k, const QString &path, const QByteArray &bytes)
         t.image->raise();
         return;
     }
-    // Decoded here, from the bytes: no shared working file between tiles.
-    const QImage picture = LoadPictureBytes(bytes);
-    const QRectF fitted = fittedTile(k, m_top, picture.width(), picture.height());
-    if (kind == QLatin1String("gif")) {
+    const QRectF fitted = fittedTile(k, m_top, read.size.width(), read.size.height());
+    if (r.kind == QLatin1String("gif")) {
         if (!fitted.isEmpty())
             place(t.ani, fitted);
-        m_animation[k - 1] = cost.animationBytes;
+        m_animation[k - 1] = read.animationBytes;
         t.ani->LoadFile(path);
         t.ani->Play();
         t.ani->show();
         t.ani->raise();
         return;
     }
-    if (!fitted.isEmpty()) {
+    if (!fitted.isEmpty() && !read.picture.isNull()) {
         place(t.image, fitted);
-        // Kept at the tile's own size: thirty large pictures would not fit in memory.
-        const qreal dpr = m_board->devicePixelRatioF();
-        const QSize px = t.image->size() * dpr;
-        QPixmap pm = QPixmap::fromImage(
-            picture.scaled(px.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        pm.setDevicePixelRatio(dpr);
+        QPixmap pm = QPixmap::fromImage(read.picture);
+        pm.setDevicePixelRatio(m_board->devicePixelRatioF());
         t.image->setPicture(pm);
     } else {
         t.image->clearPicture();

@@ -10,10 +10,13 @@
 #include <QString>
 #include <QVector>
 #include <QWidget>
+#include <memory>
 
 class AniPicture;
 class KeyedDownloader;
+class PictureWork;
 class QLabel;
+class QSaveFile;
 
 namespace digisites {
 
@@ -69,13 +72,22 @@ public:
     void showEmpty(int k);
     // The not-found placeholder over the whole frame.
     void showNotFound(int k);
-    // The tile file has been written with `bytes`: summary, file and display
-    // by kind (placeholders, animation, fitted picture). A tile beyond the
-    // caps of a tile, or an animation that would take the board's animated
-    // tiles past theirs, shows the not-found picture and its file is removed.
-    void showArrived(int k, const QString &path, const QByteArray &bytes);
+    // What arrived for tile k at `path`: the tile file itself, or `arrived`,
+    // a read not yet in its place, which is committed there first. On the
+    // picture thread the file is committed and read (summary, kind, picture
+    // scaled to the tile); then the tile takes its file, tooltip and display
+    // by kind: the placeholders, an animation or a fitted picture. An error
+    // page shows the not-found picture over the placeholder's rectangle
+    // with its file named, or, with `errorPageAsNoImage`, as noImage does. A
+    // tile beyond the caps of a tile, or an animation that would take the
+    // board's animated tiles past theirs, shows the not-found picture and
+    // its file is removed.
+    void showArrived(int k, const QString &path, std::unique_ptr<QSaveFile> arrived = nullptr,
+                     bool errorPageAsNoImage = false);
     // What the animated tiles keep while they play, together.
     qint64 animationBytes() const;
+    // Pictures handed to the picture thread and not yet shown.
+    int decodesPending() const;
 
 signals:
     void imagePressed(int k, Qt::MouseButton button);
@@ -83,6 +95,7 @@ signals:
 
 private:
     void setSummary(int k, const QString &summary);
+    void showRead(int k, const QString &path, bool errorPageAsNoImage, const struct TileRead &read);
 
     QWidget *m_board;
     double m_unitsHeight;
@@ -90,10 +103,12 @@ private:
     QVector<Tile> m_tiles;
     QPixmap m_notFound, m_video;  // the placeholders, made once a board
     QVector<qint64> m_animation;  // what each tile's animation keeps
+    QVector<quint64> m_arrival;   // counts each tile's arrivals and resets
+    PictureWork *m_work;
 };
 
-// A board's downloader under the caps of one tile file and of all the
-// board's reads together.
-void capBoardReads(KeyedDownloader &dl);
+// A board's downloader under the cap of one tile file, each tile's read going
+// to its tile file in `folder` ("image" and the key).
+void capBoardReads(KeyedDownloader &dl, const QString &folder);
 
 } // namespace digisites

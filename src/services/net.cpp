@@ -587,6 +587,7 @@ void finishHttp(CURL *e, CURLcode rc, const Sink &sink, HttpResult *r)
         r->contentType = QString::fromLatin1(type);
     r->truncated = sink.truncated;
     r->storeFailed = sink.writeFailed;
+    r->bytes = sink.written;
     if (rc != CURLE_OK) {
         r->error = sink.truncated      ? QStringLiteral("too large")
                    : sink.writeFailed ? QStringLiteral("cannot store the download")
@@ -676,6 +677,7 @@ struct HttpRequest::Impl {
     std::function<void(qint64, qint64)> progress;
     HttpResult result;
     Sink sink;
+    std::unique_ptr<QSaveFile> file;
     curl_slist *headers = nullptr;
     CURL *easy = nullptr;
     CURLM *multi = nullptr;
@@ -711,7 +713,7 @@ int downloadProgress(void *clientp, curl_off_t dltotal, curl_off_t dlnow, curl_o
 
 HttpRequest::HttpRequest(const QString &url, const QString &agent, Limits limits,
                          std::function<void(const HttpResult &)> done,
-                         std::function<void(qint64, qint64)> progress)
+                         std::function<void(qint64, qint64)> progress, const QString &file)
     : d(new Impl)
 {
     ensureCurl();
@@ -719,11 +721,19 @@ HttpRequest::HttpRequest(const QString &url, const QString &agent, Limits limits
     d->agent = agent.toUtf8();
     d->limits = limits;
     d->done = std::move(done);
-    d->sink.buffer = &d->result.body;
     d->sink.maxBytes = limits.maxBytes;
+    bool opened = true;
+    if (file.isEmpty()) {
+        d->sink.buffer = &d->result.body;
+    } else {
+        d->file = std::make_unique<QSaveFile>(file);
+        opened = d->file->open(QIODevice::WriteOnly);
+        d->sink.file = d->file.get();
+    }
     Impl *impl = d.get();
-    if (!isWebAddress(url)) {
-        d->result.error = QStringLiteral("not an http or https address");
+    if (!isWebAddress(url) || !opened) {
+        d->result.error = opened ? QStringLiteral("not an http or https address") : QStringLiteral("cannot write ") + file;
+        d->result.storeFailed = !opened;
         d->finished = true;
         // Completion is always reported from the event loop, never inside the
         // constructor, so callers see one order of events.
@@ -734,6 +744,10 @@ HttpRequest::HttpRequest(const QString &url, const QString &agent, Limits limits
         return;
     }
     d->easy = makeHttpEasy(d->url, d->agent, limits, &d->sink, &d->headers);
+    // Each poll takes at most a hundred of these pieces from a transfer: with
+    // thirty fast reads at once, small pieces keep a poll of all of them
+    // short on the window's thread (4 KB: 400 KB a transfer each 10 ms).
+    curl_easy_setopt(d->easy, CURLOPT_BUFFERSIZE, 4096L);
     if (progress) {
         d->progress = std::move(progress);
         curl_easy_setopt(d->easy, CURLOPT_NOPROGRESS, 0L);
@@ -780,6 +794,14 @@ void HttpRequest::cancel()
 bool HttpRequest::finished() const
 {
     return d->finished;
+}
+
+std::unique_ptr<QSaveFile> HttpRequest::takeFile()
+{
+    if (!d->file || !d->finished || !d->result.ok)
+        return nullptr;
+    d->sink.file = nullptr;
+    return std::move(d->file);
 }
 
 } // namespace net

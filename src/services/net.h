@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 
+class QSaveFile;
+
 namespace net {
 
 // Pump pending window events once (no-op without an application object).
@@ -161,6 +163,7 @@ struct HttpResult {
     bool truncated = false;   // size cap reached
     bool storeFailed = false; // the answer came but could not be written to its file
     QString contentType;      // as the server named it ("text/html; charset=...")
+    qint64 bytes = 0;         // the bytes of the answer's body that were taken
 };
 
 // True for an http or https address with a host.
@@ -177,13 +180,20 @@ HttpResult httpGetToFile(const QString &url, const QString &path, const QString 
 class HttpRequest {
 public:
     // progress(bytesExpected, bytesSoFar) runs on the caller's thread while the
-    // transfer runs (bytesExpected is 0 while unknown).
+    // transfer runs (bytesExpected is 0 while unknown). With a `file` the body
+    // goes to a temporary file beside it instead of into memory, and replaces
+    // `file` only when the owner takes it (takeFile) and commits it.
     HttpRequest(const QString &url, const QString &agent, Limits limits,
                 std::function<void(const HttpResult &)> done,
-                std::function<void(qint64, qint64)> progress = {});
+                std::function<void(qint64, qint64)> progress = {}, const QString &file = QString());
     ~HttpRequest();
     void cancel();
     bool finished() const;
+    // After a completed read into a file: the open file with the whole body,
+    // for CommitWholeFile to put in the file's place (null before that or
+    // when the read failed). Not taken, the body is dropped when the request
+    // goes.
+    std::unique_ptr<QSaveFile> takeFile();
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QIODevice>
 
 #include <gif_lib.h>
 #include <openjpeg.h>
@@ -195,7 +196,199 @@ bool isWholePicture(const QImage &picture)
     return !picture.isNull() && picture.width() > 0 && picture.height() > 0;
 }
 
+// ---- JPEG markers
+
+// Walks a JPEG's markers over bytes handed in pieces: segments are skipped
+// by their lengths, the entropy-coded data after each SOS by its markers
+// (a 0xFF there is followed by 0x00 or a restart marker), and the frame
+// header is kept for its sizes.
+class JpegWalker {
+public:
+    explicit JpegWalker(int scanLimit) : m_limit(scanLimit) {}
+    bool finished() const { return m_state == Done; }
+    JpegFacts facts() const { return m_facts; }
+
+    void feed(const uchar *p, qsizetype n)
+    {
+        qsizetype i = 0;
+        while (i < n && m_state != Done) {
+            const uchar c = p[i];
+            switch (m_state) {
+            case Soi0:
+                m_state = c == 0xFF ? Soi1 : Done;
+                ++i;
+                break;
+            case Soi1:
+                if (c == 0xD8) {
+                    m_facts.jpeg = true;
+                    m_state = MarkerFF;
+                } else {
+                    m_state = Done;
+                }
+                ++i;
+                break;
+            case MarkerFF:
+                m_state = c == 0xFF ? MarkerCode : Done;
+                ++i;
+                break;
+            case MarkerCode:
+                ++i;
+                marker(c);
+                break;
+            case Length0:
+                m_length = c << 8;
+                m_state = Length1;
+                ++i;
+                break;
+            case Length1:
+                m_length |= c;
+                ++i;
+                if (m_length < 2) {
+                    m_state = Done;
+                } else {
+                    m_left = m_length - 2;
+                    m_segment.clear();
+                    m_state = Segment;
+                    if (m_left == 0)
+                        segmentEnd();
+                }
+                break;
+            case Segment: {
+                const qsizetype k = qMin<qsizetype>(n - i, m_left);
+                if (m_keep)
+                    m_segment.append(reinterpret_cast<const char *>(p + i), k);
+                i += k;
+                m_left -= k;
+                if (m_left == 0)
+                    segmentEnd();
+                break;
+            }
+            case Entropy: {
+                const void *ff = memchr(p + i, 0xFF, size_t(n - i));
+                if (!ff) {
+                    i = n;
+                    break;
+                }
+                i = static_cast<const uchar *>(ff) - p + 1;
+                m_state = EntropyFF;
+                break;
+            }
+            case EntropyFF:
+                ++i;
+                if (c == 0x00 || (c >= 0xD0 && c <= 0xD7))
+                    m_state = Entropy;
+                else if (c != 0xFF)
+                    marker(c);
+                break;
+            case Done:
+                break;
+            }
+        }
+    }
+
+private:
+    enum State { Soi0, Soi1, MarkerFF, MarkerCode, Length0, Length1, Segment, Entropy, EntropyFF, Done };
+
+    void marker(uchar code)
+    {
+        if (code == 0xFF) {
+            m_state = MarkerCode;   // fill bytes
+        } else if (code == 0xD9) {
+            m_state = Done;         // EOI
+        } else if ((code >= 0xD0 && code <= 0xD7) || code == 0x01) {
+            m_state = MarkerFF;     // no length
+        } else {
+            m_code = code;
+            m_keep = isFrame(code);
+            m_state = Length0;
+        }
+    }
+
+    static bool isFrame(uchar code)
+    {
+        return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+    }
+
+    void segmentEnd()
+    {
+        if (m_code == 0xDA) {
+            if (++m_facts.scans > m_limit) {
+                m_state = Done;
+                return;
+            }
+            m_state = Entropy;
+            return;
+        }
+        if (m_keep)
+            frame();
+        m_state = MarkerFF;
+    }
+
+    void frame()
+    {
+        const QByteArray &f = m_segment;
+        if (f.size() < 6)
+            return;
+        const auto *b = reinterpret_cast<const uchar *>(f.constData());
+        m_facts.height = (b[1] << 8) | b[2];
+        m_facts.width = (b[3] << 8) | b[4];
+        const int count = b[5];
+        m_facts.progressive = m_code == 0xC2 || m_code == 0xC6 || m_code == 0xCA || m_code == 0xCE;
+        if (!m_facts.progressive || f.size() < 6 + 3 * count)
+            return;
+        int hMax = 1, vMax = 1;
+        for (int c = 0; c < count; ++c) {
+            hMax = qMax(hMax, b[6 + 3 * c + 1] >> 4);
+            vMax = qMax(vMax, b[6 + 3 * c + 1] & 15);
+        }
+        qint64 total = 0;
+        for (int c = 0; c < count; ++c) {
+            const int h = qMax(1, b[6 + 3 * c + 1] >> 4), v = qMax(1, b[6 + 3 * c + 1] & 15);
+            const qint64 cols = (qint64(m_facts.width) * h / hMax + 7) / 8;
+            const qint64 rows = (qint64(m_facts.height) * v / vMax + 7) / 8;
+            total += cols * rows * 64 * 2;
+        }
+        m_facts.coefficientBytes = total;
+    }
+
+    int m_limit;
+    State m_state = Soi0;
+    JpegFacts m_facts;
+    uchar m_code = 0;
+    bool m_keep = false;
+    int m_length = 0;
+    qsizetype m_left = 0;
+    QByteArray m_segment;
+};
+
 } // namespace
+
+// ---------------------------------------------------------------- JPEG markers
+
+JpegFacts ReadJpegFacts(const QByteArray &bytes, int scanLimit)
+{
+    JpegWalker walker(scanLimit);
+    walker.feed(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
+    return walker.facts();
+}
+
+JpegFacts ReadJpegFacts(QIODevice *device, int scanLimit)
+{
+    JpegWalker walker(scanLimit);
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    while (!walker.finished()) {
+        const qint64 n = device->read(piece.data(), piece.size());
+        if (n <= 0)
+            break;
+        walker.feed(reinterpret_cast<const uchar *>(piece.constData()), n);
+    }
+    return walker.facts();
+}
+
+bool JpegHasTooManyScans(const QByteArray &bytes)
+{
+    return ReadJpegFacts(bytes).scans > kJpegMaxScans;
+}
 
 // ---------------------------------------------------------------- encoding
 
@@ -388,6 +581,8 @@ QImage LoadPictureBytes(const QByteArray &bytes)
 {
     if (isJp2(bytes) || isJ2k(bytes))
         return DecodeJpeg2000(bytes);
+    if (JpegHasTooManyScans(bytes))
+        return {};
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);

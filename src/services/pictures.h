@@ -11,6 +11,7 @@
 #include <QString>
 
 class AppState;
+class QIODevice;
 
 // Pictures larger than this (decoded, in megabytes) are refused.
 constexpr int kPictureAllocationLimitMB = 256;
@@ -18,6 +19,32 @@ constexpr int kPictureAllocationLimitMB = 256;
 // decoder reads them (its header read alone costs time for every tile).
 constexpr quint32 kJpeg2000MaxSide = 65535;
 constexpr quint64 kJpeg2000MaxTiles = 4096;
+
+// A JPEG with more scans than this is refused before it is decoded: the
+// decoder walks every block of the picture once for each scan, so a small
+// file that repeats one scan thousands of times holds it for minutes.
+// Cameras write one scan; progressive files from image tools have about
+// ten (libjpeg's standard script), hand-made scripts a few dozen at most.
+constexpr int kJpegMaxScans = 100;
+
+// What a JPEG's markers declare, read without decoding: the frame's size and
+// components, whether it is progressive, and the number of scans (SOS
+// markers up to the EOI; counting stops one past `scanLimit`). `jpeg` is
+// false when the bytes do not start a JPEG.
+struct JpegFacts {
+    bool jpeg = false;
+    bool progressive = false;
+    int width = 0, height = 0;
+    int scans = 0;
+    // What a progressive decode keeps of the picture's coefficients (2 bytes
+    // each, for every block of every component); 0 for a sequential one.
+    qint64 coefficientBytes = 0;
+};
+JpegFacts ReadJpegFacts(const QByteArray &bytes, int scanLimit = kJpegMaxScans);
+// The same from a device, read from its current place in small pieces.
+JpegFacts ReadJpegFacts(QIODevice *device, int scanLimit = kJpegMaxScans);
+// Whether the bytes begin a JPEG that has more scans than kJpegMaxScans.
+bool JpegHasTooManyScans(const QByteArray &bytes);
 
 class PicSave {
 public:
@@ -36,7 +63,8 @@ QByteArray EncodeGif(const QImage &picture);
 QByteArray EncodeJpeg2000(const QImage &picture);
 
 // Decodes any supported picture (JPEG, PNG, GIF, BMP, JPEG 2000, ...) under the
-// allocation limit; a null image when the bytes are no picture.
+// allocation limit; a null image when the bytes are no picture or a JPEG with
+// more than kJpegMaxScans scans.
 QImage LoadPictureBytes(const QByteArray &bytes);
 QImage LoadPictureAnyFormat(const QString &path);
 QImage DecodeJpeg2000(const QByteArray &bytes);

@@ -19,6 +19,7 @@
 #include "services/filekind.h"
 #include "services/net.h"
 #include "services/pictures.h"
+#include "services/picturework.h"
 #include "services/speech.h"
 #include "textitem.h"
 #include "widgets/anipicture.h"
@@ -81,15 +82,32 @@ QSize StationLink::showItem(QString *itemPath, const QString &kind)
     net::pumpEvents();
     rx->hidePicture();
     rx->show();
+    // Every still is converted and decoded on the picture thread while the
+    // window's events run; what the small window shows is kept for the pane.
+    PreparedStill still;
+    bool prepared = false;
+    const QSize box = QSize(1600, 1200).expandedTo(rx->size() * rx->devicePixelRatioF());
+    auto loadStill = [&](QString *path, bool convert) {
+        if (!prepared || still.path != *path) {
+            const QString source = *path;
+            const QString converted = m_app.dataPath(QStringLiteral("Temp.jpg"));
+            RunPictureWork([&] { still = PrepareStill(source, converted, convert, box); });
+            prepared = true;
+        }
+        *path = still.path;
+        return still.picture;
+    };
     if (m_app.CurrentTab == 4) {
         if (!m_small)
             m_small = new RxSmallWindow();
         const QRect strip(m_window->picTabstrip->mapToGlobal(QPoint(0, 0)), m_window->picTabstrip->size());
-        m_small->Start(m_app, itemPath, m_rx->receivedCallsign(), m_window->frameGeometry().topLeft(), strip,
+        m_small->Start(itemPath, m_app.settings.GuiScale, m_rx->receivedCallsign(),
+                       m_window->frameGeometry().topLeft(), strip,
                        [this](const QString &path) {
                            startVideo(path, 1);
                            return m_app.dataPath(QStringLiteral("VideoCapture.bmp"));
-                       });
+                       },
+                       loadStill);
         net::pumpEvents();
         rx->hide();
     } else {
@@ -102,20 +120,17 @@ QSize StationLink::showItem(QString *itemPath, const QString &kind)
     if (plan == ItemDisplay::Video) {
         startVideo(*itemPath, 1);
         *itemPath = m_app.dataPath(QStringLiteral("VideoCapture.bmp"));
-    } else if (plan == ItemDisplay::Convert) {
-        if (ConvertToTempJpg(m_app, *itemPath))
-            *itemPath = m_app.dataPath(QStringLiteral("Temp.jpg"));
     }
-    const QImage picture = LoadPictureAnyFormat(*itemPath);
-    const QRectF fit = FitPicture(picture.width(), picture.height(), panes::kPaneWidth, panes::kPaneHeight);
+    const QImage picture = loadStill(itemPath, plan == ItemDisplay::Convert);
+    const QRectF fit = FitPicture(still.size.width(), still.size.height(), panes::kPaneWidth, panes::kPaneHeight);
     // The item itself, not the still or conversion shown for it.
     m_app.setRxItemPath(receivedItem);
-    if (plan == ItemDisplay::Animated)
+    if (plan == ItemDisplay::Animated && !picture.isNull())
         rx->showAnimation(*itemPath, fit);
     else
         rx->showPicture(picture, fit, m_app.CurrentTab != 4);
     net::pumpEvents();
-    return picture.isNull() ? QSize() : picture.size();
+    return still.size.isValid() ? still.size : QSize();
 }
 
 void StationLink::showReceivedCaptions(const QString &senderLine, const QString &caption)

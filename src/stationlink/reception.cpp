@@ -78,6 +78,21 @@ QSize MeasurePicture(const QString &path)
     return img.isNull() ? QSize() : img.size();
 }
 
+PreparedStill PrepareStill(const QString &path, const QString &converted, bool convert, QSize box)
+{
+    PreparedStill p{path, {}, {}};
+    if (convert && ConvertPictureFile(path, converted))
+        p.path = converted;
+    const QImage picture = LoadPictureAnyFormat(p.path);
+    if (picture.isNull())
+        return p;
+    p.size = picture.size();
+    p.picture = picture.width() > box.width() || picture.height() > box.height()
+                    ? picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                    : picture;
+    return p;
+}
+
 QString ArchiveReceivedItem(AppState &app, const ReceptionInfo &info, const QString &kind,
                             const std::function<bool(const QString &)> &remove,
                             const std::function<void()> &pump, int *pruned,

@@ -10,6 +10,7 @@
 // A text message: StoreTextMessage, show it, speak it, PostRxOkReport.
 
 #include <QDateTime>
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -56,6 +57,19 @@ ItemDisplay PlanItemDisplay(const QString &itemPath);
 
 // The picture's size in pixels; an empty size when it cannot be loaded.
 QSize MeasurePicture(const QString &path);
+
+// A received still made ready to show: the item converted into `converted`
+// first when `convert` (a PNG, BMP or JPEG 2000 item; `path` is then the
+// conversion), decoded, and scaled down to fit `box` when it is larger.
+// `size` is the decoded picture's own size, empty when it cannot be shown
+// (no picture, or one refused from its header). Touches no window: it runs
+// on the picture thread.
+struct PreparedStill {
+    QString path;
+    QImage picture;
+    QSize size;
+};
+PreparedStill PrepareStill(const QString &path, const QString &converted, bool convert, QSize box);
 
 // Copies image1 (with its trailer) into the archive folder when archiving is
 // on and the folder exists, then prunes the folder to its limit. `remove`

@@ -25,26 +25,26 @@ RxSmallWindow::RxSmallWindow(QWidget *parent)
     m_picture->setBackColor(QColor(64, 64, 64));
 }
 
-void RxSmallWindow::Start(const AppState &app, QString *itemPath, const QString &callsign, const QPoint &topLeft,
-                          const QRect &keepClear, const std::function<QString(const QString &)> &playVideo)
+void RxSmallWindow::Start(QString *itemPath, double guiScale, const QString &callsign, const QPoint &topLeft,
+                          const QRect &keepClear, const std::function<QString(const QString &)> &playVideo,
+                          const std::function<QImage(QString *path, bool convert)> &loadStill)
 {
     // The frame adds its title bar outside the client area here, so the
     // drawing area is the client and the caption height does not count.
     QSize client;
     const int captionHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    panes::SmallRxWindowSize(app.settings.GuiScale, captionHeight, &client);
+    panes::SmallRxWindowSize(guiScale, captionHeight, &client);
     resize(client);
 
     m_picture->LoadFile(QString());
     const QString kind = GetFileKind(*itemPath);
-    if (IsVideoKind(kind)) {
-        if (playVideo)
-            *itemPath = playVideo(*itemPath);
-    } else if (kind == QLatin1String("bmp") || kind == QLatin1String("jp2") || kind == QLatin1String("png")) {
-        if (ConvertToTempJpg(app, *itemPath))
-            *itemPath = app.dataPath(QStringLiteral("Temp.jpg"));
-    }
-    m_picture->LoadFile(*itemPath);
+    const bool convert = kind == QLatin1String("bmp") || kind == QLatin1String("jp2") || kind == QLatin1String("png");
+    if (IsVideoKind(kind) && playVideo)
+        *itemPath = playVideo(*itemPath);
+    if (kind == QLatin1String("gif") || !loadStill)
+        m_picture->LoadFile(*itemPath);
+    else
+        m_picture->ShowImage(loadStill(itemPath, convert));
     const int fw = m_picture->FrameWidth(0), fh = m_picture->FrameHeight(0);
     const QRectF fit = FitPicture(fw, fh, client.width(), client.height());
     if (!fit.isEmpty())

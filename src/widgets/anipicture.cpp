@@ -1,10 +1,25 @@
 #include "anipicture.h"
 
+#include "services/pictures.h"
+
+#include <QFile>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPaintEvent>
 #include <QPainter>
+
+namespace {
+
+// A JPEG that repeats its scans would hold the window for minutes in the
+// decoder: it is refused from its markers, as every picture loader does.
+bool tooManyScans(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && ReadJpegFacts(&file).scans > kJpegMaxScans;
+}
+
+} // namespace
 
 AniPicture::AniPicture(QWidget *parent) : QWidget(parent)
 {
@@ -21,7 +36,7 @@ bool AniPicture::LoadFile(const QString &path)
     m_path = path;
     m_first = QImage();
     m_current = QImage();
-    if (!path.isEmpty()) {
+    if (!path.isEmpty() && !tooManyScans(path)) {
         QImageReader reader(path);
         reader.setDecideFormatFromContent(true);
         reader.setAutoTransform(true);
@@ -38,6 +53,16 @@ bool AniPicture::LoadFile(const QString &path)
     m_current = m_first;
     update();
     return !m_first.isNull();
+}
+
+void AniPicture::ShowImage(const QImage &picture)
+{
+    delete m_movie;
+    m_movie = nullptr;
+    m_path.clear();
+    m_first = picture;
+    m_current = picture;
+    update();
 }
 
 void AniPicture::Play()

@@ -1,7 +1,7 @@
 #pragma once
 // Picture control: loads a picture file, shows it stretched to its own size,
 // plays an animated GIF and reports the size of the first frame (0 x 0 when
-// the file cannot be read). Only the part that is on screen is drawn, so a
+// the file cannot be read, or is a JPEG of more scans than pictures have). Only the part that is on screen is drawn, so a
 // control far larger than the window costs no memory.
 
 #include <QImage>
@@ -19,6 +19,8 @@ public:
     // Loads the file; the empty text clears the control. Returns false when
     // the file could not be read (the frame size is then 0).
     bool LoadFile(const QString &path);
+    // Shows a picture decoded elsewhere, as a still (no file).
+    void ShowImage(const QImage &picture);
     // Starts the animation of an animated file.
     void Play();
     int FrameWidth(int frame = 0) const;

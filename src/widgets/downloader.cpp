@@ -3,6 +3,7 @@
 #include "services/appstate.h"
 
 #include <QDebug>
+#include <QSaveFile>
 #include <QPointer>
 #include <QTimer>
 
@@ -58,8 +59,15 @@ void KeyedDownloader::retire(const QString &key)
     m_reads.erase(it);
     QPointer<KeyedDownloader> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->m_retired.clear();
+        if (!self)
+            return;
+        // A read whose PictureReady still runs keeps what it holds.
+        std::erase_if(self->m_retired, [&](const std::unique_ptr<net::HttpRequest> &r) {
+            for (const auto &[key, ready] : self->m_ready)
+                if (ready.request == r.get())
+                    return false;
+            return true;
+        });
     });
 }
 
@@ -127,8 +135,8 @@ void KeyedDownloader::DownloadFile(const QString &picture_url, int CacheMode, co
     };
     Read read;
     read.serial = serial;
-    read.request = std::make_unique<net::HttpRequest>(picture_url, QStringLiteral("Talvo"), m_limits,
-                                                      done, progress);
+    read.request = std::make_unique<net::HttpRequest>(picture_url, QStringLiteral("Talvo"), m_limits, done,
+                                                      progress, m_fileOf ? m_fileOf(Key) : QString());
     m_reads[Key] = std::move(read);
 }
 
@@ -137,23 +145,47 @@ void KeyedDownloader::complete(const QString &key, quint64 serial, const net::Ht
     auto it = m_reads.find(key);
     if (it == m_reads.end() || it->second.serial != serial)
         return; // a read that was replaced or cancelled
+    // Kept alive through the handlers: a read into a file holds what arrived.
+    net::HttpRequest *const request = it->second.request.get();
     retire(key);
     m_taken.erase(key);
-    if (!result.ok || result.body.size() < MinimumBytes) {
+    const qint64 size = result.body.isEmpty() ? result.bytes : result.body.size();
+    if (!result.ok || size < MinimumBytes) {
         RemovePendingKey(key);
         emit noImage(key);
         return;
     }
-    if (m_totalCap > 0 && totalBytes() + result.body.size() > m_totalCap) {
+    if (m_totalCap > 0 && totalBytes() + size > m_totalCap) {
         qWarning().noquote() << "Read dropped: the reads together passed" << m_totalCap << "bytes:" << key;
         RemovePendingKey(key);
         emit noImage(key);
         return;
     }
-    m_taken[key] = result.body.size();
-    m_state.DownloadData = result.body;
+    m_taken[key] = size;
+    const bool toFile = result.body.isEmpty();
+    if (toFile)
+        m_ready[key] = Ready{request, size};
+    else
+        m_state.DownloadData = result.body;
     emit PictureReady(key);
+    if (toFile)
+        m_ready.erase(key);
     // A handler that started a new read under the same key keeps it pending.
     if (m_reads.find(key) == m_reads.end())
         RemovePendingKey(key);
+}
+
+qint64 KeyedDownloader::readyBytes(const QString &key) const
+{
+    const auto it = m_ready.find(key);
+    return it == m_ready.end() ? 0 : it->second.bytes;
+}
+
+std::unique_ptr<QSaveFile> KeyedDownloader::takeReadyFile(const QString &key)
+{
+    const auto it = m_ready.find(key);
+    if (it == m_ready.end())
+        return nullptr;
+    net::HttpRequest *request = std::exchange(it->second.request, nullptr);
+    return request ? request->takeFile() : nullptr;
 }

@@ -1,19 +1,24 @@
 #pragma once
 // The keyed downloader: many HTTP reads at once, each under a key its host
 // chooses, reported back by key on the user-interface thread. The bytes of a
-// finished read are in AppState::DownloadData while PictureReady runs; a read
-// that fails or brings fewer than 1200 bytes is reported by noImage.
+// finished read are in AppState::DownloadData while PictureReady runs, or,
+// for a host that names a file for each key (setFiles), in a temporary file
+// beside that file, which the handler may take (takeReadyFile) and commit in
+// its place; a read that fails or brings fewer than 1200 bytes is reported
+// by noImage.
 // Only http and https addresses are read, with time-outs and a size cap.
 
 #include "services/net.h"
 
 #include <QObject>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 class AppState;
+class QSaveFile;
 
 class KeyedDownloader : public QObject {
     Q_OBJECT
@@ -46,6 +51,18 @@ public:
     void setTotalCap(qint64 bytes) { m_totalCap = bytes; }
     qint64 totalBytes() const;
 
+    // Reads whose key names a file (a non-empty path) go to that file as
+    // they arrive, so memory holds buffers, not the files. While PictureReady
+    // runs for such a key, readyBytes() gives the size of what arrived and
+    // takeReadyFile() the open temporary file, for CommitWholeFile to put in
+    // the file's place (it syncs to disk: the taker may do that away from
+    // the window's thread). Not taken, it is dropped, and the file keeps
+    // what it held.
+    void setFiles(std::function<QString(const QString &key)> fileOf) { m_fileOf = std::move(fileOf); }
+    bool hasReadyFile(const QString &key) const { return m_ready.count(key) > 0; }
+    qint64 readyBytes(const QString &key) const;
+    std::unique_ptr<QSaveFile> takeReadyFile(const QString &key);
+
 signals:
     void PictureReady(const QString &id);
     void noImage(const QString &id);
@@ -71,4 +88,10 @@ private:
     quint64 m_serial = 0;
     qint64 m_totalCap = 0;
     std::map<QString, qint64> m_taken;  // bytes of each key's last read
+    std::function<QString(const QString &)> m_fileOf;
+    struct Ready {
+        net::HttpRequest *request = nullptr;
+        qint64 bytes = 0;
+    };
+    std::map<QString, Ready> m_ready;   // file reads whose PictureReady runs
 };

@@ -67,7 +67,8 @@ private slots:
         QCOMPARE(board->parentWidget(), w.picDS);
         QVERIFY(board->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(board->downloader().PendingKeys().isEmpty(), 120000);
-        QVERIFY(board->tiles().tile(1).image->hasPicture());
+        // Decoded on the picture thread, then shown.
+        QTRY_VERIFY_WITH_TIMEOUT(board->tiles().tile(1).image->hasPicture(), 60000);
 
         // Menu 7, row 0, with the tile as the opener's value: the site's last 30.
         QVERIFY(w.popupMenus()->tables().press(7, 0, QString(), 1));
@@ -76,7 +77,7 @@ private slots:
         QCOMPARE(last->parentWidget(), w.picDS);
         QVERIFY(last->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(last->downloader().PendingKeys().isEmpty(), 120000);
-        QVERIFY(last->tiles().tile(30).image->hasPicture());
+        QTRY_VERIFY_WITH_TIMEOUT(last->tiles().tile(30).image->hasPicture(), 60000);
 
         // Another page closes the board; the one-site board stays.
         w.lblTab_Click(1);

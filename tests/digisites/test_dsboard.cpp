@@ -1,3 +1,4 @@
+#include "testpictures.h"
 #include "testservers.h"
 
 #include "digisites/boardlogic.h"
@@ -53,15 +54,25 @@ QByteArray png(int w, int h, QColor c)
     return out;
 }
 
-// A small JPEG whose frame header claims w x h pixels.
-QByteArray jpegClaiming(int w, int h)
+// A small PNG whose header claims w x h pixels.
+QByteArray pngClaiming(int w, int h)
 {
-    QByteArray bytes = jpeg(64, 48, Qt::darkRed);
-    const int sof = bytes.indexOf("\xff\xc0");
-    bytes[sof + 5] = char(h >> 8);
-    bytes[sof + 6] = char(h & 0xff);
-    bytes[sof + 7] = char(w >> 8);
-    bytes[sof + 8] = char(w & 0xff);
+    QByteArray bytes = png(64, 48, Qt::darkBlue);
+    // IHDR's width and height follow the signature and the chunk's length
+    // and type; its CRC (over type and data) follows its 13 bytes of data.
+    for (int i = 0; i < 4; ++i) {
+        bytes[16 + i] = char(quint32(w) >> (24 - 8 * i));
+        bytes[20 + i] = char(quint32(h) >> (24 - 8 * i));
+    }
+    quint32 crc = 0xFFFFFFFFu;
+    for (int i = 12; i < 29; ++i) {
+        crc ^= quint8(bytes[i]);
+        for (int b = 0; b < 8; ++b)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc = ~crc;
+    for (int i = 0; i < 4; ++i)
+        bytes[29 + i] = char(crc >> (24 - 8 * i));
     return bytes;
 }
 
@@ -145,9 +156,15 @@ class TestDSBoard : public QObject {
         f.open(QIODevice::ReadOnly);
         return f.readAll().count('\n');
     }
-    void settle(KeyedDownloader &dl)
+    // Every read done and every picture read on the picture thread shown.
+    void settle(KeyedDownloader &dl, const TileGrid &tiles)
     {
         QTRY_VERIFY_WITH_TIMEOUT(dl.PendingKeys().isEmpty(), 20000);
+        decoded(tiles);
+    }
+    void decoded(const TileGrid &tiles)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(tiles.decodesPending() == 0, 60000);
         QTest::qWait(50);
     }
 
@@ -187,7 +204,7 @@ private slots:
         DSBoard board(st, r.host(st), &pane);
         board.Form_Load();
         pane.show();
-        settle(board.downloader());
+        settle(board.downloader(), board.tiles());
 
         QCOMPARE(board.size(), QSize(685, 560));
         for (int k = 1; k <= 30; ++k)
@@ -319,6 +336,7 @@ private slots:
         board.ucDsDnLoad_PictureReady(QStringLiteral("1"));
         st.DownloadData = blue;
         board.ucDsDnLoad_PictureReady(QStringLiteral("2"));
+        decoded(board.tiles());
         const QImage one = board.tiles().tile(1).image->picture().toImage();
         const QImage two = board.tiles().tile(2).image->picture().toImage();
         QVERIFY(one.pixelColor(one.width() / 2 + 1, one.height() / 2 + 1).red() > 150);
@@ -347,37 +365,35 @@ private slots:
         QCOMPARE(board.tiles().tile(1).frameTag, QStringLiteral("404"));
         QCOMPARE(board.tiles().tile(2).frameTag, QStringLiteral("404"));
         QVERIFY(board.tiles().tile(1).file.isEmpty());
-        settle(board.downloader());
+        settle(board.downloader(), board.tiles());
         QVERIFY(!QDir(data.filePath(QStringLiteral("DS30"))).exists(QStringLiteral("image1")));
 
         // An undecodable picture: the file is kept, the tile shows no picture.
         st.DownloadData = QByteArray("\xff\xd8\xff\xe0\0\x10JFIF", 11) + QByteArray(3000, '\x55');
         board.ucDsDnLoad_PictureReady(QStringLiteral("4"));
+        decoded(board.tiles());
         QVERIFY(board.tiles().tile(4).image->isVisibleTo(&board));
         QVERIFY(!board.tiles().tile(4).image->hasPicture());
         QCOMPARE(QFileInfo(board.tiles().tile(4).file).size(), 3011);
     }
 
-    // The caps of a tile and of a board: a tile beyond one shows the
-    // not-found picture and leaves no file; the other tiles go on.
-    void tilesBeyondTheCapsShowNotFound()
+    // What a board shows and refuses: camera photos up to 48 megapixels
+    // show, scaled to their tiles; what no camera makes shows the not-found
+    // picture and leaves no file; the other tiles go on. Served by the test
+    // web server, read as the board reads them.
+    void tilesShownAndRefused()
     {
-        QTemporaryDir data;
-        AppState st;
-        st.DataFolder = data.path();
-        Recorder r;
-        QWidget pane;
-        DSBoard board(st, r.host(st), &pane);
-        board.Form_Load();
-        QCOMPARE(board.downloader().limits().maxBytes, kTileMaxBytes);
         struct Case {
             const char *what;
             QByteArray bytes;
             bool shown;
         };
         const Case cases[] = {
-            {"a JPEG claiming 6000 x 4000 pixels", jpegClaiming(6000, 4000), true},
-            {"a JPEG claiming 6000 x 4200 pixels", jpegClaiming(6000, 4200), false},
+            {"a 48-megapixel camera JPEG", testpictures::cameraJpeg(8000, 6000, 75), true},
+            {"an ordinary progressive JPEG", testpictures::progressiveJpeg(1600, 1200), true},
+            {"a JPEG claiming 60000 x 60000 pixels", testpictures::jpegClaiming(60000, 60000), false},
+            {"a JPEG whose last scan is repeated 1000 times", testpictures::scanRepeatingJpeg(6000, 4000, 1000), false},
+            {"a PNG claiming 6000 x 4200 pixels", pngClaiming(6000, 4200), false},
             {"a GIF of as many frames as allowed", animatedGif(8, 8, kGifMaxFrames), true},
             {"a GIF of one frame more", animatedGif(8, 8, kGifMaxFrames + 1), false},
             // 2000 x 2000 frames keep 48 MB while they play: one board holds
@@ -386,11 +402,28 @@ private slots:
             {"a second large animation", animatedGif(2000, 2000, 2), false},
             {"a picture after them", png(80, 60, Qt::green), true},
         };
+        Recorder r;
         int k = 0;
         for (const Case &c : cases) {
             ++k;
-            st.DownloadData = c.bytes;
-            board.ucDsDnLoad_PictureReady(QString::number(k));
+            const QString name = QStringLiteral("QT%1AB").arg(k, 2, 10, QLatin1Char('0'));
+            QVERIFY2(c.bytes.size() > 1200, c.what);  // above the downloader's minimum
+            srv.writeFile(name + QStringLiteral("/image1"), c.bytes);
+            r.boxes << name;
+            r.sites << row(name, name);
+        }
+        QTemporaryDir data;
+        AppState st;
+        st.DataFolder = data.path();
+        QWidget pane;
+        pane.resize(685, 560);
+        DSBoard board(st, r.host(st), &pane);
+        board.Form_Load();
+        QCOMPARE(board.downloader().limits().maxBytes, kTileMaxBytes);
+        settle(board.downloader(), board.tiles());
+        k = 0;
+        for (const Case &c : cases) {
+            ++k;
             const Tile &t = board.tiles().tile(k);
             const QString file = data.filePath(QStringLiteral("DS30/image%1").arg(k));
             QVERIFY2((t.frameTag == QStringLiteral("404")) != c.shown, c.what);
@@ -399,15 +432,22 @@ private slots:
             if (c.shown)
                 QVERIFY2(t.ani->isVisibleTo(&board) || t.image->hasPicture(), c.what);
         }
-        QVERIFY(board.tiles().tile(3).ani->isVisibleTo(&board));
-        QVERIFY(board.tiles().tile(7).image->hasPicture());
+        // The photo is kept at its tile's size, not at its own.
+        QVERIFY(board.tiles().tile(1).image->picture().width() <= board.tiles().tile(1).image->width() * 2);
+        QVERIFY(board.tiles().tile(6).ani->isVisibleTo(&board));
         QCOMPARE(board.tiles().animationBytes(), qint64(3 * 4 * (8 * 8 + 2000 * 2000)));
 
-        // The next board starts without the earlier board's tile files.
-        QVERIFY(QFile::exists(data.filePath(QStringLiteral("DS30/image7"))));
+        // A site that does not answer the next time keeps the file an earlier
+        // board stored; its tile shows the not-found picture.
+        const QByteArray photo = srv.readFile(QStringLiteral("QT02AB/image1"));
+        r.sites[1] = row(QStringLiteral("QT02AB"), QStringLiteral("gone"));
         DSBoard next(st, r.host(st), &pane);
         next.Form_Load();
-        QVERIFY(QDir(data.filePath(QStringLiteral("DS30"))).entryList(QDir::Files).isEmpty());
+        settle(next.downloader(), next.tiles());
+        QCOMPARE(next.tiles().tile(2).frameTag, QStringLiteral("404"));
+        QFile kept(data.filePath(QStringLiteral("DS30/image2")));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), photo);
     }
 
     void siteChoiceWritesTheBoxFile()
@@ -591,13 +631,13 @@ private slots:
         // The first row that begins with the name wins (QA1ABC's here).
         board.Start(QStringLiteral("QA1AB"));
         QCOMPARE(board.SiteRow(), 0);
-        settle(board.downloader());
+        settle(board.downloader(), board.tiles());
         // A lower-case row is found too.
         before = logLines();
         r.sites.removeFirst();
         board.Start(QStringLiteral("QA1AB"));
         QCOMPARE(board.SiteRow(), 0);
-        settle(board.downloader());
+        settle(board.downloader(), board.tiles());
         const QStringList asked = requests(before);
         QCOMPARE(asked.size(), 30);
         static const QRegularExpression re(QStringLiteral("^/sites/image1/QA1AB/image(\\d+)\\?d=\\d{14}$"));
@@ -634,9 +674,13 @@ private slots:
         QCOMPARE(QFileInfo(r.saveAnswer).size(), QFileInfo(data.filePath(QStringLiteral("Last30DS/image1"))).size());
 
         // Site B after site A: tile 5's old mark no longer blocks its picture.
+        // A picture that does not arrive leaves the file site A stored.
+        const qint64 stored = QFileInfo(data.filePath(QStringLiteral("Last30DS/image1"))).size();
         board.Start(QStringLiteral("QB1AB"));
-        settle(board.downloader());
+        settle(board.downloader(), board.tiles());
         QVERIFY(board.tiles().tile(5).frameTag.isEmpty());
+        QCOMPARE(board.tiles().tile(1).frameTag, QStringLiteral("404"));
+        QCOMPARE(QFileInfo(data.filePath(QStringLiteral("Last30DS/image1"))).size(), stored);
         board.imgDS30_MouseDown(5, Qt::LeftButton);
         QCOMPARE(r.viewers.last(), data.filePath(QStringLiteral("Last30DS/image5")));
     }

@@ -2,8 +2,12 @@
 #include "services/appstate.h"
 #include "services/filekind.h"
 #include "services/pictures.h"
+#include "services/picturework.h"
+#include "testpictures.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -85,6 +89,91 @@ class TestPictures : public QObject {
     QTemporaryDir dir;
 
 private Q_SLOTS:
+    // The scans are counted from the markers before anything is decoded.
+    void jpegScansCounted()
+    {
+        const QByteArray baseline = testpictures::cameraJpeg(320, 240, 85);
+        const QByteArray progressive = testpictures::progressiveJpeg(600, 400);
+        const QByteArray repeating = testpictures::scanRepeatingJpeg(6000, 4000, 1000);
+        qsizetype third = -2;
+        for (int i = 0; i < 3; ++i)
+            third = progressive.indexOf("\xff\xda", third + 2);
+        struct Case {
+            const char *what;
+            QByteArray bytes;
+            bool jpeg, progressive;
+            int minScans, maxScans;
+            int width, height;
+        };
+        // A scan's data that holds 0xFF 0x00 and restart markers is walked
+        // through; a file cut short counts what it holds.
+        const Case cases[] = {
+            {"baseline", baseline, true, false, 1, 1, 320, 240},
+            {"progressive", progressive, true, true, 6, 12, 600, 400},
+            {"cut in its third scan", progressive.left(third + 20), true, true, 3, 3, 600, 400},
+            {"last scan repeated 1000 times", repeating, true, true, kJpegMaxScans + 1, kJpegMaxScans + 1, 6000, 4000},
+            {"no JPEG", QByteArray("GIF89a") + QByteArray(100, 0), false, false, 0, 0, 0, 0},
+        };
+        for (const Case &c : cases) {
+            const JpegFacts f = ReadJpegFacts(c.bytes);
+            QVERIFY2(f.jpeg == c.jpeg && f.progressive == c.progressive, c.what);
+            QVERIFY2(f.scans >= c.minScans && f.scans <= c.maxScans, qPrintable(QStringLiteral("%1: %2 scans").arg(c.what).arg(f.scans)));
+            QVERIFY2(f.width == c.width && f.height == c.height, c.what);
+            QBuffer device;
+            device.setData(c.bytes);
+            device.open(QIODevice::ReadOnly);
+            QCOMPARE(ReadJpegFacts(&device).scans, f.scans);
+        }
+        // Every scan counted, past the limit, when asked.
+        QCOMPARE(ReadJpegFacts(repeating, 100000).scans, ReadJpegFacts(testpictures::progressiveJpeg(6000, 4000)).scans + 1000);
+        // A progressive decode keeps its coefficients: 2 bytes for each of a
+        // block's 64, over the blocks of every component.
+        const JpegFacts big = ReadJpegFacts(testpictures::progressiveJpeg(6000, 4000));
+        QVERIFY(big.coefficientBytes >= 6000ll * 4000 * 2 && big.coefficientBytes <= 6000ll * 4000 * 2 * 3);
+        QCOMPARE(ReadJpegFacts(baseline).coefficientBytes, 0);
+    }
+
+    // The scan-repeating JPEG is refused at once; ordinary ones still load.
+    void scanRepeatingJpegRefused()
+    {
+        const QByteArray repeating = testpictures::scanRepeatingJpeg(6000, 4000, 1000);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(LoadPictureBytes(repeating).isNull());
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(LoadPictureBytes(testpictures::progressiveJpeg(600, 400)).size(), QSize(600, 400));
+        QCOMPARE(LoadPictureBytes(testpictures::cameraJpeg(320, 240, 85)).size(), QSize(320, 240));
+    }
+
+    // Work on the picture thread: the event loop turns while it runs, and an
+    // owner that went first gets no answer.
+    void pictureWorkLeavesTheLoopTurning()
+    {
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+        ticker.start(10);
+        bool ranElsewhere = false;
+        RunPictureWork([&] {
+            ranElsewhere = QThread::currentThread() != qApp->thread();
+            QThread::msleep(500);
+        });
+        QVERIFY(ranElsewhere);
+        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+
+        auto *owner = new PictureWork;
+        bool answered = false;
+        owner->start([] { QThread::msleep(200); }, [&] { answered = true; });
+        QCOMPARE(owner->pending(), 1);
+        delete owner;
+        QTest::qWait(600);
+        QVERIFY(!answered);
+        PictureWork kept;
+        kept.start([] {}, [&] { answered = true; });
+        QTRY_VERIFY(answered);
+        QCOMPARE(kept.pending(), 0);
+    }
+
     void jpegQualities_data()
     {
         QTest::addColumn<int>("quality");

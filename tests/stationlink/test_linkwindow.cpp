@@ -13,14 +13,17 @@
 #include "panes/panetext.h"
 #include "panes/sendtotx.h"
 #include "services/appstate.h"
+#include "services/pictures.h"
 #include "services/sharedserver.h"
 #include "stationlink/announcement.h"
 #include "stationlink/stationlink.h"
 #include "widgets/unicontrols.h"
 #include "linktest.h"
+#include "testpictures.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -202,6 +205,66 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!a.link->Timer5->isActive(), 120000);
         QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoRxOk")).entryList(QDir::Files).isEmpty());
         QVERIFY(a.w->panes().txFrame->loadPicButton.cmd->isEnabled());
+    }
+
+    // Received pictures of every kind are decoded on the picture thread
+    // while the window's event loop turns; a JPEG that repeats its last scan
+    // is refused from its markers and takes the failure path.
+    void receivedPicturesWhileTheWindowRuns()
+    {
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        srv.makeDir(QStringLiteral("TalvoOnAir"));
+        srv.makeDir(QStringLiteral("TalvoRxOk"));
+        Station a(srv, {"QQ9QQ", "Jan Doe", "14.230", "", {}, {}, {}}, nullptr);
+        Station b(srv, {"QB2BB", "Bob", "14.230", "qb/", {}, {}, {}}, nullptr);
+        b.link->ListOnAir();
+        const QString announcement = BuildAnnouncement(QStringLiteral("QQ9QQ"));
+        QStringList shown;
+        connect(b.w->panes().status, &StatusPanel::statusShown, this, [&](const QString &t) { shown << t; });
+        struct Case {
+            const char *what;
+            QByteArray bytes;
+            QSize size;  // empty: refused
+        };
+        const QImage png = QImage::fromData(pictureBytes(300, 200, "PNG"));
+        const Case cases[] = {
+            {"a JPEG whose last scan is repeated 1000 times", testpictures::scanRepeatingJpeg(6000, 4000, 1000), {}},
+            {"an ordinary progressive JPEG", testpictures::progressiveJpeg(1600, 1200), {1600, 1200}},
+            {"a 48-megapixel baseline JPEG", testpictures::cameraJpeg(8000, 6000, 75), {8000, 6000}},
+            {"a PNG", pictureBytes(300, 200, "PNG"), {300, 200}},
+            {"a BMP", pictureBytes(300, 200, "BMP"), {300, 200}},
+            {"a GIF", EncodeGif(png), {300, 200}},
+            {"a JPEG 2000", EncodeJpeg2000(png), {300, 200}},
+        };
+        const QString failed = b.state.LangText.value(111);
+        for (const Case &c : cases) {
+            srv.writeFile(QStringLiteral("Talvo/image1"), c.bytes);
+            b.link->Timer1_Timer(); // the busy state ends
+            b.w->panes().rx->captionLabel()->clear();
+            shown.clear();
+            const QString caption = QStringLiteral("%1 x %2 pixels").arg(c.size.width()).arg(c.size.height());
+            auto done = [&] {
+                return c.size.isEmpty() ? shown.join(u'|').contains(failed)
+                                        : b.w->panes().rx->captionLabel()->text().contains(caption);
+            };
+            // The longest gap between the ticks of a 10 ms timer while the
+            // picture is fetched, decoded and shown.
+            QElapsedTimer tick;
+            qint64 longest = 0;
+            QTimer ticker;
+            connect(&ticker, &QTimer::timeout, this, [&] { longest = std::max(longest, tick.restart()); });
+            tick.start();
+            ticker.start(10);
+            for (QChar ch : announcement)
+                b.link->receiver().rxChar(QString(ch), false);
+            QTRY_VERIFY2_WITH_TIMEOUT(done(), c.what, 60000);
+            ticker.stop();
+            longest = std::max(longest, tick.elapsed());
+            QVERIFY2(longest < 1000, qPrintable(QStringLiteral("%1: the event loop stood still for %2 ms").arg(c.what).arg(longest)));
+            if (!c.size.isEmpty())
+                QVERIFY2(!b.w->panes().rx->lastPicture().isNull(), c.what);
+        }
     }
 
     // The receiving side driven character by character: a blocked sender is

@@ -2,7 +2,9 @@
 #include "widgets/anipicture.h"
 #include "widgets/viewer.h"
 #include "widgets/viewermath.h"
+#include "testpictures.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -63,6 +65,25 @@ private slots:
         QCOMPARE(pic.FrameHeight(0), 0);
         QVERIFY(!pic.LoadFile(QString()));
         QVERIFY(pic.FramePicture(0).isNull());
+        // A JPEG that repeats its last scan is refused from its markers, at
+        // once; an ordinary progressive one loads.
+        const QString repeating = dir.filePath(QStringLiteral("repeating.jpg"));
+        const QString progressive = dir.filePath(QStringLiteral("progressive.jpg"));
+        for (const auto &[path, bytes] : {std::pair{repeating, testpictures::scanRepeatingJpeg(6000, 4000, 1000)},
+                                          std::pair{progressive, testpictures::progressiveJpeg(64, 48)}}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!pic.LoadFile(repeating));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(pic.LoadFile(progressive));
+        QCOMPARE(pic.FrameWidth(0), 64);
+        // A picture decoded elsewhere, shown as a still.
+        pic.ShowImage(QImage(20, 10, QImage::Format_RGB32));
+        QCOMPARE(QSize(pic.FrameWidth(0), pic.FrameHeight(0)), QSize(20, 10));
     }
 
     void fit_data()
