@@ -135,6 +135,29 @@ FadingCheck checkFading(const ChannelParams &fading, double seconds)
     return c;
 }
 
+TwistCheck checkTwist(float twistDb)
+{
+    ChannelParams cp;
+    cp.twistDb = twistDb;
+    auto power = [&](double hz) {
+        Channel ch(cp);
+        const size_t n = SampleRate;
+        std::vector<float> in(n), out;
+        for (size_t i = 0; i < n; ++i)
+            in[i] = float(std::sin(2.0 * M_PI * hz * double(i) / SampleRate));
+        ch.process(in.data(), n, out);
+        double p = 0;
+        for (size_t i = n / 4; i < out.size(); ++i)  // past the filter's start
+            p += double(out[i]) * out[i];
+        return p / double(out.size() - n / 4) / 0.5;
+    };
+    const double lo = power(1000), hi = power(2000);
+    TwistCheck c;
+    c.twistDb = 10.0 * std::log10(hi / lo);
+    c.powerRatio = 0.5 * (lo + hi);
+    return c;
+}
+
 std::string announcementFor(const std::string &callsign)
 {
     std::string a = "<><><><><>**";

@@ -42,6 +42,15 @@ struct FadingCheck {
 };
 FadingCheck checkFading(const ChannelParams &fading, double seconds);
 
+// The twist of the path read back: the power of a 2000 Hz tone through a
+// channel with that twist over a 1000 Hz tone's (dB), and the two tones'
+// mean power out over in (1 when right).
+struct TwistCheck {
+    double twistDb = 0;
+    double powerRatio = 0;
+};
+TwistCheck checkTwist(float twistDb);
+
 // "<><><><><>**" and twelve times the callsign and "**".
 std::string announcementFor(const std::string &callsign);
 
