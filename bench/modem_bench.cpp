@@ -25,20 +25,6 @@ using namespace mdsp;
 
 namespace {
 
-std::string randomCallsign(std::mt19937 &rng)
-{
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    std::uniform_int_distribution<int> len(4, 8), letter(0, 25), digit(0, 9);
-    const int n = len(rng);
-    std::string call;
-    for (int i = 0; i < n; ++i)
-        call += letters[letter(rng)];
-    // At least one digit, as callsigns have.
-    std::uniform_int_distribution<int> where(1, n - 1);
-    call[size_t(where(rng))] = char('0' + digit(rng));
-    return call;
-}
-
 struct Options {
     int trials = 200;
     unsigned threads = 0;
@@ -51,32 +37,6 @@ struct Options {
     bool extras = true;                   // CPU cost and air time
     long replay = -1;                     // run this one trial alone
 };
-
-struct Outcome {
-    bool ok = false;
-    std::string call, got;
-};
-
-Outcome trial(Mode mode, float snr, unsigned seed, Fading fading, float twistDb)
-{
-    std::mt19937 rng(seed);
-    Outcome o;
-    o.call = randomCallsign(rng);
-    std::uniform_real_distribution<float> offset(-50.0f, 50.0f), ppm(-200.0f, 200.0f);
-    const Transmission t = transmit(mode, announcementFor(o.call));
-    ChannelParams cp;
-    cp.snrDb = snr;
-    cp.offsetHz = offset(rng);
-    cp.clockPpm = ppm(rng);
-    cp.signalPower = float(t.signalPower);
-    cp.seed = seed * 7919u + 1;
-    applyFading(cp, fading);
-    cp.twistDb = twistDb;
-    o.got = receive(mode, t.audio, cp);
-    const auto toks = callTokens(o.got);
-    o.ok = std::find(toks.begin(), toks.end(), o.call) != toks.end();
-    return o;
-}
 
 unsigned trialSeed(int i, float snr, Mode mode, Fading fading)
 {
@@ -119,7 +79,7 @@ void sweep(Mode mode, const Options &o)
             pool.emplace_back([&] {
                 for (int i = next++; i < o.trials; i = next++) {
                     const unsigned seed = trialSeed(i, snr, mode, o.fading);
-                    const Outcome r = trial(mode, snr, seed, o.fading, o.twistDb);
+                    const AnnouncementTrial r = announcementTrial(mode, snr, seed, o.fading, o.twistDb);
                     if (r.ok) {
                         ++ok;
                     } else if (o.showLost) {
@@ -207,14 +167,10 @@ int main(int argc, char **argv)
     }
     if (o.replay >= 0) {
         // The trial's draw, to copy into a test case.
-        std::mt19937 rng(unsigned(o.replay));
-        const std::string call = randomCallsign(rng);
-        std::uniform_real_distribution<float> offset(-50.0f, 50.0f), ppm(-200.0f, 200.0f);
-        const float off = offset(rng);
-        const float clk = ppm(rng);
-        std::printf("call %s, offset %.9g Hz, clock %.9g ppm, channel seed %u\n", call.c_str(), double(off),
-                    double(clk), unsigned(o.replay) * 7919u + 1);
-        const Outcome r = trial(o.modes.front(), o.from, unsigned(o.replay), o.fading, o.twistDb);
+        const AnnouncementTrial r = announcementTrial(o.modes.front(), o.from, unsigned(o.replay), o.fading,
+                                                      o.twistDb);
+        std::printf("call %s, offset %.9g Hz, clock %.9g ppm, channel seed %u\n", r.call.c_str(),
+                    double(r.offsetHz), double(r.clockPpm), r.channelSeed);
         std::printf("%s %s\n", r.ok ? "decoded" : "lost", r.call.c_str());
         std::printf("got \"%s\"\n", r.got.c_str());
         return r.ok ? 0 : 1;

@@ -166,6 +166,44 @@ std::string announcementFor(const std::string &callsign)
     return a;
 }
 
+std::string randomCallsign(std::mt19937 &rng)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::uniform_int_distribution<int> len(4, 8), letter(0, 25), digit(0, 9);
+    const int n = len(rng);
+    std::string call;
+    for (int i = 0; i < n; ++i)
+        call += letters[letter(rng)];
+    // At least one digit, as callsigns have.
+    std::uniform_int_distribution<int> where(1, n - 1);
+    call[size_t(where(rng))] = char('0' + digit(rng));
+    return call;
+}
+
+AnnouncementTrial announcementTrial(Mode mode, float snrDb, unsigned seed, Fading fading, float twistDb)
+{
+    std::mt19937 rng(seed);
+    AnnouncementTrial o;
+    o.call = randomCallsign(rng);
+    std::uniform_real_distribution<float> offset(-50.0f, 50.0f), ppm(-200.0f, 200.0f);
+    o.offsetHz = offset(rng);
+    o.clockPpm = ppm(rng);
+    o.channelSeed = seed * 7919u + 1;
+    const Transmission t = transmit(mode, announcementFor(o.call));
+    ChannelParams cp;
+    cp.snrDb = snrDb;
+    cp.offsetHz = o.offsetHz;
+    cp.clockPpm = o.clockPpm;
+    cp.signalPower = float(t.signalPower);
+    cp.seed = o.channelSeed;
+    applyFading(cp, fading);
+    cp.twistDb = twistDb;
+    o.got = receive(mode, t.audio, cp);
+    const auto toks = callTokens(o.got);
+    o.ok = std::find(toks.begin(), toks.end(), o.call) != toks.end();
+    return o;
+}
+
 std::vector<std::string> callTokens(const std::string &s)
 {
     std::vector<std::string> out;
