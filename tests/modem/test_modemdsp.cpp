@@ -153,6 +153,27 @@ void TestModemDsp::strongSignalKept_data()
     QTest::newRow("GMSK 20 dB two paths, squelch shut")
         << int(Mode::Gmsk) << "LNN3" << 20.0f << -43.9004402f << -101.619354f << int(Fading::Poor)
         << 0.0f << 958296907u;
+    // The upper tone 6 dB louder than the lower: decisions are clear-cut
+    // across the symbol transition too, and the symbol timing settled on
+    // that second, lower hump of its profile, half a symbol off.
+    QTest::newRow("FSK-W 20 dB, twist 6 dB, timing half a symbol off")
+        << int(Mode::FskW) << "CVJK0Z" << 20.0f << 23.2788467f << -52.059494f << int(Fading::None) << 6.0f
+        << 150310540u;
+    // Two paths 0.5 ms apart fade one tone deep below the other for
+    // seconds: the timing found the wrong hump, and decisions that compare
+    // the two tones as equals read the weak one's noise.
+    QTest::newRow("FSK-W 20 dB good path, one tone faded")
+        << int(Mode::FskW) << "QJMEZX1" << 20.0f << -42.3698654f << 183.299103f << int(Fading::Good) << 0.0f
+        << 1900922112u;
+    // Flutter (10 Hz Doppler): the phase moves on faster than a reference
+    // averaged over ten symbols (GMSK) or over five of each tone (FSK-W)
+    // follows.
+    QTest::newRow("GMSK 20 dB flutter, reference too slow")
+        << int(Mode::Gmsk) << "YN9CZHDW" << 20.0f << -42.2671089f << -46.3141022f << int(Fading::Flutter)
+        << 0.0f << 2828999984u;
+    QTest::newRow("FSK-W 20 dB flutter, references too slow")
+        << int(Mode::FskW) << "LV3JQXLX" << 20.0f << 30.9188995f << -146.560059f << int(Fading::Flutter)
+        << 0.0f << 2836926903u;
 }
 
 void TestModemDsp::strongSignalKept()
@@ -192,6 +213,14 @@ void TestModemDsp::keptOverManyDraws_data()
     QTest::addColumn<float>("twist");
     QTest::addColumn<int>("trials");
     QTest::addColumn<int>("maxLost");
+    QTest::newRow("FSK-W 20 dB, twist 6 dB") << int(Mode::FskW) << 20.0f << int(Fading::None) << 6.0f << 40 << 0;
+    QTest::newRow("FSK-W 20 dB, twist -10 dB")
+        << int(Mode::FskW) << 20.0f << int(Fading::None) << -10.0f << 40 << 0;
+    QTest::newRow("FSK-W 20 dB good path") << int(Mode::FskW) << 20.0f << int(Fading::Good) << 0.0f << 40 << 0;
+    // Flutter still loses one now and then; a reference too slow lost a
+    // third (GMSK) to two thirds (FSK-W).
+    QTest::newRow("GMSK 20 dB flutter") << int(Mode::Gmsk) << 20.0f << int(Fading::Flutter) << 0.0f << 40 << 3;
+    QTest::newRow("FSK-W 20 dB flutter") << int(Mode::FskW) << 20.0f << int(Fading::Flutter) << 0.0f << 40 << 3;
 }
 
 void TestModemDsp::keptOverManyDraws()
