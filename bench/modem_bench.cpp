@@ -1,7 +1,6 @@
 // Modem benchmark: decoding success of announcements against S/N for both
 // modes (with additive noise, on an HF fading path, with a tone twist), the
-// receiver's CPU
-// cost, and the air time of the longest announcement. Prints a table;
+// receiver's CPU cost, and the air time of the longest announcement. Prints a table;
 // "--trials N" sets trials per point (200), "--quick" runs 40 trials per
 // point; see the usage text for the rest.
 
