@@ -1,6 +1,6 @@
 // Modem benchmark: decoding success of announcements against S/N for both
-// modes (with additive noise, or on an HF fading path), the receiver's CPU
-// cost, and the air time of the longest announcement. Prints a table;
+// modes (with additive noise, on an HF fading path, with a tone twist), the
+// receiver's CPU cost, and the air time of the longest announcement. Prints a table;
 // "--trials N" sets trials per point (200), "--quick" runs 40 trials per
 // point; see the usage text for the rest.
 
@@ -25,56 +25,18 @@ using namespace mdsp;
 
 namespace {
 
-std::string randomCallsign(std::mt19937 &rng)
-{
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    std::uniform_int_distribution<int> len(4, 8), letter(0, 25), digit(0, 9);
-    const int n = len(rng);
-    std::string call;
-    for (int i = 0; i < n; ++i)
-        call += letters[letter(rng)];
-    // At least one digit, as callsigns have.
-    std::uniform_int_distribution<int> where(1, n - 1);
-    call[size_t(where(rng))] = char('0' + digit(rng));
-    return call;
-}
-
 struct Options {
     int trials = 200;
     unsigned threads = 0;
     std::vector<Mode> modes{Mode::Gmsk, Mode::FskW};
     Fading fading = Fading::None;
+    float twistDb = 0;                    // tone twist of the path
     float from = 10, to = -12, step = 1;  // S/N sweep, from high to low
     bool full = false;                    // go on below 5 % success
     bool showLost = false;                // print the seed of each lost trial
     bool extras = true;                   // CPU cost and air time
     long replay = -1;                     // run this one trial alone
 };
-
-struct Outcome {
-    bool ok = false;
-    std::string call, got;
-};
-
-Outcome trial(Mode mode, float snr, unsigned seed, Fading fading)
-{
-    std::mt19937 rng(seed);
-    Outcome o;
-    o.call = randomCallsign(rng);
-    std::uniform_real_distribution<float> offset(-50.0f, 50.0f), ppm(-200.0f, 200.0f);
-    const Transmission t = transmit(mode, announcementFor(o.call));
-    ChannelParams cp;
-    cp.snrDb = snr;
-    cp.offsetHz = offset(rng);
-    cp.clockPpm = ppm(rng);
-    cp.signalPower = float(t.signalPower);
-    cp.seed = seed * 7919u + 1;
-    applyFading(cp, fading);
-    o.got = receive(mode, t.audio, cp);
-    const auto toks = callTokens(o.got);
-    o.ok = std::find(toks.begin(), toks.end(), o.call) != toks.end();
-    return o;
-}
 
 unsigned trialSeed(int i, float snr, Mode mode, Fading fading)
 {
@@ -102,7 +64,8 @@ float pointOf(const std::vector<std::pair<float, double>> &rates, double share)
 
 void sweep(Mode mode, const Options &o)
 {
-    std::printf("%s, fading %s\n  S/N (2500 Hz)  success   lost\n", modeName(mode), fadingName(o.fading));
+    std::printf("%s, fading %s, twist %+g dB\n  S/N (2500 Hz)  success   lost\n", modeName(mode),
+                fadingName(o.fading), double(o.twistDb));
     std::vector<std::pair<float, double>> rates;
     // Downwards (stopping below 5 % success unless --full), or upwards when
     // the range is given from low to high.
@@ -116,7 +79,7 @@ void sweep(Mode mode, const Options &o)
             pool.emplace_back([&] {
                 for (int i = next++; i < o.trials; i = next++) {
                     const unsigned seed = trialSeed(i, snr, mode, o.fading);
-                    const Outcome r = trial(mode, snr, seed, o.fading);
+                    const AnnouncementTrial r = announcementTrial(mode, snr, seed, o.fading, o.twistDb);
                     if (r.ok) {
                         ++ok;
                     } else if (o.showLost) {
@@ -176,9 +139,12 @@ int main(int argc, char **argv)
             o.modes = {modeFromName(argv[++i])};
         else if (a == "--fading" && more) {
             const std::string f = argv[++i];
-            for (Fading k : {Fading::None, Fading::Moderate, Fading::Poor, Fading::PoorFlat})
+            for (Fading k : {Fading::None, Fading::Moderate, Fading::Poor, Fading::PoorFlat, Fading::Good,
+                             Fading::Flutter})
                 if (f == fadingName(k))
                     o.fading = k;
+        } else if (a == "--twist" && more) {
+            o.twistDb = float(std::atof(argv[++i]));
         } else if (a == "--snr" && more) {
             // "from:to[:step]", e.g. "20:-1" or "0:-6:0.5"
             std::sscanf(argv[++i], "%f:%f:%f", &o.from, &o.to, &o.step);
@@ -194,21 +160,17 @@ int main(int argc, char **argv)
         else {
             std::fprintf(stderr,
                          "usage: modem_bench [--trials N | --quick] [--threads N] [--mode GMSK|FSK-W]\n"
-                         "                   [--fading none|moderate|poor|poor-flat] [--snr from:to[:step]]\n"
-                         "                   [--full] [--lost] [--no-extras] [--replay SEED]\n");
+                         "                   [--fading none|moderate|poor|poor-flat|good|flutter]\n"
+                         "                   [--twist dB] [--snr from:to[:step]] [--full] [--lost] [--no-extras] [--replay SEED]\n");
             return 2;
         }
     }
     if (o.replay >= 0) {
         // The trial's draw, to copy into a test case.
-        std::mt19937 rng(unsigned(o.replay));
-        const std::string call = randomCallsign(rng);
-        std::uniform_real_distribution<float> offset(-50.0f, 50.0f), ppm(-200.0f, 200.0f);
-        const float off = offset(rng);
-        const float clk = ppm(rng);
-        std::printf("call %s, offset %.9g Hz, clock %.9g ppm, channel seed %u\n", call.c_str(), double(off),
-                    double(clk), unsigned(o.replay) * 7919u + 1);
-        const Outcome r = trial(o.modes.front(), o.from, unsigned(o.replay), o.fading);
+        const AnnouncementTrial r = announcementTrial(o.modes.front(), o.from, unsigned(o.replay), o.fading,
+                                                      o.twistDb);
+        std::printf("call %s, offset %.9g Hz, clock %.9g ppm, channel seed %u\n", r.call.c_str(),
+                    double(r.offsetHz), double(r.clockPpm), r.channelSeed);
         std::printf("%s %s\n", r.ok ? "decoded" : "lost", r.call.c_str());
         std::printf("got \"%s\"\n", r.got.c_str());
         return r.ok ? 0 : 1;
@@ -227,6 +189,11 @@ int main(int argc, char **argv)
                     "  mean power out / in %.3f, Doppler spread from the envelope %.2f Hz\n",
                     fadingName(o.fading), double(cp.pathDelayMs), double(cp.dopplerSpreadHz),
                     c.powerRatio, c.spreadHz);
+    }
+    if (o.twistDb != 0) {
+        const TwistCheck c = checkTwist(o.twistDb);
+        std::printf("tone twist %+g dB: measured 2000 Hz over 1000 Hz %+.2f dB, their mean power out / in %.3f\n",
+                    double(o.twistDb), c.twistDb, c.powerRatio);
     }
     std::printf("\n");
     for (Mode mode : o.modes)

@@ -16,7 +16,22 @@ struct Channel::Hilbert {
 
 namespace {
 constexpr int GainStep = SampleRate / 100;  // audio samples per value of the fading process
+constexpr int TwistTaps = 65;
+
+// Amplitude of the twist at a frequency, before scaling to the two tones'
+// mean power.
+double twistShape(double twistDb, double hz)
+{
+    return std::pow(10.0, twistDb * (hz - 1500.0) / 1000.0 / 20.0);
+}
 } // namespace
+
+float Channel::twistGain(float twistDb, float hz)
+{
+    const double lo = twistShape(twistDb, 1000), hi = twistShape(twistDb, 2000);
+    const double g = twistShape(twistDb, hz);
+    return float(g * g / (0.5 * (lo * lo + hi * hi)));
+}
 
 const char *fadingName(Fading f)
 {
@@ -25,6 +40,8 @@ const char *fadingName(Fading f)
     case Fading::Moderate: return "moderate";
     case Fading::Poor: return "poor";
     case Fading::PoorFlat: return "poor-flat";
+    case Fading::Good: return "good";
+    case Fading::Flutter: return "flutter";
     }
     return "none";
 }
@@ -36,6 +53,8 @@ void applyFading(ChannelParams &p, Fading f)
     case Fading::Moderate: p.dopplerSpreadHz = 0.5f; p.pathDelayMs = 1; break;
     case Fading::Poor: p.dopplerSpreadHz = 1; p.pathDelayMs = 2; break;
     case Fading::PoorFlat: p.dopplerSpreadHz = 1; p.pathDelayMs = 0; break;
+    case Fading::Good: p.dopplerSpreadHz = 0.1f; p.pathDelayMs = 0.5f; break;
+    case Fading::Flutter: p.dopplerSpreadHz = 10; p.pathDelayMs = 0.5f; break;
     }
 }
 
@@ -106,6 +125,24 @@ void Channel::setParams(const ChannelParams &p)
     path2_.reset();
     delayLine_.clear();
     delayPos_ = 0;
+    twistTaps_.clear();
+    twistHist_.clear();
+    twistPos_ = 0;
+    if (p.twistDb != 0.0f) {
+        // Frequency sampling of the (smooth) twist, odd length, linear phase.
+        const int half = (TwistTaps - 1) / 2;
+        twistTaps_.assign(TwistTaps, 0.0f);
+        for (int n = 0; n < TwistTaps; ++n) {
+            double v = std::sqrt(double(twistGain(p.twistDb, 0.0f)));
+            for (int k = 1; k <= half; ++k) {
+                const double hz = double(k) * SampleRate / TwistTaps;
+                v += 2.0 * std::sqrt(double(twistGain(p.twistDb, float(hz))))
+                     * std::cos(2.0 * M_PI * k * (n - half) / TwistTaps);
+            }
+            twistTaps_[size_t(n)] = float(v / TwistTaps);
+        }
+        twistHist_.assign(TwistTaps, 0.0f);
+    }
     if (p.dopplerSpreadHz > 0) {
         const float sigma = 0.5f * p.dopplerSpreadHz;
         path1_ = std::make_unique<FadingGain>(sigma, p.seed * 2654435761u + 11u);
@@ -124,12 +161,25 @@ void Channel::noise(float *out, size_t n)
         out[i] = sigma_ * gauss_(rng_);
 }
 
+float Channel::twisted(float x)
+{
+    twistHist_[twistPos_] = x;
+    twistPos_ = twistPos_ + 1 == twistHist_.size() ? 0 : twistPos_ + 1;
+    float acc = 0;
+    size_t j = twistPos_;  // oldest
+    for (float t : twistTaps_) {
+        acc += t * twistHist_[j];
+        j = j + 1 == twistHist_.size() ? 0 : j + 1;
+    }
+    return acc;
+}
+
 void Channel::process(const float *in, size_t n, std::vector<float> &out)
 {
     const double step = 1.0 + p_.clockPpm * 1e-6;  // input samples per output sample
     const double w = 2.0 * M_PI * p_.offsetHz / SampleRate;
     for (size_t i = 0; i < n; ++i) {
-        float s = in[i];
+        float s = twistTaps_.empty() ? in[i] : twisted(in[i]);
         if (p_.offsetHz != 0.0f || path1_) {
             std::complex<float> a;
             firhilbf_r2c_execute(hilbert_->q, s, &a);

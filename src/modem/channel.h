@@ -1,5 +1,7 @@
 #pragma once
-// A simulated radio path for tests and benchmarks: optionally an HF
+// A simulated radio path for tests and benchmarks: optionally a tone twist
+// (the upper part of the band louder or softer than the lower, as an FM
+// link's pre-emphasis or a mismatched audio path leaves it), an HF
 // fading path (two paths of equal mean power, each with its own Rayleigh
 // fading of Gaussian Doppler spectrum, the second one delayed), then a
 // frequency shift (as a transceiver mistuned by that much), resampling for
@@ -25,12 +27,19 @@ struct ChannelParams {
     // The mean power through the path equals the input's.
     float dopplerSpreadHz = 0.0f;
     float pathDelayMs = 0.0f;
+    // Tone twist: the audio's gain in dB rises linearly with frequency by
+    // twistDb per 1000 Hz, so FSK-W's upper tone (2000 Hz) arrives twistDb
+    // louder than its lower one (1000 Hz); negative: the lower one louder.
+    // Scaled so that the mean power of the two tones stays the same (the
+    // S/N refers to it).
+    float twistDb = 0.0f;
     unsigned seed = 1;
 };
 
 // Fading conditions of the benchmark and the tests.
-enum class Fading { None, Moderate, Poor, PoorFlat };
-// "moderate": 1 ms, 0.5 Hz; "poor": 2 ms, 1 Hz; "poor-flat": no delay, 1 Hz.
+enum class Fading { None, Moderate, Poor, PoorFlat, Good, Flutter };
+// "moderate": 1 ms, 0.5 Hz; "poor": 2 ms, 1 Hz; "poor-flat": no delay, 1 Hz;
+// "good": 0.5 ms, 0.1 Hz; "flutter": 0.5 ms, 10 Hz.
 const char *fadingName(Fading f);
 // Sets the fading fields of p for f.
 void applyFading(ChannelParams &p, Fading f);
@@ -61,6 +70,8 @@ public:
     ~Channel();
     void setParams(const ChannelParams &p);
     const ChannelParams &params() const { return p_; }
+    // The gain of the twist alone at an audio frequency (power ratio).
+    static float twistGain(float twistDb, float hz);
     // Passes n samples through; appends the output (about n samples; the
     // clock error makes it a little more or less).
     void process(const float *in, size_t n, std::vector<float> &out);
@@ -69,7 +80,11 @@ public:
 
 private:
     struct Hilbert;
+    float twisted(float x);
     ChannelParams p_;
+    // Twist: a linear-phase FIR filter and its recent input, circular.
+    std::vector<float> twistTaps_, twistHist_;
+    size_t twistPos_ = 0;
     std::unique_ptr<Hilbert> hilbert_;
     double shiftPhase_ = 0;
     // Fading: the two paths' gains and the analytic signal's recent samples

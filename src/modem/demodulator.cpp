@@ -32,6 +32,32 @@ constexpr int ResumeAfterSymbols = 64;
 // five for FSK-W.
 constexpr float GmskReferenceMemory = 0.9f;
 constexpr float FskReferenceMemory = 0.8f;
+// Quick references beside them, for a phase that moves on within a few
+// symbols (flutter): about two symbols for GMSK, one or two of each tone
+// for FSK-W. Whichever of the two foretold the latest symbols' phase
+// better (over about 32 symbols) serves the decisions: the slow one on a
+// steady path, where it has less noise, the quick one in flutter.
+constexpr float GmskQuickMemory = 0.5f;
+constexpr float FskQuickMemory = 0.3f;
+constexpr float FitSmoothing = 1.0f / 32;
+// FSK-W: smoothing of each tone's mean power (about 20 of its symbols).
+constexpr float TonePowerSmoothing = 0.05f;
+// Decisions weigh the tones by their amplitudes once each has had this many
+// symbols and one is stronger than the other by this factor (3 dB).
+constexpr int TonePowerSymbols = 16;
+constexpr float UnevenTones = 1.41f;
+// Symbol timing steps towards the strongest sample phase when that is
+// clearly stronger than the present one (by this much of the decisions'
+// mean strength, 0..1); otherwise it climbs to the better neighbour.
+constexpr float TimingJumpMargin = 0.05f;
+
+// Cosine of the angle between a symbol and the reference that foretold it
+// (0 while there is no reference yet).
+float fitOf(cfloat v, cfloat ref)
+{
+    const float m = std::abs(v) * std::abs(ref);
+    return m > 0 ? (v * std::conj(ref)).real() / m : 0.0f;
+}
 } // namespace
 
 struct Demodulator::Impl {
@@ -70,8 +96,19 @@ struct Demodulator::Impl {
     bool energy = false;    // the squelch's energy test passes
     float toneShare = 0;    // FSK-W: power on the tones over power in the band
     cfloat dfRef{0, 0};     // GMSK: phase reference of the last symbols
+    cfloat dfQuick{0, 0};   // GMSK: the same over the last two or so
     cfloat s1{}, s0{};      // FSK-W: latest tone correlations
     cfloat ref1{}, ref0{};  // FSK-W: phase references of the two tones
+    cfloat quick1{}, quick0{}; // FSK-W: the same over fewer symbols
+    // How well the slow and the quick references foretold the phase of
+    // the latest symbols (mean cosine of the angle between symbol and
+    // reference).
+    float fitSlow = 0, fitQuick = 0;
+    // FSK-W: mean power of each tone's correlation over the symbols decided
+    // for it, and of the other tone's correlation meanwhile (its noise).
+    float power1 = 0, power0 = 0;
+    float noise1 = 0, noise0 = 0;
+    int decided1 = 0, decided0 = 0;  // symbols decided for each tone so far
     int qualifyingRun = 0;  // symbols in a row that pass the squelch
     int onesRun = 0;        // 1 decisions in a row (idle or the tail)
     int endPending = 0;     // decisions left until an end-of-data word counts
@@ -296,6 +333,7 @@ void Demodulator::detect(cfloat y)
     const size_t newest = d.histPos;
     d.histPos = (d.histPos + 1) % d.hist.size();
     float soft;
+    float strength;  // how clear-cut a decision at this sample would be
     float share = 0;
     if (mode_ == Mode::Gmsk) {
         // Phase turn over one symbol, corrected for the AFC offset.
@@ -303,6 +341,7 @@ void Demodulator::detect(cfloat y)
         const float rot = -2.0f * Pi * afcHz_ * sps / d.fsd;
         const cfloat z = y * std::conj(prev) * cfloat(std::cos(rot), std::sin(rot));
         soft = z.imag() / (std::abs(z) + 1e-20f);
+        strength = std::fabs(soft);
     } else {
         if (std::fabs(d.toneOffsetHz - afcHz_) > 0.5f) {
             d.toneOffsetHz = afcHz_;
@@ -327,6 +366,12 @@ void Demodulator::detect(cfloat y)
         }
         const float e1 = std::norm(s1), e0 = std::norm(s0);
         soft = (e1 - e0) / (e1 + e0 + 1e-20f);
+        // For the timing each tone's energy counts relative to that tone's
+        // mean power: with one tone louder than the other (a twist), a
+        // window across a symbol transition would otherwise look nearly as
+        // clear-cut as one on a whole symbol.
+        const float twist = d.power1 > 0 && d.power0 > 0 ? std::clamp(d.power1 / d.power0, 0.01f, 100.0f) : 1.0f;
+        strength = std::fabs((e1 - twist * e0) / (e1 + twist * e0 + 1e-20f));
         share = (e1 + e0) / (sps * energy + 1e-20f);
         d.s1 = s1;
         d.s0 = s0;
@@ -344,7 +389,10 @@ void Demodulator::detect(cfloat y)
         std::fill(d.timing.begin(), d.timing.end(), 0.0f);
         d.symbols = 0;
         d.toneShare = 0;
-        d.dfRef = d.ref1 = d.ref0 = cfloat{};
+        d.dfRef = d.ref1 = d.ref0 = d.dfQuick = d.quick1 = d.quick0 = cfloat{};
+        d.fitSlow = d.fitQuick = 0;
+        d.power1 = d.power0 = d.noise1 = d.noise0 = 0;
+        d.decided1 = d.decided0 = 0;
     }
     d.energy = energy;
     // After the end of a transmission's data the receiver stays closed
@@ -356,15 +404,27 @@ void Demodulator::detect(cfloat y)
         d.endGuessed = false;
     }
     const float beta = d.symbols < 32 ? 0.2f : 0.05f;
-    d.timing[phase] += beta * (std::fabs(soft) - d.timing[phase]);
+    d.timing[phase] += beta * (strength - d.timing[phase]);
     if (--d.countdown > 0)
         return;
     ++d.symbols;
+    // Step towards the strongest sample phase of all when it is clearly
+    // stronger, not just to the better neighbour: the profile can have a
+    // second, lower hump half a symbol away (FSK-W with one tone louder
+    // than the other, or a fade of one tone, decides clearly across the
+    // symbol transition too), and climbing from where the decisions happen
+    // to start would settle on it.
+    const int best = int(std::max_element(d.timing.begin(), d.timing.end()) - d.timing.begin());
     const float early = d.timing[(phase + sps - 1) % sps];
     const float here = d.timing[phase];
     const float late = d.timing[(phase + 1) % sps];
+    int toBest = ((best - phase) % sps + sps) % sps;  // 0 .. sps-1 samples later
+    if (toBest > sps / 2 || (toBest == sps / 2 && early > late))
+        toBest -= sps;
     int adj = 0;
-    if (early > here && early >= late)
+    if (d.timing[best] > here + TimingJumpMargin)
+        adj = toBest > 0 ? 1 : -1;
+    else if (early > here && early >= late)
         adj = -1;
     else if (late > here && late > early)
         adj = 1;
@@ -411,11 +471,20 @@ void Demodulator::detect(cfloat y)
         // Decision against a phase reference built from the last few
         // symbols (each turned on by its decided quarter turn) rather than
         // against the previous symbol alone: less noise on the reference.
+        // Of the slow and the quick reference, the one that foretold the
+        // latest symbols better: in flutter the phase moves on faster than
+        // ten symbols' average follows.
         const float rot = 2.0f * Pi * afcHz_ * sps / d.fsd;
-        const cfloat ref = d.dfRef * cfloat(std::cos(rot), std::sin(rot));
+        const cfloat turn(std::cos(rot), std::sin(rot));
+        const cfloat slow = d.dfRef * turn, quick = d.dfQuick * turn;
+        const cfloat ref = d.fitQuick > d.fitSlow ? quick : slow;
         if (std::norm(ref) > 0)
             bit = (y * std::conj(ref)).imag() > 0 ? 1 : 0;
-        d.dfRef = GmskReferenceMemory * ref * cfloat(0.0f, bit ? 1.0f : -1.0f) + y;
+        const cfloat q(0.0f, bit ? 1.0f : -1.0f);
+        d.fitSlow += FitSmoothing * (fitOf(y, slow * q) - d.fitSlow);
+        d.fitQuick += FitSmoothing * (fitOf(y, quick * q) - d.fitQuick);
+        d.dfRef = GmskReferenceMemory * slow * q + y;
+        d.dfQuick = GmskQuickMemory * quick * q + y;
     } else {
         // With a shift of four times the symbol rate the phase at the end
         // of each symbol does not depend on the data, so each tone's
@@ -426,12 +495,44 @@ void Demodulator::detect(cfloat y)
         // and any timing step).
         const float w1 = 2.0f * Pi * (d.p.deviationHz + afcHz_) / d.fsd * d.elapsed;
         const float w0 = 2.0f * Pi * (-d.p.deviationHz + afcHz_) / d.fsd * d.elapsed;
-        d.ref1 *= cfloat(std::cos(w1), std::sin(w1));
-        d.ref0 *= cfloat(std::cos(w0), std::sin(w0));
-        if (std::norm(d.ref1) > 0 && std::norm(d.ref0) > 0) {
+        const cfloat turn1(std::cos(w1), std::sin(w1)), turn0(std::cos(w0), std::sin(w0));
+        d.ref1 *= turn1;
+        d.ref0 *= turn0;
+        d.quick1 *= turn1;
+        d.quick0 *= turn0;
+        // When the quick references foretell the phase better than the
+        // slow ones (flutter), even they lag: the decisions then compare
+        // the two tones' energies (soft), which needs no phase at all.
+        const bool coherent = d.fitQuick <= d.fitSlow;
+        if (coherent && std::norm(d.ref1) > 0 && std::norm(d.ref0) > 0) {
             const float c1 = (d.s1 * std::conj(d.ref1)).real() / std::abs(d.ref1);
             const float c0 = (d.s0 * std::conj(d.ref0)).real() / std::abs(d.ref0);
-            bit = c1 > c0 ? 1 : 0;
+            // With one tone clearly weaker than the other (a twist, or a
+            // path that fades one tone and not the other), weighted by
+            // each tone's amplitude (its mean power less the noise on its
+            // correlator): the decision leans on the stronger tone's
+            // presence, in the limit on-off keying of that tone. Tones of
+            // about equal strength compare as they are, so their noise
+            // does not unsettle the decisions at the threshold.
+            const float a1 = std::sqrt(std::max(d.power1 - d.noise1, 0.0f));
+            const float a0 = std::sqrt(std::max(d.power0 - d.noise0, 0.0f));
+            const bool uneven = d.decided1 >= TonePowerSymbols && d.decided0 >= TonePowerSymbols
+                                && (a1 > UnevenTones * a0 || a0 > UnevenTones * a1);
+            bit = uneven ? (a1 * c1 - a0 * c0 > 0.5f * (a1 * a1 - a0 * a0) ? 1 : 0) : (c1 > c0 ? 1 : 0);
+        }
+        const cfloat &sd = bit ? d.s1 : d.s0;
+        d.fitSlow += FitSmoothing * (fitOf(sd, bit ? d.ref1 : d.ref0) - d.fitSlow);
+        d.fitQuick += FitSmoothing * (fitOf(sd, bit ? d.quick1 : d.quick0) - d.fitQuick);
+        // (A plain mean over the first symbols of each tone, so that the
+        // first decisions do not see a tone far weaker than it is.)
+        if (bit) {
+            const float a = std::max(TonePowerSmoothing, 1.0f / float(++d.decided1));
+            d.power1 += a * (std::norm(d.s1) - d.power1);
+            d.noise0 += a * (std::norm(d.s0) - d.noise0);
+        } else {
+            const float a = std::max(TonePowerSmoothing, 1.0f / float(++d.decided0));
+            d.power0 += a * (std::norm(d.s0) - d.power0);
+            d.noise1 += a * (std::norm(d.s1) - d.noise1);
         }
         // A tone's reference moves on with each symbol decided for it, and
         // also with each symbol whose energy lies mostly on that tone: a
@@ -439,10 +540,14 @@ void Demodulator::detect(cfloat y)
         // otherwise never be refreshed when decisions keep going against
         // its tone, and they would stay locked to the other one.
         const bool more1 = std::norm(d.s1) > std::norm(d.s0);
-        if (bit || more1)
+        if (bit || more1) {
             d.ref1 = FskReferenceMemory * d.ref1 + d.s1;
-        if (!bit || !more1)
+            d.quick1 = FskQuickMemory * d.quick1 + d.s1;
+        }
+        if (!bit || !more1) {
             d.ref0 = FskReferenceMemory * d.ref0 + d.s0;
+            d.quick0 = FskQuickMemory * d.quick0 + d.s0;
+        }
     }
     d.onesRun = bit ? d.onesRun + 1 : 0;
     d.recent = d.recent << 1 | uint32_t(bit);

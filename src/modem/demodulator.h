@@ -10,7 +10,8 @@
 // +-70 Hz. The detector works half a second behind the AFC and the
 // squelch, so a transmission is decoded from its first character on. Each
 // decision compares the symbol with phase references kept over the last
-// few symbols (nearly as good as a receiver locked to the carrier).
+// few symbols (nearly as good as a receiver locked to the carrier), or over
+// the last one or two when those foretell the phase better (flutter).
 // Symbol timing follows the sample phase with the strongest decisions and
 // moves by at most one sample per symbol, which follows sound-card clock
 // errors of hundreds of ppm.

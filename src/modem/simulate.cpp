@@ -135,12 +135,73 @@ FadingCheck checkFading(const ChannelParams &fading, double seconds)
     return c;
 }
 
+TwistCheck checkTwist(float twistDb)
+{
+    ChannelParams cp;
+    cp.twistDb = twistDb;
+    auto power = [&](double hz) {
+        Channel ch(cp);
+        const size_t n = SampleRate;
+        std::vector<float> in(n), out;
+        for (size_t i = 0; i < n; ++i)
+            in[i] = float(std::sin(2.0 * M_PI * hz * double(i) / SampleRate));
+        ch.process(in.data(), n, out);
+        double p = 0;
+        for (size_t i = n / 4; i < out.size(); ++i)  // past the filter's start
+            p += double(out[i]) * out[i];
+        return p / double(out.size() - n / 4) / 0.5;
+    };
+    const double lo = power(1000), hi = power(2000);
+    TwistCheck c;
+    c.twistDb = 10.0 * std::log10(hi / lo);
+    c.powerRatio = 0.5 * (lo + hi);
+    return c;
+}
+
 std::string announcementFor(const std::string &callsign)
 {
     std::string a = "<><><><><>**";
     for (int i = 0; i < 12; ++i)
         a += callsign + "**";
     return a;
+}
+
+std::string randomCallsign(std::mt19937 &rng)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::uniform_int_distribution<int> len(4, 8), letter(0, 25), digit(0, 9);
+    const int n = len(rng);
+    std::string call;
+    for (int i = 0; i < n; ++i)
+        call += letters[letter(rng)];
+    // At least one digit, as callsigns have.
+    std::uniform_int_distribution<int> where(1, n - 1);
+    call[size_t(where(rng))] = char('0' + digit(rng));
+    return call;
+}
+
+AnnouncementTrial announcementTrial(Mode mode, float snrDb, unsigned seed, Fading fading, float twistDb)
+{
+    std::mt19937 rng(seed);
+    AnnouncementTrial o;
+    o.call = randomCallsign(rng);
+    std::uniform_real_distribution<float> offset(-50.0f, 50.0f), ppm(-200.0f, 200.0f);
+    o.offsetHz = offset(rng);
+    o.clockPpm = ppm(rng);
+    o.channelSeed = seed * 7919u + 1;
+    const Transmission t = transmit(mode, announcementFor(o.call));
+    ChannelParams cp;
+    cp.snrDb = snrDb;
+    cp.offsetHz = o.offsetHz;
+    cp.clockPpm = o.clockPpm;
+    cp.signalPower = float(t.signalPower);
+    cp.seed = o.channelSeed;
+    applyFading(cp, fading);
+    cp.twistDb = twistDb;
+    o.got = receive(mode, t.audio, cp);
+    const auto toks = callTokens(o.got);
+    o.ok = std::find(toks.begin(), toks.end(), o.call) != toks.end();
+    return o;
 }
 
 std::vector<std::string> callTokens(const std::string &s)

@@ -6,6 +6,7 @@
 #include "channel.h"
 #include "modemdsp.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,33 @@ struct FadingCheck {
 };
 FadingCheck checkFading(const ChannelParams &fading, double seconds);
 
+// The twist of the path read back: the power of a 2000 Hz tone through a
+// channel with that twist over a 1000 Hz tone's (dB), and the two tones'
+// mean power out over in (1 when right).
+struct TwistCheck {
+    double twistDb = 0;
+    double powerRatio = 0;
+};
+TwistCheck checkTwist(float twistDb);
+
 // "<><><><><>**" and twelve times the callsign and "**".
 std::string announcementFor(const std::string &callsign);
+
+// A random callsign of 4 to 8 capital letters with one digit (not first).
+std::string randomCallsign(std::mt19937 &rng);
+
+// One announcement trial as the benchmark draws it from a seed: a random
+// callsign, an offset within +-50 Hz and a clock error within +-200 ppm,
+// then the announcement through the channel at the given S/N, fading and
+// twist. ok: the callsign came out as a complete token.
+struct AnnouncementTrial {
+    std::string call, got;
+    float offsetHz = 0, clockPpm = 0;
+    unsigned channelSeed = 0;
+    bool ok = false;
+};
+AnnouncementTrial announcementTrial(Mode mode, float snrDb, unsigned seed, Fading fading = Fading::None,
+                                    float twistDb = 0);
 
 // Pieces between two "**" separators, as the station link reads them.
 std::vector<std::string> callTokens(const std::string &received);

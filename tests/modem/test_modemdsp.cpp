@@ -1,6 +1,7 @@
 // The modem's signal processing driven directly (no Qt objects): the
 // character code, the announcement through a noisy, mistuned path with a
-// clock error, strong announcements that were once lost, the fading path,
+// clock error, strong announcements that were once lost (single cases and
+// many random draws), the fading path and the tone twist,
 // the S/N estimate, an hour of noise, Morse timing.
 
 #include "modem/channel.h"
@@ -35,8 +36,11 @@ private slots:
     void announcementThroughNoise();
     void strongSignalKept_data();
     void strongSignalKept();
+    void keptOverManyDraws_data();
+    void keptOverManyDraws();
     void fadingPath_data();
     void fadingPath();
+    void twistPath();
     void nothingAfterTheData_data();
     void nothingAfterTheData();
     void signalToNoise_data();
@@ -119,35 +123,57 @@ void TestModemDsp::strongSignalKept_data()
     QTest::addColumn<float>("offset");
     QTest::addColumn<float>("ppm");
     QTest::addColumn<int>("fading");
+    QTest::addColumn<float>("twist");
     QTest::addColumn<unsigned>("seed");
     // A noise decision in the opening tone set a wrong lower-tone
     // reference that was never refreshed: every decision came out "1".
     QTest::newRow("FSK-W 0 dB, decisions locked to 1")
         << int(Mode::FskW) << "RGX6W" << 0.0f << -39.0665436f << 36.2504883f << int(Fading::None)
-        << 3410721220u;
+        << 0.0f << 3410721220u;
     // The same after a fade, with the strong signal back.
     QTest::newRow("FSK-W 20 dB fading, locked after a fade")
         << int(Mode::FskW) << "BEOMVB9" << 20.0f << 27.9708328f << -134.092422f
-        << int(Fading::PoorFlat) << 3454352617u;
+        << int(Fading::PoorFlat) << 0.0f << 3454352617u;
     // Noise decisions in the opening passed for the end-of-data word: the
     // receiver closed for the whole transmission.
     QTest::newRow("FSK-W -1 dB, false end of the data")
         << int(Mode::FskW) << "S5RYWD" << -1.0f << 29.1893387f << 157.856323f << int(Fading::None)
-        << 3327862170u;
+        << 0.0f << 3327862170u;
     // The same from the errors of a fade, after the first callsign.
     QTest::newRow("GMSK 12 dB two paths, false end in a fade")
         << int(Mode::Gmsk) << "UN5BHVIC" << 12.0f << 0.0441055298f << 133.188629f << int(Fading::Poor)
-        << 2007767683u;
+        << 0.0f << 2007767683u;
     // A fade ended the opening's data-like symbols with a run of ones, as
     // a tail does: the receiver took it for the end of the transmission.
     QTest::newRow("FSK-W 17 dB two paths, fade taken for the tail")
         << int(Mode::FskW) << "BQTCHLO1" << 17.0f << 12.3805656f << -193.843857f << int(Fading::Poor)
-        << 852155932u;
+        << 0.0f << 852155932u;
     // Two paths weaken one of the two spectral lines against the other; the
     // squelch took the signal for a plain carrier and never opened.
     QTest::newRow("GMSK 20 dB two paths, squelch shut")
         << int(Mode::Gmsk) << "LNN3" << 20.0f << -43.9004402f << -101.619354f << int(Fading::Poor)
-        << 958296907u;
+        << 0.0f << 958296907u;
+    // The upper tone 6 dB louder than the lower: decisions are clear-cut
+    // across the symbol transition too, and the symbol timing settled on
+    // that second, lower hump of its profile, half a symbol off.
+    QTest::newRow("FSK-W 20 dB, twist 6 dB, timing half a symbol off")
+        << int(Mode::FskW) << "CVJK0Z" << 20.0f << 23.2788467f << -52.059494f << int(Fading::None) << 6.0f
+        << 150310540u;
+    // Two paths 0.5 ms apart fade one tone deep below the other for
+    // seconds: the timing found the wrong hump, and decisions that compare
+    // the two tones as equals read the weak one's noise.
+    QTest::newRow("FSK-W 20 dB good path, one tone faded")
+        << int(Mode::FskW) << "QJMEZX1" << 20.0f << -42.3698654f << 183.299103f << int(Fading::Good) << 0.0f
+        << 1900922112u;
+    // Flutter (10 Hz Doppler): the phase moves on faster than a reference
+    // averaged over ten symbols (GMSK) or over five of each tone (FSK-W)
+    // follows.
+    QTest::newRow("GMSK 20 dB flutter, reference too slow")
+        << int(Mode::Gmsk) << "YN9CZHDW" << 20.0f << -42.2671089f << -46.3141022f << int(Fading::Flutter)
+        << 0.0f << 2828999984u;
+    QTest::newRow("FSK-W 20 dB flutter, references too slow")
+        << int(Mode::FskW) << "LV3JQXLX" << 20.0f << 30.9188995f << -146.560059f << int(Fading::Flutter)
+        << 0.0f << 2836926903u;
 }
 
 void TestModemDsp::strongSignalKept()
@@ -158,6 +184,7 @@ void TestModemDsp::strongSignalKept()
     QFETCH(float, offset);
     QFETCH(float, ppm);
     QFETCH(int, fading);
+    QFETCH(float, twist);
     QFETCH(unsigned, seed);
     const Transmission t = transmit(Mode(mode), announcement(call.toStdString()));
     ChannelParams cp;
@@ -167,10 +194,55 @@ void TestModemDsp::strongSignalKept()
     cp.signalPower = float(t.signalPower);
     cp.seed = seed;
     applyFading(cp, Fading(fading));
+    cp.twistDb = twist;
     const std::string got = receive(Mode(mode), t.audio, cp);
     const auto toks = callTokens(got);
     // Several of the twelve callsigns come out whole (none did).
     QVERIFY2(std::count(toks.begin(), toks.end(), call.toStdString()) >= 3, got.c_str());
+}
+
+void TestModemDsp::keptOverManyDraws_data()
+{
+    // The faults of strongSignalKept over many random draws (callsign,
+    // offset, clock error, noise and fading), so that a mend that only
+    // suits one draw's noise does not pass. Seeds apart from the
+    // benchmark's.
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<float>("snr");
+    QTest::addColumn<int>("fading");
+    QTest::addColumn<float>("twist");
+    QTest::addColumn<int>("trials");
+    QTest::addColumn<int>("maxLost");
+    QTest::newRow("FSK-W 20 dB, twist 6 dB") << int(Mode::FskW) << 20.0f << int(Fading::None) << 6.0f << 40 << 0;
+    QTest::newRow("FSK-W 20 dB, twist -10 dB")
+        << int(Mode::FskW) << 20.0f << int(Fading::None) << -10.0f << 40 << 0;
+    QTest::newRow("FSK-W 20 dB good path") << int(Mode::FskW) << 20.0f << int(Fading::Good) << 0.0f << 40 << 0;
+    // Flutter still loses one now and then; a reference too slow lost a
+    // third (GMSK) to two thirds (FSK-W).
+    QTest::newRow("GMSK 20 dB flutter") << int(Mode::Gmsk) << 20.0f << int(Fading::Flutter) << 0.0f << 40 << 3;
+    QTest::newRow("FSK-W 20 dB flutter") << int(Mode::FskW) << 20.0f << int(Fading::Flutter) << 0.0f << 40 << 3;
+}
+
+void TestModemDsp::keptOverManyDraws()
+{
+    QFETCH(int, mode);
+    QFETCH(float, snr);
+    QFETCH(int, fading);
+    QFETCH(float, twist);
+    QFETCH(int, trials);
+    QFETCH(int, maxLost);
+    std::string lost;
+    int lostCount = 0;
+    for (int i = 0; i < trials; ++i) {
+        const unsigned seed = 0x5eed0000u + unsigned(i) * 7u;
+        const AnnouncementTrial r = announcementTrial(Mode(mode), snr, seed, Fading(fading), twist);
+        if (!r.ok) {
+            ++lostCount;
+            lost += " " + std::to_string(seed);
+        }
+    }
+    QVERIFY2(lostCount <= maxLost,
+             qPrintable(QString("lost %1 of %2, seeds%3").arg(lostCount).arg(trials).arg(lost.c_str())));
 }
 
 void TestModemDsp::fadingPath_data()
@@ -179,6 +251,8 @@ void TestModemDsp::fadingPath_data()
     QTest::newRow("moderate") << int(Fading::Moderate);
     QTest::newRow("poor") << int(Fading::Poor);
     QTest::newRow("poor, no delay") << int(Fading::PoorFlat);
+    QTest::newRow("good") << int(Fading::Good);
+    QTest::newRow("flutter") << int(Fading::Flutter);
 }
 
 void TestModemDsp::fadingPath()
@@ -193,6 +267,17 @@ void TestModemDsp::fadingPath()
     const FadingCheck c = checkFading(cp, 600.0);
     QVERIFY2(std::fabs(c.powerRatio - 1.0) < 0.15, qPrintable(QString::number(c.powerRatio)));
     QVERIFY2(std::fabs(c.spreadHz / cp.dopplerSpreadHz - 1.0) < 0.15, qPrintable(QString::number(c.spreadHz)));
+}
+
+void TestModemDsp::twistPath()
+{
+    // The upper tone arrives as much louder (or softer) as set, and the two
+    // tones together keep their power.
+    for (float twist : {6.0f, -10.0f}) {
+        const TwistCheck c = checkTwist(twist);
+        QVERIFY2(std::fabs(c.twistDb - twist) < 0.2, qPrintable(QString::number(c.twistDb)));
+        QVERIFY2(std::fabs(c.powerRatio - 1.0) < 0.03, qPrintable(QString::number(c.powerRatio)));
+    }
 }
 
 void TestModemDsp::nothingAfterTheData_data()
