@@ -22,6 +22,9 @@ constexpr int OpenAfterSymbols = 16;
 // A run of 1 decisions longer than any word: the idle tone or the tail of a
 // transmission.
 constexpr int TailOnes = 12;
+// A steady tone this long (symbols, a few wrong decisions allowed) is a
+// transmission's opening (126 symbols), never its tail (76).
+constexpr int OpeningToneSymbols = 110;
 constexpr float PauseSeconds = 1.0f;
 // After an end taken from the squelch's closing (not from the end-of-data
 // word), a run of this many symbols that look like clear data again opens
@@ -77,6 +80,9 @@ struct Demodulator::Impl {
     int endPending = 0;     // decisions left until an end-of-data word counts
     bool endGuessed = false; // the end was taken from the squelch's closing
     int resumeRun = 0;      // data-like symbols in a row since that end
+    int dataLikeRun = 0;    // symbols in a row that look like clear data
+    int toneRun = 0;        // decisions in a row that are nearly all 1 (at most 2 of 8 wrong)
+    int sinceTone = 1 << 20; // decisions since toneRun last held an opening's tone
     uint32_t recent = 0;    // the latest decisions, newest in bit 0
     int quiet = 0;          // samples in a row without a signal
     bool dataSeen = false;  // a character passed since the squelch opened
@@ -383,6 +389,7 @@ void Demodulator::detect(cfloat y)
                                                              && afcContrast_ > MinLineContrast)
                                                    : d.toneShare > MinToneShare;
     const bool dataLike = d.energy && d.symbols > 4 && quality > MinQuality && looksLikeData;
+    d.dataLikeRun = dataLike ? d.dataLikeRun + 1 : 0;
     d.resumeRun = ended_ && d.endGuessed && dataLike ? d.resumeRun + 1 : 0;
     if (d.resumeRun >= ResumeAfterSymbols) {
         ended_ = false;
@@ -446,6 +453,21 @@ void Demodulator::detect(cfloat y)
     }
     d.onesRun = bit ? d.onesRun + 1 : 0;
     d.recent = d.recent << 1 | uint32_t(bit);
+    // A new transmission may begin before the band has been quiet for long
+    // after the last one's end (a second station answering at once): its
+    // opening ends the wait: a steady tone longer than any tail (a wrong
+    // decision now and then allowed), then alternating bits while the
+    // symbol timing settles, then "00" before the first character. It then
+    // passes the squelch as a first opening would, the data-like symbols
+    // before it counting.
+    d.toneRun = std::popcount(~d.recent & 0xFFu) <= 2 ? d.toneRun + 1 : 0;
+    d.sinceTone = d.toneRun >= OpeningToneSymbols ? 0 : d.sinceTone + 1;
+    if (ended_ && d.energy && (d.recent & 3u) == 0 && d.sinceTone <= OpeningAlternating + 8) {
+        ended_ = false;
+        d.endGuessed = false;
+        d.resumeRun = 0;
+        d.qualifyingRun = d.dataLikeRun;
+    }
     // The end-of-data word counts once the tail's run of the upper tone
     // follows it. Noise (or a fade) now and then forms something that
     // passes for the word inside the data, where a "00" soon follows: the

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 
 using namespace mdsp;
@@ -39,6 +40,9 @@ private slots:
     void fadingPath();
     void nothingAfterTheData_data();
     void nothingAfterTheData();
+    void backToBack_data();
+    void backToBack();
+    void backToBackOverManyDraws();
     void signalToNoise_data();
     void signalToNoise();
     void noiseForAnHour_data();
@@ -225,6 +229,73 @@ void TestModemDsp::nothingAfterTheData()
         QVERIFY2(got.size() >= text.size() && got.compare(got.size() - text.size(), text.size(), text) == 0,
                  (std::to_string(seed) + ": " + got).c_str());
     }
+}
+
+void TestModemDsp::backToBack_data()
+{
+    // A second station answers soon after the first one's end.
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("gap");
+    for (double gap : {0.2, 0.5, 0.8}) {
+        QTest::addRow("GMSK, %g s apart", gap) << int(Mode::Gmsk) << gap;
+        QTest::addRow("FSK-W, %g s apart", gap) << int(Mode::FskW) << gap;
+    }
+}
+
+void TestModemDsp::backToBack()
+{
+    QFETCH(int, mode);
+    QFETCH(double, gap);
+    const Mode m = Mode(mode);
+    const std::string first = announcement("QQ9QQ"), second = announcement("RT4XK");
+    const Transmission a = transmit(m, first), b = transmit(m, second);
+    ChannelParams pa, pb;
+    pa.snrDb = pb.snrDb = 10;
+    pa.offsetHz = 30;
+    pa.clockPpm = 120;
+    pb.offsetHz = -25;
+    pb.clockPpm = -150;
+    pa.signalPower = pb.signalPower = float(a.signalPower);
+    pa.seed = 1;
+    pb.seed = 2;
+    const std::string got = receiveBackToBack(m, a, pa, b, pb, gap);
+    QCOMPARE(got, first + second);
+}
+
+void TestModemDsp::backToBackOverManyDraws()
+{
+    // Gaps from nothing to beyond a second, each station with its own
+    // offset and clock, in both modes: the second announcement is never
+    // lost.
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<float> gap(0.0f, 1.3f), offset(-50.0f, 50.0f), ppm(-200.0f, 200.0f),
+        snr(3.0f, 20.0f);
+    int lost = 0;
+    std::string lostText;
+    for (int i = 0; i < 40; ++i) {
+        const Mode m = i % 2 ? Mode::FskW : Mode::Gmsk;
+        const std::string call1 = "QQ" + std::to_string(i % 10) + "QQ", call2 = "RT" + std::to_string(i % 7) + "XKB";
+        const Transmission a = transmit(m, announcement(call1)), b = transmit(m, announcement(call2));
+        ChannelParams pa, pb;
+        pa.snrDb = pb.snrDb = snr(rng);
+        pa.offsetHz = offset(rng);
+        pb.offsetHz = offset(rng);
+        pa.clockPpm = ppm(rng);
+        pb.clockPpm = ppm(rng);
+        pa.signalPower = pb.signalPower = float(a.signalPower);
+        pa.seed = unsigned(2 * i + 1);
+        pb.seed = unsigned(2 * i + 2);
+        const float g = gap(rng);
+        const std::string got = receiveBackToBack(m, a, pa, b, pb, g);
+        const auto toks = callTokens(got);
+        const bool both = std::count(toks.begin(), toks.end(), call1) >= 6
+                          && std::count(toks.begin(), toks.end(), call2) >= 6;
+        if (!both) {
+            ++lost;
+            lostText += std::to_string(i) + " (" + modeName(m) + ", " + std::to_string(g) + " s): " + got + "\n";
+        }
+    }
+    QVERIFY2(lost == 0, lostText.c_str());
 }
 
 void TestModemDsp::signalToNoise_data()
