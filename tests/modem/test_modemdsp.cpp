@@ -1,7 +1,8 @@
 // The modem's signal processing driven directly (no Qt objects): the
 // character code, the announcement through a noisy, mistuned path with a
 // clock error, strong announcements that were once lost, the fading path,
-// the S/N estimate, an hour of noise, Morse timing.
+// the S/N estimate, an hour of noise, Morse timing, announcements back to
+// back, the longest announcement a callsign makes.
 
 #include "modem/channel.h"
 #include "modem/demodulator.h"
@@ -9,11 +10,15 @@
 #include "modem/modulator.h"
 #include "modem/simulate.h"
 #include "modem/varicode.h"
+#include "services/settingsrecord.h"
+#include "services/sharedserver.h"
 
 #include <QtTest>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -24,6 +29,102 @@ namespace {
 std::string announcement(const std::string &call)
 {
     return announcementFor(call);
+}
+
+// Samples from key-down to key-up for text, the TxNotify(3) handler
+// answering at once (no Morse identification), counted one by one.
+long airSamples(Mode mode, const std::string &text)
+{
+    ModemEngine e;
+    bool notify3 = false, done = false;
+    e.setEventSink([&](const EngineEvent &ev) {
+        if (ev.kind == EngineEvent::TxNotify) {
+            notify3 |= ev.value == 3;
+            done |= ev.value == 0;
+        }
+    });
+    e.setPlaysImmediately(true);
+    e.setMode(mode);
+    e.setTxState(1);
+    e.sendText(text);
+    long samples = 0;
+    float out = 0;
+    while (!done && samples < 60L * SampleRate) {
+        e.produceTx(&out, 1);
+        ++samples;
+        if (notify3) {
+            notify3 = false;
+            e.notifyHandled(3);
+        }
+    }
+    return samples;
+}
+
+// Symbols a callsign's characters take on the air (the modem sends the
+// ASCII characters of a text and drops the rest).
+int callsignSymbols(const QString &call)
+{
+    int n = 0;
+    for (QChar c : call)
+        if (c.unicode() < 128)
+            n += int(Varicode::encode(char(c.unicode())).size());
+    return n;
+}
+
+// The callsign of the longest air time among those of 4 to 8 characters
+// drawn from `allowed`, with at least one digit and no blank at either
+// end: the announcement holds the callsign twelve times and every
+// character adds its own code word, so the best is found place by place
+// (over every character of each kind).
+QString longestCallsign(const std::function<bool(QChar)> &allowed)
+{
+    struct Kind {
+        int symbols;
+        bool digit, blank;
+        QChar c;
+    };
+    std::vector<Kind> kinds;
+    for (char32_t u = 1; u <= 0xFFFF; ++u) {
+        const QChar c{char16_t(u)};
+        if (c.isSurrogate() || !allowed(c))
+            continue;
+        const Kind k{callsignSymbols(QString(c)), c.isDigit(), c.isSpace(), c};
+        auto same = std::find_if(kinds.begin(), kinds.end(), [&](const Kind &o) {
+            return o.symbols == k.symbols && o.digit == k.digit && o.blank == k.blank;
+        });
+        if (same == kinds.end())
+            kinds.push_back(k);
+        else
+            same->c = c;  // the last of each kind
+    }
+    QString best;
+    int bestSymbols = -1;
+    for (int n = 4; n <= 8; ++n) {
+        // best[i][d]: most symbols of i places, d = a digit among them.
+        std::vector<std::array<int, 2>> most(size_t(n + 1), {-1, -1});
+        std::vector<std::array<QString, 2>> text(size_t(n + 1));
+        most[0][0] = 0;
+        for (int i = 0; i < n; ++i)
+            for (int d = 0; d < 2; ++d) {
+                if (most[size_t(i)][size_t(d)] < 0)
+                    continue;
+                for (const Kind &k : kinds) {
+                    if (k.blank && (i == 0 || i == n - 1))
+                        continue;
+                    const size_t to = size_t(d || k.digit);
+                    const int v = most[size_t(i)][size_t(d)] + k.symbols;
+                    if (v > most[size_t(i + 1)][to]) {
+                        most[size_t(i + 1)][to] = v;
+                        text[size_t(i + 1)][to] = text[size_t(i)][size_t(d)] + k.c;
+                    }
+                }
+            }
+        if (most[size_t(n)][1] > bestSymbols) {
+            bestSymbols = most[size_t(n)][1];
+            best = text[size_t(n)][1];
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -43,6 +144,7 @@ private slots:
     void backToBack_data();
     void backToBack();
     void backToBackOverManyDraws();
+    void longestAnnouncement();
     void signalToNoise_data();
     void signalToNoise();
     void noiseForAnHour_data();
@@ -296,6 +398,41 @@ void TestModemDsp::backToBackOverManyDraws()
         }
     }
     QVERIFY2(lost == 0, lostText.c_str());
+}
+
+void TestModemDsp::longestAnnouncement()
+{
+    // Every callsign the program accepts: a line of the callsign box
+    // (printable characters, upper case only), trimmed, 4 to 8 characters
+    // long with a digit, and no "_" (the on-air entry refuses it).
+    // Receivers keep only the capital letters and digits of it.
+    auto accepted = [](QChar c) { return c.isPrint() && QString(c).toUpper() == QString(c) && c != u'_'; };
+    auto decodable = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); };
+    const QString longest = longestCallsign(accepted);
+    const QString longestDecodable = longestCallsign(decodable);
+    SettingsRecord s;
+    s.OperatorName = s.TxServerUrl = s.TxServerPassword = s.TxServerUser = s.TxServerAddress = QStringLiteral("x");
+    for (const QString &call : {longest, longestDecodable}) {
+        s.OwnCallsign = call;
+        QVERIFY2(OwnStationSettingsComplete(s), qPrintable(call));
+        QVERIFY(FieldsHoldingUnderscore({QStringLiteral("callsign"), call}).isEmpty());
+    }
+    QCOMPARE(callsignSymbols(longestDecodable), callsignSymbols(QStringLiteral("99999999")));
+    // The air time is a fixed part and twelve times the callsign's symbols,
+    // in both modes.
+    const std::string reference = "QQ9QQQQQ";
+    const int extra = callsignSymbols(longest) - callsignSymbols(QString::fromStdString(reference));
+    for (Mode m : {Mode::Gmsk, Mode::FskW}) {
+        const long ref = airSamples(m, announcementFor(reference));
+        const long air = airSamples(m, announcementFor(longest.toStdString()));
+        QCOMPARE(air - ref, 12L * extra * SamplesPerSymbol);
+        const long airDecodable = airSamples(m, announcementFor(longestDecodable.toStdString()));
+        qInfo("%s: longest \"%s\" %.3f s, longest of capitals and digits \"%s\" %.3f s, \"%s\" %.3f s",
+              modeName(m), qPrintable(longest), double(air) / SampleRate, qPrintable(longestDecodable),
+              double(airDecodable) / SampleRate, reference.c_str(), double(ref) / SampleRate);
+        // Within the air time an announcement may take.
+        QVERIFY(air < 8L * SampleRate);
+    }
 }
 
 void TestModemDsp::signalToNoise_data()
