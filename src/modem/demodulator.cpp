@@ -22,9 +22,13 @@ constexpr int OpenAfterSymbols = 16;
 // A run of 1 decisions longer than any word: the idle tone or the tail of a
 // transmission.
 constexpr int TailOnes = 12;
-// A steady tone this long (symbols, a few wrong decisions allowed) is a
-// transmission's opening (126 symbols), never its tail (76).
-constexpr int OpeningToneSymbols = 110;
+// After the end of a transmission's data, a steady tone of this many
+// symbols (a few wrong decisions allowed) is the next one's opening (126
+// symbols of tone); a run that began in the tail (64 more symbols once the
+// end is taken) must be longer by the tail.
+constexpr int OpeningToneSymbols = 90;
+constexpr int TailAfterEnd = 64;
+constexpr int NoTone = 1 << 20;
 constexpr float PauseSeconds = 1.0f;
 // After an end taken from the squelch's closing (not from the end-of-data
 // word), a run of this many symbols that look like clear data again opens
@@ -81,8 +85,9 @@ struct Demodulator::Impl {
     bool endGuessed = false; // the end was taken from the squelch's closing
     int resumeRun = 0;      // data-like symbols in a row since that end
     int dataLikeRun = 0;    // symbols in a row that look like clear data
-    int toneRun = 0;        // decisions in a row that are nearly all 1 (at most 2 of 8 wrong)
-    int sinceTone = 1 << 20; // decisions since toneRun last held an opening's tone
+    int toneRun = 0;        // decisions in a row whose last 32 were nearly all 1
+    int toneNeeded = OpeningToneSymbols; // toneRun that makes an opening
+    int sinceTone = NoTone; // decisions since toneRun last held an opening's tone
     uint32_t recent = 0;    // the latest decisions, newest in bit 0
     int quiet = 0;          // samples in a row without a signal
     bool dataSeen = false;  // a character passed since the squelch opened
@@ -460,8 +465,10 @@ void Demodulator::detect(cfloat y)
     // symbol timing settles, then "00" before the first character. It then
     // passes the squelch as a first opening would, the data-like symbols
     // before it counting.
-    d.toneRun = std::popcount(~d.recent & 0xFFu) <= 2 ? d.toneRun + 1 : 0;
-    d.sinceTone = d.toneRun >= OpeningToneSymbols ? 0 : d.sinceTone + 1;
+    d.toneRun = std::popcount(d.recent) >= 24 ? d.toneRun + 1 : 0;
+    if (d.toneRun == 0)
+        d.toneNeeded = OpeningToneSymbols;
+    d.sinceTone = d.toneRun >= d.toneNeeded ? 0 : d.sinceTone + 1;
     if (ended_ && d.energy && (d.recent & 3u) == 0 && d.sinceTone <= OpeningAlternating + 8) {
         ended_ = false;
         d.endGuessed = false;
@@ -527,6 +534,12 @@ void Demodulator::dataEnded()
     d_->qualifyingRun = 0;
     d_->endPending = 0;
     d_->dataSeen = false;
+    // A tone before the end (the idle tone while the transmitter waited)
+    // is no opening; the tail that follows is one only with the next
+    // opening joined to it.
+    d_->toneRun = 0;
+    d_->sinceTone = NoTone;
+    d_->toneNeeded = OpeningToneSymbols + TailAfterEnd;
     varicode_.reset();
     forgetAfcLines();
 }
