@@ -1,6 +1,7 @@
 // Modem benchmark: decoding success of announcements against S/N for both
 // modes (with additive noise, or on an HF fading path), the receiver's CPU
-// cost, and the air time of the longest announcement. Prints a table;
+// cost, the air time of the longest announcement, and two announcements
+// back to back ("--gaps"). Prints a table;
 // "--trials N" sets trials per point (200), "--quick" runs 40 trials per
 // point; see the usage text for the rest.
 
@@ -335,12 +336,15 @@ int main(int argc, char **argv)
                     modeName(mode), double(rx.size()) / SampleRate / cpu);
     }
 
-    // Air time of the longest announcement: an 8-character callsign.
-    for (Mode mode : {Mode::Gmsk, Mode::FskW}) {
-        const std::string text = announcementFor("QQ9QQQQQ");
-        const Transmission t = transmit(mode, text);
-        std::printf("%s air time of a %zu-character announcement (8-character callsign): %.2f s\n",
-                    modeName(mode), text.size(), t.airSeconds);
-    }
+    // Air time of the longest announcements: of every callsign the settings
+    // accept, and of those receivers decode (capitals and digits); test_modemdsp
+    // (longestAnnouncement) finds both.
+    for (Mode mode : {Mode::Gmsk, Mode::FskW})
+        for (const char *call : {"~~~~~~~9", "99999999"}) {
+            const std::string text = announcementFor(call);
+            const Transmission t = transmit(mode, text);
+            std::printf("%s air time of the announcement of \"%s\" (%zu characters): %.2f s\n", modeName(mode),
+                        call, text.size(), t.airSeconds);
+        }
     return 0;
 }
