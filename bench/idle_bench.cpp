@@ -3,13 +3,14 @@
 // both run side by side for the same time. Each runs in its own process;
 // the CPU time of each process (all its threads) is compared.
 //
-//   idle_bench [--seconds N] [--rounds R] [--other-recorder MS]
+//   idle_bench [--seconds N] [--rounds R] [--alone | --other-recorder MS]
 //
-// --other-recorder MS: another sound program records the same (default)
-// sound source meanwhile (parec asking for MS milliseconds of latency, as a
-// sound program of its own would), as operators often run one. With several
-// rounds the medians are given as well. IDLE_BENCH_THREADS=1 lists the
-// station's CPU per thread.
+// Runs both situations: the sound source to itself, then while another
+// sound program records the same (default) source (parec asking for 2 ms of
+// latency, as a sound program of its own would; operators often run one).
+// --alone runs only the first, --other-recorder MS only the second at that
+// latency. With several rounds the medians are given as well.
+// IDLE_BENCH_THREADS=1 lists the station's CPU per thread.
 //
 // IDLE_BENCH_ALONE=plain|modem|station runs one kind alone and prints its
 // CPU seconds (modem: without the view), to see where the cost lies.
@@ -49,23 +50,20 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// CPU seconds of each thread of this process, by thread name.
+// CPU seconds of each thread of this process, by thread name (the
+// scheduler's own count in nanoseconds, not the clock ticks of stat).
 QList<QPair<QString, double>> threadCpu()
 {
     QList<QPair<QString, double>> out;
-    const double tick = double(sysconf(_SC_CLK_TCK));
     for (const QString &tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
-        if (!f.open(QIODevice::ReadOnly))
+        QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+        QFile sched(QStringLiteral("/proc/self/task/%1/schedstat").arg(tid));
+        if (!name.open(QIODevice::ReadOnly) || !sched.open(QIODevice::ReadOnly))
             continue;
-        const QByteArray stat = f.readAll();
-        const int open = stat.indexOf('('), close = stat.lastIndexOf(')');
-        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        if (open < 0 || close < 0 || fields.size() < 13)
+        const QList<QByteArray> fields = sched.readAll().split(' ');
+        if (fields.isEmpty())
             continue;
-        // utime and stime are fields 14 and 15 of the line (11 and 12 after the name).
-        out.append({QString::fromUtf8(stat.mid(open + 1, close - open - 1)) + u'/' + tid,
-                    (fields[11].toDouble() + fields[12].toDouble()) / tick});
+        out.append({QString::fromUtf8(name.readAll().trimmed()) + u'/' + tid, fields[0].toDouble() * 1e-9});
     }
     return out;
 }
@@ -145,58 +143,74 @@ int main(int argc, char **argv)
         // One kind alone, for finding where the cost lies.
         return child(qEnvironmentVariable("IDLE_BENCH_ALONE"), seconds);
     }
-    QString recorderMs;
+    // Both situations by default: the source to ourselves, then beside
+    // another recorder at a short latency.
+    QString recorderMs = QStringLiteral("2");
+    bool alone = true, beside = true;
     int rounds = 1;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "--other-recorder") == 0)
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--other-recorder") == 0 && i + 1 < argc) {
             recorderMs = QString::fromLatin1(argv[i + 1]);
-        else if (qstrcmp(argv[i], "--rounds") == 0)
+            alone = false;
+        } else if (qstrcmp(argv[i], "--alone") == 0) {
+            beside = false;
+        } else if (qstrcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             rounds = std::max(1, atoi(argv[i + 1]));
+        }
     }
-    std::vector<double> plainPct, stationPct, ownPct;
     bool allOpen = true;
-    for (int round = 0; round < rounds; ++round) {
-        QProcess recorder;
-        if (!recorderMs.isEmpty()) {
-            recorder.setStandardOutputFile(QProcess::nullDevice());
-            recorder.start(QStringLiteral("parec"), {QStringLiteral("--latency-msec=") + recorderMs});
-            if (!recorder.waitForStarted(5000)) {
-                std::fprintf(stderr, "idle_bench: parec (pulseaudio-utils) does not start\n");
+    QStringList summary;
+    for (const QString &other : {QString(), recorderMs}) {
+        if ((other.isEmpty() && !alone) || (!other.isEmpty() && !beside))
+            continue;
+        const QString situation = other.isEmpty() ? QStringLiteral("the source to itself")
+                                                  : QStringLiteral("beside another program recording the source (")
+                                                        + other + QStringLiteral(" ms)");
+        std::vector<double> plainPct, stationPct, ownPct;
+        for (int round = 0; round < rounds; ++round) {
+            QProcess recorder;
+            if (!other.isEmpty()) {
+                recorder.setStandardOutputFile(QProcess::nullDevice());
+                recorder.start(QStringLiteral("parec"), {QStringLiteral("--latency-msec=") + other});
+                if (!recorder.waitForStarted(5000)) {
+                    std::fprintf(stderr, "idle_bench: parec (pulseaudio-utils) does not start\n");
+                    return 1;
+                }
+            }
+            QProcess plain, station;
+            const QString self = QCoreApplication::applicationFilePath();
+            const QStringList common = {QStringLiteral("--seconds"), QString::number(seconds)};
+            station.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            plain.start(self, common + QStringList{QStringLiteral("--child"), QStringLiteral("plain")});
+            station.start(self, common + QStringList{QStringLiteral("--child"), QStringLiteral("station")});
+            plain.waitForFinished(seconds * 1000 + 30000);
+            station.waitForFinished(seconds * 1000 + 30000);
+            if (recorder.state() != QProcess::NotRunning) {
+                recorder.terminate();
+                recorder.waitForFinished(5000);
+            }
+            const QList<QByteArray> p = plain.readAllStandardOutput().trimmed().split(' ');
+            const QList<QByteArray> s = station.readAllStandardOutput().trimmed().split(' ');
+            if (p.size() < 4 || s.size() < 4) {
+                std::fprintf(stderr, "idle_bench: a child failed\n%s", plain.readAllStandardError().constData());
                 return 1;
             }
+            const double pc = p[1].toDouble(), sc = s[1].toDouble();
+            plainPct.push_back(100 * pc / seconds);
+            stationPct.push_back(100 * sc / seconds);
+            ownPct.push_back(100 * (sc - pc) / seconds);
+            allOpen = allOpen && s[3] == "1";
+            std::printf("over %d s, %s: plain window %.2f s CPU (%.2f %% of one core), station %.2f s CPU (%.2f %%), "
+                        "station's own cost %.2f %% of one core; %s spectrum lines; sound devices %s\n",
+                        seconds, qPrintable(situation), pc, plainPct.back(), sc, stationPct.back(), ownPct.back(),
+                        s[2].constData(), s[3] == "1" ? "open" : "NOT open");
+            std::fflush(stdout);
         }
-        QProcess plain, station;
-        const QString self = QCoreApplication::applicationFilePath();
-        const QStringList common = {QStringLiteral("--seconds"), QString::number(seconds)};
-        station.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        plain.start(self, common + QStringList{QStringLiteral("--child"), QStringLiteral("plain")});
-        station.start(self, common + QStringList{QStringLiteral("--child"), QStringLiteral("station")});
-        plain.waitForFinished(seconds * 1000 + 30000);
-        station.waitForFinished(seconds * 1000 + 30000);
-        if (recorder.state() != QProcess::NotRunning) {
-            recorder.terminate();
-            recorder.waitForFinished(5000);
-        }
-        const QList<QByteArray> p = plain.readAllStandardOutput().trimmed().split(' ');
-        const QList<QByteArray> s = station.readAllStandardOutput().trimmed().split(' ');
-        if (p.size() < 4 || s.size() < 4) {
-            std::fprintf(stderr, "idle_bench: a child failed\n%s", plain.readAllStandardError().constData());
-            return 1;
-        }
-        const double pc = p[1].toDouble(), sc = s[1].toDouble();
-        plainPct.push_back(100 * pc / seconds);
-        stationPct.push_back(100 * sc / seconds);
-        ownPct.push_back(100 * (sc - pc) / seconds);
-        allOpen = allOpen && s[3] == "1";
-        std::printf("over %d s%s: plain window %.2f s CPU (%.2f %% of one core), station %.2f s CPU (%.2f %%), "
-                    "station's own cost %.2f %% of one core; %s spectrum lines; sound devices %s\n",
-                    seconds, recorderMs.isEmpty() ? "" : qPrintable(QStringLiteral(", another program recording the source (") + recorderMs + QStringLiteral(" ms)")),
-                    pc, plainPct.back(), sc, stationPct.back(), ownPct.back(), s[2].constData(),
-                    s[3] == "1" ? "open" : "NOT open");
-        std::fflush(stdout);
+        if (rounds > 1)
+            std::printf("medians of %d rounds, %s: plain window %.2f %%, station %.2f %%, station's own cost %.2f %% of one core\n",
+                        rounds, qPrintable(situation), median(plainPct), median(stationPct), median(ownPct));
+        summary << QStringLiteral("%1 %2 %").arg(situation).arg(median(ownPct), 0, 'f', 2);
     }
-    if (rounds > 1)
-        std::printf("medians of %d rounds: plain window %.2f %%, station %.2f %%, station's own cost %.2f %% of one core\n",
-                    rounds, median(plainPct), median(stationPct), median(ownPct));
+    std::printf("station's own cost (median): %s\n", qPrintable(summary.join(QStringLiteral("; "))));
     return allOpen ? 0 : 1;
 }

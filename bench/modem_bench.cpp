@@ -1,6 +1,7 @@
 // Modem benchmark: decoding success of announcements against S/N for both
 // modes (with additive noise, on an HF fading path, with a tone twist), the
-// receiver's CPU cost, and the air time of the longest announcement. Prints a table;
+// receiver's CPU cost, the air time of the longest announcement, and two
+// announcements back to back ("--gaps"). Prints a table;
 // "--trials N" sets trials per point (200), "--quick" runs 40 trials per
 // point; see the usage text for the rest.
 
@@ -36,7 +37,40 @@ struct Options {
     bool showLost = false;                // print the seed of each lost trial
     bool extras = true;                   // CPU cost and air time
     long replay = -1;                     // run this one trial alone
+    std::vector<float> gaps;              // back to back: seconds between the two
 };
+
+struct Outcome {
+    bool ok = false;
+    std::string call, got;
+};
+
+// Two stations back to back: each with its own callsign, offset, clock and
+// path; success when both callsigns come out as complete tokens.
+Outcome pairTrial(Mode mode, float snr, unsigned seed, Fading fading, float gap)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> offset(-50.0f, 50.0f), ppm(-200.0f, 200.0f);
+    const std::string call1 = randomCallsign(rng), call2 = randomCallsign(rng);
+    const Transmission t1 = transmit(mode, announcementFor(call1));
+    const Transmission t2 = transmit(mode, announcementFor(call2));
+    ChannelParams p[2];
+    for (unsigned k = 0; k < 2; ++k) {
+        p[k].snrDb = snr;
+        p[k].offsetHz = offset(rng);
+        p[k].clockPpm = ppm(rng);
+        p[k].signalPower = float(t1.signalPower);
+        p[k].seed = seed * 7919u + 1 + k;
+        applyFading(p[k], fading);
+    }
+    Outcome o;
+    o.call = call1 + " " + call2;
+    o.got = receiveBackToBack(mode, t1, p[0], t2, p[1], gap);
+    const auto toks = callTokens(o.got);
+    o.ok = std::find(toks.begin(), toks.end(), call1) != toks.end()
+           && std::find(toks.begin(), toks.end(), call2) != toks.end();
+    return o;
+}
 
 unsigned trialSeed(int i, float snr, Mode mode, Fading fading)
 {
@@ -60,6 +94,43 @@ float pointOf(const std::vector<std::pair<float, double>> &rates, double share)
         last = rates[i].first;
     }
     return last;
+}
+
+void backToBack(Mode mode, const Options &o)
+{
+    std::printf("%s, fading %s, two announcements back to back (both callsigns decoded)\n"
+                "  gap      S/N (2500 Hz)  success   lost\n",
+                modeName(mode), fadingName(o.fading));
+    const bool up = o.to > o.from;
+    for (float gap : o.gaps)
+        for (float snr = o.from; up ? snr <= o.to + 1e-3f : snr >= o.to - 1e-3f; snr += up ? o.step : -o.step) {
+            std::atomic<int> next{0}, ok{0};
+            std::mutex mu;
+            std::vector<std::string> lost;
+            std::vector<std::thread> pool;
+            for (unsigned w = 0; w < o.threads; ++w)
+                pool.emplace_back([&] {
+                    for (int i = next++; i < o.trials; i = next++) {
+                        const unsigned seed = trialSeed(i, snr, mode, o.fading) + 17u;
+                        const Outcome r = pairTrial(mode, snr, seed, o.fading, gap);
+                        if (r.ok) {
+                            ++ok;
+                        } else if (o.showLost) {
+                            std::lock_guard<std::mutex> lock(mu);
+                            lost.push_back("    lost: seed " + std::to_string(seed) + " " + r.call + " got \""
+                                           + r.got + "\"");
+                        }
+                    }
+                });
+            for (auto &th : pool)
+                th.join();
+            std::printf("  %.2f s   %+5.1f dB       %5.1f %%   %d of %d\n", double(gap), double(snr),
+                        100.0 * ok / o.trials, o.trials - ok, o.trials);
+            for (const auto &l : lost)
+                std::printf("%s\n", l.c_str());
+            std::fflush(stdout);
+        }
+    std::printf("\n");
 }
 
 void sweep(Mode mode, const Options &o)
@@ -157,11 +228,22 @@ int main(int argc, char **argv)
             o.showLost = true;
         else if (a == "--no-extras")
             o.extras = false;
+        else if (a == "--gaps" && more) {
+            // "0.2,0.5,0.8": seconds between two announcements
+            for (const char *p = argv[++i]; *p;) {
+                char *end = nullptr;
+                o.gaps.push_back(std::strtof(p, &end));
+                if (end == p)
+                    break;
+                p = *end == ',' ? end + 1 : end;
+            }
+        }
         else {
             std::fprintf(stderr,
                          "usage: modem_bench [--trials N | --quick] [--threads N] [--mode GMSK|FSK-W]\n"
                          "                   [--fading none|moderate|poor|poor-flat|good|flutter]\n"
-                         "                   [--twist dB] [--snr from:to[:step]] [--full] [--lost] [--no-extras] [--replay SEED]\n");
+                         "                   [--twist dB] [--snr from:to[:step]] [--full] [--lost] [--no-extras] [--replay SEED]\n"
+                         "                   [--gaps s1,s2,...]\n");
             return 2;
         }
     }
@@ -196,8 +278,12 @@ int main(int argc, char **argv)
                     double(o.twistDb), c.twistDb, c.powerRatio);
     }
     std::printf("\n");
-    for (Mode mode : o.modes)
-        sweep(mode, o);
+    for (Mode mode : o.modes) {
+        if (o.gaps.empty())
+            sweep(mode, o);
+        else
+            backToBack(mode, o);
+    }
     if (!o.extras)
         return 0;
 
@@ -223,12 +309,15 @@ int main(int argc, char **argv)
                     modeName(mode), double(rx.size()) / SampleRate / cpu);
     }
 
-    // Air time of the longest announcement: an 8-character callsign.
-    for (Mode mode : {Mode::Gmsk, Mode::FskW}) {
-        const std::string text = announcementFor("QQ9QQQQQ");
-        const Transmission t = transmit(mode, text);
-        std::printf("%s air time of a %zu-character announcement (8-character callsign): %.2f s\n",
-                    modeName(mode), text.size(), t.airSeconds);
-    }
+    // Air time of the longest announcements: of every callsign the settings
+    // accept, and of those receivers decode (capitals and digits); test_modemdsp
+    // (longestAnnouncement) finds both.
+    for (Mode mode : {Mode::Gmsk, Mode::FskW})
+        for (const char *call : {"~~~~~~~9", "99999999"}) {
+            const std::string text = announcementFor(call);
+            const Transmission t = transmit(mode, text);
+            std::printf("%s air time of the announcement of \"%s\" (%zu characters): %.2f s\n", modeName(mode),
+                        call, text.size(), t.airSeconds);
+        }
     return 0;
 }

@@ -22,6 +22,13 @@ constexpr int OpenAfterSymbols = 16;
 // A run of 1 decisions longer than any word: the idle tone or the tail of a
 // transmission.
 constexpr int TailOnes = 12;
+// After the end of a transmission's data, a steady tone of this many
+// symbols (a few wrong decisions allowed) is the next one's opening (126
+// symbols of tone); a run that began in the tail (64 more symbols once the
+// end is taken) must be longer by the tail.
+constexpr int OpeningToneSymbols = 90;
+constexpr int TailAfterEnd = 64;
+constexpr int NoTone = 1 << 20;
 constexpr float PauseSeconds = 1.0f;
 // After an end taken from the squelch's closing (not from the end-of-data
 // word), a run of this many symbols that look like clear data again opens
@@ -114,6 +121,10 @@ struct Demodulator::Impl {
     int endPending = 0;     // decisions left until an end-of-data word counts
     bool endGuessed = false; // the end was taken from the squelch's closing
     int resumeRun = 0;      // data-like symbols in a row since that end
+    int dataLikeRun = 0;    // symbols in a row that look like clear data
+    int toneRun = 0;        // decisions in a row whose last 32 were nearly all 1
+    int toneNeeded = OpeningToneSymbols; // toneRun that makes an opening
+    int sinceTone = NoTone; // decisions since toneRun last held an opening's tone
     uint32_t recent = 0;    // the latest decisions, newest in bit 0
     int quiet = 0;          // samples in a row without a signal
     bool dataSeen = false;  // a character passed since the squelch opened
@@ -443,6 +454,7 @@ void Demodulator::detect(cfloat y)
                                                              && afcContrast_ > MinLineContrast)
                                                    : d.toneShare > MinToneShare;
     const bool dataLike = d.energy && d.symbols > 4 && quality > MinQuality && looksLikeData;
+    d.dataLikeRun = dataLike ? d.dataLikeRun + 1 : 0;
     d.resumeRun = ended_ && d.endGuessed && dataLike ? d.resumeRun + 1 : 0;
     if (d.resumeRun >= ResumeAfterSymbols) {
         ended_ = false;
@@ -551,6 +563,23 @@ void Demodulator::detect(cfloat y)
     }
     d.onesRun = bit ? d.onesRun + 1 : 0;
     d.recent = d.recent << 1 | uint32_t(bit);
+    // A new transmission may begin before the band has been quiet for long
+    // after the last one's end (a second station answering at once): its
+    // opening ends the wait: a steady tone longer than any tail (a wrong
+    // decision now and then allowed), then alternating bits while the
+    // symbol timing settles, then "00" before the first character. It then
+    // passes the squelch as a first opening would, the data-like symbols
+    // before it counting.
+    d.toneRun = std::popcount(d.recent) >= 24 ? d.toneRun + 1 : 0;
+    if (d.toneRun == 0)
+        d.toneNeeded = OpeningToneSymbols;
+    d.sinceTone = d.toneRun >= d.toneNeeded ? 0 : d.sinceTone + 1;
+    if (ended_ && d.energy && (d.recent & 3u) == 0 && d.sinceTone <= OpeningAlternating + 8) {
+        ended_ = false;
+        d.endGuessed = false;
+        d.resumeRun = 0;
+        d.qualifyingRun = d.dataLikeRun;
+    }
     // The end-of-data word counts once the tail's run of the upper tone
     // follows it. Noise (or a fade) now and then forms something that
     // passes for the word inside the data, where a "00" soon follows: the
@@ -610,6 +639,12 @@ void Demodulator::dataEnded()
     d_->qualifyingRun = 0;
     d_->endPending = 0;
     d_->dataSeen = false;
+    // A tone before the end (the idle tone while the transmitter waited)
+    // is no opening; the tail that follows is one only with the next
+    // opening joined to it.
+    d_->toneRun = 0;
+    d_->sinceTone = NoTone;
+    d_->toneNeeded = OpeningToneSymbols + TailAfterEnd;
     varicode_.reset();
     forgetAfcLines();
 }

@@ -7,7 +7,6 @@
 namespace mdsp {
 namespace {
 constexpr int PreambleOnes = 125;       // half a second of steady tone
-constexpr int PreambleAlternating = 16; // symbol timing
 constexpr int PostambleOnes = 75;       // keeps the squelch open past the last character
 constexpr int FadeSamples = 40;         // 5 ms
 constexpr long InputLatencySamples = SampleRate * 3 / 10;
@@ -264,7 +263,7 @@ void ModemEngine::refill()
         return;
     case Phase::Preamble: {
         std::vector<uint8_t> bits(PreambleOnes, 1);
-        for (int i = 0; i < PreambleAlternating; ++i)
+        for (int i = 0; i < OpeningAlternating; ++i)
             bits.push_back(i % 2 == 0 ? 1 : 0);
         bits.push_back(0);
         bits.push_back(0);

@@ -14,6 +14,9 @@ constexpr int SampleRate = 8000;         // audio samples per second, in and out
 constexpr int DefaultSymbolRate = 250;   // symbols per second
 constexpr int SamplesPerSymbol = SampleRate / DefaultSymbolRate;
 constexpr float Pi = 3.14159265358979f;
+// Alternating bits (1 first) that end a transmission's opening tone, for the
+// receiver's symbol timing; "00" follows them.
+constexpr int OpeningAlternating = 16;
 
 enum class Mode {
     Gmsk,   // "GMSK": narrow, continuous phase, modulation index 0.5

@@ -319,7 +319,9 @@ bool PulseInput::readAll(QByteArray &out)
     if (ran < 0 || pa_context_get_state(context_) != PA_CONTEXT_READY
         || pa_stream_get_state(stream_) != PA_STREAM_READY)
         return false;
-    while (pa_stream_readable_size(stream_) > 0) {
+    // One piece per peek (as the server sent it, every 2 ms when another
+    // program records the source at a short latency); an empty peek ends.
+    for (;;) {
         const void *data = nullptr;
         size_t length = 0;
         if (pa_stream_peek(stream_, &data, &length) < 0)

@@ -68,13 +68,10 @@ Transmission transmit(Mode mode, const std::string &text, const std::string &cwI
     return t;
 }
 
-std::string receive(Mode mode, const std::vector<float> &audio, const ChannelParams &channel,
-                    float *snrAtMiddle)
+namespace {
+
+std::string demodulate(Mode mode, const std::vector<float> &rx, float *snrAtMiddle)
 {
-    Channel ch(channel);
-    std::vector<float> rx;
-    rx.reserve(audio.size() + audio.size() / 100 + 16);
-    ch.process(audio.data(), audio.size(), rx);
     Demodulator d(mode, 1500.0f);
     std::string got;
     d.onChar = [&](char c) { got += c; };
@@ -85,6 +82,36 @@ std::string receive(Mode mode, const std::vector<float> &audio, const ChannelPar
             *snrAtMiddle = d.snrDb();
     }
     return got;
+}
+
+} // namespace
+
+std::string receive(Mode mode, const std::vector<float> &audio, const ChannelParams &channel,
+                    float *snrAtMiddle)
+{
+    Channel ch(channel);
+    std::vector<float> rx;
+    rx.reserve(audio.size() + audio.size() / 100 + 16);
+    ch.process(audio.data(), audio.size(), rx);
+    return demodulate(mode, rx, snrAtMiddle);
+}
+
+std::string receiveBackToBack(Mode mode, const Transmission &first, const ChannelParams &firstPath,
+                              const Transmission &second, const ChannelParams &secondPath,
+                              double gapSeconds)
+{
+    auto sounding = [](float v) { return v != 0.0f; };
+    const auto &a = first.audio;
+    const auto &b = second.audio;
+    const size_t aEnd = size_t(std::find_if(a.rbegin(), a.rend(), sounding).base() - a.begin());
+    const size_t bStart = size_t(std::find_if(b.begin(), b.end(), sounding) - b.begin());
+    std::vector<float> one(a.begin(), a.begin() + long(aEnd));
+    one.insert(one.end(), size_t(gapSeconds * SampleRate), 0.0f);
+    std::vector<float> rx;
+    rx.reserve(one.size() + b.size() + (one.size() + b.size()) / 100 + 16);
+    Channel(firstPath).process(one.data(), one.size(), rx);
+    Channel(secondPath).process(b.data() + bStart, b.size() - bStart, rx);
+    return demodulate(mode, rx, nullptr);
 }
 
 FadingCheck checkFading(const ChannelParams &fading, double seconds)

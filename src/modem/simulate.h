@@ -31,6 +31,14 @@ Transmission transmit(Mode mode, const std::string &text, const std::string &cwI
 std::string receive(Mode mode, const std::vector<float> &audio, const ChannelParams &channel,
                     float *snrAtMiddle = nullptr);
 
+// Two announcements back to back, as two stations send them: the first
+// through its path, then gapSeconds of quiet (the first path's noise), then
+// the second through its own path from its first sound on; returns what one
+// receiver makes of it all.
+std::string receiveBackToBack(Mode mode, const Transmission &first, const ChannelParams &firstPath,
+                              const Transmission &second, const ChannelParams &secondPath,
+                              double gapSeconds);
+
 // The fading path alone checked against its settings: a 1500 Hz tone
 // through it for the given audio seconds (no noise, no offset). powerRatio
 // is the mean output power over the input's (1 when right); spreadHz is the

@@ -33,9 +33,9 @@ constexpr int InputBufferMs = 100;
 constexpr int PulseKeepMs = 2000;
 // The sound server may grant less than asked (about half with PulseAudio).
 constexpr int OutputBufferMs = 1000;
-// While receiving, only this much silence is kept queued (more than one
-// pump's worth), so that a transmission starts soon after key-down; while
-// keyed the whole buffer is kept full. (A stream that has run dry waits for a full buffer to start
+// While keyed the whole buffer is kept full; after a transmission the stream
+// is held once no more than this is queued (more than one pump's worth), so
+// that the next transmission starts soon after key-down. (A stream that has run dry waits for a full buffer to start
 // again: the first keyed pump fills it.)
 constexpr int IdleQueueMs = 150;
 
@@ -231,8 +231,19 @@ void SoundCardIo::pump()
             inSamples_ = due;
         }
     }
-    // Output: silence while receiving, the signal while keyed.
+    // Output: the signal while keyed. While receiving, the stream is held
+    // once what it has queued has played down to a little silence: no
+    // traffic with the sound server and no timer of the stream's own waking
+    // this thread fifty times a second. Key-down lets it go on.
     if (out_ && sink_) {
+        const bool held = sink_->state() == QAudio::SuspendedState;
+        if (!engine_->keyed() && outPending_.isEmpty()) {
+            if (!held && sink_->bufferSize() - sink_->bytesFree() <= IdleQueueMs * BytesPerMs)
+                sink_->suspend();
+            return;
+        }
+        if (held)
+            sink_->resume();
         // What the sink did not take last time goes first.
         if (!outPending_.isEmpty()) {
             const qint64 w = out_->write(outPending_);

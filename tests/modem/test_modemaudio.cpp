@@ -1,7 +1,8 @@
 // The real audio path once: two modems in two processes share a PulseAudio
 // null sink "air" (started by scripts/test-env.sh). One plays the
-// announcement into "air", the other records "air.monitor" and must decode
-// it. Fails, with the reason, when that sound server is not running.
+// announcement into "air" twice (the second time after its output has been
+// held while receiving), the other records "air.monitor" and must decode
+// both. Fails, with the reason, when that sound server is not running.
 
 #include "modem/modem.h"
 #include "modem/pulseinput.h"
@@ -36,9 +37,9 @@ QString pulseServer()
     return QString::fromUtf8(f.readAll()).trimmed();
 }
 
-// One station in its own process: "tx" sends the announcement, "rx" prints
-// what it decodes and ends when it has the whole announcement or after two
-// minutes (room for a busy machine).
+// One station in its own process: "tx" sends the announcement twice, 1.5 s
+// apart, "rx" prints what it decodes and ends when it has both whole
+// announcements or after two minutes (room for a busy machine).
 int station(const QString &role)
 {
     Modem modem;
@@ -73,7 +74,7 @@ int station(const QString &role)
             got += c;
             std::printf("%s", qPrintable(c));
             std::fflush(stdout);
-            if (got.contains(announcement()))
+            if (got.count(announcement()) >= 2)
                 QCoreApplication::exit(0);
         });
         QObject::connect(&poll, &QTimer::timeout, QCoreApplication::instance(), [&] {
@@ -86,9 +87,16 @@ int station(const QString &role)
             });
         });
     } else {
-        QObject::connect(&modem, &Modem::TxNotify, QCoreApplication::instance(), [](int code) {
-            if (code == 0)
+        int sent = 0;
+        QObject::connect(&modem, &Modem::TxNotify, QCoreApplication::instance(), [&](int code) {
+            if (code != 0)
+                return;
+            if (++sent == 2)
                 QCoreApplication::exit(0);
+            QTimer::singleShot(1500, QCoreApplication::instance(), [&] {
+                modem.SetTxState(1);
+                modem.SendText(announcement());
+            });
         });
         QObject::connect(&poll, &QTimer::timeout, QCoreApplication::instance(), [&] {
             if (!modem.soundOutputOpen())
@@ -178,7 +186,7 @@ void TestModemAudio::announcementThroughPulseAudio()
     rx.waitForFinished(150000);
     const QByteArray heard = out + rx.readAllStandardOutput();
     QVERIFY2(rx.exitCode() == 0, (heard + "\n" + rx.readAllStandardError()).constData());
-    QVERIFY(QString::fromLatin1(heard).contains(announcement()));
+    QVERIFY2(QString::fromLatin1(heard).count(announcement()) >= 2, heard.constData());
 }
 
 int main(int argc, char **argv)

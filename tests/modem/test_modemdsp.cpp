@@ -1,8 +1,9 @@
 // The modem's signal processing driven directly (no Qt objects): the
 // character code, the announcement through a noisy, mistuned path with a
 // clock error, strong announcements that were once lost (single cases and
-// many random draws), the fading path and the tone twist,
-// the S/N estimate, an hour of noise, Morse timing.
+// many random draws), the fading path and the tone twist, the S/N estimate,
+// an hour of noise, Morse timing, announcements back to back, the longest
+// announcement a callsign makes.
 
 #include "modem/channel.h"
 #include "modem/demodulator.h"
@@ -10,11 +11,16 @@
 #include "modem/modulator.h"
 #include "modem/simulate.h"
 #include "modem/varicode.h"
+#include "services/settingsrecord.h"
+#include "services/sharedserver.h"
 
 #include <QtTest>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
+#include <random>
 #include <string>
 
 using namespace mdsp;
@@ -24,6 +30,102 @@ namespace {
 std::string announcement(const std::string &call)
 {
     return announcementFor(call);
+}
+
+// Samples from key-down to key-up for text, the TxNotify(3) handler
+// answering at once (no Morse identification), counted one by one.
+long airSamples(Mode mode, const std::string &text)
+{
+    ModemEngine e;
+    bool notify3 = false, done = false;
+    e.setEventSink([&](const EngineEvent &ev) {
+        if (ev.kind == EngineEvent::TxNotify) {
+            notify3 |= ev.value == 3;
+            done |= ev.value == 0;
+        }
+    });
+    e.setPlaysImmediately(true);
+    e.setMode(mode);
+    e.setTxState(1);
+    e.sendText(text);
+    long samples = 0;
+    float out = 0;
+    while (!done && samples < 60L * SampleRate) {
+        e.produceTx(&out, 1);
+        ++samples;
+        if (notify3) {
+            notify3 = false;
+            e.notifyHandled(3);
+        }
+    }
+    return samples;
+}
+
+// Symbols a callsign's characters take on the air (the modem sends the
+// ASCII characters of a text and drops the rest).
+int callsignSymbols(const QString &call)
+{
+    int n = 0;
+    for (QChar c : call)
+        if (c.unicode() < 128)
+            n += int(Varicode::encode(char(c.unicode())).size());
+    return n;
+}
+
+// The callsign of the longest air time among those of 4 to 8 characters
+// drawn from `allowed`, with at least one digit and no blank at either
+// end: the announcement holds the callsign twelve times and every
+// character adds its own code word, so the best is found place by place
+// (over every character of each kind).
+QString longestCallsign(const std::function<bool(QChar)> &allowed)
+{
+    struct Kind {
+        int symbols;
+        bool digit, blank;
+        QChar c;
+    };
+    std::vector<Kind> kinds;
+    for (char32_t u = 1; u <= 0xFFFF; ++u) {
+        const QChar c{char16_t(u)};
+        if (c.isSurrogate() || !allowed(c))
+            continue;
+        const Kind k{callsignSymbols(QString(c)), c.isDigit(), c.isSpace(), c};
+        auto same = std::find_if(kinds.begin(), kinds.end(), [&](const Kind &o) {
+            return o.symbols == k.symbols && o.digit == k.digit && o.blank == k.blank;
+        });
+        if (same == kinds.end())
+            kinds.push_back(k);
+        else
+            same->c = c;  // the last of each kind
+    }
+    QString best;
+    int bestSymbols = -1;
+    for (int n = 4; n <= 8; ++n) {
+        // best[i][d]: most symbols of i places, d = a digit among them.
+        std::vector<std::array<int, 2>> most(size_t(n + 1), {-1, -1});
+        std::vector<std::array<QString, 2>> text(size_t(n + 1));
+        most[0][0] = 0;
+        for (int i = 0; i < n; ++i)
+            for (int d = 0; d < 2; ++d) {
+                if (most[size_t(i)][size_t(d)] < 0)
+                    continue;
+                for (const Kind &k : kinds) {
+                    if (k.blank && (i == 0 || i == n - 1))
+                        continue;
+                    const size_t to = size_t(d || k.digit);
+                    const int v = most[size_t(i)][size_t(d)] + k.symbols;
+                    if (v > most[size_t(i + 1)][to]) {
+                        most[size_t(i + 1)][to] = v;
+                        text[size_t(i + 1)][to] = text[size_t(i)][size_t(d)] + k.c;
+                    }
+                }
+            }
+        if (most[size_t(n)][1] > bestSymbols) {
+            bestSymbols = most[size_t(n)][1];
+            best = text[size_t(n)][1];
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -43,6 +145,10 @@ private slots:
     void twistPath();
     void nothingAfterTheData_data();
     void nothingAfterTheData();
+    void backToBack_data();
+    void backToBack();
+    void backToBackOverManyDraws();
+    void longestAnnouncement();
     void signalToNoise_data();
     void signalToNoise();
     void noiseForAnHour_data();
@@ -309,6 +415,113 @@ void TestModemDsp::nothingAfterTheData()
         const std::string got = receive(m, t.audio, cp);
         QVERIFY2(got.size() >= text.size() && got.compare(got.size() - text.size(), text.size(), text) == 0,
                  (std::to_string(seed) + ": " + got).c_str());
+    }
+}
+
+void TestModemDsp::backToBack_data()
+{
+    // A second station answers soon after the first one's end.
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("gap");
+    for (double gap : {0.2, 0.5, 0.8}) {
+        QTest::addRow("GMSK, %g s apart", gap) << int(Mode::Gmsk) << gap;
+        QTest::addRow("FSK-W, %g s apart", gap) << int(Mode::FskW) << gap;
+    }
+}
+
+void TestModemDsp::backToBack()
+{
+    QFETCH(int, mode);
+    QFETCH(double, gap);
+    const Mode m = Mode(mode);
+    const std::string first = announcement("QQ9QQ"), second = announcement("RT4XK");
+    const Transmission a = transmit(m, first), b = transmit(m, second);
+    ChannelParams pa, pb;
+    pa.snrDb = pb.snrDb = 10;
+    pa.offsetHz = 30;
+    pa.clockPpm = 120;
+    pb.offsetHz = -25;
+    pb.clockPpm = -150;
+    pa.signalPower = pb.signalPower = float(a.signalPower);
+    pa.seed = 1;
+    pb.seed = 2;
+    const std::string got = receiveBackToBack(m, a, pa, b, pb, gap);
+    // A stray character as the first carrier comes up is read as noise
+    // by the station link; both transmissions must come out whole.
+    const std::string both = first + second;
+    QVERIFY2(got.size() >= both.size() && got.compare(got.size() - both.size(), both.size(), both) == 0
+                 && got.size() <= both.size() + 2,
+             got.c_str());
+}
+
+void TestModemDsp::backToBackOverManyDraws()
+{
+    // Gaps from nothing to beyond a second, each station with its own
+    // offset and clock, in both modes: the second announcement is never
+    // lost.
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<float> gap(0.0f, 1.3f), offset(-50.0f, 50.0f), ppm(-200.0f, 200.0f),
+        snr(3.0f, 20.0f);
+    int lost = 0;
+    std::string lostText;
+    for (int i = 0; i < 40; ++i) {
+        const Mode m = i % 2 ? Mode::FskW : Mode::Gmsk;
+        const std::string call1 = "QQ" + std::to_string(i % 10) + "QQ", call2 = "RT" + std::to_string(i % 7) + "XKB";
+        const Transmission a = transmit(m, announcement(call1)), b = transmit(m, announcement(call2));
+        ChannelParams pa, pb;
+        pa.snrDb = pb.snrDb = snr(rng);
+        pa.offsetHz = offset(rng);
+        pb.offsetHz = offset(rng);
+        pa.clockPpm = ppm(rng);
+        pb.clockPpm = ppm(rng);
+        pa.signalPower = pb.signalPower = float(a.signalPower);
+        pa.seed = unsigned(2 * i + 1);
+        pb.seed = unsigned(2 * i + 2);
+        const float g = gap(rng);
+        const std::string got = receiveBackToBack(m, a, pa, b, pb, g);
+        const auto toks = callTokens(got);
+        const bool both = std::count(toks.begin(), toks.end(), call1) >= 6
+                          && std::count(toks.begin(), toks.end(), call2) >= 6;
+        if (!both) {
+            ++lost;
+            lostText += std::to_string(i) + " (" + modeName(m) + ", " + std::to_string(g) + " s): " + got + "\n";
+        }
+    }
+    QVERIFY2(lost == 0, lostText.c_str());
+}
+
+void TestModemDsp::longestAnnouncement()
+{
+    // Every callsign the program accepts: a line of the callsign box
+    // (printable characters, upper case only), trimmed, 4 to 8 characters
+    // long with a digit, and no "_" (the on-air entry refuses it).
+    // Receivers keep only the capital letters and digits of it.
+    auto accepted = [](QChar c) { return c.isPrint() && QString(c).toUpper() == QString(c) && c != u'_'; };
+    auto decodable = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); };
+    const QString longest = longestCallsign(accepted);
+    const QString longestDecodable = longestCallsign(decodable);
+    SettingsRecord s;
+    s.OperatorName = s.TxServerUrl = s.TxServerPassword = s.TxServerUser = s.TxServerAddress = QStringLiteral("x");
+    for (const QString &call : {longest, longestDecodable}) {
+        s.OwnCallsign = call;
+        QVERIFY2(OwnStationSettingsComplete(s), qPrintable(call));
+        QVERIFY(FieldsHoldingUnderscore({QStringLiteral("callsign"), call}).isEmpty());
+    }
+    QCOMPARE(callsignSymbols(longestDecodable), callsignSymbols(QStringLiteral("99999999")));
+    // The air time is a fixed part and twelve times the callsign's symbols,
+    // in both modes.
+    const std::string reference = "QQ9QQQQQ";
+    const int extra = callsignSymbols(longest) - callsignSymbols(QString::fromStdString(reference));
+    for (Mode m : {Mode::Gmsk, Mode::FskW}) {
+        const long ref = airSamples(m, announcementFor(reference));
+        const long air = airSamples(m, announcementFor(longest.toStdString()));
+        QCOMPARE(air - ref, 12L * extra * SamplesPerSymbol);
+        const long airDecodable = airSamples(m, announcementFor(longestDecodable.toStdString()));
+        qInfo("%s: longest \"%s\" %.3f s, longest of capitals and digits \"%s\" %.3f s, \"%s\" %.3f s",
+              modeName(m), qPrintable(longest), double(air) / SampleRate, qPrintable(longestDecodable),
+              double(airDecodable) / SampleRate, reference.c_str(), double(ref) / SampleRate);
+        // Within the air time an announcement may take.
+        QVERIFY(air < 8L * SampleRate);
     }
 }
 
