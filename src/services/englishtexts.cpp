@@ -190,4 +190,10 @@ const LanguageLine kEnglishLines[kLanguageTexts] = {
                "No shared server is set: Server.txt is missing or incomplete. Get the file from the keeper of your shared server, or write it with talvo-serverfile (see the README), put it into the data folder *** and start Talvo again."},
     /* 180 */ {"Log window: frequency filter", "Frequency"},
     /* 181 */ {"Log window: the archive holds nothing yet", "Nothing is archived yet. Received items are archived only when \"Save received images\" is on in the settings."},
+    /* 182 */ {"Status: a received item or text message could not be written (a full disk)",
+               "The received item could not be stored"},
+    /* 183 */ {"Status: the archive copy of a received item could not be written",
+               "The received item could not be stored in the archive folder"},
+    /* 184 */ {"Status: the history copy of a sent item could not be written",
+               "The sent item could not be stored"},
 };

@@ -37,7 +37,12 @@ struct LanguageLine {
 // added after them are optional: a file that ends before one takes the
 // English text for it.
 constexpr int kFixedLanguageTexts = 178;
-constexpr int kLanguageTexts = 181;
+constexpr int kLanguageTexts = 184;
+// Texts of the item histories' writers: a received item (or a text message's
+// copy), its archive copy, a sent item that could not be written (a full disk).
+constexpr int kTextReceivedNotStored = 182;
+constexpr int kTextArchiveNotStored = 183;
+constexpr int kTextSentNotStored = 184;
 extern const LanguageLine kEnglishLines[kLanguageTexts];
 
 // The English language file as it is installed, for the given version.
