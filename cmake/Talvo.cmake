@@ -3,6 +3,9 @@
 # build/layers/<folder>/<folder>/ (one link per header), and a library that
 # links another gets that one's root too. A file that includes a header of a
 # layer above its own, or of another subsystem, therefore fails to compile.
+# An include that climbs out of its folder ("../stationlink/stationlink.h")
+# would pass the roots by: tests/support/layerincludes.cmake refuses it, at
+# each configuration and as the test layer_includes.
 
 # talvo_library(NAME [FOLDER folder] [OWN_ROOT] sources...) : one static
 # library of a folder under src/ (FOLDER defaults to NAME; a folder may hold a
@@ -41,7 +44,10 @@ function(talvo_library name)
 endfunction()
 
 # talvo_libraries_linked(target out) : every talvo_ library that
-# `target` links, directly or through another.
+# `target` links, directly or through another. A library named inside a
+# generator expression ($<BUILD_INTERFACE:talvo_x>, $<LINK_ONLY:talvo_x>, a
+# condition) counts as linked: the expression is not evaluated here, so a
+# link spelled that way is seen as well.
 function(talvo_libraries_linked target out)
   set(seen "")
   set(todo ${target})
@@ -49,11 +55,14 @@ function(talvo_libraries_linked target out)
     list(POP_FRONT todo t)
     get_target_property(direct ${t} LINK_LIBRARIES)
     get_target_property(iface ${t} INTERFACE_LINK_LIBRARIES)
-    foreach(lib IN LISTS direct iface)
-      if(lib MATCHES "^talvo_" AND TARGET ${lib} AND NOT lib IN_LIST seen)
-        list(APPEND seen ${lib})
-        list(APPEND todo ${lib})
-      endif()
+    foreach(entry IN LISTS direct iface)
+      string(REGEX MATCHALL "talvo_[A-Za-z0-9_]+" names "${entry}")
+      foreach(lib ${names})
+        if(TARGET ${lib} AND NOT lib IN_LIST seen)
+          list(APPEND seen ${lib})
+          list(APPEND todo ${lib})
+        endif()
+      endforeach()
     endforeach()
   endwhile()
   set(${out} ${seen} PARENT_SCOPE)

@@ -31,7 +31,7 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Talvo"));
 
     AppState state;
-    state.DataFolder = ResolveDataFolder(QCoreApplication::arguments());
+    state.DataFolder = ResolveDataFolder(QCoreApplication::arguments(), &state.DataFolderChosen);
     QDir().mkpath(state.DataFolder);
     state.SpeechProgram = QCoreApplication::applicationFilePath();
 

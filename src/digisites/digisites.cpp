@@ -144,7 +144,7 @@ void DigiSites::showMap(int)
             box.setTextFormat(Qt::PlainText);
             box.exec();
         };
-        h.store = [] { return std::make_unique<QSettings>(QStringLiteral("Talvo"), QStringLiteral("Talvo")); };
+        h.store = [this] { return m_state.placeStore(); };
         h.pasteMap = pasteMap;
         m_map = new maps::MapWindow(m_state, h);
     }

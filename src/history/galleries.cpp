@@ -10,6 +10,7 @@
 #include "services/appstate.h"
 #include "services/currentitem.h"
 #include "services/filekind.h"
+#include "services/filesave.h"
 #include "services/net.h"
 #include "services/digisitespublish.h"
 #include "services/itemhistory.h"
@@ -58,7 +59,7 @@ void SaveCopyAs(HistoryHost &host, const QString &source, const QString &proposa
         return;
     app.settings.LastPictureFolder = FolderOfChoice(chosen);
     chosen.remove(QChar(0));
-    CopyReplacing(source, chosen);
+    CopyWholeFile(source, chosen);
 }
 
 void PublishToDigiSites(HistoryHost &host, const QString &path)

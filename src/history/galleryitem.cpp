@@ -2,13 +2,11 @@
 
 #include "panes/panetext.h"
 #include "services/filekind.h"
-#include "services/filesave.h"
 #include "services/itemhistory.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 namespace history {
@@ -94,31 +92,6 @@ QString WriteSentDigiSitesCopy(const QString &dataFolder, const QString &history
     const QString path = out.fileName();
     out.close();
     return path;
-}
-
-bool CopyReplacing(const QString &source, const QString &target)
-{
-    QFile in(source);
-    if (target.isEmpty() || !in.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    char buf[65536];
-    for (;;) {
-        const qint64 n = in.read(buf, sizeof buf);
-        if (n < 0) {
-            out.cancelWriting();
-            return false;
-        }
-        if (n == 0)
-            break;
-        if (out.write(buf, n) != n) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    return CommitWholeFile(out);
 }
 
 QString FolderOfChoice(const QString &chosen)

@@ -46,11 +46,6 @@ QByteArray SentDigiSitesTrailer(const QString &ownCallsign, const QDateTime &now
 // the copy could not be written whole (nothing is left behind).
 QString WriteSentDigiSitesCopy(const QString &dataFolder, const QString &historyFile, const QByteArray &trailer);
 
-// Copies source over target byte for byte, replacing it. The copy goes
-// through a temporary file beside the target, so a failed copy leaves the
-// target as it was.
-bool CopyReplacing(const QString &source, const QString &target);
-
 // The folder of a chosen path, with a trailing separator (LastPictureFolder).
 QString FolderOfChoice(const QString &chosen);
 

@@ -52,9 +52,6 @@ QString lang(const AppState &app, int k)
     return app.LangText.value(k);
 }
 
-// The per-user settings store of the program: section "Log", keys "Left"
-// and "Top".
-#define LOG_SETTINGS(name) QSettings name(QStringLiteral("Talvo"), QStringLiteral("Talvo"))
 } // namespace
 
 QImage DeletedPicture()
@@ -140,9 +137,10 @@ LogWindow::~LogWindow()
 
 void LogWindow::savePosition()
 {
-    LOG_SETTINGS(st);
-    st.setValue(QStringLiteral("Log/Left"), QString::number(x()));
-    st.setValue(QStringLiteral("Log/Top"), QString::number(y()));
+    // The windows' place store: section "Log", keys "Left" and "Top".
+    const std::unique_ptr<QSettings> st = m_host.app().placeStore();
+    st->setValue(QStringLiteral("Log/Left"), QString::number(x()));
+    st->setValue(QStringLiteral("Log/Top"), QString::number(y()));
 }
 
 void LogWindow::Form_Load()
@@ -153,10 +151,10 @@ void LogWindow::Form_Load()
         const QRect m = main->frameGeometry();
         at = QPoint(m.left() + m.width() / 2 - width() / 2, m.top() + m.height() / 2 - height() / 2);
     }
-    LOG_SETTINGS(st);
+    const std::unique_ptr<QSettings> st = app.placeStore();
     bool okL = false, okT = false;
-    const int left = st.value(QStringLiteral("Log/Left")).toString().toInt(&okL);
-    const int top = st.value(QStringLiteral("Log/Top")).toString().toInt(&okT);
+    const int left = st->value(QStringLiteral("Log/Left")).toString().toInt(&okL);
+    const int top = st->value(QStringLiteral("Log/Top")).toString().toInt(&okT);
     at = QPoint(okL ? left : at.x(), okT ? top : at.y());
     SetTopmost(this, true);
     optSort[0]->setChecked(true);

@@ -25,7 +25,10 @@ T roundTo(double v)
     if (std::isnan(v))
         return T(0);
     if constexpr (std::is_floating_point_v<T>) {
-        return T(v);
+        // A number beyond the type's range has no written form that reads
+        // back ("inf" reads as 0): it is taken as 0 here already, so that the
+        // file is saved as it was read.
+        return std::fabs(v) <= double(std::numeric_limits<T>::max()) ? T(v) : T(0);
     } else {
         double r = std::nearbyint(v); // halves to even
         r = std::clamp(r, double(std::numeric_limits<T>::min()), double(std::numeric_limits<T>::max()));

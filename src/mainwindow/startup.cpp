@@ -185,7 +185,7 @@ void MainWindow::Form_Load()
 
     setWindowTitle(QStringLiteral("Talvo    Ver. ") + m_state.ProgramVersion + QStringLiteral(" de QZ0QZ"));
     if (m_state.DataFolder.isEmpty())
-        m_state.DataFolder = ResolveDataFolder(QCoreApplication::arguments());
+        m_state.DataFolder = ResolveDataFolder(QCoreApplication::arguments(), &m_state.DataFolderChosen);
     QDir().mkpath(m_state.DataFolder);
     m_secrets = std::make_unique<SecretStore>(m_state.DataFolder);
 

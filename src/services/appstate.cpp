@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 
 AppState::AppState() : m_ftpTls(std::make_unique<FtpTlsRecord>(*this))
 {
@@ -44,6 +45,13 @@ void AppState::info(const QString &prompt) const
         showInfoBox(prompt);
     else
         qInfo().noquote() << "Talvo:" << prompt;
+}
+
+std::unique_ptr<QSettings> AppState::placeStore() const
+{
+    if (DataFolderChosen && !DataFolder.isEmpty())
+        return std::make_unique<QSettings>(dataPath(QStringLiteral("Talvo.conf")), QSettings::IniFormat);
+    return std::make_unique<QSettings>(QStringLiteral("Talvo"), QStringLiteral("Talvo"));
 }
 
 void AppState::statusNotice(const QString &text, bool red) const

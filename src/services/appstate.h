@@ -16,6 +16,7 @@
 // The program version of the caption and the language files' header line.
 inline constexpr char kProgramVersion[] = "2.44";
 
+class QSettings;
 class UploadProgressView;
 class LanguageView;
 class FtpTlsRecord;
@@ -33,6 +34,10 @@ public:
     // installed, read-only assets (languages, help, maps, sounds, skins).
     QString DataFolder;
     QString ProgramFolder;
+    // True when the data folder was chosen (--data-dir, TALVO_DATA_DIR): two
+    // stations may then run on one machine, and the windows' places are kept
+    // in that folder (placeStore).
+    bool DataFolderChosen = false;
     // The version the caption shows and language files are made for; the
     // build's own version is only what --version prints.
     QString ProgramVersion = QString::fromLatin1(kProgramVersion);
@@ -44,6 +49,9 @@ public:
     QString assetPath(const QString &relPath) const;
     // Join a name onto the data folder.
     QString dataPath(const QString &relPath) const;
+    // Where the log and map windows keep their places: the program's
+    // per-user settings, or Talvo.conf in a chosen data folder.
+    std::unique_ptr<QSettings> placeStore() const;
 
     // Shared server (from Server.txt; empty when that file is missing).
     QString ServerFtpHost;

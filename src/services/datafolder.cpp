@@ -4,8 +4,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-QString ResolveDataFolder(const QStringList &arguments)
+QString ResolveDataFolder(const QStringList &arguments, bool *chosen)
 {
+    if (chosen)
+        *chosen = true;
     for (int i = 1; i < arguments.size(); ++i) {
         const QString &a = arguments.at(i);
         if (a == QLatin1String("--data-dir") && i + 1 < arguments.size())
@@ -16,6 +18,8 @@ QString ResolveDataFolder(const QStringList &arguments)
     const QByteArray env = qgetenv("TALVO_DATA_DIR");
     if (!env.isEmpty())
         return QDir(QString::fromLocal8Bit(env)).absolutePath();
+    if (chosen)
+        *chosen = false;
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!base.isEmpty() && QDir::isAbsolutePath(base) && QDir(base).absolutePath() != QDir::rootPath())
         return QDir(base).filePath(QStringLiteral("Talvo"));

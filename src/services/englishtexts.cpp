@@ -237,4 +237,8 @@ const LanguageLine kEnglishLines[kLanguageTexts] = {
                "Cannot read ***, the list of FTP servers that took TLS: no FTP login in clear text"},
     /* 225 */ {"Status panel and upload failure: the list of FTP servers that took TLS cannot be written (*** is its path)",
                "Cannot write ***, the list of FTP servers that took TLS: no FTP login in clear text until it can be written"},
+    /* 226 */ {"Status: the archive copy of a received item could not be written",
+               "The received item could not be stored in the archive folder"},
+    /* 227 */ {"Status: the history copy of a sent item could not be written",
+               "The sent item could not be stored"},
 };

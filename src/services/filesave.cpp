@@ -1,5 +1,6 @@
 #include "filesave.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 bool CommitWholeFile(QSaveFile &file)
@@ -27,4 +28,34 @@ bool WriteWholeFile(const QString &path, const QByteArray &bytes, bool ownerOnly
         return false;
     }
     return CommitWholeFile(f);
+}
+
+bool CopyWholeFile(const QString &source, const QString &target, const QByteArray &tail,
+                   const std::function<bool()> &beforeReplace)
+{
+    QFile in(source);
+    if (target.isEmpty() || !in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    char buf[65536];
+    for (;;) {
+        const qint64 n = in.read(buf, sizeof buf);
+        if (n < 0 || (n > 0 && out.write(buf, n) != n)) {
+            out.cancelWriting();
+            return false;
+        }
+        if (n == 0)
+            break;
+    }
+    if (out.write(tail) != tail.size() || !out.flush() || out.error() != QFileDevice::NoError) {
+        out.cancelWriting();
+        return false;
+    }
+    if (beforeReplace && !beforeReplace()) {
+        out.cancelWriting();
+        return false;
+    }
+    return CommitWholeFile(out);
 }

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 class QSaveFile;
 
@@ -18,3 +19,12 @@ bool WriteWholeFile(const QString &path, const QByteArray &bytes, bool ownerOnly
 // through and the file replaced its target; otherwise the writing is
 // cancelled and the target left as it was.
 bool CommitWholeFile(QSaveFile &file);
+
+// Copies the file `source` to `target` through a temporary file beside the
+// target, with `tail` written after the source's last byte. `beforeReplace`,
+// when given, runs once every byte is written and flushed, just before the
+// copy takes the target's place; when it returns false the copy is dropped.
+// False, with the target as it was, when the source cannot be read or any
+// write fails.
+bool CopyWholeFile(const QString &source, const QString &target, const QByteArray &tail = {},
+                   const std::function<bool()> &beforeReplace = {});

@@ -1,6 +1,7 @@
 #include "itemhistory.h"
 
 #include "services/ansi.h"
+#include "services/filesave.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,37 +57,42 @@ void ShiftHistory(const QString &folder, const std::function<void()> &pump)
     }
 }
 
+namespace {
+// Writes the new image1 from `source` (and `tail`) through a temporary file in
+// the folder: the history moves up only once the new item is whole, and an
+// image1 that could not move up is never replaced.
+bool addToHistory(const QString &folder, const QString &source, const QByteArray &tail,
+                  const std::function<void()> &pump)
+{
+    const ShiftMark mark(folder);
+    const QString first = HistoryFile(folder, 1);
+    return CopyWholeFile(source, first, tail, [&] {
+        ShiftHistory(folder, pump);
+        return !QFile::exists(first);
+    });
+}
+} // namespace
+
 bool AddSentItem(const QString &folder, const QString &item, const QDateTime &now,
                  const std::function<void()> &pump)
 {
     QDir().mkpath(folder);
-    const ShiftMark mark(folder);
-    ShiftHistory(folder, pump);
-    const QString first = HistoryFile(folder, 1);
-    QFile::remove(first);
-    if (!QFile::copy(item, first))
+    if (!addToHistory(folder, item, {}, pump))
         return false;
-    QFile f(first);
-    if (f.open(QIODevice::ReadWrite)) {
+    // Only the file's time is set: the file is opened for reading.
+    QFile f(HistoryFile(folder, 1));
+    if (f.open(QIODevice::ReadOnly))
         f.setFileTime(now, QFileDevice::FileModificationTime);
-        f.close();
-    }
     return true;
 }
 
-bool AcceptArrival(const QString &folder, const std::function<void()> &pump)
+bool AcceptArrival(const QString &folder, const QByteArray &trailer, const std::function<void()> &pump)
 {
     const QString slot = HistoryFile(folder, kHistorySize + 1);
-    if (!QFile::exists(slot))
+    if (!QFile::exists(slot) || !addToHistory(folder, slot, trailer, pump))
         return false;
-    const ShiftMark mark(folder);
-    ShiftHistory(folder, pump);
-    const QString first = HistoryFile(folder, 1);
-    // image1 has moved up. When it is still there (its rename failed) the
-    // arrival stays in the slot: the trailer must never go onto an older item.
-    if (QFile::exists(first))
-        return false;
-    return QFile::rename(slot, first);
+    QFile::remove(slot);
+    return true;
 }
 
 QByteArray TrailerLine(const QString &callsign, const QString &signalReport, const QString &date)
@@ -94,19 +100,6 @@ QByteArray TrailerLine(const QString &callsign, const QString &signalReport, con
     return ToAnsi(QStringLiteral("***") + callsign + QStringLiteral("-TALVO-*") + signalReport +
                   u'*' + date) +
            "\r\n";
-}
-
-bool AppendTrailer(const QString &path, const QByteArray &line)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const qint64 before = f.size();
-    if (f.write(line) == line.size() && f.flush())
-        return true;
-    // A part of a trailer would be read as the item's end: take it back.
-    f.resize(before);
-    return false;
 }
 
 } // namespace stationlink

@@ -17,16 +17,20 @@ constexpr int kHistorySize = 30;
 // one place. `pump` runs after each rename (pending events).
 void ShiftHistory(const QString &folder, const std::function<void()> &pump = {});
 
-// Sent items: shifts the history, copies `item` (the upload's copy of the
-// current item) as image1 and gives it `now` as its last-write time. False when
-// the copy failed (the history is shifted all the same).
+// Sent items: copies `item` (the upload's copy of the current item) to a
+// temporary file in the folder, shifts the history once the copy is whole,
+// then makes it image1 with `now` as its last-write time. False when the copy
+// could not be written (a full disk): the history is then as it was.
 bool AddSentItem(const QString &folder, const QString &item, const QDateTime &now,
                  const std::function<void()> &pump = {});
 
-// Received items: shifts the history and renames the arrival slot image31 to
-// image1. False when the arrival slot is missing or cannot be renamed; the
-// caller then takes the failure path and must not write a trailer.
-bool AcceptArrival(const QString &folder, const std::function<void()> &pump = {});
+// Received items: copies the arrival slot image31 with `trailer` after its
+// last byte to a temporary file in the folder, shifts the history once that
+// copy is whole, makes it image1 and removes the slot. False when the slot is
+// missing, the copy could not be written, or image1 could not move up: the
+// history is then as it was and the slot keeps the arrival.
+bool AcceptArrival(const QString &folder, const QByteArray &trailer = {},
+                   const std::function<void()> &pump = {});
 
 QString HistoryFile(const QString &folder, int index);
 
@@ -39,6 +43,5 @@ bool HistoryShiftRunning(const QString &folder);
 QByteArray TrailerLine(const QString &callsign, const QString &signalReport, const QString &date);
 // The display date of trailers and captions (TrailerDate) and its reader
 // are in services/filekind.h, beside the trailer reader.
-bool AppendTrailer(const QString &path, const QByteArray &line);
 
 } // namespace stationlink

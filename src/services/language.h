@@ -37,7 +37,12 @@ struct LanguageLine {
 // added after them are optional: a file that ends before one takes the
 // English text for it.
 constexpr int kFixedLanguageTexts = 178;
-constexpr int kLanguageTexts = 225;
+constexpr int kLanguageTexts = 227;
+// Texts of the item histories' writers (a received item or a text message's
+// copy is kTextItemNotStored): an archive copy, a sent item that could not be
+// written (a full disk).
+constexpr int kTextArchiveNotStored = 226;
+constexpr int kTextSentNotStored = 227;
 extern const LanguageLine kEnglishLines[kLanguageTexts];
 
 // The messages, each one text of the table (the operator reads every message

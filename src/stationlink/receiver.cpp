@@ -9,6 +9,7 @@
 #include "panes/panetext.h"
 #include "services/appstate.h"
 #include "services/filekind.h"
+#include "services/language.h"
 #include "services/net.h"
 #include "services/sharedserver.h"
 #include "services/waitcursor.h"
@@ -115,8 +116,7 @@ void Receiver::receiveItem(const QString &address, const QString &callsign)
         if (r.storeFailed) {
             // The server answered; the data folder could not take the item (a
             // full disk). Nothing moved in the history.
-            m_view.showStatus(QStringLiteral("  ") + LanguageText(m_app, kTextItemNotStored) + QStringLiteral("  "), true);
-            m_view.startStatusTimer();
+            notStored(kTextItemNotStored);
             return;
         }
         m_view.hideStatus();
@@ -135,6 +135,8 @@ void Receiver::receiveItem(const QString &address, const QString &callsign)
     wait.reset();
     m_view.hideStatus();
     m_view.showTextMessage(callsign, text);
+    if (!text.stored)
+        notStored(kTextItemNotStored);  // shown, but not in the message history
     net::pumpEvents();
     if (m_app.settings.SpeechOn == 1)
         m_view.speak(text.message);
@@ -146,7 +148,8 @@ void Receiver::pictureBranch(const QString &callsign, const QString &kind)
     m_view.hideStatus();
     const ReceptionInfo info{callsign, m_operatorName, m_signalReport, QDateTime::currentDateTime()};
     if (!StoreArrival(m_app, info, net::pumpEvents)) {
-        failure();
+        // The item with its trailer did not fit: the history is as it was.
+        notStored(kTextItemNotStored);
         return;
     }
     net::pumpEvents();
@@ -155,9 +158,11 @@ void Receiver::pictureBranch(const QString &callsign, const QString &kind)
     const QSize size = m_view.showItem(&itemPath, kind);
 
     int pruned = 0;
+    bool archiveFailed = false;
     const QString archived = ArchiveReceivedItem(
         m_app, info, kind, [this](const QString &p) { return m_view.moveToTrash(p); }, net::pumpEvents, &pruned,
-        [this] { m_view.showStatus(QStringLiteral("  ") + lang(m_app, 153) + QStringLiteral("  "), false); });
+        [this] { m_view.showStatus(QStringLiteral("  ") + lang(m_app, 153) + QStringLiteral("  "), false); },
+        &archiveFailed);
     if (pruned > 0)
         m_view.hideStatus();
     if (!archived.isEmpty())
@@ -183,11 +188,19 @@ void Receiver::pictureBranch(const QString &callsign, const QString &kind)
     if (!published) {
         m_view.showStatus(QStringLiteral("  ") + LanguageText(m_app, kTextDigiSitesUploadFailed) + QStringLiteral("  "), true);
         m_view.startStatusTimer();
+    } else if (archiveFailed) {
+        notStored(kTextArchiveNotStored);
     }
     if (m_onAir.find(m_app.settings.OwnCallsign) < 0) {
         PublishOnAirEntry(m_app);
         m_view.listOnAir();
     }
+}
+
+void Receiver::notStored(int text)
+{
+    m_view.showStatus(QStringLiteral("  ") + lang(m_app, text) + QStringLiteral("  "), true);
+    m_view.startStatusTimer();
 }
 
 void Receiver::failure()

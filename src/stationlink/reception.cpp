@@ -7,6 +7,7 @@
 #include "panes/panetext.h"
 #include "services/appstate.h"
 #include "services/filekind.h"
+#include "services/filesave.h"
 #include "services/pictures.h"
 #include "services/sharedserver.h"
 
@@ -38,8 +39,7 @@ TextReception StoreTextMessage(AppState &app, const ReceptionInfo &info)
     const QString folder = app.dataPath(QStringLiteral("Last30Msg"));
     QDir().mkpath(folder);
     r.historyFile = QDir(folder).filePath(MessageHistoryName(CompactTimeStamp(info.when), info.callsign));
-    QFile::remove(r.historyFile);
-    r.stored = QFile::copy(ArrivalSlot(app), r.historyFile);
+    r.stored = CopyWholeFile(ArrivalSlot(app), r.historyFile);
     const TextItem item = ParseTextItem(bytes);
     r.fontSpec = item.fontSpec;
     r.message = item.message;
@@ -50,10 +50,7 @@ TextReception StoreTextMessage(AppState &app, const ReceptionInfo &info)
 bool StoreArrival(AppState &app, const ReceptionInfo &info, const std::function<void()> &pump)
 {
     const QString folder = ReceivedHistoryFolder(app);
-    if (!AcceptArrival(folder, pump))
-        return false;
-    return AppendTrailer(HistoryFile(folder, 1),
-                         TrailerLine(info.callsign, info.signalReport, TrailerDate(info.when)));
+    return AcceptArrival(folder, TrailerLine(info.callsign, info.signalReport, TrailerDate(info.when)), pump);
 }
 
 ItemDisplay PlanItemDisplay(const QString &itemPath)
@@ -96,10 +93,12 @@ PreparedStill PrepareStill(const QString &path, const QString &converted, bool c
 QString ArchiveReceivedItem(AppState &app, const ReceptionInfo &info, const QString &kind,
                             const std::function<bool(const QString &)> &remove,
                             const std::function<void()> &pump, int *pruned,
-                            const std::function<void()> &pruning)
+                            const std::function<void()> &pruning, bool *failed)
 {
     if (pruned)
         *pruned = 0;
+    if (failed)
+        *failed = false;
     const SettingsRecord &s = app.settings;
     if (s.RxArchiveOn == 0 || s.RxArchiveFolder.trimmed().isEmpty() || !QFileInfo(s.RxArchiveFolder).isDir())
         return {};
@@ -111,9 +110,11 @@ QString ArchiveReceivedItem(AppState &app, const ReceptionInfo &info, const QStr
     f.signalReport = info.signalReport;
     f.kind = kind;
     const QString target = QDir(s.RxArchiveFolder).filePath(ArchiveFileName(f));
-    QFile::remove(target);
-    if (!QFile::copy(HistoryFile(ReceivedHistoryFolder(app), 1), target))
+    if (!CopyWholeFile(HistoryFile(ReceivedHistoryFolder(app), 1), target)) {
+        if (failed)
+            *failed = true;
         return {};
+    }
     const int n = PruneArchive(s.RxArchiveFolder, ArchiveLimitBytes(s.RxArchiveLimit), remove, pump, pruning);
     if (pruned)
         *pruned = n;

@@ -32,7 +32,7 @@ QString ArrivalSlot(const AppState &app);             // DataFolder/Last30Rx/ima
 // ---- text branch
 
 struct TextReception {
-    bool stored = false;     // the copy in the message history was written
+    bool stored = false;     // the copy in the message history was written whole
     QString historyFile;     // Last30Msg/<stamp> de <call>.txt
     QString fontSpec;        // also set as the settings' RxTextFont
     QString message;
@@ -43,9 +43,9 @@ TextReception StoreTextMessage(AppState &app, const ReceptionInfo &info);
 
 // ---- picture branch
 
-// Moves the arrival into the received history as image1 and appends the
-// trailer. False when the arrival could not take image1: the caller takes the
-// failure path (nothing was appended anywhere).
+// Makes the arrival, with its trailer, the received history's image1. False
+// when it could not be stored whole (a full disk, a missing arrival): the
+// history is as it was and the caller takes the failure path.
 bool StoreArrival(AppState &app, const ReceptionInfo &info, const std::function<void()> &pump = {});
 
 // How an item path is shown. The decision is made on the file the path names
@@ -74,11 +74,12 @@ PreparedStill PrepareStill(const QString &path, const QString &converted, bool c
 // Copies image1 (with its trailer) into the archive folder when archiving is
 // on and the folder exists, then prunes the folder to its limit. `remove`
 // moves a pruned file away (the trash in the program). Returns the archive
-// copy's path, empty when nothing was archived.
+// copy's path, empty when nothing was archived; `failed` tells a copy that
+// could not be written (a full disk) from archiving that is off.
 QString ArchiveReceivedItem(AppState &app, const ReceptionInfo &info, const QString &kind,
                             const std::function<bool(const QString &)> &remove,
                             const std::function<void()> &pump = {}, int *pruned = nullptr,
-                            const std::function<void()> &pruning = {});
+                            const std::function<void()> &pruning = {}, bool *failed = nullptr);
 
 // Publishes image1 to Digi-Sites when its size differs from image2's (the
 // same item received again is not published twice); the first item of an

@@ -9,6 +9,7 @@
 #include "rxdecoder.h"
 #include "rxoklist.h"
 #include "services/appstate.h"
+#include "services/language.h"
 #include "services/net.h"
 #include "services/sharedserver.h"
 
@@ -206,8 +207,10 @@ void Transmitter::txPress(const QString &txItemPath)
     m_view.setTransmitBusy(true);
     clearProgress();
     m_view.setUploadNotice(lang(93), false);
-    AddSentItem(m_app.dataPath(QStringLiteral("Last30Tx")), m_app.dataPath(QStringLiteral("imgTxTemp")),
-                QDateTime::currentDateTime(), net::pumpEvents);
+    // The item is on the air whether or not its history copy could be written.
+    if (!AddSentItem(m_app.dataPath(QStringLiteral("Last30Tx")), m_app.dataPath(QStringLiteral("imgTxTemp")),
+                     QDateTime::currentDateTime(), net::pumpEvents))
+        m_app.statusNotice(QStringLiteral("  ") + lang(kTextSentNotStored) + QStringLiteral("  "), true);
     m_progress.start(int(BuildAnnouncement(m_app.settings.OwnCallsign).size()));
     m_view.setTxProgress(m_progress.scale(), 0);
     m_decoder.clearBuffer();

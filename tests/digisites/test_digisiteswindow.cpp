@@ -18,7 +18,6 @@
 
 #include <QLabel>
 #include <QListWidget>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,11 +25,15 @@ using namespace digisites;
 
 class TestDigiSitesWindow : public QObject {
     Q_OBJECT
+    QTemporaryDir config;
     TestServers srv;
 
 private slots:
     void initTestCase()
     {
+        // The per-user settings (the map's choices) go to a folder of the
+        // test, never to the user's own.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         TALVO_START_SERVERS(srv);
         QImage img(320, 240, QImage::Format_RGB32);
         img.fill(Qt::darkCyan);
@@ -103,8 +106,6 @@ private slots:
         state.settings.OwnCallsign = QStringLiteral("QQ9QQ");
         state.settings.Latitude = QStringLiteral("52.0");
         state.settings.Longitude = QStringLiteral("5.0");
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
         MainWindow w(state);
         DigiSites ds(state);
         QStringList rx;
@@ -122,6 +123,19 @@ private slots:
         QVERIFY(!map->pasteLink()->isVisibleTo(map));  // no hand-over wired
         ds.closeMap();
         QTRY_VERIFY(!map);
+        // Started with its own data folder: the map's choices are kept there,
+        // and the per-user store is not written.
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Talvo.conf"))));
+        QVERIFY(QFile::exists(QDir(config.path()).filePath(QStringLiteral("Talvo/Talvo.conf"))));
+        QFile::remove(QDir(config.path()).filePath(QStringLiteral("Talvo/Talvo.conf")));
+        state.DataFolderChosen = true;
+        QVERIFY(w.popupMenus()->tables().press(9, 0, QString(), 0));
+        map = ds.map();
+        QVERIFY(map);
+        ds.closeMap();
+        QTRY_VERIFY(!map);
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("Talvo.conf"))).size() > 0);
+        QVERIFY(!QFile::exists(QDir(config.path()).filePath(QStringLiteral("Talvo/Talvo.conf"))));
     }
 };
 

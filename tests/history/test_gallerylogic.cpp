@@ -2,6 +2,7 @@
 // names, menu marks, the sent gallery's Digi-Sites copy and copies that replace.
 #include "history/gallerygrid.h"
 #include "history/galleryitem.h"
+#include "services/filesave.h"
 #include "services/itemhistory.h"
 
 #include <QtTest>
@@ -117,7 +118,7 @@ private Q_SLOTS:
         QFile::remove(SlotPath(h, 30));
         writeBytes(SlotPath(h, 31), "arrival");
         int renamedInside = 0;
-        QVERIFY(stationlink::AcceptArrival(h, [&] {
+        QVERIFY(stationlink::AcceptArrival(h, {}, [&] {
             for (int n = 1; n <= kSlots; ++n)
                 renamedInside += CloseGapAt(h, n);
         }));
@@ -230,7 +231,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(d.path()).entryList(QDir::Files).size(), 2);
     }
 
-    void copyReplacing()
+    void saveAsCopyReplaces()
     {
         QTemporaryDir d;
         const QString src = d.filePath("image1");
@@ -238,13 +239,13 @@ private Q_SLOTS:
         writeBytes(src, bytes);
         const QString target = d.filePath("out.jpg");
         writeBytes(target, "old");
-        QVERIFY(CopyReplacing(src, target));
+        QVERIFY(CopyWholeFile(src, target));
         QCOMPARE(readAll(target), bytes);
         // A copy that cannot be made leaves the target as it was.
         writeBytes(target, "old");
-        QVERIFY(!CopyReplacing(d.filePath("gone"), target));
+        QVERIFY(!CopyWholeFile(d.filePath("gone"), target));
         QCOMPARE(readAll(target), QByteArray("old"));
-        QVERIFY(!CopyReplacing(src, d.filePath("no/such/folder/x.jpg")));
+        QVERIFY(!CopyWholeFile(src, d.filePath("no/such/folder/x.jpg")));
         QCOMPARE(FolderOfChoice(target), QFileInfo(d.path()).absoluteFilePath() + u'/');
     }
 };

@@ -103,6 +103,29 @@ private Q_SLOTS:
         w = openLog();
         QCOMPARE(w->pos(), placed);
 
+        // A station started with its own data folder (--data-dir) keeps the
+        // place there; the per-user store, which a second station on the
+        // machine shares, is left alone.
+        app.DataFolderChosen = true;
+        w->move(placed + QPoint(40, 30));
+        const QPoint own = w->pos();
+        closeLog();
+        app.DataFolderChosen = false;
+        QSettings chosen(app.dataPath(QStringLiteral("Talvo.conf")), QSettings::IniFormat);
+        QCOMPARE(chosen.value("Log/Left").toString(), QString::number(own.x()));
+        QCOMPARE(chosen.value("Log/Top").toString(), QString::number(own.y()));
+        st.sync();
+        QCOMPARE(st.value("Log/Left").toString(), QString::number(placed.x()));
+        w = openLog();
+        QCOMPARE(w->pos(), placed);
+        closeLog();
+        app.DataFolderChosen = true;
+        w = openLog();
+        QCOMPARE(w->pos(), own);
+        closeLog();
+        app.DataFolderChosen = false;
+        w = openLog();
+
         // "Open Log folder" opens the archive folder; without one, nothing.
         w->cmdOpen->click();
         QCOMPARE(host->foldersOpened, QStringList{archive});

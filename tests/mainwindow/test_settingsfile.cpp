@@ -180,6 +180,9 @@ private Q_SLOTS:
         QTest::newRow("number halves to even") << 12 << "42.5" << "TxModLevel" << "42";
         QTest::newRow("number none") << 12 << "abc" << "TxModLevel" << "0";
         QTest::newRow("level 0 kept") << 12 << " 0 " << "TxModLevel" << "0";
+        QTest::newRow("left beyond a float") << 19 << "1" + QString(39, u'0') << "WindowLeft" << "0";
+        QTest::newRow("top beyond a float") << 20 << "-35" + QString(37, u'0') << "WindowTop" << "0";
+        QTest::newRow("left at the float's end") << 19 << " 34" + QString(37, u'0') + " " << "WindowLeft" << "3.4e+38";
         QTest::newRow("empty 56") << 56 << "" << "UseSenderFont" << "true";
         QTest::newRow("56 false") << 56 << "false" << "UseSenderFont" << "false";
         QTest::newRow("limit with unit") << 37 << "250 MB" << "RxArchiveLimit" << "250";
@@ -212,6 +215,8 @@ private Q_SLOTS:
             {"OnAirOrder", QString::number(r.OnAirOrder)},
             {"GuiScale", QString::number(double(r.GuiScale))},
             {"TxModLevel", QString::number(r.TxModLevel)},
+            {"WindowLeft", QString::number(double(r.WindowLeft), 'g', 2)},
+            {"WindowTop", QString::number(double(r.WindowTop), 'g', 2)},
             {"UseSenderFont", r.UseSenderFont ? "true" : "false"},
             {"RxArchiveLimit", r.RxArchiveLimit},
             {"LanguageName", r.LanguageName},

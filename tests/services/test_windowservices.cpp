@@ -2,6 +2,7 @@
 // offscreen platform.
 #include "services/appstate.h"
 #include "services/clipboard.h"
+#include "services/datafolder.h"
 #include "services/dialogs.h"
 #include "services/rowfit.h"
 #include "services/windowhelpers.h"
@@ -115,6 +116,33 @@ private Q_SLOTS:
     }
 
     // A 1920 x 1080 screen whose panel takes the top 30 lines.
+    // The data folder is chosen by --data-dir (either spelling) or
+    // TALVO_DATA_DIR; only then is it a station's own (its windows' places
+    // are kept in it).
+    void dataFolderChoice()
+    {
+        const QByteArray before = qgetenv("TALVO_DATA_DIR");
+        qunsetenv("TALVO_DATA_DIR");
+        bool chosen = true;
+        QVERIFY(!ResolveDataFolder({QStringLiteral("talvo")}, &chosen).isEmpty());
+        QVERIFY(!chosen);
+        QCOMPARE(ResolveDataFolder({QStringLiteral("talvo"), QStringLiteral("--data-dir"), QStringLiteral("/tmp/a")}, &chosen),
+                 QStringLiteral("/tmp/a"));
+        QVERIFY(chosen);
+        chosen = false;
+        QCOMPARE(ResolveDataFolder({QStringLiteral("talvo"), QStringLiteral("--data-dir=/tmp/b")}, &chosen),
+                 QStringLiteral("/tmp/b"));
+        QVERIFY(chosen);
+        chosen = false;
+        qputenv("TALVO_DATA_DIR", "/tmp/c");
+        QCOMPARE(ResolveDataFolder({QStringLiteral("talvo")}, &chosen), QStringLiteral("/tmp/c"));
+        QVERIFY(chosen);
+        if (before.isNull())
+            qunsetenv("TALVO_DATA_DIR");
+        else
+            qputenv("TALVO_DATA_DIR", before);
+    }
+
     void fitOnArea_data()
     {
         QTest::addColumn<QRect>("frame");

@@ -11,8 +11,10 @@
 #include "stationlink/rxoklist.h"
 #include "stationlink/textitem.h"
 #include "filesizelimit.h"
+#include "services/language.h"
 #include "linktest.h"
 
+#include <QTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -271,37 +273,113 @@ private Q_SLOTS:
         QVERIFY(!view.statusShown);
     }
 
-    // The disk fills up while the item arrives: a failed fetch that says so.
-    // The history does not move and no empty item is shown or confirmed.
+    // The disk fills up at each write of a reception: before the item, between
+    // the item and its trailer, before the archive copy, before a text
+    // message's copy. Whatever could not be written is told in red, the
+    // history keeps its items in their places, and nothing already stored is
+    // lost. Without the checks the history moved before the new item was
+    // whole (image1 an item without its trailer, the oldest gone) and the
+    // copies failed without a word.
+    void fullDiskKeepsTheHistory_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<bool>("text");
+        QTest::newRow("item does not fit") << "item" << false;
+        QTest::newRow("item fits, trailer does not") << "trailer" << false;
+        QTest::newRow("archive copy") << "archive" << false;
+        QTest::newRow("message copy") << "message" << true;
+    }
     void fullDiskKeepsTheHistory()
     {
-        const QByteArray pic = pictureBytes(320, 240);
-        QVERIFY(pic.size() > 1000);
-        srv.writeFile(QStringLiteral("qa/Talvo/image1"), pic);
-        // Two items already received: they stay where they are.
+        QFETCH(QString, when);
+        QFETCH(bool, text);
+        const QByteArray item = text ? BuildTextItem(QStringLiteral("Arial_20_True_True"), QStringLiteral("Hello Bob"))
+                                     : pictureBytes(320, 240);
+        QVERIFY(item.size() > 1000 || text);
+        srv.writeFile(QStringLiteral("qa/Talvo/image1"), item);
+        // Two items already received, an archive, a message history: they
+        // stay as they are.
         const QString folder = ReceivedHistoryFolder(app);
         const QByteArray first = pictureBytes(16, 16) + "***QC3CC-TALVO-*S/N=3dB*01/02/2024  1:00 pm\r\n";
         const QByteArray second = pictureBytes(8, 8, "PNG") + "***QD4DD-TALVO-*S/N=5dB*01/01/2024  2:00 pm\r\n";
         QVERIFY(writeBytes(HistoryFile(folder, 1), first));
         QVERIFY(writeBytes(HistoryFile(folder, 2), second));
         QFile::remove(HistoryFile(folder, 3));
+        QFile::remove(ArrivalSlot(app));
+        const auto listing = [](const QString &dir) {
+            return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        const QString messages = app.dataPath(QStringLiteral("Last30Msg"));
+        const QStringList archiveBefore = listing(archive.path());
+        const QStringList messagesBefore = listing(messages);
         const QString report = QStringLiteral("TalvoRxOk/QB2BB_QA1ABC_52--15_4--13_Bob_.txt");
         QFile::remove(srv.root() + u'/' + report);
+        app.settings.DigiSitesUploadOn = 0;  // the panel then tells only the store
         view.hideStatus();
+        view.statuses.clear();
         view.sender.clear();
-        {
-            FileSizeLimit full(1000);
-            QVERIFY(full.active());
-            announce(QStringLiteral("QA1ABC"));
+        view.textMessage.clear();
+
+        // The limit is set from the start, or once the step before the write
+        // is done (seen while the reception pumps events).
+        std::optional<FileSizeLimit> full;
+        if (when == QLatin1String("item"))
+            full.emplace(1000);
+        else if (when == QLatin1String("trailer"))
+            full.emplace(rlim_t(item.size()) + 10);  // the item fits, its trailer does not
+        QTimer fill;
+        fill.setInterval(0);
+        connect(&fill, &QTimer::timeout, this, [&] {
+            const bool arrived = when == QLatin1String("message")
+                                     ? QFileInfo(ArrivalSlot(app)).size() == item.size()
+                                     : readBytes(HistoryFile(folder, 1)).startsWith(item);
+            if (arrived && !full) {
+                full.emplace(text ? rlim_t(item.size()) - 1 : 1000);
+                fill.stop();
+            }
+        });
+        if (!full)
+            fill.start();
+        if (full)
+            QVERIFY(full->active());
+        announce(QStringLiteral("QA1ABC"));
+        QVERIFY(full && full->active());
+        full.reset();
+        app.settings.DigiSitesUploadOn = 1;
+
+        const int textNumber = when == QLatin1String("archive") ? kTextArchiveNotStored : kTextItemNotStored;
+        QVERIFY(view.statusShown && view.statusRed);
+        QCOMPARE(view.status, QStringLiteral("  ") + app.LangText.value(textNumber) + QStringLiteral("  "));
+        QVERIFY(view.calls.contains("timer2"));
+        QVERIFY(infos.isEmpty());  // the server is fine
+        QCOMPARE(listing(archive.path()), archiveBefore);  // no copy, no part of one
+        QCOMPARE(listing(messages), messagesBefore);
+        if (when == QLatin1String("archive")) {
+            // The item itself was stored, shown and confirmed.
+            QCOMPARE(readBytes(HistoryFile(folder, 1)).left(item.size()), item);
+            QCOMPARE(readBytes(HistoryFile(folder, 2)), first);
+            QCOMPARE(readBytes(HistoryFile(folder, 3)), second);
+            QCOMPARE(view.sender, QStringLiteral("de QA1ABC"));
+            QVERIFY(srv.exists(report));
+            return;
         }
         QCOMPARE(readBytes(HistoryFile(folder, 1)), first);
         QCOMPARE(readBytes(HistoryFile(folder, 2)), second);
         QVERIFY(!QFile::exists(HistoryFile(folder, 3)));
-        QVERIFY(view.statusShown && view.statusRed);
-        QCOMPARE(view.status, QStringLiteral("  ") + LanguageText(app, kTextItemNotStored) + QStringLiteral("  "));
-        QVERIFY(view.sender.isEmpty());  // nothing shown
-        QVERIFY(infos.isEmpty());  // the server is fine
-        QVERIFY(!srv.exists(report));
+        QVERIFY(view.sender.isEmpty());  // nothing shown as received
+        if (when == QLatin1String("item")) {
+            QVERIFY(!QFile::exists(ArrivalSlot(app)));
+        } else {
+            QCOMPARE(readBytes(ArrivalSlot(app)), item);  // the arrival is kept
+        }
+        QCOMPARE(listing(folder), (QStringList{QStringLiteral("image1"), QStringLiteral("image2")} +
+                                   (when == QLatin1String("item") ? QStringList() : QStringList{QStringLiteral("image31")})));
+        if (text) {
+            QCOMPARE(view.textMessage, QStringLiteral("Hello Bob"));  // shown, only not kept
+            QVERIFY(srv.exists(report));
+        } else {
+            QVERIFY(!srv.exists(report));
+        }
     }
 
     // A web space that trickles its item is dropped within the fetch limits,

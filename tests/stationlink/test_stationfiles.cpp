@@ -154,11 +154,13 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString h = dir.path();
-        put(HistoryFile(h, 31), "arrival");
-        QVERIFY(AcceptArrival(h));  // empty history
-        QCOMPARE(get(HistoryFile(h, 1)), QByteArray("arrival"));
+        put(HistoryFile(h, 31), "JPEGDATA");
+        QVERIFY(AcceptArrival(h, "***X-TALVO-*S/N=1dB*d\r\n"));  // empty history
+        QCOMPARE(get(HistoryFile(h, 1)), QByteArray("JPEGDATA***X-TALVO-*S/N=1dB*d\r\n"));
+        QVERIFY(!QFile::exists(HistoryFile(h, 31)));
         QVERIFY(!AcceptArrival(h));  // no arrival
-        QCOMPARE(get(HistoryFile(h, 1)), QByteArray("arrival"));
+        QCOMPARE(get(HistoryFile(h, 1)), QByteArray("JPEGDATA***X-TALVO-*S/N=1dB*d\r\n"));
+        QCOMPARE(QDir(h).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("image1")});
     }
 
     void failedRenameKeepsTrailerOffOlderItem()
@@ -172,9 +174,10 @@ private Q_SLOTS:
         for (int i = 2; i <= 30; ++i)
             QVERIFY(QDir(h).mkpath(QStringLiteral("image%1/x").arg(i)));
         put(HistoryFile(h, 31), "arrival");
-        QVERIFY(!AcceptArrival(h));
+        QVERIFY(!AcceptArrival(h, "***X-TALVO-*S/N=1dB*d\r\n"));
         QCOMPARE(get(HistoryFile(h, 1)), QByteArray("older"));
         QCOMPARE(get(HistoryFile(h, 31)), QByteArray("arrival"));
+        QCOMPARE(QDir(h).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporary left
     }
 
     void trailer()
@@ -189,11 +192,6 @@ private Q_SLOTS:
         QCOMPARE(ParseTrailerDate(QStringLiteral("01/02/2024  12:05 am")), QDateTime(QDate(2024, 1, 2), QTime(0, 5)));
         QVERIFY(!ParseTrailerDate(QStringLiteral("Last time")).isValid());
         QVERIFY(!ParseTrailerDate(QString()).isValid());
-        QTemporaryDir dir;
-        const QString p = dir.filePath(QStringLiteral("image1"));
-        put(p, "JPEGDATA");
-        QVERIFY(AppendTrailer(p, "***X-TALVO-*S/N=1dB*d\r\n"));
-        QCOMPARE(get(p), QByteArray("JPEGDATA***X-TALVO-*S/N=1dB*d\r\n"));
     }
 
     void textItem()

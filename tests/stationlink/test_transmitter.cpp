@@ -9,6 +9,7 @@
 #include "stationlink/rxdecoder.h"
 #include "stationlink/rxoklist.h"
 #include "stationlink/transmitter.h"
+#include "filesizelimit.h"
 #include "linktest.h"
 
 #include <QtTest>
@@ -216,6 +217,36 @@ private Q_SLOTS:
         tx->txPress(pic);
         QCOMPARE(sent(), QStringList{"SetTxState 0"});
         QCOMPARE(view.captions[TransmitView::Tx], QStringLiteral("L3"));
+    }
+
+    // The item is on the web space, but its copy for the sent history does not
+    // fit on the disk: the item is announced all the same, the history keeps
+    // its items where they were, and the operator is told. The history moved
+    // before the copy was written, and image1 was lost without a word.
+    void sentItemOnAFullDisk()
+    {
+        const QString pic = data.filePath(QStringLiteral("sunset.jpg"));
+        QVERIFY(writeBytes(pic, QByteArray(4000, 'j')));  // as the web space holds it
+        QVERIFY(server.upload(app, pic));
+        const QString h = app.dataPath("Last30Tx");
+        QVERIFY(writeBytes(HistoryFile(h, 1), "older"));
+        QVERIFY(writeBytes(HistoryFile(h, 2), "oldest"));
+        QFile::remove(HistoryFile(h, 3));
+        QStringList notices;
+        app.showStatusNotice = [&](const QString &text, bool red) { notices << text + (red ? "|red" : ""); };
+        {
+            FileSizeLimit full(1000);
+            QVERIFY(full.active());
+            tx->txPress(pic);
+        }
+        app.showStatusNotice = nullptr;
+        QVERIFY(!sent().filter("SendText").isEmpty());
+        QCOMPARE(notices, QStringList{"  " + app.LangText.value(kTextSentNotStored) + "  |red"});
+        QCOMPARE(readBytes(HistoryFile(h, 1)), QByteArray("older"));
+        QCOMPARE(readBytes(HistoryFile(h, 2)), QByteArray("oldest"));
+        QCOMPARE(QDir(h).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("image1"), QStringLiteral("image2")}));
+        tx->txNotify(0);
     }
 
     void sixCharacterCallAndRepeaterTone()
