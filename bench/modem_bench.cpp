@@ -96,6 +96,39 @@ float pointOf(const std::vector<std::pair<float, double>> &rates, double share)
     return last;
 }
 
+// Runs o.trials trials on o.threads threads; `trial(i, &seed, &call, &got)`
+// runs trial i and says whether it decoded. Prints the point's line (after
+// `label`) and, with --lost, the lost trials; returns the success rate.
+template <typename Trial>
+double runPoint(const Options &o, const std::string &label, Trial trial)
+{
+    std::atomic<int> next{0}, ok{0};
+    std::mutex mu;
+    std::vector<std::string> lost;
+    std::vector<std::thread> pool;
+    for (unsigned w = 0; w < o.threads; ++w)
+        pool.emplace_back([&] {
+            for (int i = next++; i < o.trials; i = next++) {
+                unsigned seed = 0;
+                std::string call, got;
+                if (trial(i, &seed, &call, &got)) {
+                    ++ok;
+                } else if (o.showLost) {
+                    std::lock_guard<std::mutex> lock(mu);
+                    lost.push_back("    lost: seed " + std::to_string(seed) + " " + call + " got \"" + got + "\"");
+                }
+            }
+        });
+    for (auto &th : pool)
+        th.join();
+    const double rate = double(ok) / o.trials;
+    std::printf("%s       %5.1f %%   %d of %d\n", label.c_str(), rate * 100.0, o.trials - ok, o.trials);
+    for (const auto &l : lost)
+        std::printf("%s\n", l.c_str());
+    std::fflush(stdout);
+    return rate;
+}
+
 void backToBack(Mode mode, const Options &o)
 {
     std::printf("%s, fading %s, two announcements back to back (both callsigns decoded)\n"
@@ -104,31 +137,15 @@ void backToBack(Mode mode, const Options &o)
     const bool up = o.to > o.from;
     for (float gap : o.gaps)
         for (float snr = o.from; up ? snr <= o.to + 1e-3f : snr >= o.to - 1e-3f; snr += up ? o.step : -o.step) {
-            std::atomic<int> next{0}, ok{0};
-            std::mutex mu;
-            std::vector<std::string> lost;
-            std::vector<std::thread> pool;
-            for (unsigned w = 0; w < o.threads; ++w)
-                pool.emplace_back([&] {
-                    for (int i = next++; i < o.trials; i = next++) {
-                        const unsigned seed = trialSeed(i, snr, mode, o.fading) + 17u;
-                        const Outcome r = pairTrial(mode, snr, seed, o.fading, gap);
-                        if (r.ok) {
-                            ++ok;
-                        } else if (o.showLost) {
-                            std::lock_guard<std::mutex> lock(mu);
-                            lost.push_back("    lost: seed " + std::to_string(seed) + " " + r.call + " got \""
-                                           + r.got + "\"");
-                        }
-                    }
-                });
-            for (auto &th : pool)
-                th.join();
-            std::printf("  %.2f s   %+5.1f dB       %5.1f %%   %d of %d\n", double(gap), double(snr),
-                        100.0 * ok / o.trials, o.trials - ok, o.trials);
-            for (const auto &l : lost)
-                std::printf("%s\n", l.c_str());
-            std::fflush(stdout);
+            char label[64];
+            std::snprintf(label, sizeof label, "  %.2f s   %+5.1f dB", double(gap), double(snr));
+            runPoint(o, label, [&](int i, unsigned *seed, std::string *call, std::string *got) {
+                *seed = trialSeed(i, snr, mode, o.fading) + 17u;
+                const Outcome r = pairTrial(mode, snr, *seed, o.fading, gap);
+                *call = r.call;
+                *got = r.got;
+                return r.ok;
+            });
         }
     std::printf("\n");
 }
@@ -142,33 +159,16 @@ void sweep(Mode mode, const Options &o)
     // the range is given from low to high.
     const bool up = o.to > o.from;
     for (float snr = o.from; up ? snr <= o.to + 1e-3f : snr >= o.to - 1e-3f; snr += up ? o.step : -o.step) {
-        std::atomic<int> next{0}, ok{0};
-        std::mutex mu;
-        std::vector<std::string> lost;
-        std::vector<std::thread> pool;
-        for (unsigned w = 0; w < o.threads; ++w)
-            pool.emplace_back([&] {
-                for (int i = next++; i < o.trials; i = next++) {
-                    const unsigned seed = trialSeed(i, snr, mode, o.fading);
-                    const AnnouncementTrial r = announcementTrial(mode, snr, seed, o.fading, o.twistDb);
-                    if (r.ok) {
-                        ++ok;
-                    } else if (o.showLost) {
-                        std::lock_guard<std::mutex> lock(mu);
-                        lost.push_back("    lost: seed " + std::to_string(seed) + " " + r.call
-                                       + " got \"" + r.got + "\"");
-                    }
-                }
-            });
-        for (auto &th : pool)
-            th.join();
-        const double rate = double(ok) / o.trials;
+        char label[32];
+        std::snprintf(label, sizeof label, "  %+5.1f dB", double(snr));
+        const double rate = runPoint(o, label, [&](int i, unsigned *seed, std::string *call, std::string *got) {
+            *seed = trialSeed(i, snr, mode, o.fading);
+            const AnnouncementTrial r = announcementTrial(mode, snr, *seed, o.fading, o.twistDb);
+            *call = r.call;
+            *got = r.got;
+            return r.ok;
+        });
         rates.push_back({snr, rate});
-        std::printf("  %+5.1f dB       %5.1f %%   %d of %d\n", double(snr), rate * 100.0,
-                    o.trials - ok, o.trials);
-        for (const auto &l : lost)
-            std::printf("%s\n", l.c_str());
-        std::fflush(stdout);
         if (rate < 0.05 && !o.full && !up)
             break;
     }
