@@ -241,4 +241,6 @@ const LanguageLine kEnglishLines[kLanguageTexts] = {
                "The received item could not be stored in the archive folder"},
     /* 227 */ {"Status: the history copy of a sent item could not be written",
                "The sent item could not be stored"},
+    /* 228 */ {"Settings: the callsign box holds more than 8 characters (first line)", "Enter callsign only."},
+    /* 229 */ {"Settings: the callsign box holds more than 8 characters (second line)", "Must be 4 to 8 characters long"},
 };

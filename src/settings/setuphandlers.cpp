@@ -47,7 +47,8 @@ void frmSetup::txtCall_Change()
         return;
     }
     if (t.size() > 8) {
-        message(QStringLiteral("Enter callsign only.\r\nMust be 4 to 8 characters long"));
+        message(LanguageText(m_app, kTextCallsignOnly) + QStringLiteral("\r\n")
+                + LanguageText(m_app, kTextCallsignLength));
         txtCall->setText(t.left(8));
     }
 }

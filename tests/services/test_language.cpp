@@ -318,7 +318,6 @@ private Q_SLOTS:
     {
         // Messages the program has always shown in these English words.
         const QStringList fixedEnglish = {
-            QStringLiteral("Enter callsign only."),   // the settings window's callsign check
             QStringLiteral("404 error"),              // the viewer's missing picture
             QStringLiteral("73 de QZ0QZ"),            // the farewell on the status panel
         };
