@@ -3,19 +3,20 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMutex>
-#include <QPointer>
 #include <QThreadPool>
 
 namespace {
 
-QThreadPool *pictureThread()
+QThreadPool *pictureThreads()
 {
     // Made once, never destroyed: a decode still running when the program
-    // ends is not waited for.
+    // ends is not waited for. The threads never expire: a thread made anew
+    // for each picture takes whichever allocator heap was last freed, and
+    // each heap keeps its high-water mark.
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        p->setExpiryTimeout(10000);
+        p->setMaxThreadCount(2);
+        p->setExpiryTimeout(-1);
         return p;
     }();
     return pool;
@@ -23,11 +24,13 @@ QThreadPool *pictureThread()
 
 } // namespace
 
-// The tie between the work on the picture thread and its owner here: the
-// owner clears it when it goes, under the lock the worker posts under.
+// The tie between the work on the picture threads and its owner here: the
+// owner clears it when it goes, under the lock the worker posts under, and
+// raises the cancel flag that a decode in progress watches.
 struct PictureWork::Link {
     QMutex lock;
     PictureWork *owner = nullptr;
+    PictureCancel cancel = std::make_shared<std::atomic_bool>(false);
 };
 
 PictureWork::PictureWork(QObject *parent) : QObject(parent), m_link(std::make_shared<Link>())
@@ -37,15 +40,26 @@ PictureWork::PictureWork(QObject *parent) : QObject(parent), m_link(std::make_sh
 
 PictureWork::~PictureWork()
 {
-    QMutexLocker hold(&m_link->lock);
-    m_link->owner = nullptr;
+    cancelAll();
+}
+
+void PictureWork::cancelAll()
+{
+    {
+        QMutexLocker hold(&m_link->lock);
+        m_link->owner = nullptr;
+        m_link->cancel->store(true);
+    }
+    m_link = std::make_shared<Link>();
+    m_link->owner = this;
+    m_pending = 0;
 }
 
 void PictureWork::start(std::function<void()> work, std::function<void()> done, int priority)
 {
     ++m_pending;
     std::shared_ptr<Link> link = m_link;
-    pictureThread()->start([link, work = std::move(work), done = std::move(done)]() mutable {
+    pictureThreads()->start([link, work = std::move(work), done = std::move(done)]() mutable {
         {
             QMutexLocker hold(&link->lock);
             if (!link->owner)
@@ -59,13 +73,27 @@ void PictureWork::start(std::function<void()> work, std::function<void()> done, 
         // the owner's other posted events when the owner is destroyed.
         QMetaObject::invokeMethod(
             link->owner,
-            [owner = link->owner, done = std::move(done)] {
+            [owner = link->owner, link, done = std::move(done)] {
+                if (owner->m_link != link)
+                    return;   // cancelled after it was posted
                 --owner->m_pending;
                 if (done)
                     done();
             },
             Qt::QueuedConnection);
     }, priority);
+}
+
+void PictureWork::decode(PictureRequest request, std::function<void(const DecodedPicture &)> done, int priority)
+{
+    request.cancel = m_link->cancel;
+    auto result = std::make_shared<DecodedPicture>();
+    start([request = std::move(request), result] { *result = DecodePicture(request); },
+          [result, done = std::move(done)] {
+              if (done)
+                  done(*result);
+          },
+          priority);
 }
 
 void RunPictureWork(const std::function<void()> &work)
@@ -86,4 +114,11 @@ void RunPictureWork(const std::function<void()> &work)
         1);
     if (!finished)
         loop.exec();
+}
+
+DecodedPicture DecodePictureWaiting(const PictureRequest &request)
+{
+    DecodedPicture out;
+    RunPictureWork([&] { out = DecodePicture(request); });
+    return out;
 }

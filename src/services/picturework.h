@@ -1,14 +1,19 @@
 #pragma once
 // Picture work away from the window's thread. Decoding a picture that came
-// from outside may take seconds however well its header was checked, so it
-// runs on the picture thread (one thread: one large decode at a time keeps
-// the memory of the decodes bounded) while the window's event loop turns.
+// from outside may take a second however well its header was checked, so it
+// runs on the picture threads (two, living as long as the program: a slow
+// picture leaves the other free, and the threads' memory is reused rather
+// than taken anew for every picture) while the window's event loop turns.
 //
-// PictureWork hands work to that thread and runs its `done` on its own
-// thread from the event loop; once the PictureWork object is gone, work
-// not yet started is skipped and no `done` runs. RunPictureWork waits for
-// one piece of work while letting the window's events run, for callers
-// that the windows treat as synchronous.
+// PictureWork hands work to those threads and runs its `done` on its own
+// thread from the event loop; once the PictureWork object is gone (or
+// cancelAll is called), work not yet started is skipped, a decode in
+// progress stops, and no `done` runs. DecodePictureWaiting and
+// RunPictureWork wait for one piece of work while letting the window's
+// events run, for callers that the windows treat as synchronous: such a
+// caller must guard itself (QPointer) across the wait.
+
+#include "picturedecode.h"
 
 #include <QObject>
 #include <functional>
@@ -20,9 +25,14 @@ public:
     explicit PictureWork(QObject *parent = nullptr);
     ~PictureWork() override;
 
-    // `work` runs on the picture thread, then `done` here; work of a higher
+    // `work` runs on a picture thread, then `done` here; work of a higher
     // priority is taken before queued work of a lower one.
     void start(std::function<void()> work, std::function<void()> done, int priority = 0);
+    // Decodes on a picture thread and hands the result to `done` here. The
+    // request's own cancel flag is replaced by this object's.
+    void decode(PictureRequest request, std::function<void(const DecodedPicture &)> done, int priority = 0);
+    // Stops everything started here so far: no `done` of it runs.
+    void cancelAll();
     // Pieces of work started and not yet done.
     int pending() const { return m_pending; }
 
@@ -32,6 +42,8 @@ private:
     int m_pending = 0;
 };
 
-// Runs `work` on the picture thread, ahead of queued board work, and returns
+// Runs `work` on a picture thread, ahead of queued board work, and returns
 // when it is done; the window's events run meanwhile.
 void RunPictureWork(const std::function<void()> &work);
+// The same for one decode.
+DecodedPicture DecodePictureWaiting(const PictureRequest &request);
