@@ -5,7 +5,10 @@
 # layer above its own, or of another subsystem, therefore fails to compile.
 # An include that climbs out of its folder ("../stationlink/stationlink.h")
 # would pass the roots by: tests/support/layerincludes.cmake refuses it, at
-# each configuration and as the test layer_includes.
+# each configuration and as the test layer_includes. Whatever the spelling,
+# the test layer_fence (tests/support/layerdeps.py) checks after the build
+# what the compiler read for each library against build/layers/fence.txt,
+# which the configuration writes (talvo_refuse_subsystem_links).
 
 # talvo_library(NAME [FOLDER folder] [OWN_ROOT] sources...) : one static
 # library of a folder under src/ (FOLDER defaults to NAME; a folder may hold a
@@ -22,6 +25,14 @@ function(talvo_library name)
   endif()
   add_library(talvo_${name} STATIC ${L_UNPARSED_ARGUMENTS})
   set_property(TARGET talvo_${name} PROPERTY TALVO_FOLDER ${L_FOLDER})
+  set_property(GLOBAL APPEND PROPERTY TALVO_LAYER_LIBRARIES talvo_${name})
+  # The links are read again when this folder has been read, where its own
+  # targets are seen (an IMPORTED library is seen only in its folder).
+  get_property(noted DIRECTORY PROPERTY TALVO_LINKS_NOTED)
+  if(NOT noted)
+    set_property(DIRECTORY PROPERTY TALVO_LINKS_NOTED ON)
+    cmake_language(DEFER CALL talvo_note_links)
+  endif()
   if(L_OWN_ROOT)
     set(root ${CMAKE_BINARY_DIR}/layers/talvo_${name})
   else()
@@ -40,29 +51,54 @@ function(talvo_library name)
       file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${L_FOLDER}/${src} ${root}/${L_FOLDER}/${src} SYMBOLIC)
     endif()
   endforeach()
+  set_property(TARGET talvo_${name} PROPERTY TALVO_ROOT ${root})
   target_include_directories(talvo_${name} PUBLIC ${root})
 endfunction()
 
-# talvo_libraries_linked(target out) : every talvo_ library that
-# `target` links, directly or through another. A library named inside a
-# generator expression ($<BUILD_INTERFACE:talvo_x>, $<LINK_ONLY:talvo_x>, a
-# condition) counts as linked: the expression is not evaluated here, so a
-# link spelled that way is seen as well.
+# talvo_libraries_linked(target out) : every target that `target` links,
+# directly or through another, by target whatever its name: an ALIAS counts
+# as the target it names, and an INTERFACE or IMPORTED library (a "bridge")
+# as itself and everything it links. A name inside a generator expression
+# ($<BUILD_INTERFACE:talvo_x>, $<LINK_ONLY:x>, a condition) counts as linked:
+# the expression is not evaluated here, so a link spelled that way is seen
+# as well.
 function(talvo_libraries_linked target out)
   set(seen "")
   set(todo ${target})
   while(todo)
     list(POP_FRONT todo t)
-    get_target_property(direct ${t} LINK_LIBRARIES)
-    get_target_property(iface ${t} INTERFACE_LINK_LIBRARIES)
-    foreach(entry IN LISTS direct iface)
-      string(REGEX MATCHALL "talvo_[A-Za-z0-9_]+" names "${entry}")
-      foreach(lib ${names})
-        if(TARGET ${lib} AND NOT lib IN_LIST seen)
-          list(APPEND seen ${lib})
-          list(APPEND todo ${lib})
-        endif()
-      endforeach()
+    set(entries "")
+    foreach(prop LINK_LIBRARIES INTERFACE_LINK_LIBRARIES INTERFACE_LINK_LIBRARIES_DIRECT
+                 IMPORTED_LINK_INTERFACE_LIBRARIES IMPORTED_LINK_DEPENDENT_LIBRARIES)
+      get_target_property(value ${t} ${prop})
+      if(value)
+        list(APPEND entries ${value})
+      endif()
+    endforeach()
+    set(names "")
+    foreach(entry IN LISTS entries)
+      if(entry MATCHES "\\$<")
+        # Every word of the expression that names a target.
+        string(REGEX MATCHALL "[A-Za-z0-9_.+-]+(::[A-Za-z0-9_.+-]+)*" words "${entry}")
+        list(APPEND names ${words})
+      else()
+        list(APPEND names "${entry}")
+      endif()
+    endforeach()
+    foreach(name IN LISTS names)
+      if(NOT TARGET "${name}")
+        continue()
+      endif()
+      get_target_property(real ${name} ALIASED_TARGET)
+      if(real)
+        set(name ${real})
+      endif()
+      get_target_property(type ${name} TYPE)
+      if(type STREQUAL "EXECUTABLE" OR name STREQUAL target OR name IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${name})
+      list(APPEND todo ${name})
     endforeach()
   endwhile()
   set(${out} ${seen} PARENT_SCOPE)
@@ -70,13 +106,67 @@ endfunction()
 
 # talvo_refuse_subsystem_links(lib...) : the libraries of the subsystems. One
 # that links a library of another subsystem's folder (and would so see its
-# headers) stops the configuration.
+# headers) stops the configuration. The check runs when the whole project has
+# been read (a link added later, from another folder, is seen too), and then
+# writes build/layers/fence.txt: each talvo_ library's folder, the headers it
+# lists and the talvo_ libraries it links, for the check of what the compiler
+# read (tests/support/layerdeps.py, the test layer_fence).
 function(talvo_refuse_subsystem_links)
-  foreach(lib ${ARGN})
-    get_target_property(folder ${lib} TALVO_FOLDER)
+  set_property(GLOBAL PROPERTY TALVO_SUBSYSTEM_LIBRARIES ${ARGN})
+  get_property(scheduled GLOBAL PROPERTY TALVO_FENCE_SCHEDULED)
+  if(NOT scheduled)
+    set_property(GLOBAL PROPERTY TALVO_FENCE_SCHEDULED ON)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL talvo_check_layer_links)
+  endif()
+endfunction()
+
+# talvo_note_links() : adds to each talvo_ library's TALVO_LINKED what it
+# links as seen from the folder being read.
+function(talvo_note_links)
+  get_property(libraries GLOBAL PROPERTY TALVO_LAYER_LIBRARIES)
+  foreach(lib ${libraries})
     talvo_libraries_linked(${lib} linked)
+    set_property(TARGET ${lib} APPEND PROPERTY TALVO_LINKED ${linked})
+  endforeach()
+endfunction()
+
+function(talvo_check_layer_links)
+  get_property(subsystems GLOBAL PROPERTY TALVO_SUBSYSTEM_LIBRARIES)
+  get_property(libraries GLOBAL PROPERTY TALVO_LAYER_LIBRARIES)
+  set(fence "source\t${CMAKE_SOURCE_DIR}\n")
+  foreach(lib ${libraries})
+    get_target_property(folder ${lib} TALVO_FOLDER)
+    get_target_property(root ${lib} TALVO_ROOT)
+    get_target_property(sources ${lib} SOURCES)
+    get_target_property(sourceDir ${lib} SOURCE_DIR)
+    string(APPEND fence "library\t${lib}\t${folder}\t${root}\n")
+    foreach(src ${sources})
+      if(src MATCHES "\\.(h|hpp|inc)$")
+        cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${sourceDir} NORMALIZE OUTPUT_VARIABLE header)
+        string(APPEND fence "header\t${lib}\t${header}\n")
+      endif()
+    endforeach()
+    # What it links as seen from here, and from each library's own folder.
+    talvo_libraries_linked(${lib} linked)
+    set(todo ${lib} ${linked})
+    while(todo)
+      list(POP_FRONT todo t)
+      if(NOT TARGET ${t})
+        continue()
+      endif()
+      get_property(noted TARGET ${t} PROPERTY TALVO_LINKED)
+      foreach(other IN LISTS noted)
+        if(NOT other IN_LIST linked AND NOT other STREQUAL lib)
+          list(APPEND linked ${other})
+          list(APPEND todo ${other})
+        endif()
+      endforeach()
+    endwhile()
     foreach(other ${linked})
-      if(other IN_LIST ARGN)
+      if(other IN_LIST libraries)
+        string(APPEND fence "link\t${lib}\t${other}\n")
+      endif()
+      if(lib IN_LIST subsystems AND other IN_LIST subsystems)
         get_target_property(otherFolder ${other} TALVO_FOLDER)
         if(NOT otherFolder STREQUAL folder)
           message(FATAL_ERROR "${lib} links ${other}: a subsystem never uses another subsystem's "
@@ -85,6 +175,7 @@ function(talvo_refuse_subsystem_links)
       endif()
     endforeach()
   endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/layers/fence.txt "${fence}")
 endfunction()
 
 # talvo_test(NAME SOURCES src... LIBS lib...) : one Qt Test executable run by CTest.

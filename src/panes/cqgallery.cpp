@@ -330,11 +330,16 @@ void CQGallery::mnuDeleteCQ73Click(int slot)
     Cq73Page *p = page();
     if (!p || slot < 1 || slot >= p->imgCQ73.size())
         return;
-    p->imgCQ73[slot]->clear();
-    m_tags[slot].clear();
-    const QString path = CQSlotPath(m_app.DataFolder, m_app.cqMode(), slot);
+    const bool cqMode = m_app.cqMode();
+    const QString path = CQSlotPath(m_app.DataFolder, cqMode, slot);
     if (QFileInfo::exists(path))
         m_window.MoveToRecycleBin(path, false);
+    // The slot empties only when its file has gone: a "No" leaves it as it
+    // was, and so does a question answered after the other gallery was shown.
+    if (QFileInfo::exists(path) || m_app.cqMode() != cqMode)
+        return;
+    p->imgCQ73[slot]->clear();
+    m_tags[slot].clear();
 }
 
 void CQGallery::mnuCreateNewCQClick(int)

@@ -196,11 +196,11 @@ void PopupMenu::lblMenu_MouseDown(int index)
     hide();
     if (m_menus.tables().opensSubmenu(m_menuId, index))
         return; // stays hidden; the submenu's own press closes both
-    try {
-        m_menus.tables().press(m_menuId, index, m_layout.rows[index].shown, m_option);
-    } catch (...) {
-        // An owner that fails only closes the menu.
-    }
+    // The menu closes first; the row's owner acts from the event loop once
+    // this press is over. What it does (a question with its own event loop, a
+    // gallery rebuilt, its window closed) then never runs inside the menu's
+    // own press, with the menu's row going away under it.
+    m_menus.pressLater(m_menuId, index, m_layout.rows[index].shown, m_option);
     if (m_menus.menu() == this)
         m_menus.closeMenu();
     else
@@ -275,17 +275,11 @@ void RotateSubMenu::lblMenu_MouseEnter(int index)
 
 void RotateSubMenu::lblMenu_MouseDown(int index)
 {
-    QPointer<RotateSubMenu> self(this);
-    net::pumpEvents();
-    if (!self)
-        return;
-    try {
-        m_menus.tables().pressSubmenu(m_menus.m_subMenuOf, m_menus.m_subMenuRow, index);
-    } catch (...) {
-    }
+    // As a menu row: both menus close, then the owner acts.
+    m_menus.pressLater(m_menus.m_subMenuOf, m_menus.m_subMenuRow, QString(), 0, index);
     if (m_menus.subMenu() == this)
         m_menus.closeSubMenu();
-    else if (self)
+    else
         deleteLater();
     m_menus.closeMenu();
 }
@@ -340,6 +334,23 @@ void PopupMenus::openSubMenu(QPoint pos, int menuId, int row)
     m_sub = s;
     s->move(pos);
     s->MakeMenu({QStringLiteral("90\u00B0"), QStringLiteral("180\u00B0"), QStringLiteral("270\u00B0")});
+}
+
+void PopupMenus::pressLater(int menu, int row, const QString &caption, int opt, int subRow)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, menu, row, caption, opt, subRow] {
+            try {
+                if (subRow < 0)
+                    m_tables.press(menu, row, caption, opt);
+                else
+                    m_tables.pressSubmenu(menu, row, subRow);
+            } catch (...) {
+                // An owner that fails only closed the menu.
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void PopupMenus::closeMenu()

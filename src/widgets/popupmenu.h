@@ -4,7 +4,9 @@
 // stay on top and close only when code closes them (a click elsewhere does not)
 // or when Escape is pressed while one is open.
 // PopupMenus holds the one open menu and submenu and the menu tables (who acts
-// on which row); openers go through it.
+// on which row); openers go through it. A pressed row closes the menus, and its
+// handler runs from the event loop right after the press (never inside it), so
+// a handler may ask a question, rebuild or close what opened the menu.
 
 #include "menulayout.h"
 #include "menutables.h"
@@ -120,6 +122,9 @@ private:
     friend class PopupMenu;
     friend class RotateSubMenu;
     void openSubMenu(QPoint pos, int menuId, int row);
+    // Runs a pressed row's handler (subRow >= 0: the submenu's row) from the
+    // event loop, after the press that chose it and the menus' closing.
+    void pressLater(int menu, int row, const QString &caption, int opt, int subRow = -1);
 
     AppState &m_state;
     MenuTables m_tables;

@@ -181,6 +181,13 @@ void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
     wait.exec();
     if (!self || m_unloaded)
         return;
+    // A medium with sound only has no frame to wait for: it plays on.
+    const auto soundOnly = [this] {
+        const QMediaPlayer::MediaStatus status = m_player->mediaStatus();
+        return !m_player->hasVideo() && status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia;
+    };
+    if (soundOnly())
+        return;
     if (m_player->playbackState() == QMediaPlayer::PlayingState && !m_lastFrame.isValid()) {
         // Playing without a picture yet (the decoder is late on a busy
         // machine): the still is the first frame, whenever it comes, unless
@@ -197,8 +204,12 @@ void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
                 late.quit();
         });
         connect(m_player, &QMediaPlayer::errorOccurred, &late, &QEventLoop::quit);
+        connect(m_player, &QMediaPlayer::mediaStatusChanged, &late, [&late, &soundOnly] {
+            if (soundOnly())
+                late.quit();
+        });
         late.exec();
-        if (!self || m_unloaded)
+        if (!self || m_unloaded || soundOnly())
             return;
         // A video that shows no picture for that long will not show one.
         if (m_player->playbackState() == QMediaPlayer::PlayingState && !m_lastFrame.isValid()) {

@@ -5,7 +5,9 @@
 // about 3 seconds with AppState::VideoWidth/VideoHeight set and a still frame,
 // taken from the decoder, in VideoCapture.bmp in the data folder; when the
 // video plays but its first frame comes later, it returns when the frame has
-// come. The window plays on and closes itself at the end of the media.
+// come. A medium with sound only waits for no frame: startup() returns after
+// those 3 seconds and leaves the size and the still as they were. The window
+// plays on and closes itself at the end of the media.
 
 #include <QImage>
 #include <QPointer>

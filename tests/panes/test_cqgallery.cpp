@@ -61,7 +61,8 @@ struct Station {
     QString file(const QString &rel) { return data.filePath(rel); }
 };
 
-// Answers every question box that opens with `answer`, counting them.
+// Answers every question box that opens with `answer` (NoButton: the
+// Escape key, as the operator presses it), counting them.
 struct BoxAnswerer : QObject {
     QMessageBox::StandardButton answer;
     QStringList asked;
@@ -70,7 +71,10 @@ struct BoxAnswerer : QObject {
     {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
             asked << box->text();
-            box->button(answer)->click();
+            if (answer == QMessageBox::NoButton)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->button(answer)->click();
         }
     }
 };
@@ -134,8 +138,11 @@ private Q_SLOTS:
     }
 
     // The slot menu's Delete, as the operator reaches it: a right press on the
-    // slot, the menu's row, the question; the picture goes to the trash only
-    // when agreed, and the selection and the other slots stay.
+    // slot, a click on the menu's row, the question; the picture goes to the
+    // trash only when agreed, and the selection and the other slots stay.
+    // Answered No or with Escape, the slot keeps its picture, and its menu
+    // opens and acts again (it once went blank, and the next right press on it
+    // ended the program: the menu was taken down inside its own row's press).
     void deletingASlotPicture()
     {
         Station st;
@@ -151,30 +158,40 @@ private Q_SLOTS:
         QVERIFY(!p->imgCQ73[3]->pixmap().isNull());
         const QRect marker = p->shpSelect->geometry();
 
-        // False when the menu did not open with its Delete row.
-        const auto deleteSlot = [&](int slot) {
+        // A right press on the slot and a click on the menu's row; false when
+        // the menu did not open with that row.
+        const auto chooseRow = [&](int slot, int row, const QString &caption) {
             QTest::mouseClick(p->imgCQ73[slot], Qt::RightButton);
             PopupMenu *menu = st.window->popupMenus()->menu();
-            if (!menu || !menu->isVisible() || !menu->row(2) || menu->row(2)->text().trimmed() != QStringLiteral("Delete"))
+            if (!menu || !menu->isVisible() || !menu->row(row) || menu->row(row)->text().trimmed() != caption)
                 return false;
-            QTest::mousePress(menu->row(2), Qt::LeftButton);
+            QTest::mouseClick(menu->row(row), Qt::LeftButton);
             return true;
         };
+        const auto deleteSlot = [&](int slot) { return chooseRow(slot, 2, QStringLiteral("Delete")); };
 
-        // Not agreed: the slot shows empty, the file stays.
-        {
-            BoxAnswerer no(QMessageBox::No);
-            QVERIFY(deleteSlot(3));
-            QCOMPARE(no.asked.size(), 1);
-            QVERIFY2(no.asked[0].contains(QStringLiteral("CQ3.jpg")), qPrintable(no.asked[0]));
+        // Not agreed, by No and by Escape: the slot and its file stay as they
+        // were, and the slot's menu works on.
+        const QImage shown = p->imgCQ73[3]->pixmap().toImage();
+        for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::NoButton}) {
+            {
+                BoxAnswerer no(answer);
+                QVERIFY(deleteSlot(3));
+                QTRY_COMPARE(no.asked.size(), 1);
+                QVERIFY2(no.asked[0].contains(QStringLiteral("CQ3.jpg")), qPrintable(no.asked[0]));
+                QTRY_VERIFY(!QApplication::activeModalWidget());
+            }
+            QVERIFY(!st.window->popupMenus()->menu());
+            QCOMPARE(p->imgCQ73[3]->pixmap().toImage(), shown);
+            QCOMPARE(st.g()->slotTag(3), three);
+            QVERIFY(QFile::exists(three));
+            QCOMPARE(trashed(QStringLiteral("CQ3.jpg")), 0);
         }
-        QVERIFY(p->imgCQ73[3]->pixmap().isNull());
-        QVERIFY(st.g()->slotTag(3).isEmpty());
-        QVERIFY(QFile::exists(three));
-        QCOMPARE(trashed(QStringLiteral("CQ3.jpg")), 0);
-        // The empty slot opens no viewer.
-        QTest::mouseClick(p->imgCQ73[3], Qt::LeftButton);
-        QVERIFY(!PictureViewer::current());
+        QVERIFY(chooseRow(3, 0, QStringLiteral("Use for transmit")));
+        QTRY_COMPARE(st.app.settings.SelectedCQSlot, qint16(3));
+        QCOMPARE(p->shpSelect->geometry(), p->imgCQ73[3]->geometry());
+        QVERIFY(chooseRow(4, 0, QStringLiteral("Use for transmit")));
+        QTRY_COMPARE(st.app.settings.SelectedCQSlot, qint16(4));
 
         // Shown again, then agreed: into the trash.
         st.g()->cmdCQs_Click(0);
@@ -182,9 +199,9 @@ private Q_SLOTS:
         {
             BoxAnswerer yes(QMessageBox::Yes);
             QVERIFY(deleteSlot(3));
-            QCOMPARE(yes.asked.size(), 1);
+            QTRY_COMPARE(yes.asked.size(), 1);
         }
-        QVERIFY(!QFile::exists(three));
+        QTRY_VERIFY(!QFile::exists(three));
         QCOMPARE(trashed(QStringLiteral("CQ3.jpg")), 1);
         QVERIFY(p->imgCQ73[3]->pixmap().isNull());
         QVERIFY(QFile::exists(four));
@@ -200,6 +217,7 @@ private Q_SLOTS:
         {
             BoxAnswerer yes(QMessageBox::Yes);
             QVERIFY(deleteSlot(3));
+            QTest::qWait(200);
             QVERIFY(yes.asked.isEmpty());
         }
         QVERIFY(QFile::exists(seventyThree));

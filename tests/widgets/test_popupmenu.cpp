@@ -4,8 +4,11 @@
 #include "widgets/popupmenu.h"
 #include "widgets/unicontrols.h"
 
+#include <QEventLoop>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 // Writes down every press the tables pass on.
@@ -150,9 +153,50 @@ private slots:
         m->lblMenu_MouseEnter(3);
         QVERIFY(m->highlight()->isVisible());
         QCOMPARE(m->highlight()->geometry().width(), m->width() + 4);
+        // The menu closes at the press; its owner acts right after it, from
+        // the event loop.
         QTest::mousePress(m->row(3), Qt::RightButton);
-        QCOMPARE(rec.calls, QStringList{QStringLiteral("sort(3,By time,0)")});
         QVERIFY(!menus.menu());
+        QVERIFY(rec.calls.isEmpty());
+        QTRY_COMPARE(rec.calls, QStringList{QStringLiteral("sort(3,By time,0)")});
+    }
+
+    // A row's owner may ask a question (an event loop of its own, in which
+    // Escape is pressed) and then take down the window that opened the menu:
+    // the menu has closed before the owner acts, and nothing of it is touched
+    // afterwards. (Run inside the row's press, the question's loop took the
+    // menu down under that press, and the press went on with what was gone.)
+    void ownerActsAfterTheMenuHasClosed()
+    {
+        AppState st;
+        fillMenus(st);
+        PopupMenus menus(st);
+        menus.setOpenPause(0);
+        auto *opener = new QWidget;
+        opener->show();
+        QVERIFY(QTest::qWaitForWindowExposed(opener));
+        QPointer<QWidget> openerAlive(opener);
+        int calls = 0;
+        bool menuOpenWhileActing = true;
+        menus.tables().setMenu(5, [&](int, const QString &, int) {
+            ++calls;
+            menuOpenWhileActing = menus.menu() != nullptr;
+            QEventLoop question;
+            QTimer::singleShot(0, &question, [&] {
+                QTest::keyClick(opener, Qt::Key_Escape);
+                question.quit();
+            });
+            question.exec();
+            delete opener;
+        });
+        QPointer<PopupMenu> m = menus.open(QPoint(40, 50), 5, 0);
+        QVERIFY(m);
+        QTest::mouseClick(m->row(0), Qt::LeftButton);
+        QTRY_COMPARE(calls, 1);
+        QVERIFY(!menuOpenWhileActing);
+        QVERIFY(!openerAlive);
+        QTRY_VERIFY(!m);
+        QVERIFY(!menus.menu() && !menus.subMenu());
     }
 
     void escapeClosesTheOpenMenus()
@@ -238,8 +282,8 @@ private slots:
         QVERIFY(rec.calls.isEmpty());
 
         QTest::mousePress(sub->row(1), Qt::LeftButton);
-        QCOMPARE(rec.calls, QStringList{call});
         QVERIFY(!menus.menu() && !menus.subMenu());
+        QTRY_COMPARE(rec.calls, QStringList{call});
     }
 
     void hoverElsewhereClosesSubmenu()

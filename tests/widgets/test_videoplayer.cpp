@@ -4,6 +4,7 @@
 #include "widgets/videoplayer.h"
 
 #include <QAudioOutput>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMediaPlayer>
@@ -216,6 +217,44 @@ private slots:
         QCOMPARE(QImage(dir.filePath(QStringLiteral("VideoCapture.bmp")), "BMP").size(), QSize(352, 288));
         QTRY_VERIFY_WITH_TIMEOUT(!p, 60000);
         QVERIFY(!VideoPlayer::current());
+    }
+
+    // A clip with sound only (an MP4 of AAC) waits for no first frame: the
+    // start returns after its usual wait, the player plays the sound on, and
+    // the size and the still of an earlier video stay. (A start that waited
+    // for a frame would hold here for the whole first-frame wait and then
+    // close the player.)
+    void soundOnlyWaitsForNoFrame()
+    {
+        const QString path = dir.filePath(QStringLiteral("sound.mp4"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                      QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=120"),
+                      QStringLiteral("-c:a"), QStringLiteral("aac"), path});
+        QVERIFY2(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0, "ffmpeg could not make the clip");
+        AppState st;
+        st.DataFolder = dir.path();
+        st.settings.VideoMuted = true;
+        st.VideoWidth = 11;
+        st.VideoHeight = 22;
+        QFile::remove(dir.filePath(QStringLiteral("VideoCapture.bmp")));
+        PlayerHooks hooks;
+        hooks.firstFrameMs = 150000;
+        QElapsedTimer started;
+        started.start();
+        QPointer<VideoPlayer> p = VideoPlayer::startup(st, path, 1, hooks);
+        QVERIFY(p && p->isVisible());
+        QVERIFY2(started.elapsed() < 60000, qPrintable(QString::number(started.elapsed())));
+        QVERIFY(!p->player()->hasVideo());
+        QCOMPARE(p->player()->playbackState(), QMediaPlayer::PlayingState);
+        const qint64 at = p->player()->position();
+        QTRY_VERIFY_WITH_TIMEOUT(p && p->player()->position() > at + 500, 30000);
+        QCOMPARE(st.VideoWidth, 11);
+        QCOMPARE(st.VideoHeight, 22);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("VideoCapture.bmp"))));
+        VideoPlayer::closePlayer();
+        QTRY_VERIFY(!VideoPlayer::current());
     }
 
     // The size of a clip is read from the media alone, before any playing.

@@ -1,4 +1,3 @@
 #include "beta.h"
-#include "../alpha/alpha.h"
 
-int beta() { return alpha(); }
+int beta() { return 2; }

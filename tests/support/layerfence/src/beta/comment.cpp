@@ -1,0 +1,4 @@
+#include "beta.h"
+#include /* beside */ "../alpha/alpha.h"
+
+int reachAlpha() { return alpha(); }

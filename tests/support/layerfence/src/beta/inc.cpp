@@ -1,0 +1,4 @@
+#include "beta.h"
+#include "bridge.inc"
+
+int reachAlpha() { return alpha(); }

@@ -1,0 +1,4 @@
+#include "beta.h"
+#include "alpha/alpha.h"
+
+int reachAlpha() { return alpha(); }

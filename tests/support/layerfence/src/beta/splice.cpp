@@ -1,0 +1,5 @@
+#include "beta.h"
+#include \
+"../alpha/alpha.h"
+
+int reachAlpha() { return alpha(); }

@@ -1,0 +1,4 @@
+#include "beta.h"
+#include "alphalink.h"
+
+int reachAlpha() { return alpha(); }
