@@ -117,6 +117,7 @@ private slots:
     void labelsKeepTheirPlacesAndTakeTheMouse();
     void pointerOnTheMap();
     void canvasDrawnInPartsAsAWhole();
+    void aRowThatArrivesShowsAsOnAFreshOpening();
     void everyOpeningFitsTheScreen();
 };
 
@@ -511,6 +512,37 @@ void TestMapWindow::canvasDrawnInPartsAsAWhole()
     QCOMPARE(changed.pixelColor(QPoint(12, 252)), QColor(0, 255, 0));
     parts.addMark({Mark::Dot, {}, QPointF(300, 50), 4});
     QCOMPARE(parts.grab(QRect(290, 40, 20, 20)).toImage().pixelColor(QPoint(10, 10)), QColor(0, 125, 0));
+}
+
+// A station that confirms while the map is open shows at the next map
+// command: the window then looks, pixel for pixel, as a fresh opening with
+// the same rows does. The pixels, not the mark list: a drawing kept from
+// before the row came would show the old map.
+void TestMapWindow::aRowThatArrivesShowsAsOnAFreshOpening()
+{
+    Fixture f;
+    f.rx = {QStringLiteral("QA1AA\t\t40.7\t-74.0\tAnn")};
+    QPointer<MapWindow> w = f.open();
+    QVERIFY(w);
+    const QImage before = w->grab().toImage();
+    f.rx << QStringLiteral("QB2BB\t\t45.5\t-73.6\tBob");
+    w->startRedraw();
+    QTRY_COMPARE(w->stationLabels().size(), 2);
+    const QImage after = w->grab().toImage();
+    QVERIFY(after != before);
+    w->close();
+    QTRY_VERIFY(!w);
+
+    QPointer<MapWindow> fresh = f.open();
+    QVERIFY(fresh);
+    const QImage reference = fresh->grab().toImage();
+    QCOMPARE(after.size(), reference.size());
+    int differ = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            differ += after.pixel(x, y) != reference.pixel(x, y) ? 1 : 0;
+    QCOMPARE(differ, 0);
+    fresh->close();
 }
 
 // Every map, opened first and after another one, lies with its frame on the
