@@ -4,35 +4,52 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
-#include <optional>
+#include <set>
+#include <tuple>
 
 namespace maps {
 
 namespace {
-// The part of a line inside a rectangle (Liang-Barsky); none when it misses.
-std::optional<QLineF> clipLine(const QLineF &l, const QRectF &r)
+
+const QColor kInk(0, 125, 0);
+
+// A dot (no pen) or a circle of the ink, smoothed.
+void drawSpot(QPainter &p, const QColor &ink, QPointF at, double radius, int pen)
 {
-    double t0 = 0, t1 = 1;
-    const double dx = l.dx(), dy = l.dy();
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {l.x1() - r.left(), r.right() - l.x1(), l.y1() - r.top(), r.bottom() - l.y1()};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0)
-                return std::nullopt;
-            continue;
-        }
-        const double t = q[i] / p[i];
-        if (p[i] < 0)
-            t0 = std::max(t0, t);
-        else
-            t1 = std::min(t1, t);
-        if (t0 > t1)
-            return std::nullopt;
+    if (pen > 0) {
+        p.setPen(QPen(ink, pen, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
     }
-    return QLineF(l.pointAt(t0), l.pointAt(t1));
+    p.drawEllipse(at, radius, radius);
 }
+
+// A dot or circle drawn once around the middle of a small picture: stamped
+// where its centre lies on a whole pixel, it leaves what drawing it there
+// would leave, at a fraction of the cost.
+QImage stamp(const QColor &ink, double radius, int pen, qreal ratio)
+{
+    const int half = int(std::ceil(radius + pen / 2.0)) + 1;
+    QImage img(QSize(2 * half, 2 * half) * ratio, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(ratio);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawSpot(p, ink, QPointF(half, half), radius, pen);
+    return img;
+}
+
+// A dot (pen 0) or a circle to draw.
+struct Spot {
+    double x, y, radius;
+    int pen;
+    bool operator<(const Spot &o) const { return std::tie(x, y, radius, pen) < std::tie(o.x, o.y, o.radius, o.pen); }
+};
+
 } // namespace
 
 MapCanvas::MapCanvas(QWidget *parent) : QWidget(parent)
@@ -98,6 +115,10 @@ void MapCanvas::drawLayer(const QRect &area)
                 p.drawPixmap(0, 0, m_picture);
             }
         }
+        if (!m_layer.isNull()) {
+            QPainter p(&m_layer);
+            drawLines(p);
+        }
     }
     if (m_layer.isNull())
         return;
@@ -130,50 +151,64 @@ void MapCanvas::paintEvent(QPaintEvent *e)
     p.drawPixmap(QRectF(r), m_layer, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
 }
 
-void MapCanvas::drawStations(QPainter &p, const QRectF &area) const
+void MapCanvas::drawLines(QPainter &p) const
 {
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(0, 125, 0);
-    // Marks wholly outside the area are left out.
-    const QRectF exposed = area.adjusted(-8, -8, 8, 8);
-    // All marks share one opaque colour, so the order among them does not
-    // show: lines go by pen width, then the dots, then the circles.
+    // The lines are drawn over the whole layer at once, unsmoothed: a line
+    // cut at a part's edge would not always cover the same pixels as the
+    // whole line, and tens of thousands of long smoothed strokes cost several
+    // times as much (where they crowd they merge anyway). Flat-capped lines
+    // take the raster's quick way for straight strokes; the round caps
+    // follow with the dots (a round-capped batch is stroked as one path,
+    // far slower).
     std::map<int, QVector<QLineF>> lines;
-    QVector<const Mark *> dots, circles;
-    for (const Mark &m : m_marks) {
-        // A line is cut to the area (its ends there lie in the margin, out
-        // of sight): the raster then walks only what shows.
-        if (m.kind == Mark::Line) {
-            if (const auto line = clipLine(m.line, exposed))
-                lines[m.width].append(*line);
-        } else if (exposed.contains(m.at)) {
-            (m.kind == Mark::Dot ? dots : circles).append(&m);
-        }
-    }
+    for (const Mark &m : m_marks)
+        if (m.kind == Mark::Line)
+            lines[m.width].append(m.line);
+    p.setRenderHint(QPainter::Antialiasing, false);
     p.setBrush(Qt::NoBrush);
     for (const auto &[width, group] : lines) {
-        // Flat-capped lines take the raster's quick way for straight strokes;
-        // the round caps follow as discs at the ends that show (the cut ends
-        // lie in the margin). A round-capped batch is stroked as one path,
-        // far slower.
-        p.setPen(QPen(ink, width, Qt::SolidLine, Qt::FlatCap));
+        p.setPen(QPen(kInk, width, Qt::SolidLine, Qt::FlatCap));
         p.drawLines(group);
     }
-    p.setPen(Qt::NoPen);
-    p.setBrush(ink);
-    for (const auto &[width, group] : lines)
-        for (const QLineF &l : group)
-            for (const QPointF &end : {l.p1(), l.p2()})
-                if (area.adjusted(-width, -width, width, width).contains(end))
-                    p.drawEllipse(end, width / 2.0, width / 2.0);
-    for (const Mark *m : dots)
-        p.drawEllipse(m->at, m->width / 2.0, m->width / 2.0);
-    p.setBrush(Qt::NoBrush);
-    int width = -1;
-    for (const Mark *m : circles) {
-        if (m->width != width)
-            p.setPen(QPen(ink, width = m->width, Qt::SolidLine, Qt::RoundCap));
-        p.drawEllipse(m->at, kCircleRadius, kCircleRadius);
+}
+
+void MapCanvas::drawStations(QPainter &p, const QRectF &area) const
+{
+    // Marks wholly outside the area are left out. All marks share one opaque
+    // colour, so the order among them does not show.
+    const QRectF exposed = area.adjusted(-8, -8, 8, 8);
+    const QColor ink = kInk;
+    p.setRenderHint(QPainter::Antialiasing);
+    // The dots, the caps and the circles, each place and size once: a cap
+    // lies under a dot of the same size, and every line from the own station
+    // starts at one point.
+    std::set<Spot> spots;
+    for (const Mark &m : m_marks) {
+        if (m.kind == Mark::Line) {
+            for (const QPointF &end : {m.line.p1(), m.line.p2()})
+                if (exposed.contains(end))
+                    spots.insert({end.x(), end.y(), m.width / 2.0, 0});
+        } else if (exposed.contains(m.at)) {
+            if (m.kind == Mark::Dot)
+                spots.insert({m.at.x(), m.at.y(), m.width / 2.0, 0});
+            else
+                spots.insert({m.at.x(), m.at.y(), double(kCircleRadius), m.width});
+        }
+    }
+    const qreal ratio = p.device()->devicePixelRatio();
+    std::map<std::pair<double, int>, QImage> stamps;
+    for (const Spot &s : spots) {
+        const QPointF at(s.x, s.y);
+        if (s.x == std::round(s.x) && s.y == std::round(s.y) && ratio == std::floor(ratio)) {
+            auto it = stamps.find({s.radius, s.pen});
+            if (it == stamps.end())
+                it = stamps.emplace(std::make_pair(s.radius, s.pen), stamp(ink, s.radius, s.pen, ratio)).first;
+            const QImage &img = it->second;
+            const QSizeF size = img.deviceIndependentSize();
+            p.drawImage(at - QPointF(size.width() / 2, size.height() / 2), img);
+        } else {
+            drawSpot(p, ink, at, s.radius, s.pen);
+        }
     }
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setFont(m_labelFont);

@@ -4,10 +4,11 @@
 // a redraw starts clean. A label takes the mouse where it lies: a press or a
 // move over it is not the map's (no pan starts there).
 //
-// What is drawn goes into a layer of the picture's size, part by part as the
-// parts come into sight; a paint copies from the layer. The layer is drawn
-// afresh only when the picture, the marks or the labels change, so a pan
-// draws no more than the strip it brings into sight.
+// What is drawn goes into a layer of the picture's size: the lines at once,
+// the dots, circles and labels part by part as the parts come into sight; a
+// paint copies from the layer. The layer is drawn afresh only when the
+// picture, the marks or the labels change, so a pan draws no more than the
+// dots and labels of the strip it brings into sight.
 
 #include <QFont>
 #include <QLineF>
@@ -68,7 +69,9 @@ private:
     void invalidateLayer();
     // Brings the layer up to date within `area` (canvas pixels).
     void drawLayer(const QRect &area);
-    // The marks and labels within `area` (canvas pixels).
+    // Every line, over the whole layer.
+    void drawLines(QPainter &p) const;
+    // The dots, circles and labels within `area` (canvas pixels).
     void drawStations(QPainter &p, const QRectF &area) const;
 
     QPixmap m_picture;

@@ -133,6 +133,7 @@ void MapWindow::PlotStations(int X0, int Y0)
     // The labels are drawn by the canvas, in the font and size a label of
     // their own would take.
     m_labelFont = labelFont().resolve(m_inner->font());
+    m_labelMetrics.emplace(m_labelFont, m_inner);
     m_placer = LabelPlacer(int(m_calls.size()));
     m_labelTexts = QVector<QString>(m_calls.size());
     for (int k = 0; k < m_calls.size(); ++k)
@@ -177,8 +178,7 @@ void MapWindow::PlotStation(const Station &s, int k)
         break;
     }
     // As a plain-text label measures itself: the text's box, left-aligned.
-    const QFontMetrics fm(m_labelFont, m_inner);
-    const QSize size = fm.boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, drawing.label).size();
+    const QSize size = m_labelMetrics->boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, drawing.label).size();
     const QPointF pos = labelPosition(drawing, *at, own, QSizeF(size));
     m_labelTexts[k] = drawing.label;
     m_placer.place(k, PlacedLabel{QRectF(pos, QSizeF(size)), at->x(), true}, drawing.checkOverlap && k > 0);

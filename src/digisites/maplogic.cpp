@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace maps {
 
@@ -282,27 +283,28 @@ bool overlap(const IntRect &a, const IntRect &b)
 
 namespace {
 
-// The rule for one pair: label k against an earlier, drawn label j. True when
-// k moved.
-bool makeWay(QVector<PlacedLabel> &labels, int k, int j, bool *jMoved = nullptr)
+// Rectangles a whole pixel apart stay apart once rounded.
+bool apart(const QRectF &a, const QRectF &b)
 {
-    // Rectangles a whole pixel apart stay apart once rounded.
-    const QRectF &a = labels[k].rect, &b = labels[j].rect;
-    if (a.right() + 1 <= b.left() || b.right() + 1 <= a.left() || a.bottom() + 1 <= b.top()
-        || b.bottom() + 1 <= a.top())
-        return false;
-    if (!overlap(rounded(labels[k].rect), rounded(labels[j].rect)))
-        return false;
-    if (labels[j].pointX < labels[k].pointX) {
+    return a.right() + 1 <= b.left() || b.right() + 1 <= a.left() || a.bottom() + 1 <= b.top()
+           || b.bottom() + 1 <= a.top();
+}
+
+// Two labels' rectangles, each rounded to whole pixels, share some area.
+bool overlapping(const QRectF &a, const QRectF &b)
+{
+    return !apart(a, b) && overlap(rounded(a), rounded(b));
+}
+
+// The rule for one pair: label k against another, drawn label j.
+void makeWay(QVector<PlacedLabel> &labels, int k, int j)
+{
+    if (!overlapping(labels[k].rect, labels[j].rect))
+        return;
+    if (labels[j].pointX < labels[k].pointX)
         labels[k].rect.moveLeft(labels[k].pointX + 7);
-        return true;
-    }
-    if (labels[j].rect.width() < 100) {
+    else if (labels[j].rect.width() < 100)
         labels[j].rect.moveLeft(labels[j].pointX + 7);
-        if (jMoved)
-            *jMoved = true;
-    }
-    return false;
 }
 
 constexpr double kCellWidth = 64, kCellHeight = 32;
@@ -335,42 +337,89 @@ static quint64 cellKey(int x, int y)
     return (quint64(quint32(x)) << 32) | quint32(y);
 }
 
+bool LabelPlacer::movable(int k) const
+{
+    const PlacedLabel &l = m_labels[k];
+    return l.drawn && l.rect.width() < 100 && l.rect.left() != l.pointX + 7;
+}
+
 void LabelPlacer::enter(int k)
 {
-    const CellRange c = cells(m_labels[k].rect, 0);
+    const Entry entry{m_labels[k].rect, k, m_labels[k].pointX};
+    const bool alsoMovable = movable(k);
+    const CellRange c = cells(entry.rect, 0);
     for (int x = c.left; x <= c.right; ++x)
-        for (int y = c.top; y <= c.bottom; ++y)
-            m_grid[cellKey(x, y)].append(k);
+        for (int y = c.top; y <= c.bottom; ++y) {
+            QVector<Entry> &cell = m_grid[cellKey(x, y)];
+            const auto at = std::lower_bound(cell.cbegin(), cell.cend(), k,
+                                             [](const Entry &e, int label) { return e.label < label; });
+            cell.insert(at, entry);
+            if (alsoMovable)
+                m_movable[cellKey(x, y)].append(entry);
+        }
 }
 
 void LabelPlacer::leave(int k)
 {
     const CellRange c = cells(m_labels[k].rect, 0);
+    const auto isK = [k](const Entry &e) { return e.label == k; };
     for (int x = c.left; x <= c.right; ++x)
-        for (int y = c.top; y <= c.bottom; ++y) {
-            const auto it = m_grid.find(cellKey(x, y));
-            if (it != m_grid.end())
-                it->removeOne(k);
-        }
+        for (int y = c.top; y <= c.bottom; ++y)
+            for (Grid *grid : {&m_grid, &m_movable}) {
+                const auto it = grid->find(cellKey(x, y));
+                if (it != grid->end())
+                    it->removeIf(isK);
+            }
 }
 
-QVector<int> LabelPlacer::near(int k, int after) const
+int LabelPlacer::firstMover(int k) const
 {
-    // Whatever the rule can touch lies within a pixel of the label.
-    const CellRange c = cells(m_labels[k].rect, 2);
-    QVector<int> found;
+    // Whatever the rule can touch lies within a pixel of the label. Each cell
+    // holds its labels in their order, so the first one there that moves k is
+    // the cell's earliest.
+    const PlacedLabel &l = m_labels[k];
+    const CellRange c = cells(l.rect, 2);
+    int first = -1;
     for (int x = c.left; x <= c.right; ++x)
         for (int y = c.top; y <= c.bottom; ++y) {
             const auto it = m_grid.constFind(cellKey(x, y));
             if (it == m_grid.constEnd())
                 continue;
-            for (const int j : *it)
-                if (j > after && j != k)
-                    found.append(j);
+            for (const Entry &e : *it) {
+                if (first >= 0 && e.label >= first)
+                    break;
+                if (e.label != k && e.pointX < l.pointX && overlapping(l.rect, e.rect)) {
+                    first = e.label;
+                    break;
+                }
+            }
+        }
+    return first;
+}
+
+void LabelPlacer::moveOthers(int k, int after, int before)
+{
+    const QRectF r = m_labels[k].rect;
+    const int pointX = m_labels[k].pointX;
+    const CellRange c = cells(r, 2);
+    QVector<int> found;
+    for (int x = c.left; x <= c.right; ++x)
+        for (int y = c.top; y <= c.bottom; ++y) {
+            const auto it = m_movable.constFind(cellKey(x, y));
+            if (it == m_movable.constEnd())
+                continue;
+            for (const Entry &e : *it)
+                if (e.label > after && e.label < before && e.label != k && e.pointX >= pointX
+                    && overlapping(r, e.rect))
+                    found.append(e.label);
         }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
-    return found;
+    for (const int j : found) {
+        leave(j);
+        m_labels[j].rect.moveLeft(m_labels[j].pointX + 7);
+        enter(j);
+    }
 }
 
 void LabelPlacer::place(int k, const PlacedLabel &label, bool makeWayNow)
@@ -385,23 +434,16 @@ void LabelPlacer::place(int k, const PlacedLabel &label, bool makeWayNow)
     if (!label.drawn)
         return;
     if (makeWayNow) {
-        // The placed labels in their order; once k has moved, those after the
-        // one that moved it are looked up again around its new place.
-        QVector<int> others = near(k, -1);
-        for (qsizetype i = 0; i < others.size(); ++i) {
-            const int j = others[i];
-            bool jMoved = false;
-            const QRectF before = m_labels[j].rect;
-            if (makeWay(m_labels, k, j, &jMoved)) {
-                others = near(k, j);
-                i = -1;
-            } else if (jMoved) {
-                const QRectF moved = m_labels[j].rect;
-                m_labels[j].rect = before;
-                leave(j);
-                m_labels[j].rect = moved;
-                enter(j);
-            }
+        // The pass in label order, taken in its three stretches: up to the
+        // first label that moves k, the others it meets give way (a move
+        // leaves k where it is); k then moves right of its point, where a
+        // further move leaves it; after that label the others give way to
+        // k's new place. Only a label that a move would change can give way.
+        const int mover = firstMover(k);
+        moveOthers(k, -1, mover >= 0 ? mover : std::numeric_limits<int>::max());
+        if (mover >= 0) {
+            m_labels[k].rect.moveLeft(m_labels[k].pointX + 7);
+            moveOthers(k, mover, std::numeric_limits<int>::max());
         }
     }
     enter(k);

@@ -96,13 +96,15 @@ struct PlacedLabel {
 void UnoverlapLabel(QVector<PlacedLabel> &labels, int k);
 
 // Labels placed one after the other with the same rule as UnoverlapLabel,
-// each new label compared only with the placed labels near it (a grid of
-// cells finds them), in the same order and with the same outcome.
+// in the same order and with the same outcome, at a cost that does not grow
+// with the labels already placed: a grid of cells finds the labels near a new
+// one, and of those only the first that moves it and the ones a move would
+// change are looked at.
 class LabelPlacer {
 public:
     explicit LabelPlacer(int count = 0);
-    // Puts label k at its place; with `makeWay`, k or an earlier label moves
-    // out of overlaps as UnoverlapLabel(labels(), k) would do.
+    // Puts label k at its place; with `makeWay`, k or other labels move out
+    // of overlaps as UnoverlapLabel(labels(), k) would do.
     void place(int k, const PlacedLabel &label, bool makeWay);
     const QVector<PlacedLabel> &labels() const { return m_labels; }
 
@@ -110,13 +112,28 @@ private:
     struct CellRange {
         int left, top, right, bottom;
     };
+    // A label as it was entered in a cell.
+    struct Entry {
+        QRectF rect;
+        int label;
+        int pointX;
+    };
+    using Grid = QHash<quint64, QVector<Entry>>;
     static CellRange cells(const QRectF &r, double margin);
+    // A drawn label narrower than 100 that is not yet right of its point.
+    bool movable(int k) const;
     void enter(int k);
     void leave(int k);
-    QVector<int> near(int k, int after) const;
+    // The first label, in label order, whose point lies left of k's and which
+    // overlaps k; -1 when there is none.
+    int firstMover(int k) const;
+    // The labels after `after` and before `before` that overlap k, whose
+    // point is not left of k's, move right of their points.
+    void moveOthers(int k, int after, int before);
 
     QVector<PlacedLabel> m_labels;
-    QHash<quint64, QVector<int>> m_grid;
+    Grid m_grid;     // every drawn label, each cell in label order
+    Grid m_movable;  // the drawn labels a move would change
 };
 
 } // namespace maps

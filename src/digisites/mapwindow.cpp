@@ -126,7 +126,6 @@ void MapWindow::Form_Load()
                 files << f;
     }
     const QStringList rows = maps::mapRows(files);
-    m_calls = maps::stationRows(m_host.rxOkRows ? m_host.rxOkRows() : QStringList());
     m_menuBarHeight = RotateSubMenu::menuBarHeight();
     {
         std::unique_ptr<QSettings> store = m_host.store ? m_host.store() : nullptr;
@@ -196,6 +195,9 @@ void MapWindow::lstMaps_Click(int row)
 void MapWindow::Timer2_Timer()
 {
     m_timer2->stop();
+    // Every redraw draws the RX-OK rows as they are now: a station that
+    // confirmed while the map was open shows at the next map command.
+    m_calls = maps::stationRows(m_host.rxOkRows ? m_host.rxOkRows() : QStringList());
     m_ownLat = leadingNumber(m_state.settings.Latitude);
     m_ownLon = leadingNumber(m_state.settings.Longitude);
     RedrawMap2();

@@ -7,12 +7,14 @@
 #include "mapcanvas.h"
 #include "maplogic.h"
 
+#include <QFontMetrics>
 #include <QMargins>
 #include <QPointer>
 #include <QVector>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AppState;
 class QListWidget;
@@ -117,6 +119,7 @@ private:
     QVector<QString> m_labelTexts;
     LabelPlacer m_placer;
     QFont m_labelFont;
+    std::optional<QFontMetrics> m_labelMetrics;
     QTimer *m_timer2;
     double m_ownLat = 0, m_ownLon = 0;
     int m_ownX = 0, m_ownY = 0;

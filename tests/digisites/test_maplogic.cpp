@@ -19,6 +19,7 @@ private slots:
     void drawingCases();
     void ownLabel();
     void unoverlap();
+    void placerMatchesOnePass_data();
     void placerMatchesOnePass();
 };
 
@@ -198,29 +199,59 @@ void TestMapLogic::unoverlap()
     QCOMPARE(d[1].rect.left(), 120.0);
 }
 
+void TestMapLogic::placerMatchesOnePass_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("likeTheMap");
+    QTest::newRow("crowded, 1") << 1u << 600 << false;
+    QTest::newRow("crowded, 2") << 2u << 600 << false;
+    QTest::newRow("crowded, 3") << 3u << 600 << false;
+    QTest::newRow("20,000 stations on the World map") << 4u << 20000 << true;
+}
+
 void TestMapLogic::placerMatchesOnePass()
 {
     // Crowded labels, some off the picture's edges, some left out, some not
     // making way, a few wide: the grid must find every overlap the pass over
-    // all labels finds, in the same order, and after a label moved too.
-    for (const quint32 seed : {1u, 2u, 3u}) {
-        QRandomGenerator rng(seed);
-        QVector<PlacedLabel> pass;
-        LabelPlacer placer;
-        for (int k = 0; k < 600; ++k) {
+    // all labels finds, in the same order, and after a label moved too. Like
+    // the map: each label left of its point on a picture of the World map's
+    // size, so that most labels meet dozens of others and move.
+    QFETCH(quint32, seed);
+    QFETCH(int, count);
+    QFETCH(bool, likeTheMap);
+    QRandomGenerator rng(seed);
+    QVector<PlacedLabel> pass;
+    QVector<double> startLeft;
+    LabelPlacer placer;
+    for (int k = 0; k < count; ++k) {
+        PlacedLabel label;
+        bool makeWay = false;
+        if (likeTheMap) {
+            const int x = rng.bounded(2797), y = rng.bounded(1412);
+            const bool wide = rng.bounded(50) == 0;  // a station off the picture: distance and bearing
+            const double w = wide ? 140 + rng.bounded(30) : 40 + rng.bounded(30);
+            label = {QRectF(x - w - 7, y - 8, w, 16), x, rng.bounded(100) != 0};
+            makeWay = !wide && k > 0;
+        } else {
             const double w = rng.bounded(8) == 0 ? 100 + rng.bounded(200) : 20 + rng.bounded(100);
             const QRectF r(rng.bounded(900.0) - 100, rng.bounded(500.0) - 50, w, 14 + rng.bounded(4));
-            const PlacedLabel label{r, int(r.left() + w + rng.bounded(20)), rng.bounded(10) != 0};
-            const bool makeWay = rng.bounded(5) != 0 && k > 0;
-            pass.append(label);
-            if (makeWay)
-                UnoverlapLabel(pass, k);
-            placer.place(k, label, makeWay);
+            label = {r, int(r.left() + w + rng.bounded(20)), rng.bounded(10) != 0};
+            makeWay = rng.bounded(5) != 0 && k > 0;
         }
-        QCOMPARE(placer.labels().size(), pass.size());
-        for (int k = 0; k < pass.size(); ++k)
-            QCOMPARE(placer.labels()[k].rect, pass[k].rect);
+        pass.append(label);
+        startLeft.append(label.rect.left());
+        if (makeWay)
+            UnoverlapLabel(pass, k);
+        placer.place(k, label, makeWay);
     }
+    QCOMPARE(placer.labels().size(), pass.size());
+    int moved = 0;
+    for (int k = 0; k < pass.size(); ++k) {
+        QCOMPARE(placer.labels()[k].rect, pass[k].rect);
+        moved += pass[k].rect.left() != startLeft[k] ? 1 : 0;
+    }
+    QVERIFY2(moved > count / 10, qPrintable(QString::number(moved)));  // the rule is brought in
 }
 
 QTEST_GUILESS_MAIN(TestMapLogic)

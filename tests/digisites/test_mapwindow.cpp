@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <cmath>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -112,9 +113,11 @@ private slots:
     void choicesAreStoredAndPanningIsBounded();
     void badRowsAndOddMapFolders();
     void pasteCapturesTheViewport();
+    void labelsKeepTheirPlacesAndTakeTheMouse_data();
     void labelsKeepTheirPlacesAndTakeTheMouse();
     void pointerOnTheMap();
     void canvasDrawnInPartsAsAWhole();
+    void aRowThatArrivesShowsAsOnAFreshOpening();
     void everyOpeningFitsTheScreen();
 };
 
@@ -314,19 +317,39 @@ void TestMapWindow::pasteCapturesTheViewport()
     QCOMPARE(f.pastes.size(), 1);
 }
 
-void TestMapWindow::labelsKeepTheirPlacesAndTakeTheMouse()
+void TestMapWindow::labelsKeepTheirPlacesAndTakeTheMouse_data()
 {
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<bool>("tryTheMouse");
     // Stations close together around the own one, so that labels make way
     // for each other, one far off and one without a position.
-    Fixture f;
+    QStringList near;
     for (int i = 0; i < 40; ++i)
-        f.rx << QStringLiteral("Q%1%2X\t\t%3\t%4\tOp").arg(QChar(u'A' + i % 26)).arg(i).arg(47.0 + (i % 8) * 0.9).arg(-2.0 + (i / 8) * 3.1);
-    f.rx << QStringLiteral("QZ9ZZ\t\t-33.9\t151.2\tFar") << QStringLiteral("QY8YY\t\t\t\tnone");
+        near << QStringLiteral("Q%1%2X\t\t%3\t%4\tOp").arg(QChar(u'A' + i % 26)).arg(i).arg(47.0 + (i % 8) * 0.9).arg(-2.0 + (i / 8) * 3.1);
+    near << QStringLiteral("QZ9ZZ\t\t-33.9\t151.2\tFar") << QStringLiteral("QY8YY\t\t\t\tnone");
+    QTest::newRow("close together") << near << true;
+    // As many stations as a long day brings, over the whole map: labels
+    // cover it several times over.
+    QRandomGenerator rng(1234);
+    QStringList world;
+    for (int i = 0; i < 20000; ++i)
+        world << QStringLiteral("Q%1%2%3\t\t%4\t%5\tOp")
+                     .arg(QChar(u'A' + i % 26)).arg(i % 10).arg(i)
+                     .arg(rng.bounded(150.0) - 60.0, 0, 'f', 2).arg(rng.bounded(360.0) - 180.0, 0, 'f', 2);
+    QTest::newRow("20,000 over the world") << world << false;
+}
+
+void TestMapWindow::labelsKeepTheirPlacesAndTakeTheMouse()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(bool, tryTheMouse);
+    Fixture f;
+    f.rx = rows;
     QPointer<MapWindow> w = f.open();
     QVERIFY(w);
     QCOMPARE(w->mapName(), QStringLiteral("World Map"));
     const QVector<MapLabel> labels = w->stationLabels();
-    QCOMPARE(labels.size(), 41);
+    QCOMPARE(labels.size(), w->stationRows().size());
 
     // The reference: each label measured by a label widget of its own in the
     // map's label font, placed and made way for in turn.
@@ -342,7 +365,10 @@ void TestMapWindow::labelsKeepTheirPlacesAndTakeTheMouse()
         const auto s = parseStationRow(w->stationRows().at(k));
         QVERIFY(s);
         const auto at = ProjectToMap(w->mapName(), float(s->lat), float(s->lon));
-        QVERIFY(at);
+        if (!at) {  // left out, its label hidden
+            texts << QString();
+            continue;
+        }
         const DistanceResult d = DistanceBearing(float(w->OwnLat()), float(w->OwnLon()), float(s->lat), float(s->lon));
         const StationDrawing drawing = stationDrawing(s->call, *at, own, w->canvas()->size(), d.km, d.bearing);
         probe.setText(drawing.label);
@@ -360,13 +386,17 @@ void TestMapWindow::labelsKeepTheirPlacesAndTakeTheMouse()
                          placed[k].rect.size().toSize());
         QCOMPARE(labels[k].text, texts[k]);
         QCOMPARE(labels[k].rect, want);
-        QVERIFY(labels[k].shown);
+        QCOMPARE(labels[k].shown, placed[k].drawn);
     }
 
     // Drawn on the map in the label colour.
     const QImage drawn = w->canvas()->grab().toImage();
     const QRect last = labels.last().rect;
     QCOMPARE(drawn.pixelColor(last.topLeft() + QPoint(1, 1)), QColor(0, 255, 0));
+    if (!tryTheMouse) {
+        w->close();
+        return;
+    }
 
     // A label takes the mouse: a drag that starts on it leaves the map where
     // it is; one that starts on the open map pans it.
@@ -482,6 +512,37 @@ void TestMapWindow::canvasDrawnInPartsAsAWhole()
     QCOMPARE(changed.pixelColor(QPoint(12, 252)), QColor(0, 255, 0));
     parts.addMark({Mark::Dot, {}, QPointF(300, 50), 4});
     QCOMPARE(parts.grab(QRect(290, 40, 20, 20)).toImage().pixelColor(QPoint(10, 10)), QColor(0, 125, 0));
+}
+
+// A station that confirms while the map is open shows at the next map
+// command: the window then looks, pixel for pixel, as a fresh opening with
+// the same rows does. The pixels, not the mark list: a drawing kept from
+// before the row came would show the old map.
+void TestMapWindow::aRowThatArrivesShowsAsOnAFreshOpening()
+{
+    Fixture f;
+    f.rx = {QStringLiteral("QA1AA\t\t40.7\t-74.0\tAnn")};
+    QPointer<MapWindow> w = f.open();
+    QVERIFY(w);
+    const QImage before = w->grab().toImage();
+    f.rx << QStringLiteral("QB2BB\t\t45.5\t-73.6\tBob");
+    w->startRedraw();
+    QTRY_COMPARE(w->stationLabels().size(), 2);
+    const QImage after = w->grab().toImage();
+    QVERIFY(after != before);
+    w->close();
+    QTRY_VERIFY(!w);
+
+    QPointer<MapWindow> fresh = f.open();
+    QVERIFY(fresh);
+    const QImage reference = fresh->grab().toImage();
+    QCOMPARE(after.size(), reference.size());
+    int differ = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            differ += after.pixel(x, y) != reference.pixel(x, y) ? 1 : 0;
+    QCOMPARE(differ, 0);
+    fresh->close();
 }
 
 // Every map, opened first and after another one, lies with its frame on the
