@@ -1,5 +1,6 @@
 // Start-up (Form_Load), the settings file's window side (LoadSettings,
 // SaveSettings) and shut-down (Form_Unload).
+#include "devicecheck.h"
 #include "mainwindow.h"
 #include "services/sound.h"
 #include "services/speech.h"
@@ -263,6 +264,11 @@ void MainWindow::Form_Load()
     FormLayout();
     show();
     QCoreApplication::processEvents();
+    // Devices of the settings that are not there, which the modem would
+    // otherwise replace or leave out without a word.
+    if (modem)
+        for (const QString &text : MissingDeviceTexts(m_state, false))
+            m_state.info(text);
 
     if (r.GreetingOn == 1) {
         const int item = greetingItem(QTime::currentTime().hour());
