@@ -265,10 +265,14 @@ void MainWindow::Form_Load()
     show();
     QCoreApplication::processEvents();
     // Devices of the settings that are not there, which the modem would
-    // otherwise replace or leave out without a word.
-    if (modem)
-        for (const QString &text : MissingDeviceTexts(m_state, false))
-            m_state.info(text);
+    // otherwise replace or leave out without a word. A timed box of their
+    // own: the information box shows the start-up's next text in their
+    // place, such as the one about a missing shared server.
+    if (modem) {
+        const QStringList missing = MissingDeviceTexts(m_state, false);
+        if (!missing.isEmpty())
+            showTimedBox(missing.join(QStringLiteral("\r\n\r\n")));
+    }
 
     if (r.GreetingOn == 1) {
         const int item = greetingItem(QTime::currentTime().hour());

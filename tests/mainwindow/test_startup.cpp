@@ -168,7 +168,8 @@ private Q_SLOTS:
     }
 
     // A push-to-talk port that is no serial line: the modem would key
-    // nothing, without a word; start-up says so.
+    // nothing, without a word; start-up says so in a timed box (the shared
+    // information box would show the next message in its place).
     void missingDeviceIsToldAtStartUp()
     {
         QTemporaryDir dir;
@@ -193,11 +194,10 @@ private Q_SLOTS:
         w.speechAllowed = false;
         w.quitOnUnload = false;
         w.signOffMs = 0;
-        QStringList told;
-        state.showInfoBox = [&told](const QString &text) { told << text; };
+        w.timedBoxMs = 200;
         w.Form_Load();
-        QCOMPARE(told, QStringList{LanguageText(state, kTextPttNoDevice, {QStringLiteral("/dev/ttyS77")})});
-        QVERIFY(w.timedBoxesShown.isEmpty());
+        // A box of its own, which no later message of the start-up replaces.
+        QCOMPARE(w.timedBoxesShown, QStringList{LanguageText(state, kTextPttNoDevice, {QStringLiteral("/dev/ttyS77")})});
         w.close();
     }
 
