@@ -8,7 +8,8 @@
 #   tryout.sh stop        stops what "servers" started
 #   tryout.sh air         the PulseAudio null sink "air" and its monitor as
 #                         the source "air_in" ("air (input)"); prints the
-#                         modem's device numbers
+#                         modem's device numbers. Starts PulseAudio when none
+#                         runs, so that it stays when idle
 #   tryout.sh station DIR CALLSIGN NAME WEBSPACE FREQUENCY LAT LON [DIGISITES-FOLDER]
 #                         writes the station's Server.txt and fills its settings
 #                         (the station must have run once and be closed)
@@ -87,6 +88,12 @@ stop() {
 position() { awk -v n="$1" '$0 == n { print NR - 1; exit }'; }
 
 air() {
+  # Without a desktop no PulseAudio may run. One started with its defaults
+  # ends after 20 s without a client, and the air with it, before the
+  # stations start: this one stays.
+  if ! pactl info > /dev/null 2>&1; then
+    pulseaudio --start --exit-idle-time=-1
+  fi
   # Device lists show descriptions: without its own, a null sink is "Null
   # Output" like every other one. The air of an earlier run without them is
   # made anew.

@@ -1,5 +1,6 @@
 // Start-up (Form_Load), the settings file's window side (LoadSettings,
 // SaveSettings) and shut-down (Form_Unload).
+#include "devicecheck.h"
 #include "mainwindow.h"
 #include "services/sound.h"
 #include "services/speech.h"
@@ -263,6 +264,15 @@ void MainWindow::Form_Load()
     FormLayout();
     show();
     QCoreApplication::processEvents();
+    // Devices of the settings that are not there, which the modem would
+    // otherwise replace or leave out without a word. A timed box of their
+    // own: the information box shows the start-up's next text in their
+    // place, such as the one about a missing shared server.
+    if (modem) {
+        const QStringList missing = MissingDeviceTexts(m_state, false);
+        if (!missing.isEmpty())
+            showTimedBox(missing.join(QStringLiteral("\r\n\r\n")));
+    }
 
     if (r.GreetingOn == 1) {
         const int item = greetingItem(QTime::currentTime().hour());

@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,9 @@ StatusPanel::StatusPanel(QWidget *parent, QWidget *area, QWidget *pane)
     lblUpProg = new QLabel(this);
     setBackground(lblUpProg, QColor(0, 128, 0));
     lblUpProg->hide();
+    // A click anywhere on the panel is the panel's.
+    lblMsg->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lblUpProg->setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
     Timer2 = new QTimer(this);
     Timer2->setInterval(3000);
@@ -46,6 +50,7 @@ void StatusPanel::showStatus(const QString &text, double points)
     // A new text owns the panel: the hiding an earlier notice started (a
     // login notice shortly before the sign-off, say) does not cut it short.
     Timer2->stop();
+    m_red = false;
     setBackground(lblMsg, QColor(0, 255, 0));
     lblMsg->setText(text);
     lblMsg->setFont(arial(points, true));
@@ -62,6 +67,7 @@ void StatusPanel::showStatus(const QString &text, double points)
 void StatusPanel::showNotice(const QString &text, double points, bool red)
 {
     showStatus(text, points);
+    m_red = red;
     if (red)
         setBackground(lblMsg, QColor(255, 0, 0));
     lblUpProg->hide();
@@ -79,6 +85,7 @@ void StatusPanel::setProgress(qint64 done, qint64 total)
 void StatusPanel::hideStatus()
 {
     hide();
+    m_red = false;
     setBackground(lblMsg, QColor(0, 255, 0));
     if (!m_pending.isEmpty()) {
         const Pending p = m_pending.takeFirst();
@@ -98,3 +105,12 @@ void StatusPanel::showNoticeWhenFree(const QString &text, double points, bool re
 }
 
 void StatusPanel::startHideTimer() { Timer2->start(); }
+
+void StatusPanel::mousePressEvent(QMouseEvent *event)
+{
+    // The operator has read the failure; a green panel belongs to an
+    // operation that is running and stays.
+    if (m_red)
+        hideStatus();
+    QWidget::mousePressEvent(event);
+}

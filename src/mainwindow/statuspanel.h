@@ -1,7 +1,9 @@
 #pragma once
 // The status panel: a green strip with one line of text centred over the
 // picture area at the top of its panes ("Downloading ...", the closing
-// notice, the sign-off); red for a failure. Its timer hides it again.
+// notice, the sign-off); red for a failure. Its timer hides it again; a red
+// notice left without the timer (something that could not be stored) stays
+// until the next text takes the panel or the operator clicks it.
 
 #include <QList>
 #include <QWidget>
@@ -37,6 +39,9 @@ public:
     QLabel *lblUpProg = nullptr;
     QTimer *Timer2 = nullptr;
 
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
 signals:
     // Each text the panel takes, also when it was already up with another.
     void statusShown(const QString &text);
@@ -50,4 +55,5 @@ private:
         bool red = false;
     };
     QList<Pending> m_pending;
+    bool m_red = false;
 };

@@ -500,7 +500,10 @@ void CQGallery::cmdImage_Click()
     }
     const QString target =
         m_app.dataPath(m_app.cqCaption() == kCQCaption ? QStringLiteral("CQ.jpg") : QStringLiteral("73s.jpg"));
-    PicSave::SavePicture(picture, target, PicSave::Jpeg, 100);
+    if (!PicSave::SavePicture(picture, target, PicSave::Jpeg, 100)) {
+        m_app.info(LanguageText(m_app, kTextPictureNotSavedAs, {QDir::toNativeSeparators(target)}));
+        return;
+    }
     m_holder = picture;
     CQBackgroundChosen = true;
     RenderCQPicture(m_app.cqCaption());
@@ -539,8 +542,10 @@ void CQGallery::BuildStationIdPicture()
     const QImage background = LoadPictureAnyFormat(m_app.dataPath(QStringLiteral("CQ.jpg")));
     const QImage picture = RenderStationPicture(background, QSizeF(p->size()), m_app.settings.OwnCallsign,
                                                 m_app.settings.OperatorName, style());
-    if (!PicSave::SavePicture(picture, path, PicSave::Jpeg, 100))
+    if (!PicSave::SavePicture(picture, path, PicSave::Jpeg, 100)) {
+        m_app.info(LanguageText(m_app, kTextPictureNotSavedAs, {QDir::toNativeSeparators(path)}));
         return;
+    }
     m_server.upload(m_app, path);
     if (!m_app.uploadFailed()) {
         if (TxFrame *tx = m_window.panes().txFrame)

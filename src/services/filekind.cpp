@@ -6,6 +6,8 @@
 #include "net.h"
 
 #include <QFile>
+#include <QImageReader>
+#include <QStringList>
 
 QString FileKindOfBytes(const QByteArray &head)
 {
@@ -38,6 +40,17 @@ QString GetFileKind(const QString &path)
     if (head.isEmpty())
         return QStringLiteral("no");
     return FileKindOfBytes(head);
+}
+
+bool LooksLikePicture(const QString &path)
+{
+    static const QStringList pictureKinds{QStringLiteral("gif"), QStringLiteral("jpg"), QStringLiteral("jp2"),
+                                          QStringLiteral("png"), QStringLiteral("bmp")};
+    if (pictureKinds.contains(GetFileKind(path)))
+        return true;
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return reader.canRead();
 }
 
 bool IsVideoKind(const QString &kind)

@@ -10,6 +10,10 @@
 QString GetFileKind(const QString &path);
 // The same judgement over a file's first bytes (only the first 100 count).
 QString FileKindOfBytes(const QByteArray &head);
+// True when the file starts as a picture does: one of the picture kinds
+// above, or a format the picture readers know by its header. Only the first
+// bytes are read; nothing is decoded.
+bool LooksLikePicture(const QString &path);
 // True for the video kinds "mp4", "mpg" and "avi" (and nothing else, the
 // empty kind included).
 bool IsVideoKind(const QString &kind);

@@ -59,3 +59,17 @@ bool CopyWholeFile(const QString &source, const QString &target, const QByteArra
     }
     return CommitWholeFile(out);
 }
+
+bool AppendWholeTail(const QString &path, const QByteArray &tail)
+{
+    QFile f(path);
+    if (!f.exists() || !f.open(QIODevice::ReadWrite))
+        return false;
+    const qint64 oldSize = f.size();
+    if (f.seek(oldSize) && f.write(tail) == tail.size() && f.flush() && f.error() == QFileDevice::NoError)
+        return true;
+    // A part of the tail may be on the disk: cutting it off frees its room.
+    f.unsetError();
+    f.resize(oldSize);
+    return false;
+}

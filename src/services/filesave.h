@@ -28,3 +28,8 @@ bool CommitWholeFile(QSaveFile &file);
 // write fails.
 bool CopyWholeFile(const QString &source, const QString &target, const QByteArray &tail = {},
                    const std::function<bool()> &beforeReplace = {});
+
+// Appends `tail` to the existing file `path` in place: only the tail needs
+// room on the disk. False when the file cannot be opened or any write or the
+// flush fails; the file is then cut back to its old length, as it was.
+bool AppendWholeTail(const QString &path, const QByteArray &tail);

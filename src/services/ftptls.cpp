@@ -78,6 +78,50 @@ FtpTlsRecord::Lookup FtpTlsRecord::find(const QString &server) const
     return found ? Lookup::Found : Lookup::NotFound;
 }
 
+bool FtpTlsRecord::writeRecord(const QStringList &added, bool keep)
+{
+    // The file as it is, then the new servers; an existing file that cannot
+    // be read whole is never replaced.
+    QSaveFile out(filePath());
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    char last = '\n';
+    QFile in(filePath());
+    if (in.exists()) {
+        if (!in.open(QIODevice::ReadOnly)) {
+            out.cancelWriting();
+            return false;
+        }
+        for (;;) {
+            const QByteArray chunk = in.read(kChunkBytes);
+            if (in.error() != QFileDevice::NoError || out.write(chunk) != chunk.size()) {
+                out.cancelWriting();
+                return false;
+            }
+            if (chunk.isEmpty())
+                break;
+            last = chunk.back();
+        }
+    }
+    QByteArray tail = last == '\n' ? QByteArray() : QByteArray("\r\n");
+    for (const QString &server : added)
+        tail += server.toUtf8() + "\r\n";
+    if (out.write(tail) != tail.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    if (keep)
+        return CommitWholeFile(out);
+    // A trial: everything but taking the record's place, which needs the
+    // record itself to be writable (a read-only file or mount is not).
+    const bool written = out.flush() && out.error() == QFileDevice::NoError;
+    out.cancelWriting();
+    if (!written || !in.exists())
+        return written;
+    in.close();
+    return in.open(QIODevice::ReadWrite | QIODevice::ExistingOnly);
+}
+
 bool FtpTlsRecord::saveUnsaved()
 {
     QStringList missing;
@@ -88,40 +132,8 @@ bool FtpTlsRecord::saveUnsaved()
         if (l == Lookup::NotFound)
             missing << server;
     }
-    if (!missing.isEmpty()) {
-        // The file as it is, then the new servers; an existing file that
-        // cannot be read whole is never replaced.
-        QSaveFile out(filePath());
-        if (!out.open(QIODevice::WriteOnly))
-            return false;
-        char last = '\n';
-        QFile in(filePath());
-        if (in.exists()) {
-            if (!in.open(QIODevice::ReadOnly)) {
-                out.cancelWriting();
-                return false;
-            }
-            for (;;) {
-                const QByteArray chunk = in.read(kChunkBytes);
-                if (in.error() != QFileDevice::NoError || out.write(chunk) != chunk.size()) {
-                    out.cancelWriting();
-                    return false;
-                }
-                if (chunk.isEmpty())
-                    break;
-                last = chunk.back();
-            }
-        }
-        QByteArray tail = last == '\n' ? QByteArray() : QByteArray("\r\n");
-        for (const QString &server : std::as_const(missing))
-            tail += server.toUtf8() + "\r\n";
-        if (out.write(tail) != tail.size()) {
-            out.cancelWriting();
-            return false;
-        }
-        if (!CommitWholeFile(out))
-            return false;
-    }
+    if (!missing.isEmpty() && !writeRecord(missing, true))
+        return false;
     m_unsaved.clear();
     return true;
 }
@@ -156,6 +168,14 @@ bool FtpTlsRecord::recordFault(QString *message)
         *message = LanguageText(m_app, kTextFtpTlsRecordUnreadable, {filePath()});
         return true;
     }
+    // A record that cannot take a server now may have failed to take one in
+    // an earlier run, as well: the server asking for clear text may be one
+    // that took TLS then. The write is tried, with room for one server more,
+    // and the record left as it is.
+    if (!writeRecord({QString(kMaxLineBytes / 16, u'x')}, false)) {
+        *message = LanguageText(m_app, kTextFtpTlsRecordUnwritable, {filePath()});
+        return true;
+    }
     return false;
 }
 
@@ -175,6 +195,11 @@ void FtpTlsRecord::clearTextUsed(const QString &server)
 QString FtpTlsRecord::refusedNowMessage(const QString &server)
 {
     return LanguageText(m_app, kTextFtpTlsRefusedNow, {server});
+}
+
+QString FtpTlsRecord::brokenLoginMessage(const QString &server, Break why)
+{
+    return LanguageText(m_app, why == Break::PlainAfterAuth ? kTextFtpPlainAfterAuth : kTextFtpClosedAtPbsz, {server});
 }
 
 void FtpTlsRecord::downgradeRefused(const QString &, const QString &message)

@@ -4,8 +4,9 @@
 // (FtpTlsServers.lst, one "host:port" a line), so that a later login to one
 // of them without TLS is refused; a login in clear text is told on the status
 // panel once per server and run. The record fails closed: while it cannot be
-// read, or a server that took TLS could not be written to it, no login in
-// clear text happens and the panel says why. AppState owns the one record.
+// read, or cannot be written at the moment of the login (a server that took
+// TLS in an earlier run may then be missing from it), no login in clear text
+// happens and the panel says why. AppState owns the one record.
 
 #include "net.h"
 
@@ -30,6 +31,7 @@ public:
     bool recordFault(QString *message) override;
     QString protRefusedMessage(const QString &server) override;
     QString refusedNowMessage(const QString &server) override;
+    QString brokenLoginMessage(const QString &server, Break why) override;
     void downgradeRefused(const QString &server, const QString &message) override;
 
     QString filePath() const;
@@ -43,6 +45,11 @@ private:
     // Adds the servers waiting in m_unsaved to the file; true when they are
     // all in it.
     bool saveUnsaved();
+    // Writes the record anew with `added` after its lines, through a
+    // temporary file beside it. keep false: a trial, the temporary is dropped
+    // once every byte is written and flushed. True when the writing went
+    // through.
+    bool writeRecord(const QStringList &added, bool keep);
 
     const AppState &m_app;
     QSet<QString> m_told;

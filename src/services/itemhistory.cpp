@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 
@@ -88,10 +89,27 @@ bool AddSentItem(const QString &folder, const QString &item, const QDateTime &no
 
 bool AcceptArrival(const QString &folder, const QByteArray &trailer, const std::function<void()> &pump)
 {
+    const ShiftMark mark(folder);
     const QString slot = HistoryFile(folder, kHistorySize + 1);
-    if (!QFile::exists(slot) || !addToHistory(folder, slot, trailer, pump))
+    const QString first = HistoryFile(folder, 1);
+    // The arrival itself moves (no second copy on the disk): only its trailer
+    // needs room. A file left here by an earlier run that stopped midway is
+    // dropped first.
+    const QString whole = QDir(folder).filePath(QStringLiteral(".image1.arriving"));
+    QFile::remove(whole);
+    if (!QFileInfo(slot).isFile() || !QFile::rename(slot, whole))
         return false;
-    QFile::remove(slot);
+    const qint64 arrivalSize = QFileInfo(whole).size();
+    const auto putBack = [&] {
+        QFile::resize(whole, arrivalSize);
+        QFile::rename(whole, slot);
+        return false;
+    };
+    if (!AppendWholeTail(whole, trailer))
+        return putBack();
+    ShiftHistory(folder, pump);
+    if (QFile::exists(first) || !QFile::rename(whole, first))
+        return putBack();  // image1 could not move up: the history is as it was
     return true;
 }
 

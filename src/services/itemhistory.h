@@ -24,11 +24,12 @@ void ShiftHistory(const QString &folder, const std::function<void()> &pump = {})
 bool AddSentItem(const QString &folder, const QString &item, const QDateTime &now,
                  const std::function<void()> &pump = {});
 
-// Received items: copies the arrival slot image31 with `trailer` after its
-// last byte to a temporary file in the folder, shifts the history once that
-// copy is whole, makes it image1 and removes the slot. False when the slot is
-// missing, the copy could not be written, or image1 could not move up: the
-// history is then as it was and the slot keeps the arrival.
+// Received items: moves the arrival slot image31 to a temporary file in the
+// folder (a rename, no copy) and appends `trailer` there, so that only the
+// trailer needs room on the disk; shifts the history once that item is whole
+// and makes it image1. False when the slot is missing, the trailer could not
+// be written, or image1 could not move up: the history is then as it was and
+// the slot holds the arrival as it came.
 bool AcceptArrival(const QString &folder, const QByteArray &trailer = {},
                    const std::function<void()> &pump = {});
 

@@ -139,6 +139,7 @@ struct LoginTrace {
     char lastVerb[5] = {};             // the last command sent, upper case
     int authRefusals = 0;              // AUTH answered 4xx or 5xx
     bool authAnsweredOtherwise = false;
+    bool authTook = false;             // AUTH answered 234 or 334
     bool tlsBegan = false;             // TLS handshake records went either way
     bool protRefused = false;          // PROT answered with anything but 2xx
 
@@ -178,8 +179,11 @@ int traceLogin(CURL *, curl_infotype type, char *data, size_t size, void *userp)
                 ++t->authRefusals;
             } else {
                 t->authAnsweredOtherwise = true;
-                if ((code == 234 || code == 334) && t->authTaken)
-                    t->authTaken();
+                if (code == 234 || code == 334) {
+                    t->authTook = true;
+                    if (t->authTaken)
+                        t->authTaken();
+                }
             }
         } else if (t->lastWas("PROT") && code / 100 != 2) {
             t->protRefused = true;
@@ -400,6 +404,13 @@ bool FtpSession::performLogin(void *easy)
         return true;
     if (trace.protRefused && m_login.tls)
         return refuseLogin(m_login.tls->protRefusedMessage(server));
+    // libcurl's own words for these ("Weird server reply", "Failure when
+    // receiving data from the peer") do not say what the server did.
+    if (m_login.tls && trace.authTook && trace.lastWas("AUTH") && m_result == CURLE_WEIRD_SERVER_REPLY)
+        return refuseLogin(m_login.tls->brokenLoginMessage(server, FtpTlsMemory::Break::PlainAfterAuth));
+    if (m_login.tls && trace.authTook && trace.lastWas("PBSZ")
+        && (m_result == CURLE_RECV_ERROR || m_result == CURLE_GOT_NOTHING || m_result == CURLE_SEND_ERROR))
+        return refuseLogin(m_login.tls->brokenLoginMessage(server, FtpTlsMemory::Break::ClosedAtPbsz));
     if (m_result != CURLE_USE_SSL_FAILED || !trace.authRefusedOnly())
         return false;   // a certificate that fails verification stays here, and so does TLS once taken
     if (m_login.tls) {

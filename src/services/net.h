@@ -59,6 +59,11 @@ public:
     virtual QString protRefusedMessage(const QString &server) = 0;
     // The message for a server that took TLS before and now refuses it.
     virtual QString refusedNowMessage(const QString &server) = 0;
+    // The message for a login that broke after the server took AUTH: a
+    // plain reply right behind its 234 (no TLS followed), or the connection
+    // closed at PBSZ (after the login over TLS).
+    enum class Break { PlainAfterAuth, ClosedAtPbsz };
+    virtual QString brokenLoginMessage(const QString &server, Break why) = 0;
     // A login ended by the record or by the server's TLS; `message` (the
     // session's lastError()) says why.
     virtual void downgradeRefused(const QString &server, const QString &message) = 0;

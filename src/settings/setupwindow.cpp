@@ -1,5 +1,6 @@
 #include "setupwindow.h"
 
+#include "mainwindow/devicecheck.h"
 #include "mainwindow/listfiles.h"
 #include "mainwindow/settingsfile.h"
 #include "mainwindow/skins.h"
@@ -342,6 +343,10 @@ void frmSetup::Form_Load()
         setGeometry(QRect(QPoint(0, 0), main->size()));
     show();
     raise();
+    // The lists above show a missing device as the default or "VOX": say
+    // which of the settings' devices is not there.
+    for (const QString &text : MissingDeviceTexts(m_app, true))
+        m_app.info(text);
 }
 
 void frmSetup::fillFields()

@@ -17,6 +17,7 @@
 #include "services/dialogs.h"
 #include "widgets/videoplayer.h"
 #include "services/filekind.h"
+#include "services/language.h"
 #include "services/net.h"
 #include "services/pictures.h"
 #include "services/picturework.h"
@@ -200,13 +201,21 @@ void StationLink::sendToTx(const QString &path, int entry)
     TxPane *txPane = m_panes.tx;
     TxFrame *txFrame = m_panes.txFrame;
     m_app.setUploadFailed(false);
+    const QString kind = entry == LoadButton ? panes::KindByExtension(path) : GetFileKind(path);
+    const bool video = IsVideoKind(kind);
+    // A file that is no picture is refused before it becomes the item or
+    // anything is uploaded: the current item stays as it was.
+    if (!path.isEmpty() && !video && !LooksLikePicture(path)) {
+        const QFileInfo file(path);
+        m_app.info(LanguageText(m_app, file.isFile() && file.isReadable() ? kTextNotAPictureRefused : kTextFileNotRead,
+                                {file.fileName()}));
+        return;
+    }
     m_app.setTxItemPath(path);
     if (entry != Dropped)
         m_app.setTxItemName(panes::TxItemNameOf(path));
     if (entry != ReceivedPicture)
         m_window->lblTab_Click(2);
-    const QString kind = entry == LoadButton ? panes::KindByExtension(path) : GetFileKind(path);
-    const bool video = IsVideoKind(kind);
     // A video's size comes from the media before its caption is written.
     const QSize videoSize = video ? VideoPlayer::mediaPictureSize(path) : QSize();
     const panes::TxItem item = panes::PrepareTxItem(m_app, path, kind, QLocale(), videoSize);

@@ -250,6 +250,11 @@ void OnAirList::refresh(AppState &app, const std::function<Inputs()> &inputs)
     m_running = true;
     do {
         m_again = false;
+        // Without a shared server there is no list to read; start-up and the
+        // settings window's close say so once, and the list's own refreshes
+        // (at the same moments, and by its timer) add no second box.
+        if (!SharedServerSet(app))
+            break;
         const QString text = ReadFolderListing(app, kFolder);
         if (!ListingIsValid(text, kFolder)) {
             ShowServerUnreachable(app);

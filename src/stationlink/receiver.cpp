@@ -185,7 +185,12 @@ void Receiver::pictureBranch(const QString &callsign, const QString &kind)
         [this](qint64 done, qint64 total) { m_view.setStatusProgress(done, total); });
     m_view.showReceivedCaptions(panes::SenderLine(callsign), ReceptionCaption(m_app, info, size));
     m_view.hideStatus();
-    if (!published) {
+    if (!published && archiveFailed) {
+        // Both are told; the archive's part is a failure to store, which stays.
+        m_view.showStatus(QStringLiteral("  ") + LanguageText(m_app, kTextDigiSitesUploadFailed) +
+                              QStringLiteral("  /  ") + lang(m_app, kTextArchiveNotStored) + QStringLiteral("  "),
+                          true);
+    } else if (!published) {
         m_view.showStatus(QStringLiteral("  ") + LanguageText(m_app, kTextDigiSitesUploadFailed) + QStringLiteral("  "), true);
         m_view.startStatusTimer();
     } else if (archiveFailed) {
@@ -197,10 +202,11 @@ void Receiver::pictureBranch(const QString &callsign, const QString &kind)
     }
 }
 
+// A failure to store is not timed away: it stays until the operator clicks
+// the panel or the next item takes it.
 void Receiver::notStored(int text)
 {
     m_view.showStatus(QStringLiteral("  ") + lang(m_app, text) + QStringLiteral("  "), true);
-    m_view.startStatusTimer();
 }
 
 void Receiver::failure()

@@ -77,7 +77,7 @@ private:
     void apply(const DecoderActions &a);
     void pictureBranch(const QString &callsign, const QString &kind);
     void failure();
-    void notStored(int text);   // a red status: what could not be written (a full disk)
+    void notStored(int text);   // a red status that stays: what could not be written (a full disk)
 
     AppState &m_app;
     OnAirList &m_onAir;

@@ -249,7 +249,14 @@ void Transmitter::cqPress(int x, int width)
         m_view.enableLoad();
         return;
     }
-    m_server.upload(m_app, picture);
+    // Receivers fetch whatever the web space holds once they hear the call:
+    // without the new picture there, nothing is announced.
+    if (!m_server.upload(m_app, picture)) {
+        setCaption(TransmitView::CQ, 4);
+        m_view.showUploadFailure();
+        m_app.setUploadFailed(false);
+        return;
+    }
     m_view.setUploadNotice(lang(93), false);
     m_progress.start(int(BuildAnnouncement(s.OwnCallsign).size()));
     m_view.setTxProgress(m_progress.scale(), 0);

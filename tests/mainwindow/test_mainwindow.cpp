@@ -3,6 +3,7 @@
 #include "mainwindow/listfiles.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/panes.h"
+#include "mainwindow/statuspanel.h"
 #include "mainwindow/tabstrip.h"
 #include "modem/air.h"
 #include "modem/modem.h"
@@ -530,6 +531,21 @@ private Q_SLOTS:
         QTRY_VERIFY(!w.panes().status->isVisibleTo(&w));
         QVERIFY(!w.panes().status->Timer2->isActive());
         QCOMPARE(w.panes().status->lblMsg->palette().color(QPalette::Window), QColor(0, 255, 0));
+
+        // A red notice left without the timer (a failure to store) stays
+        // until the operator clicks it; a click on a green one, an operation
+        // at work, leaves it up.
+        StatusPanel *panel = w.panes().status;
+        w.show();
+        panel->showNotice(QStringLiteral("  not stored  "), 14, true);
+        QTest::qWait(50);
+        QVERIFY(panel->isVisible() && !panel->Timer2->isActive());
+        QTest::mouseClick(panel, Qt::LeftButton, {}, panel->rect().center());
+        QVERIFY(!panel->isVisible());
+        panel->showNotice(QStringLiteral("  busy  "), 14, false);
+        QTest::mouseClick(panel, Qt::LeftButton, {}, panel->rect().center());
+        QVERIFY(panel->isVisible());
+        panel->hideStatus();
     }
 
     void greetingTexts()

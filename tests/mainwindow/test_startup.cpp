@@ -1,11 +1,13 @@
 // Start-up and shut-down: an empty data folder, and a station with complete
 // settings against real servers.
+#include "mainwindow/devicecheck.h"
 #include "mainwindow/listfiles.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/serverfile.h"
 #include "modem/air.h"
 #include "modem/modem.h"
 #include "services/appstate.h"
+#include "services/language.h"
 #include "services/sharedserver.h"
 #include "testservers.h"
 #include "widgets/infobox.h"
@@ -128,6 +130,75 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(data.filePath(QStringLiteral("Frequencies.txt"))));
         QCOMPARE(QFileInfo(data.filePath(QStringLiteral("Frequencies.txt"))).size(), 0);
         QVERIFY(!rec.calls.contains(QStringLiteral("UploadChangeMarker 0")));
+    }
+
+    // The settings' devices that are not there, each told once; a list
+    // without any device (no sound server) is the modem's to tell.
+    void missingDeviceTexts()
+    {
+        AppState app;
+        SettingsRecord &s = app.settings;
+        struct Case {
+            const char *name;
+            int input, output;
+            QString port;
+            qsizetype inputs, outputs;
+            bool withComPorts;
+            QStringList want;
+        };
+        const auto in = [&](const char *n) { return LanguageText(app, kTextSoundInputMissing, {QLatin1String(n)}); };
+        const auto out = [&](const char *n) { return LanguageText(app, kTextSoundOutputMissing, {QLatin1String(n)}); };
+        const auto ptt = [&](const QString &p) { return LanguageText(app, kTextPttNoDevice, {p}); };
+        const Case cases[] = {
+            {"defaults", -1, -1, QStringLiteral("NONE"), 2, 2, true, {}},
+            {"last devices of the lists", 1, 2, QStringLiteral("VOX"), 2, 3, true, {}},
+            {"beyond the lists", 2, 3, QString(), 2, 3, false, {in("2"), out("3")}},
+            {"no sound server", 5, 5, QString(), 0, 0, true, {}},
+            {"a device path", -1, -1, QStringLiteral("/dev/ttyS77"), 1, 1, false, {ptt(QStringLiteral("/dev/ttyS77"))}},
+            {"a Com port, the modem tells", -1, -1, QStringLiteral("Com99"), 1, 1, false, {}},
+            {"a Com port, the settings window tells", -1, -1, QStringLiteral("Com99"), 1, 1, true,
+             {ptt(QStringLiteral("Com99"))}},
+        };
+        for (const Case &c : cases) {
+            s.SoundInDevice = qint16(c.input);
+            s.SoundOutDevice = qint16(c.output);
+            s.PttPort = c.port;
+            QVERIFY2(MissingDeviceTexts(app, c.inputs, c.outputs, c.withComPorts) == c.want, c.name);
+        }
+    }
+
+    // A push-to-talk port that is no serial line: the modem would key
+    // nothing, without a word; start-up says so in a timed box (the shared
+    // information box would show the next message in its place).
+    void missingDeviceIsToldAtStartUp()
+    {
+        QTemporaryDir dir;
+        QStringList cfg(60);
+        cfg[0] = QStringLiteral("QZ1AB");
+        cfg[1] = QStringLiteral("/dev/ttyS77");
+        cfg[2] = QStringLiteral("127.0.0.1:1");
+        cfg[3] = QStringLiteral("qz1ab");
+        cfg[4] = QStringLiteral("secret");
+        cfg[5] = QStringLiteral("http://127.0.0.1:1/qz1ab/");
+        cfg[6] = QStringLiteral("Anna Berg");
+        cfg[16] = QStringLiteral("7.171");
+        cfg[25] = QStringLiteral("English");
+        cfg[39] = QStringLiteral("52.5");
+        cfg[40] = QStringLiteral("13.4");
+        QVERIFY(listfiles::writeLines(dir.path() + QStringLiteral("/Talvo.cfg"), cfg));
+        AppState state;
+        state.DataFolder = dir.path();
+        CountingPorts rec;
+        Modem modem(ModemAir::create());
+        MainWindow w(state, &modem, rec.ports());
+        w.speechAllowed = false;
+        w.quitOnUnload = false;
+        w.signOffMs = 0;
+        w.timedBoxMs = 200;
+        w.Form_Load();
+        // A box of its own, which no later message of the start-up replaces.
+        QCOMPARE(w.timedBoxesShown, QStringList{LanguageText(state, kTextPttNoDevice, {QStringLiteral("/dev/ttyS77")})});
+        w.close();
     }
 
     void completeStationAgainstServers()

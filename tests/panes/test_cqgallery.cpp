@@ -307,6 +307,16 @@ private Q_SLOTS:
         QVERIFY(!fresh.g()->CQBackgroundChosen);
         QVERIFY(!QFile::exists(fresh.file(QStringLiteral("CQ.jpg"))));
         QCOMPARE(fresh.shown.size(), 1);
+
+        // A background that cannot be written (a folder in its place) is
+        // told, and the choice stays as it was.
+        QVERIFY(QDir().mkpath(fresh.file(QStringLiteral("CQ.jpg"))));
+        fresh.g()->openFile = [&](const QString &, const QString &) { return jpg; };
+        fresh.g()->cmdImage_Click();
+        QVERIFY(!fresh.g()->CQBackgroundChosen);
+        QCOMPARE(fresh.shown.size(), 2);
+        QCOMPARE(fresh.shown.last(), LanguageText(fresh.app, kTextPictureNotSavedAs,
+                                                  {QDir::toNativeSeparators(fresh.file(QStringLiteral("CQ.jpg")))}));
     }
 
     void stationPicture()
@@ -334,6 +344,14 @@ private Q_SLOTS:
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), f.readAll());
         QCOMPARE(st.app.txItemPath(), own);
         QVERIFY(st.shown.isEmpty());
+
+        // A station picture that cannot be written is told and not uploaded.
+        QVERIFY(QFile::remove(own));
+        QVERIFY(QDir().mkpath(own));
+        srv.writeFile(QStringLiteral("Talvo/image1"), "before");
+        st.g()->BuildStationIdPicture();
+        QCOMPARE(st.shown, QStringList{LanguageText(st.app, kTextPictureNotSavedAs, {QDir::toNativeSeparators(own)})});
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), QByteArray("before"));
     }
 };
 

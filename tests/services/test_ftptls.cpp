@@ -10,6 +10,7 @@
 #include "services/language.h"
 #include "services/net.h"
 #include "filesizelimit.h"
+#include "testmounts.h"
 #include "testservers.h"
 
 #include <QDir>
@@ -51,6 +52,12 @@ QString downgradeText(const QString &server)
 QString panel(const QString &message)
 {
     return QStringLiteral("  ") + message + QStringLiteral("  ");
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 bool recordHolds(const Run &run, const QString &server)
@@ -103,6 +110,11 @@ private Q_SLOTS:
         QTest::newRow("AUTH taken, PROT P refused")
             << int(Mode::ProtRefused) << false << "talvo tls" << kTextFtpProtRefused << true;
         QTest::newRow("AUTH taken, no handshake") << int(Mode::NoHandshake) << false << "" << 0 << true;
+        // Worded from the table, not libcurl's "Weird server reply" and
+        // "Failure when receiving data from the peer".
+        QTest::newRow("234, then plain text")
+            << int(Mode::PlainAfterAuth) << false << "" << kTextFtpPlainAfterAuth << true;
+        QTest::newRow("dropped at PBSZ") << int(Mode::DropAtPbsz) << false << "talvo tls" << kTextFtpClosedAtPbsz << true;
     }
     void loginsByWayOfAnsweringTls()
     {
@@ -191,6 +203,62 @@ private Q_SLOTS:
         QCOMPARE(blocked.lastError(), unreadable);
         QCOMPARE(unread.notices, QStringList{panel(unreadable)});
         QCOMPARE(srv.ftpPassArrivals(), QStringList{QStringLiteral("talvo tls")});
+    }
+
+    // The record cannot be written when the server takes TLS, and a proxy
+    // that strips TLS (the server refusing AUTH) answers after a restart:
+    // the restarted program does not know the server, but a record that
+    // cannot be written now may have missed it, so no password goes out in
+    // clear text in either run, and the message names the record. The
+    // record is kept from root's writing as root meets it: a read-only data
+    // folder (nothing can be created in it), and a read-only file holding
+    // other servers (mode 0444 alone would not stop root; a folder in the
+    // record's place is unreadable, covered above).
+    void unwritableRecordAllowsNoClearTextAfterRestart_data()
+    {
+        QTest::addColumn<bool>("fileExists");
+        QTest::newRow("read-only data folder") << false;
+        QTest::newRow("read-only record") << true;
+    }
+    void unwritableRecordAllowsNoClearTextAfterRestart()
+    {
+        QFETCH(bool, fileExists);
+        TestServers srv;
+        srv.setFtpTls(true);
+        TALVO_START_SERVERS(srv);
+        const QString server = srv.ftpHost();
+        const QString cert = srv.ftpCertificate();
+        QTemporaryDir data;
+        const QString record = Run(data.path()).recordFile();
+        const QByteArray others = "10.1.2.3:21\r\n";
+        if (fileExists) {
+            QFile f(record);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(others) == others.size());
+            f.close();
+            QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        const TestMount readOnly(fileExists ? TestMount::ReadOnlyFile : TestMount::ReadOnlyFolder,
+                                 fileExists ? record : data.path());
+        if (!readOnly.ok())
+            QSKIP(qPrintable(readOnly.why()));
+        const QString unwritable = english(kTextFtpTlsRecordUnwritable, record);
+        {
+            Run first(data.path());
+            net::FtpSession tls(loginTo(srv, first.app, cert), QStringLiteral("test"));
+            QVERIFY2(tls.connect(), qPrintable(tls.lastError()));   // over TLS
+            QCOMPARE(first.notices, QStringList{panel(unwritable)});
+            QVERIFY(!recordHolds(first, server));
+        }
+        srv.setFtpTlsMode(Mode::Refused);
+        Run restarted(data.path());
+        for (int i = 0; i < 2; ++i) {
+            net::FtpSession clear(loginTo(srv, restarted.app, cert), QStringLiteral("test"));
+            QVERIFY(!clear.connect());
+            QCOMPARE(clear.lastError(), unwritable);
+        }
+        QCOMPARE(restarted.notices, (QStringList{panel(unwritable), panel(unwritable)}));
+        QCOMPARE(srv.ftpPassArrivals(), QStringList{QStringLiteral("talvo tls")});
+        QCOMPARE(readBytes(record), fileExists ? others : QByteArray());   // left as it was
     }
 
     // Every line of the record counts, however far into the file, after a

@@ -3,6 +3,7 @@
 // against the real FTP and web servers, theme files, sounds and the mug shot.
 #include "mainwindow/settingsfile.h"
 #include "mainwindow/skins.h"
+#include "modem/modem.h"
 #include "services/appstate.h"
 #include "services/language.h"
 #include "services/sharedserver.h"
@@ -195,6 +196,32 @@ private Q_SLOTS:
         SettingsRecord back;
         settingsfile::readLines(lines, back, &secrets);
         QCOMPARE(back.TxServerPassword, QStringLiteral("pa*ss"));
+    }
+
+    // The list shows a push-to-talk port that is not there as "VOX" or as a
+    // port name: the window says it is not there (the sound devices take
+    // the same check, tested with the start-up's).
+    void missingDevicesAreTold_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("a device path") << "/dev/ttyS77" << true;
+        QTest::newRow("a Com port beyond the serial lines") << "Com16" << true;
+        QTest::newRow("VOX") << "VOX" << false;
+    }
+    void missingDevicesAreTold()
+    {
+        QFETCH(QString, port);
+        QFETCH(bool, missing);
+        if (port.startsWith(QLatin1String("Com")) && !Modem::serialDeviceForPtt(port).isEmpty())
+            QSKIP("this machine has that many serial lines");
+        app.settings.PttPort = port;
+        Host host;
+        frmSetup w(app, host, dialogs());
+        w.Form_Load();
+        QCOMPARE(messages, missing ? QStringList{LanguageText(app, kTextPttNoDevice, {port})} : QStringList());
+        if (port.startsWith(u'/'))
+            QCOMPARE(w.cboCommPort->currentText(), QStringLiteral("VOX"));   // what the list shows for it
     }
 
     void callsignAndPasswords()

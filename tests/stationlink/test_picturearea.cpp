@@ -262,6 +262,53 @@ private Q_SLOTS:
         QCOMPARE(a.link->failureBoxesShown.size(), 1);
     }
 
+    // A file that is no picture, loaded or dropped, is refused before any
+    // upload with a message that says so: no login, the item and its
+    // "uploaded" notice stay. Before, the upload-failure box blamed the
+    // server and the notice still read uploaded for the new file.
+    void notAPictureIsRefusedBeforeUpload_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("text named .jpg, loaded") << "notes.jpg" << QByteArray("this is text\r\n") << false;
+        QTest::newRow("text, dropped") << "notes.txt" << QByteArray("this is text\r\n") << true;
+        QTest::newRow("empty file, loaded") << "empty.png" << QByteArray() << false;
+    }
+    void notAPictureIsRefusedBeforeUpload()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, dropped);
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        Station a(srv);
+        const QByteArray picture = pictureBytes(100, 80);
+        const QString jpg = a.file(QStringLiteral("one.jpg"), picture);
+        a.link->DragDrop(jpg);
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), picture);
+        auto *notice = a.w->panes().txFrame->lblUploading;
+        QCOMPARE(notice->text(), a.state.LangText.value(108));
+        const QStringList passes = srv.ftpPassArrivals();
+        const QString caption = a.w->panes().tx->captionLabel()->text();
+
+        const QString bad = a.file(name, bytes);
+        a.infos.clear();
+        if (dropped) {
+            dropFiles(a.zone(), {QUrl::fromLocalFile(bad)});
+        } else {
+            a.link->openPictureDialog = [&] { return bad; };
+            a.w->panes().txFrame->loadPicButton.cmd->click();
+        }
+        QCOMPARE(a.infos, QStringList{LanguageText(a.state, kTextNotAPictureRefused, {name})});
+        QVERIFY(a.link->failureBoxesShown.isEmpty());
+        QCOMPARE(srv.ftpPassArrivals(), passes);   // no login was made
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), picture);
+        QCOMPARE(a.state.txItemPath(), jpg);
+        QCOMPARE(notice->text(), a.state.LangText.value(108));
+        QCOMPARE(a.w->panes().tx->captionLabel()->text(), caption);
+    }
+
     // The TX image server offers no TLS: the upload goes through and the
     // status panel says the login was unencrypted. Once the server is known
     // to have taken TLS (as a TLS login records it), the same login without
@@ -606,6 +653,8 @@ private Q_SLOTS:
         const QString ftpHost = a.state.ServerFtpHost;
         a.state.ServerFtpHost.clear();
         a.infos.clear();
+        // Start-up reads the on-air list and asks for a new version: one box.
+        a.link->ListOnAir();
         a.link->CheckNewVersion();
         const QString noServer = NoSharedServerText(a.state);
         QCOMPARE(a.infos, QStringList{noServer});

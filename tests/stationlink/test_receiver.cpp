@@ -11,6 +11,8 @@
 #include "stationlink/rxoklist.h"
 #include "stationlink/textitem.h"
 #include "filesizelimit.h"
+#include "testmounts.h"
+#include "testpictures.h"
 #include "services/language.h"
 #include "linktest.h"
 
@@ -279,22 +281,29 @@ private Q_SLOTS:
     // history keeps its items in their places, and nothing already stored is
     // lost. Without the checks the history moved before the new item was
     // whole (image1 an item without its trailer, the oldest gone) and the
-    // copies failed without a word.
+    // copies failed without a word. A disk with room for the trailer but not
+    // for a second copy of the item stores it all the same: the arrival moves
+    // and takes its trailer in place (a copy of it did not fit, and the
+    // picture was neither shown nor reported).
     void fullDiskKeepsTheHistory_data()
     {
         QTest::addColumn<QString>("when");
         QTest::addColumn<bool>("text");
         QTest::newRow("item does not fit") << "item" << false;
         QTest::newRow("item fits, trailer does not") << "trailer" << false;
+        QTest::newRow("room for the trailer, not for a second copy") << "room" << false;
         QTest::newRow("archive copy") << "archive" << false;
+        QTest::newRow("archive copy and Digi-Sites upload") << "archive+ds" << false;
         QTest::newRow("message copy") << "message" << true;
     }
     void fullDiskKeepsTheHistory()
     {
         QFETCH(QString, when);
         QFETCH(bool, text);
+        const bool room = when == QLatin1String("room");
         const QByteArray item = text ? BuildTextItem(QStringLiteral("Arial_20_True_True"), QStringLiteral("Hello Bob"))
-                                     : pictureBytes(320, 240);
+                                : room ? testpictures::cameraJpeg(320, 240, 85)
+                                       : pictureBytes(320, 240);
         QVERIFY(item.size() > 1000 || text);
         srv.writeFile(QStringLiteral("qa/Talvo/image1"), item);
         // Two items already received, an archive, a message history: they
@@ -302,6 +311,17 @@ private Q_SLOTS:
         const QString folder = ReceivedHistoryFolder(app);
         const QByteArray first = pictureBytes(16, 16) + "***QC3CC-TALVO-*S/N=3dB*01/02/2024  1:00 pm\r\n";
         const QByteArray second = pictureBytes(8, 8, "PNG") + "***QD4DD-TALVO-*S/N=5dB*01/01/2024  2:00 pm\r\n";
+        // The history's own small disk: its two items, the arrival and one
+        // page more, which holds a trailer but not a second copy of the item.
+        std::optional<TestMount> disk;
+        if (room) {
+            QVERIFY(TestMount::pages(item.size() + 60) > 1);
+            disk.emplace(TestMount::SmallDisk, folder,
+                         (TestMount::pages(first.size()) + TestMount::pages(second.size()) +
+                          TestMount::pages(item.size()) + 1) * TestMount::kPage);
+            if (!disk->ok())
+                QSKIP(qPrintable(disk->why()));
+        }
         QVERIFY(writeBytes(HistoryFile(folder, 1), first));
         QVERIFY(writeBytes(HistoryFile(folder, 2), second));
         QFile::remove(HistoryFile(folder, 3));
@@ -314,8 +334,15 @@ private Q_SLOTS:
         const QStringList messagesBefore = listing(messages);
         const QString report = QStringLiteral("TalvoRxOk/QB2BB_QA1ABC_52--15_4--13_Bob_.txt");
         QFile::remove(srv.root() + u'/' + report);
-        app.settings.DigiSitesUploadOn = 0;  // the panel then tells only the store
+        const bool archiveRow = when.startsWith(QLatin1String("archive"));
+        const bool digiSitesFails = when == QLatin1String("archive+ds");
+        const QString dsPassword = app.settings.DigiSitesPassword;
+        // Without Digi-Sites the panel tells only the store.
+        app.settings.DigiSitesUploadOn = digiSitesFails ? 1 : 0;
+        if (digiSitesFails)
+            app.settings.DigiSitesPassword = QStringLiteral("wrong");
         view.hideStatus();
+        view.calls.clear();
         view.statuses.clear();
         view.sender.clear();
         view.textMessage.clear();
@@ -338,23 +365,46 @@ private Q_SLOTS:
                 fill.stop();
             }
         });
-        if (!full)
+        if (!full && !room)
             fill.start();
         if (full)
             QVERIFY(full->active());
         announce(QStringLiteral("QA1ABC"));
+        if (room) {
+            app.settings.DigiSitesUploadOn = 1;
+            // Shown, stored with its trailer, the older items one place up,
+            // and confirmed to the sender.
+            QCOMPARE(view.sender, QStringLiteral("de QA1ABC"));
+            const QByteArray stored = readBytes(HistoryFile(folder, 1));
+            QCOMPARE(stored.left(item.size()), item);
+            QVERIFY(stored.mid(item.size()).startsWith("***QA1ABC-TALVO-*"));
+            QCOMPARE(readBytes(HistoryFile(folder, 2)), first);
+            QCOMPARE(readBytes(HistoryFile(folder, 3)), second);
+            QCOMPARE(listing(folder), (QStringList{QStringLiteral("image1"), QStringLiteral("image2"),
+                                                   QStringLiteral("image3")}));
+            QVERIFY2(!view.statusRed, qPrintable(view.statuses.join(u'|')));
+            QVERIFY(srv.exists(report));
+            return;
+        }
         QVERIFY(full && full->active());
         full.reset();
         app.settings.DigiSitesUploadOn = 1;
+        app.settings.DigiSitesPassword = dsPassword;
 
-        const int textNumber = when == QLatin1String("archive") ? kTextArchiveNotStored : kTextItemNotStored;
+        const int textNumber = archiveRow ? kTextArchiveNotStored : kTextItemNotStored;
         QVERIFY(view.statusShown && view.statusRed);
-        QCOMPARE(view.status, QStringLiteral("  ") + app.LangText.value(textNumber) + QStringLiteral("  "));
-        QVERIFY(view.calls.contains("timer2"));
+        // Both failures are told when both happen.
+        const QString told = digiSitesFails ? app.LangText.value(kTextDigiSitesUploadFailed) + QStringLiteral("  /  ") +
+                                                  app.LangText.value(textNumber)
+                                            : app.LangText.value(textNumber);
+        QCOMPARE(view.status, QStringLiteral("  ") + told + QStringLiteral("  "));
+        // A failure to store is not timed away: it stays until the operator
+        // clicks it or the next item comes.
+        QVERIFY(!view.calls.contains("timer2"));
         QVERIFY(infos.isEmpty());  // the server is fine
         QCOMPARE(listing(archive.path()), archiveBefore);  // no copy, no part of one
         QCOMPARE(listing(messages), messagesBefore);
-        if (when == QLatin1String("archive")) {
+        if (archiveRow) {
             // The item itself was stored, shown and confirmed.
             QCOMPARE(readBytes(HistoryFile(folder, 1)).left(item.size()), item);
             QCOMPARE(readBytes(HistoryFile(folder, 2)), first);

@@ -12,7 +12,9 @@
 #include "filesizelimit.h"
 #include "linktest.h"
 
+#include <QTcpServer>
 #include <QtTest>
+#include <optional>
 
 using namespace stationlink;
 
@@ -331,6 +333,50 @@ private Q_SLOTS:
         QCOMPARE(view.captions[TransmitView::CQ], QStringLiteral("L11"));
         app.setUploadFailed(false);
         tx->cqPress(100, 120);
+    }
+
+    // CQ/73 whose picture does not reach the web space: nothing is
+    // announced (receivers would fetch the item before), the failure box
+    // says so as on the Tx path, and the button is ready again. Before, the
+    // call went out whatever the upload did.
+    void cqUploadFailureAnnouncesNothing_data()
+    {
+        QTest::addColumn<QString>("why");
+        QTest::newRow("dead server") << "server";
+        QTest::newRow("full disk") << "disk";
+    }
+    void cqUploadFailureAnnouncesNothing()
+    {
+        QFETCH(QString, why);
+        QVERIFY(writeBytes(app.dataPath(QStringLiteral("CQimages/CQ2.jpg")), "cq picture"));
+        app.settings.SelectedCQSlot = 2;
+        srv.writeFile(QStringLiteral("Talvo/image1"), "the item before");
+        const QString address = app.settings.TxServerAddress;
+        if (why == QLatin1String("server")) {
+            QTcpServer gone;   // a loopback port where nothing listens any more
+            QVERIFY(gone.listen(QHostAddress::LocalHost));
+            app.settings.TxServerAddress = QStringLiteral("127.0.0.1:%1").arg(gone.serverPort());
+        }
+        std::optional<FileSizeLimit> full;
+        if (why == QLatin1String("disk"))
+            full.emplace(4);   // imgTxTemp cannot be written
+        view.notice.clear();
+        tx->cqPress(10, 120);
+        full.reset();
+        app.settings.TxServerAddress = address;
+        QVERIFY(sent().filter("SendText").isEmpty());
+        QVERIFY(!modem.log.contains("SetTxState 1"));
+        QCOMPARE(view.log.filter("uploadFailure"), QStringList{"uploadFailure"});
+        QVERIFY(!app.uploadFailed());
+        QCOMPARE(view.captions[TransmitView::CQ], QStringLiteral("L4"));
+        QVERIFY(view.notice.isEmpty());   // never "Transmitting..."
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), QByteArray("the item before"));
+        // The next press sends the picture.
+        modem.log.clear();
+        tx->cqPress(10, 120);
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), QByteArray("cq picture"));
+        QVERIFY(sent().last().startsWith(QStringLiteral("SendText")));
+        tx->txNotify(0);
     }
 
     void tuneAndCwId()

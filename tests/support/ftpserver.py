@@ -15,7 +15,11 @@ above):
   off          AUTH is refused, as a server without TLS refuses it;
   noprot       AUTH is taken, but PROT P is refused;
   nohandshake  AUTH is answered 234, then the connection closes before any
-               TLS handshake.
+               TLS handshake;
+  plain234     AUTH is answered 234 and at once by a plain reply, with no
+               TLS after it (as a proxy between that strips TLS may answer);
+  pbszdrop     AUTH is taken (and the handshake made), then the connection
+               closes at PBSZ, before any reply to it.
 --pass-log: every PASS that arrives appends "USER tls" or "USER clear" to
 FILE: whether it came over TLS or in clear text (never the password).
 Binds 127.0.0.1 on a free port and writes that port to PORTFILE once it
@@ -119,7 +123,16 @@ def tls_handler(certfile):
                 self.respond('234 AUTH %s successful.' % line.upper())
                 self.close_when_done()
                 return
+            if mode == "plain234":
+                self.push('234 AUTH %s successful.\r\n200 Plain text from here on.\r\n' % line.upper())
+                return
             TLS_FTPHandler.ftp_AUTH(self, line)
+
+        def ftp_PBSZ(self, line):
+            if tls_mode(certfile) == "pbszdrop":
+                self.close()
+                return
+            TLS_FTPHandler.ftp_PBSZ(self, line)
 
         def ftp_PROT(self, line):
             if line.upper() == "P" and tls_mode(certfile) == "noprot":

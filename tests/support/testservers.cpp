@@ -135,7 +135,7 @@ void TestServers::setFtpTls(bool offered)
 
 void TestServers::setFtpTlsMode(FtpTlsMode mode)
 {
-    static const char *const names[] = {"tls", "off", "noprot", "nohandshake"};
+    static const char *const names[] = {"tls", "off", "noprot", "nohandshake", "plain234", "pbszdrop"};
     // The server reads the file at every AUTH; it is replaced whole.
     const QString path = ftpCertificate() + QStringLiteral(".mode");
     QFile f(path + QStringLiteral(".tmp"));

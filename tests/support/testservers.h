@@ -43,6 +43,8 @@ public:
         Refused,       // AUTH refused, as by a server without TLS
         ProtRefused,   // AUTH taken (and the handshake made), PROT P refused
         NoHandshake,   // AUTH answered 234, then the connection closes
+        PlainAfterAuth,  // AUTH answered 234 and a plain reply at once, no TLS
+        DropAtPbsz,    // AUTH taken (and the login made over TLS), closed at PBSZ
     };
     void setFtpTlsMode(FtpTlsMode mode);
     QString ftpCertificate() const;
