@@ -243,4 +243,5 @@ const LanguageLine kEnglishLines[kLanguageTexts] = {
                "The sent item could not be stored"},
     /* 228 */ {"Settings: the callsign box holds more than 8 characters (first line)", "Enter callsign only."},
     /* 229 */ {"Settings: the callsign box holds more than 8 characters (second line)", "Must be 4 to 8 characters long"},
+    /* 230 */ {"Information box: the button that closes it", "Ok"},
 };
