@@ -99,14 +99,15 @@ const Row kFrames[] = {
     {"frSaveRx", "cboSaveRx", 150, 790, 1175, -1, Ten},
     {"frSaveRx", "ckSaveRx", 1375, 790, 3625, -2, Ten},
     // The speech frame's contents: their design places, sizes and fonts,
-    // grown with the GuiScale like the frame that holds them.
+    // grown with the GuiScale like the frame that holds them; the two buttons
+    // and the volume bar a little wider, for the longer captions.
     {"frSpeech", "ckOnOff", 240, 360, 1455, 255, Design975Scaled},
     {"frSpeech", "ckGreet", 240, 720, 1575, 255, Design975Scaled},
     {"frSpeech", "optVoice0", 240, 1080, 1215, 255, Design975Scaled},
     {"frSpeech", "optVoice1", 240, 1440, 1215, 255, Design975Scaled},
-    {"frSpeech", "picVol", 2400, 480, 1575, 200, None},
-    {"frSpeech", "cmdVolume", 2400, 840, 1575, 375, Design975Scaled},
-    {"frSpeech", "cmdHello", 2400, 1320, 1575, 375, Design975Scaled},
+    {"frSpeech", "picVol", 2400, 480, 1695, 200, None},
+    {"frSpeech", "cmdVolume", 2400, 840, 1695, 375, Design975Scaled},
+    {"frSpeech", "cmdHello", 2400, 1320, 1695, 375, Design975Scaled},
 };
 
 // Frames and their title labels.

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -84,6 +85,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&host.main));
 
         const QStringList faults = captions::captionFaults(w);
+        if (qEnvironmentVariableIsSet("TALVO_SHOTS")) // a picture of it, named setup-<language>-<scale>.png
+            w->grab().save(QDir(qEnvironmentVariable("TALVO_SHOTS"))
+                               .filePath(QStringLiteral("setup-%1-%2.png").arg(language).arg(double(scale), 0, 'f', 1)));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
         delete w;
     }
