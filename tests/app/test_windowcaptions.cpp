@@ -71,6 +71,13 @@ private Q_SLOTS:
         st.w->lblTab_Click(4);
         st.w->panes().text->showMessage(panes::SenderLine(QStringLiteral("QQ9QQ")), QString(), QStringLiteral("73"));
         check("text", st.w.get());
+        {
+            // the sender's light line lies on the dark strip, not over the white text box
+            TextPage *text = st.w->panes().text;
+            captions::Caption de;
+            if (captions::captionOf(text->lblDe, text, &de) && de.textRect.intersects(text->txtRxText->geometry()))
+                faults << QStringLiteral("text: \"%1\" lies over the received text's box").arg(text->lblDe->text());
+        }
 
         st.w->lblTab_Click(5);
         check("rx30", st.pages->rx30());

@@ -268,7 +268,7 @@ private Q_SLOTS:
         still.fill(QColor(40, 90, 160));
         const QString picture = st.dir.filePath(QStringLiteral("still.jpg"));
         QVERIFY(still.save(picture));
-        st.state.EditCropMode = page % 2 == 1;
+        st.state.EditCropMode = page == 4 || page == 5; // the colours on the Japanese rows: its "Color" is two texts
         st.imagePrep->loadPic(picture);
         st.imagePrep->showOverlayEditor(picture);
         QVERIFY(QTest::qWaitFor([&st] {
@@ -284,10 +284,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<int>("page");
-        // From English on two pages, from Japanese on the other two (its
-        // texts share wordings that the others word apart).
+        // From English, from French and, on two pages, from Japanese: their
+        // texts share wordings that the others word apart (Japanese
+        // "Frequency" and "Frequencies", "Color" and "Colors"; French "Undo"
+        // and "Cancel").
         for (int page : {3, 4, 5, 7}) {
-            const QString from = page == 3 || page == 7 ? QStringLiteral("Japanese") : QStringLiteral("English");
+            const QString from = page == 4 ? QStringLiteral("English")
+                                 : page == 5 ? QStringLiteral("French")
+                                             : QStringLiteral("Japanese");
             for (const char *l : captions::kLanguages) {
                 const QString to = QString::fromLatin1(l);
                 const QString start = to == from ? QStringLiteral("Russian") : from;
