@@ -1,7 +1,9 @@
 // Every window with captions, opened as the program opens it, in each of the
 // eight languages at GuiScale 1.0 and 1.5: no caption is clipped by its
 // control or by the controls that hold it, and no caption's text lies over
-// another's. (The settings window has its own test with a finer host.)
+// another's. (The settings window has its own test with a finer host.) The
+// trash question over the gallery names the tile as it reads, with Qt's own
+// buttons in the language.
 //
 // TALVO_SHOTS=DIR saves a picture of each window there, named
 // <window>-<language>-<scale>.png (switched-... after a language switch).
@@ -14,7 +16,6 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
-
 
 class TestWindowCaptions : public QObject {
     Q_OBJECT
