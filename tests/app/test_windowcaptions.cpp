@@ -87,13 +87,13 @@ private Q_SLOTS:
         bool asked = false;
         QTimer::singleShot(0, [&] {
             QMessageBox *box = nullptr;
-            QTest::qWaitFor([&box] {
+            const bool shown = QTest::qWaitFor([&box] {
                 for (QWidget *t : QApplication::topLevelWidgets())
                     if (auto *b = qobject_cast<QMessageBox *>(t); b && b->isVisible())
                         box = b;
                 return box != nullptr;
             }, 20000);
-            if (!box)
+            if (!shown)
                 return;
             asked = true;
             check("trash", box);
