@@ -9,6 +9,7 @@
 #include "services/filekind.h"
 #include "services/pictures.h"
 #include "services/sharedserver.h"
+#include "services/windowhelpers.h"
 #include "tilegrid.h"
 #include "tileactions.h"
 #include "widgets/downloader.h"
@@ -66,7 +67,7 @@ DSBoard::DSBoard(AppState &state, const BoardHost &host, QWidget *pane)
         skin->setScaledContents(true);
     m_remove = new UniButton(this);
     m_remove->setObjectName(QStringLiteral("cmdRemoveSite"));
-    m_add = new UniButton(QStringLiteral("Add site"), this);
+    m_add = new UniButton(this);
     m_add->setObjectName(QStringLiteral("cmdAddSite"));
     for (UniButton *b : {m_remove, m_add})
         b->setTransparent(true);
@@ -136,6 +137,11 @@ void DSBoard::Form_Load()
     m_skinAdd->setPixmap(skin);
     m_remove->setText(m_state.LangText.value(7));
     m_users->setText(m_state.LangText.value(8));
+    m_add->setText(m_state.LangText.value(6));
+    // the count the add button shows once touched stays over a language change
+    MarkLanguageCaption(m_add, 6);
+    MarkLanguageCaption(m_remove, 7);
+    MarkLanguageCaption(m_users, 8);
 
     m_grid->layout();
     const TopRow top = topRow();

@@ -3,6 +3,7 @@
 #include "mapcanvas.h"
 #include "projection.h"
 #include "services/appstate.h"
+#include "services/windowhelpers.h"
 #include "widgets/popupmenu.h"
 #include "widgets/unicontrols.h"
 
@@ -139,6 +140,8 @@ void MapWindow::Form_Load()
     m_paste->setText(QStringLiteral("  ") + m_state.LangText.value(58) + QStringLiteral("  "));
     m_paste->setVisible(bool(m_host.pasteMap));
     m_info->setText(QStringLiteral(" ") + m_state.LangText.value(83) + QStringLiteral(" "));
+    MarkLanguageCaption(m_paste, 58);
+    MarkLanguageCaption(m_info, 83);
     for (const QString &r : rows)
         m_rows << QStringLiteral("  ") + r + QStringLiteral("  ");
     m_lstMaps->addItems(m_rows);

@@ -154,7 +154,8 @@ void Rx30Window::mnuLast30DeleteClick(int tile)
     const QString folder = m_folder;
     const QString target = SlotPath(folder, tile);
     const QByteArray asked = m_menuFile;
-    const bool confirmed = host.confirmDelete(target, this);
+    const Slot &s = m_slots[tile];
+    const bool confirmed = host.confirmDelete(TrashName(s.caption->text(), s.date, target), this);
     // Only the item the operator was asked about goes: an arrival may have
     // shifted the history while the menu or the question was open.
     if (confirmed && !stationlink::HistoryShiftRunning(folder) && !asked.isEmpty() && FileHash(target) == asked)

@@ -44,6 +44,12 @@ QString HoverSaveName(const QString &caption, const QString &date)
     return withUnderscores(caption + u' ' + date);
 }
 
+QString TrashName(const QString &caption, const QString &date, const QString &path)
+{
+    const QString shown = (caption.trimmed() + u' ' + date.trimmed()).trimmed();
+    return shown.isEmpty() ? QFileInfo(path).fileName() : shown;
+}
+
 QString DisplayDate(const QDateTime &when)
 {
     return TrailerDate(when);

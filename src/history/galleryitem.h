@@ -24,6 +24,9 @@ SlotText SlotTextOf(const QString &trailer);
 // The save name once the pointer has been over the slot: the caption, a blank
 // and the date, with "/" and ":" as "_".
 QString HoverSaveName(const QString &caption, const QString &date);
+// A slot as the trash question names it: its caption and date ("de QQ9QQ
+// 06/15/2024  3:45 pm"), or the file's name when it shows neither.
+QString TrashName(const QString &caption, const QString &date, const QString &path);
 // " " + report + "  " + time + " ": the hover text of a received slot.
 QString HoverText(const QString &report, const QDateTime &fileTime);
 // The display date of captions, tooltips and trailers ("MM/dd/yyyy  h:mm am").

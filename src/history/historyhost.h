@@ -47,8 +47,9 @@ public:
     virtual QPixmap videoPicture() = 0;
     // The received-picture pane shows Last30Rx/image1 again.
     virtual void reloadRxPane() = 0;
-    // Asks the operator before a file goes to the trash.
-    virtual bool confirmDelete(const QString &path, QWidget *parent) = 0;
+    // Asks the operator before an item goes to the trash, naming it as he
+    // sees it (a tile's sender and time, a log row).
+    virtual bool confirmDelete(const QString &shownName, QWidget *parent) = 0;
     // The save dialog: the chosen path, "" when cancelled.
     virtual QString saveFileDialog(const QString &filter, const QString &proposal, const QString &folder,
                                    QWidget *owner) = 0;

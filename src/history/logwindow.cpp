@@ -162,6 +162,12 @@ void LogWindow::Form_Load()
     optSort[0]->setText(lang(app, 145));
     optSort[1]->setText(lang(app, 146).trimmed());
     optSort[2]->setText(lang(app, 180).trimmed());
+    // "Frequency" shares its wording with the settings' "Frequencies" in
+    // some languages: a language change finds each caption by its number.
+    MarkLanguageCaption(lblSort, 144);
+    MarkLanguageCaption(optSort[0], 145);
+    MarkLanguageCaption(optSort[1], 146);
+    MarkLanguageCaption(optSort[2], 180);
     layoutFilters();
     cboFreq->clear();
     cboFreq->addItems(m_host.frequencies());
@@ -381,7 +387,10 @@ void LogWindow::mnuLogDeleteImageClick()
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
     QPointer<LogWindow> self(this);
-    if (!m_host.confirmDelete(path, this) || !MoveToRecycleBin(path, true, {}))
+    // named as its row reads
+    const QListWidgetItem *row = lstLog->currentItem();
+    const QString shown = row && !row->text().trimmed().isEmpty() ? row->text().trimmed() : QFileInfo(path).fileName();
+    if (!m_host.confirmDelete(shown, this) || !MoveToRecycleBin(path, true, {}))
         return;
     SaveBmp(DeletedPicture(), path);
     if (self)

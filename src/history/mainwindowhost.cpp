@@ -101,9 +101,9 @@ void MainWindowHost::reloadRxPane()
         m_window->ports().link->loadLastRx();
 }
 
-bool MainWindowHost::confirmDelete(const QString &path, QWidget *parent)
+bool MainWindowHost::confirmDelete(const QString &shownName, QWidget *parent)
 {
-    return ConfirmMoveToTrash(app(), {path}, parent);
+    return ConfirmTrashOf(app(), shownName, parent);
 }
 
 QString MainWindowHost::saveFileDialog(const QString &filter, const QString &proposal, const QString &folder,

@@ -31,7 +31,7 @@ public:
     QPixmap errorPagePicture() override;
     QPixmap videoPicture() override;
     void reloadRxPane() override;
-    bool confirmDelete(const QString &path, QWidget *parent) override;
+    bool confirmDelete(const QString &shownName, QWidget *parent) override;
     QString saveFileDialog(const QString &filter, const QString &proposal, const QString &folder,
                            QWidget *owner) override;
     QDateTime now() override { return QDateTime::currentDateTime(); }

@@ -66,16 +66,27 @@ bool MoveToRecycleBin(const QString &fileSpec, bool noConfirm,
     return ok;
 }
 
-bool ConfirmMoveToTrash(const AppState &app, const QStringList &files, QWidget *parent)
+namespace {
+bool askTrash(const QString &what, QWidget *parent)
 {
-    const QString what = files.size() == 1
-                             ? LanguageText(app, kTextTrashOne, {QFileInfo(files.first()).fileName()})
-                             : LanguageText(app, kTextTrashMany, {QString::number(files.size())});
     QMessageBox box(QMessageBox::Question, QStringLiteral("Talvo"), what,
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes;
+}
+} // namespace
+
+bool ConfirmTrashOf(const AppState &app, const QString &shownName, QWidget *parent)
+{
+    return askTrash(LanguageText(app, kTextTrashOne, {shownName}), parent);
+}
+
+bool ConfirmMoveToTrash(const AppState &app, const QStringList &files, QWidget *parent)
+{
+    if (files.size() == 1)
+        return ConfirmTrashOf(app, QFileInfo(files.first()).fileName(), parent);
+    return askTrash(LanguageText(app, kTextTrashMany, {QString::number(files.size())}), parent);
 }
 
 bool MoveToRecycleBin(const AppState &app, const QString &fileSpec, bool noConfirm, QWidget *parent)

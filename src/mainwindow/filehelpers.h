@@ -32,5 +32,8 @@ bool MoveToRecycleBin(const QString &fileSpec, bool noConfirm,
                       const std::function<bool(const QStringList &files)> &confirm);
 // The standard question box over parent; true when the operator agrees.
 bool ConfirmMoveToTrash(const AppState &app, const QStringList &files, QWidget *parent);
+// The same for one item, named as the operator sees it (a gallery tile's
+// sender and time, a log row) rather than by its file.
+bool ConfirmTrashOf(const AppState &app, const QString &shownName, QWidget *parent);
 // The same with the standard question box over parent.
 bool MoveToRecycleBin(const AppState &app, const QString &fileSpec, bool noConfirm, QWidget *parent);

@@ -154,6 +154,8 @@ void MainWindow::FormLayout()
     picPics->setGeometry(l.picPics);
     cmdRight->setGeometry(l.cmdRight);
     cmdLeft->setGeometry(l.cmdLeft);
+    for (UniButton *b : {cmdLeft, cmdRight}) // they grow with the GuiScale: their font too
+        b->setFont(arial(8.25 * s, true));
     settingsButton.cmd->setFont(arial(l.font10, true));
     settingsButton.setGeometry(l.picSettings);
 

@@ -86,7 +86,8 @@ void TextPage::layoutPage(double s, const QString &txTextFont, bool useSenderFon
     auto at = [px](double x, double y, double w, double h) {
         return mainlayout::unitRect(x, y, w, h, px, 685, 514);
     };
-    lblRxText->setGeometry(at(5, 30, 35, 25));
+    // "RX", and the sender's line under it, clear of the text box below
+    lblRxText->setGeometry(at(5, 20, 35, 24));
     txtRxText->setGeometry(at(0, 60, 685, 186));
     txtTxText->setGeometry(at(0, 305, 685, 186));
     txTextButton.setGeometry(at(86, 277, 95, 25));
@@ -103,7 +104,7 @@ void TextPage::layoutPage(double s, const QString &txTextFont, bool useSenderFon
     speakButton.setGeometry(at(210, 31, 80, 25));
     txClearButton.setGeometry(at(186, 277, 100, 25));
     txSpeakButton.setGeometry(at(186, 252, 100, 25));
-    lblDe->setGeometry(at(5, 45, 75, 25));
+    lblDe->setGeometry(at(5, 42, 98, 18));
     lblArrow->raise();
     lblCboArrow->raise();
 

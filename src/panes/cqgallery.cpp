@@ -362,6 +362,11 @@ void CQGallery::mnuCreateNewCQClick(int)
         {&p->shColorButton, lang(177).isEmpty() ? QStringLiteral("Shadow color") : lang(177)},
         {&p->doneButton, QString()},
     };
+    for (QRadioButton *o : p->optText) { // the text effects grow with the strip
+        QFont f = o->font();
+        f.setPointSizeF(9.0 * s);
+        o->setFont(f);
+    }
     for (int i = 0; i < 6; ++i) {
         const Place &pl = places[i];
         QFont f = pl.b->cmd->font();

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTranslator>
 
 AppState::AppState() : m_ftpTls(std::make_unique<FtpTlsRecord>(*this))
 {

@@ -17,6 +17,7 @@
 inline constexpr char kProgramVersion[] = "2.44";
 
 class QSettings;
+class QTranslator;
 class UploadProgressView;
 class LanguageView;
 class FtpTlsRecord;
@@ -153,6 +154,9 @@ public:
     // The main window's captions and tab strip, refreshed by LoadLanguage;
     // null until the main window sets it.
     LanguageView *LanguageCaptions = nullptr;
+    // Qt's own texts (the standard buttons' Yes, No, Ok, Cancel) in the
+    // chosen language, installed by LoadLanguage; null in English.
+    std::unique_ptr<QTranslator> QtTexts;
 
 signals:
     void uploadFailedChanged(bool failed);

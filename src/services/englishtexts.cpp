@@ -253,4 +253,5 @@ const LanguageLine kEnglishLines[kLanguageTexts] = {
                "The sound input number *** of the settings is not there: the modem listens on the default input. Choose the input in the settings."},
     /* 234 */ {"Start-up and settings window: the sound output of the settings is not there (*** is its number)",
                "The sound output number *** of the settings is not there: the modem plays on the default output. Choose the output in the settings."},
+    /* 235 */ {"Information box: the button that closes it", "Ok"},
 };

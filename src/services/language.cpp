@@ -3,7 +3,10 @@
 #include "appstate.h"
 #include "unicodefile.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <algorithm>
 
 namespace {
@@ -12,19 +15,20 @@ struct LanguageEntry {
     const char *name;
     const char *wrongVersion;
     const char *notFound;
+    const char *qtCode;   // Qt's translations of its own texts: qtbase_<code>.qm
 };
 
 // The loader's own two messages exist in English, French and Dutch; the other
 // languages use the English ones.
 const LanguageEntry kLanguages[] = {
-    {"English", "Wrong language file version.", "Language file not found or corrupt"},
-    {"Spanish", "Wrong language file version.", "Language file not found or corrupt"},
-    {"German", "Wrong language file version.", "Language file not found or corrupt"},
-    {"French", "Mauvaise version de fichier langage.", "Fichier langage non trouv\u00e9 ou corrompu."},
-    {"Dutch", "Foute taalbestand versie.", "Taalbestand ontbreekt of corrupt."},
-    {"Polish", "Wrong language file version.", "Language file not found or corrupt"},
-    {"Japanese", "Wrong language file version.", "Language file not found or corrupt"},
-    {"Russian", "Wrong language file version.", "Language file not found or corrupt"},
+    {"English", "Wrong language file version.", "Language file not found or corrupt", "en"},
+    {"Spanish", "Wrong language file version.", "Language file not found or corrupt", "es"},
+    {"German", "Wrong language file version.", "Language file not found or corrupt", "de"},
+    {"French", "Mauvaise version de fichier langage.", "Fichier langage non trouv\u00e9 ou corrompu.", "fr"},
+    {"Dutch", "Foute taalbestand versie.", "Taalbestand ontbreekt of corrupt.", "nl"},
+    {"Polish", "Wrong language file version.", "Language file not found or corrupt", "pl"},
+    {"Japanese", "Wrong language file version.", "Language file not found or corrupt", "ja"},
+    {"Russian", "Wrong language file version.", "Language file not found or corrupt", "ru"},
 };
 
 const LanguageEntry *findLanguage(const QString &name)
@@ -130,8 +134,31 @@ void storeBuiltIn(AppState &app)
         storeText(app, k, QString::fromUtf8(kEnglishLines[k - 1].text));
 }
 
+// Qt's own texts follow the language: the translator of the language before
+// goes, the new one's is installed (Qt tells every window of the change).
+void loadQtTexts(AppState &app)
+{
+    const LanguageEntry *lang = findLanguage(app.settings.LanguageName);
+    const QString code = QString::fromLatin1(lang ? lang->qtCode : "en");
+    if (app.QtTexts && app.QtTexts->objectName() == code)
+        return;
+    if (app.QtTexts) {
+        QCoreApplication::removeTranslator(app.QtTexts.get());
+        app.QtTexts.reset();
+    }
+    if (code == QLatin1String("en") || !QCoreApplication::instance())
+        return;
+    auto texts = std::make_unique<QTranslator>();
+    if (!texts->load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;   // Qt's translations are not installed: its buttons stay English
+    texts->setObjectName(code);
+    QCoreApplication::installTranslator(texts.get());
+    app.QtTexts = std::move(texts);
+}
+
 void applyToMainWindow(AppState &app)
 {
+    loadQtTexts(app);
     emit app.languageLoaded();
     LanguageView *view = app.LanguageCaptions;
     if (!view)

@@ -37,7 +37,7 @@ struct LanguageLine {
 // added after them are optional: a file that ends before one takes the
 // English text for it.
 constexpr int kFixedLanguageTexts = 178;
-constexpr int kLanguageTexts = 234;
+constexpr int kLanguageTexts = 235;
 // Texts of the item histories' writers (a received item or a text message's
 // copy is kTextItemNotStored): an archive copy, a sent item that could not be
 // written (a full disk).
@@ -99,6 +99,8 @@ constexpr int kTextNotAPictureRefused = 232;
 // A sound device of the settings that is not there (*** is its number).
 constexpr int kTextSoundInputMissing = 233;
 constexpr int kTextSoundOutputMissing = 234;
+// The information box's button.
+constexpr int kTextOk = 235;
 
 // Text k of the loaded language with each "***" replaced in turn by the next
 // of values (a file, a device, a server); the built-in English text where no

@@ -153,13 +153,25 @@ int RecaptionOpenWindows(const QStringList &before, const QStringList &now)
             return false;
         bool marked = false;
         int k = w->property(kLanguageCaption).toInt(&marked);
-        // A mark stands only while the caption still shows its text.
-        if (!marked || k <= 0 || k >= before.size() || k >= now.size() || before.at(k).trimmed() != t)
+        // A mark stands only while the caption still shows its text, maybe
+        // with a value after it (a count).
+        QString value;
+        const bool markHolds = marked && k > 0 && k < before.size() && k < now.size()
+                               && !before.at(k).trimmed().isEmpty() && t.startsWith(before.at(k).trimmed());
+        if (markHolds)
+            value = t.mid(before.at(k).trimmed().size());
+        else
             k = index.value(t, -1);
         if (k <= 0 || before.at(k) == now.at(k))
             return false;
-        // the form it was shown in: padded as the text was, or trimmed
-        *out = text == before.at(k) ? now.at(k) : now.at(k).trimmed();
+        // the form it was shown in: padded as the text was, or with the
+        // blanks the window put around it
+        if (text == before.at(k)) {
+            *out = now.at(k);
+        } else {
+            const qsizetype lead = text.indexOf(t);
+            *out = text.left(lead) + now.at(k).trimmed() + value + text.mid(lead + t.size());
+        }
         ++changed;
         return true;
     };

@@ -38,13 +38,14 @@ QPoint clearOf(const QRect &rect, const QVector<QRect> &others, const QRect &scr
 
 // After a language change: every label, button, group box and window title of
 // the open windows gets its text of the language now. A caption marked with
-// its text number (MarkLanguageCaption) gets that text; another one whose
+// its text number (MarkLanguageCaption) gets that text, a value after it (a
+// count) kept; another one whose
 // text is a whole text of the language before (blanks around it aside) gets
 // the same text of the language now, when the texts of that wording all read
 // alike now (one English wording may stand for two texts that another
 // language words apart: such a caption must be marked, or captioned anew by
-// its window). Texts put together from parts are left to their windows.
-// Returns how many were changed.
+// its window). The blanks a window put around a caption stay. Other texts
+// put together from parts are left to their windows. Returns how many were changed.
 int RecaptionOpenWindows(const QStringList &before, const QStringList &now);
 
 // Marks w's caption as text k of the language table, for RecaptionOpenWindows.

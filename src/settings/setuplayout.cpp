@@ -10,14 +10,13 @@ namespace setuplayout {
 
 namespace {
 
-enum Font { None, Ten, Design825, Design975 };
+enum Font { None, Ten, Design825, Design975Scaled };
 
 struct Row {
     const char *container; // nullptr: the window
     const char *name;
     double x, y, w, h;     // h < 0: a drop-down list's own height; h == -2: comboHeight
     Font font;
-    bool fixed = false;    // design place and size at every scale
 };
 
 // Window-level controls, in window units.
@@ -99,14 +98,16 @@ const Row kFrames[] = {
     {"frSaveRx", "picSaveRx", 3075, 300, 1410, 375, Ten},
     {"frSaveRx", "cboSaveRx", 150, 790, 1175, -1, Ten},
     {"frSaveRx", "ckSaveRx", 1375, 790, 3625, -2, Ten},
-    // The speech frame's contents keep their design places, sizes and fonts.
-    {"frSpeech", "ckOnOff", 240, 360, 1455, 255, Design975, true},
-    {"frSpeech", "ckGreet", 240, 720, 1575, 255, Design975, true},
-    {"frSpeech", "optVoice0", 240, 1080, 1215, 255, Design975, true},
-    {"frSpeech", "optVoice1", 240, 1440, 1215, 255, Design975, true},
-    {"frSpeech", "picVol", 2400, 480, 1575, 200, None, true},
-    {"frSpeech", "cmdVolume", 2400, 840, 1575, 375, Design975, true},
-    {"frSpeech", "cmdHello", 2400, 1320, 1575, 375, Design975, true},
+    // The speech frame's contents: their design places, sizes and fonts,
+    // grown with the GuiScale like the frame that holds them; the two buttons
+    // and the volume bar a little wider, for the longer captions.
+    {"frSpeech", "ckOnOff", 240, 360, 1455, 255, Design975Scaled},
+    {"frSpeech", "ckGreet", 240, 720, 1575, 255, Design975Scaled},
+    {"frSpeech", "optVoice0", 240, 1080, 1215, 255, Design975Scaled},
+    {"frSpeech", "optVoice1", 240, 1440, 1215, 255, Design975Scaled},
+    {"frSpeech", "picVol", 2400, 480, 1695, 200, None},
+    {"frSpeech", "cmdVolume", 2400, 840, 1695, 375, Design975Scaled},
+    {"frSpeech", "cmdHello", 2400, 1320, 1695, 375, Design975Scaled},
 };
 
 // Frames and their title labels.
@@ -121,7 +122,7 @@ double fontFor(Font f, float scale)
     switch (f) {
     case Ten: return 10.0 * scale;
     case Design825: return 8.25;
-    case Design975: return 9.75;
+    case Design975Scaled: return 9.75 * scale;
     case None: break;
     }
     return 0;
@@ -150,7 +151,7 @@ Layout LayoutSetup(QSize client, float scale, int comboHeight)
     for (const Row &r : kFrames) {
         Place p;
         p.container = QString::fromLatin1(r.container);
-        const double k = (r.fixed ? 1.0 : s) / kTwipsPerPixel;
+        const double k = s / kTwipsPerPixel;
         p.rect = QRect(px(r.x * k), px(r.y * k), px(r.w * k),
                        r.h == -1 ? comboHeight : r.h == -2 ? comboHeight : px(r.h * k));
         p.keepHeight = r.h == -1;

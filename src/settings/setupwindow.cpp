@@ -94,7 +94,7 @@ QWidget *frmSetup::containerFor(const QString &name) const
 void frmSetup::message(const QString &text)
 {
     if (UniMsgBox *box = m_host.infoBox())
-        box->ShowUniMsgBox(this, text, 64, QStringLiteral("Talvo"), QStringLiteral("Ok"), QString(), QString(),
+        box->ShowUniMsgBox(this, text, 64, QStringLiteral("Talvo"), LanguageText(m_app, kTextOk), QString(), QString(),
                            QString(), 0, 0);
     else
         m_app.info(text);

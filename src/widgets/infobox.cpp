@@ -6,6 +6,7 @@
 
 #include "services/windowplace.h"
 #include "services/appstate.h"
+#include "services/language.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -139,7 +140,7 @@ QPoint UniMsgBox::standardCorner()
 void UniMsgBox::info(const QString &prompt, QWidget *frm)
 {
     const QPoint c = standardCorner();
-    ShowUniMsgBox(frm, prompt, 64, QStringLiteral("Talvo"), QStringLiteral("Ok"), QString(), QString(),
+    ShowUniMsgBox(frm, prompt, 64, QStringLiteral("Talvo"), LanguageText(m_state, kTextOk), QString(), QString(),
                   QString(), c.x(), c.y());
 }
 

@@ -1,129 +1,21 @@
 // Every window with captions, opened as the program opens it, in each of the
 // eight languages at GuiScale 1.0 and 1.5: no caption is clipped by its
 // control or by the controls that hold it, and no caption's text lies over
-// another's. (The settings window has its own test with a finer host.)
+// another's. (The settings window has its own test with a finer host.) The
+// trash question over the gallery names the tile as it reads, with Qt's own
+// buttons in the language.
 //
 // TALVO_SHOTS=DIR saves a picture of each window there, named
 // <window>-<language>-<scale>.png (switched-... after a language switch).
 #include "captions.h"
-#include "digisites/digisites.h"
-#include "digisites/dsboard.h"
-#include "digisites/dslast30.h"
-#include "digisites/mapwindow.h"
-#include "history/galleries.h"
-#include "history/history.h"
-#include "history/logwindow.h"
-#include "history/mainwindowhost.h"
-#include "imageprep/cropeditor.h"
-#include "imageprep/imageprep.h"
-#include "imageprep/overlayeditor.h"
-#include "mainwindow/cq73page.h"
-#include "mainwindow/listfiles.h"
-#include "mainwindow/mainwindow.h"
-#include "mainwindow/panes.h"
-#include "panes/cqgallery.h"
-#include "panes/panesowner.h"
-#include "services/appstate.h"
-#include "settings/credits.h"
-#include "settings/settingswindows.h"
-#include "settings/setupwindow.h"
-#include "settingshost.h"
-#include "stationlink/stationlink.h"
+#include "station.h"
 
-#include <QDir>
-#include <QComboBox>
-#include <QImage>
-#include <QPointer>
-#include <QTemporaryDir>
+#include "mainwindow/textpage.h"
+#include "panes/panetext.h"
+
+#include <QMessageBox>
+#include <QTimer>
 #include <QtTest>
-#include <memory>
-
-namespace {
-
-// One station of the program, wired as main() wires it, with no servers.
-struct Station {
-    QTemporaryDir dir;
-    AppState state;
-    std::unique_ptr<MainWindow> w;
-    std::unique_ptr<stationlink::StationLink> link;
-    std::unique_ptr<imageprep::ImagePrep> prep;
-    std::unique_ptr<panes::PanesOwner> panesOwner;
-    std::unique_ptr<MainSetupHost> setupHost;
-    std::unique_ptr<SettingsWindows> settings;
-    std::unique_ptr<history::MainWindowHost> historyHost;
-    std::unique_ptr<history::History> pages;
-    std::unique_ptr<digisites::DigiSites> digiSites;
-    QString picture;
-
-    Station(const QString &language, const QString &scale)
-    {
-        const QString data = dir.path();
-        const QString archive = data + QStringLiteral("/archive/");
-        QDir().mkpath(archive);
-        QImage still(640, 480, QImage::Format_RGB32);
-        still.fill(QColor(40, 90, 160));
-        picture = data + QStringLiteral("/still.jpg");
-        still.save(picture);
-        still.save(archive + QStringLiteral("20240615154530_QQ9QQ_Jan--5Doe_14--1230_S--4N--612dB_.jpg"));
-        still.save(archive + QStringLiteral("20240506123456_DL2XYZ_Max_7--1040_S--4N--63dB_.jpg"));
-        QStringList cfg(60);
-        auto line = [&](int n, const QString &v) { cfg[n - 1] = v; };
-        line(1, QStringLiteral("DL1ABC"));
-        line(2, QStringLiteral("NONE"));
-        line(7, QStringLiteral("Ann"));
-        line(12, QStringLiteral("50"));
-        line(17, QStringLiteral("14.230"));
-        line(25, scale);
-        line(26, language);
-        line(35, archive);
-        line(36, QStringLiteral("1"));
-        line(40, QStringLiteral("52.5"));
-        line(41, QStringLiteral("4.25"));
-        listfiles::writeLines(data + QStringLiteral("/Talvo.cfg"), cfg);
-        listfiles::writeLines(data + QStringLiteral("/Frequencies.txt"), {QStringLiteral("7.171"), QStringLiteral("14.230")});
-        state.DataFolder = data;
-        state.ProgramFolder = qEnvironmentVariable("TALVO_ASSETS");
-
-        w = std::make_unique<MainWindow>(state, nullptr);
-        link = std::make_unique<stationlink::StationLink>(state, nullptr);
-        link->speechAllowed = false;
-        link->attach(*w);
-        w->ports().link = link.get();
-        prep = std::make_unique<imageprep::ImagePrep>(state, *w, link->serverItem());
-        w->ports().imagePrep = prep.get();
-        panesOwner = std::make_unique<panes::PanesOwner>(state, *w, link->serverItem());
-        w->ports().panes = panesOwner.get();
-        setupHost = std::make_unique<MainSetupHost>(state, *w, *link);
-        settings = std::make_unique<SettingsWindows>(state, *setupHost);
-        w->ports().settings = settings.get();
-        historyHost = std::make_unique<history::MainWindowHost>(state, *w, link->serverItem());
-        pages = std::make_unique<history::History>(*historyHost);
-        w->ports().gallery = pages.get();
-        digiSites = std::make_unique<digisites::DigiSites>(state);
-        digiSites->rxOkRows = [] {
-            return QStringList{QStringLiteral("DL2XYZ\t\t52.52\t13.40\tMax"), QStringLiteral("JA1XYZ\t\t35.68\t139.69\tKen")};
-        };
-        digiSites->attach(*w);
-        w->ports().digiSites = digiSites.get();
-        w->ports().map = digiSites.get();
-        w->speechAllowed = false;
-        w->quitOnUnload = false;
-        w->timedBoxMs = 200;
-        w->Form_Load();
-    }
-    ~Station()
-    {
-        link->Timer5->stop();
-        digiSites->closeMap();
-        digiSites.reset();
-        pages.reset();
-        settings.reset();
-        prep.reset();
-        w.reset();
-    }
-};
-
-} // namespace
 
 class TestWindowCaptions : public QObject {
     Q_OBJECT
@@ -176,8 +68,45 @@ private Q_SLOTS:
         check("log", st.pages->log());
         st.pages->closeLog();
 
+        // the text page with a received message and its sender under "RX"
+        st.w->lblTab_Click(4);
+        st.w->panes().text->showMessage(panes::SenderLine(QStringLiteral("QQ9QQ")), QString(), QStringLiteral("73"));
+        check("text", st.w.get());
+        {
+            // the sender's light line lies on the dark strip, not over the white text box
+            TextPage *text = st.w->panes().text;
+            captions::Caption de;
+            if (captions::captionOf(text->lblDe, text, &de) && de.textRect.intersects(text->txtRxText->geometry()))
+                faults << QStringLiteral("text: \"%1\" lies over the received text's box").arg(text->lblDe->text());
+        }
+
         st.w->lblTab_Click(5);
         check("rx30", st.pages->rx30());
+        // The trash question over the gallery: the item as the tile names
+        // it, Qt's own Yes and No in the language, nothing clipped.
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            QMessageBox *box = nullptr;
+            const bool shown = QTest::qWaitFor([&box] {
+                for (QWidget *t : QApplication::topLevelWidgets())
+                    if (auto *b = qobject_cast<QMessageBox *>(t); b && b->isVisible())
+                        box = b;
+                return box != nullptr;
+            }, 20000);
+            if (!shown)
+                return;
+            asked = true;
+            check("trash", box);
+            if (!box->text().contains(QStringLiteral("de QQ9QQ 06/15/2024  3:45 pm")))
+                faults << QStringLiteral("trash: \"%1\" does not name the tile").arg(box->text());
+            const QString yes = box->button(QMessageBox::Yes)->text(), no = box->button(QMessageBox::No)->text();
+            if ((yes == QLatin1String("&Yes")) != (language == QLatin1String("English")))
+                faults << QStringLiteral("trash: buttons \"%1\" \"%2\"").arg(yes, no);
+            box->button(QMessageBox::No)->click();
+        });
+        st.pages->rx30()->mnuLast30DeleteClick(1);
+        QVERIFY(asked);
+        QVERIFY(QFile::exists(history::SlotPath(st.state.dataPath(QStringLiteral("Last30Rx")), 1)));
         st.w->lblTab_Click(6);
         check("tx30", st.pages->tx30());
 
@@ -228,7 +157,7 @@ private Q_SLOTS:
             st.digiSites->board()->mnuDSlast30Click(1);
         check("last30", st.digiSites->last30());
 
-        QCOMPARE(checked, 13);
+        QCOMPARE(checked, 15);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
     }
 
@@ -247,12 +176,17 @@ private Q_SLOTS:
         st.settings->showCredits();
         st.digiSites->showMap(0);
         QVERIFY(QTest::qWaitFor([&st] { return st.digiSites->map() && st.digiSites->map()->isVisible(); }, 20000));
+        st.w->lblTab_Click(7);
+        QVERIFY(st.digiSites->board());
+        st.digiSites->board()->cmdAddSite_Click(); // the add button with its count
         st.settings->showSetup();
         frmSetup *setup = st.settings->setup();
         QVERIFY(setup);
+        // The list offers six of the eight languages; the other two are
+        // chosen in the settings file, and switch alike.
+        if (setup->cboLanguage->findText(language) < 0)
+            setup->cboLanguage->addItem(language);
         const int row = setup->cboLanguage->findText(language);
-        if (row < 0)
-            QSKIP("the settings window offers no switch to this language");
         setup->cboLanguage->setCurrentIndex(row);
         setup->cboLanguage_Click(row);
         QCOMPARE(st.state.settings.LanguageName, language);
@@ -261,7 +195,8 @@ private Q_SLOTS:
         const std::pair<const char *, QWidget *> windows[] = {{"log", st.pages->log()},
                                                               {"crop", st.prep->pictureEditor()},
                                                               {"credits", st.settings->credits()},
-                                                              {"map", st.digiSites->map()}};
+                                                              {"map", st.digiSites->map()},
+                                                              {"digisites", st.digiSites->board()}};
         for (const auto &[name, window] : windows) {
             QVERIFY2(window && window->isVisible(), name);
             for (const QString &f : captions::captionFaults(window))

@@ -313,7 +313,8 @@ private Q_SLOTS:
     // function that shows a message (an information box, a status line, a
     // notice, a box that blocks closing) is handed a sentence written in the
     // code. Sentences are literals that hold two words; a file name passed in
-    // as a value is no sentence.
+    // as a value is no sentence. (This reads the sources for the usual calls;
+    // test_shownmessages checks what the boxes really show, however built.)
     void messagesComeFromTheLanguageTable()
     {
         // Messages the program has always shown in these English words.

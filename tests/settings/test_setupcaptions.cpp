@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -84,6 +85,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&host.main));
 
         const QStringList faults = captions::captionFaults(w);
+        if (qEnvironmentVariableIsSet("TALVO_SHOTS")) // a picture of it, named setup-<language>-<scale>.png
+            w->grab().save(QDir(qEnvironmentVariable("TALVO_SHOTS"))
+                               .filePath(QStringLiteral("setup-%1-%2.png").arg(language).arg(double(scale), 0, 'f', 1)));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
         delete w;
     }
@@ -105,11 +109,17 @@ private Q_SLOTS:
         auto *menu = new QLabel(QStringLiteral("Settings"), &top);
         auto *unmarked = new QLabel(QStringLiteral("Settings"), &top);
         auto *stale = new QLabel(QStringLiteral("On air"), &top);
+        // blanks a window put around a text, and a count after a marked one
+        auto *padded = new QLabel(QStringLiteral("   On air  "), &top);
+        auto *counted = new QPushButton(QStringLiteral("Settings (7)"), &top);
         MarkLanguageCaption(button, 1);
         MarkLanguageCaption(menu, 46);
         MarkLanguageCaption(stale, 46);
+        MarkLanguageCaption(counted, 46);
         top.show();
-        QCOMPARE(RecaptionOpenWindows(before, now), 3);
+        QCOMPARE(RecaptionOpenWindows(before, now), 5);
+        QCOMPARE(padded->text(), QStringLiteral("   QRV  "));
+        QCOMPARE(counted->text(), QStringLiteral("Einstellungen (7)"));
         QCOMPARE(button->text(), QStringLiteral("Setup"));
         QCOMPARE(menu->text(), QStringLiteral("Einstellungen"));
         QCOMPARE(unmarked->text(), QStringLiteral("Settings"));

@@ -43,8 +43,9 @@ private Q_SLOTS:
         const Layout l = LayoutSetup(QSize(1990, 1200), 2.0f, 40);
         near(l["picCloseMe"].rect, QRect(866, 1086, 211, 56));
         near(l["lstFreq"].rect, QRect(16, 48, 174, 260));
-        QCOMPARE(l["ckOnOff"].rect, QRect(16, 24, 97, 17));
-        QCOMPARE(l["ckOnOff"].fontPoints, 9.75);
+        // the speech frame's contents grow with the frame
+        QCOMPARE(l["ckOnOff"].rect, QRect(32, 48, 194, 34));
+        QCOMPARE(l["ckOnOff"].fontPoints, 19.5);
         QCOMPARE(l["lblFreq"].rect.topLeft(), QPoint(10, 0));
         for (const char *n : {"lblLatLon", "lblLat", "lblLon"})
             QCOMPARE(l[QLatin1String(n)].fontPoints, 8.25);

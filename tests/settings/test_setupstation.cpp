@@ -3,9 +3,12 @@
 // the modem and stops with the window; the main window cannot close while
 // the settings are open; the device lists follow the modem's own lists.
 #include "digisites/digisites.h"
+#include "digisites/mapwindow.h"
 #include "history/history.h"
 #include "history/mainwindowhost.h"
+#include "imageprep/cropeditor.h"
 #include "imageprep/imageprep.h"
+#include "imageprep/overlayeditor.h"
 #include "mainwindow/listfiles.h"
 #include "panes/panesowner.h"
 #include "mainwindow/controlcolumn.h"
@@ -14,11 +17,13 @@
 #include "mainwindow/serverfile.h"
 #include "modem/air.h"
 #include "modem/modem.h"
+#include "services/language.h"
 #include "services/appstate.h"
 #include "services/sharedserver.h"
 #include "settings/settingswindows.h"
 #include "settingshost.h"
 #include "stationlink/stationlink.h"
+#include "captions.h"
 #include "testservers.h"
 #include "widgets/combobox.h"
 #include "widgets/slider.h"
@@ -32,6 +37,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -106,6 +113,8 @@ struct Station {
         pages = std::make_unique<history::History>(*historyHost);
         w->ports().gallery = pages.get();
         digiSites = std::make_unique<digisites::DigiSites>(state);
+        digiSites->pasteMap = [](const QImage &) {}; // the map's top strip offers its paste
+        digiSites->rxOkRows = [] { return QStringList{QStringLiteral("DL2XYZ\t\t52.52\t13.40\tMax")}; };
         digiSites->attach(*w);
         w->ports().digiSites = digiSites.get();
         w->ports().map = digiSites.get();
@@ -164,6 +173,19 @@ QStringList captionsOfOpenWindows()
     });
     for (QWidget *t : tops)
         walk(t, QString::fromLatin1(t->metaObject()->className()) + t->objectName());
+    return out;
+}
+
+// Qt's own standard buttons as a box shows them now.
+QStringList standardButtons()
+{
+    QMessageBox box;
+    const QMessageBox::StandardButton kinds[] = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok, QMessageBox::Cancel};
+    for (QMessageBox::StandardButton b : kinds)
+        box.addButton(b);
+    QStringList out;
+    for (QMessageBox::StandardButton b : kinds)
+        out << box.button(b)->text();
     return out;
 }
 
@@ -228,15 +250,32 @@ private Q_SLOTS:
     // before stands for several of the language now too (German "Settings"
     // is "Setup" on the main window's button and "Einstellungen" in its menu).
     // The windows with captions: one of the pages (the CQ/73 page, the text
-    // page, a gallery, the Digi-Sites board), the log, the RX-OK map, the
-    // credits and, last, the settings window.
+    // page, a gallery, the Digi-Sites board), the block-list panel, the log,
+    // the RX-OK map with its top strip, the credits, one of the picture
+    // editors (crop or colours) with the overlay editor and, last, the
+    // settings window. The editors and the block list hold the captions
+    // whose wording stands for two texts in some languages: they are
+    // captioned anew by their numbers.
     static void openWindows(Station &st, int page)
     {
         st.attachAll();
         st.w->lblTab_Click(page);
+        st.link->ShowBlockList();
         st.w->ports().gallery->showLog();
         st.w->ports().map->showMap(0);
         st.w->ports().settings->showCredits();
+        QImage still(320, 240, QImage::Format_RGB32);
+        still.fill(QColor(40, 90, 160));
+        const QString picture = st.dir.filePath(QStringLiteral("still.jpg"));
+        QVERIFY(still.save(picture));
+        st.state.EditCropMode = page == 4 || page == 5; // the colours on the Japanese rows: its "Color" is two texts
+        st.imagePrep->loadPic(picture);
+        st.imagePrep->showOverlayEditor(picture);
+        QVERIFY(QTest::qWaitFor([&st] {
+            return st.digiSites->map() && st.digiSites->map()->isVisible() && st.imagePrep->pictureEditor()
+                   && st.imagePrep->pictureEditor()->isVisible() && st.imagePrep->overlayEditor()
+                   && st.imagePrep->overlayEditor()->isVisible();
+        }, 20000));
         st.w->MnuSettingsClick(0);
     }
 
@@ -245,10 +284,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<int>("page");
+        // From English, from French and, on two pages, from Japanese: their
+        // texts share wordings that the others word apart (Japanese
+        // "Frequency" and "Frequencies", "Color" and "Colors"; French "Undo"
+        // and "Cancel").
         for (int page : {3, 4, 5, 7}) {
-            for (const char *l : {"Spanish", "German", "French", "Dutch", "Polish", "Japanese", "Russian"})
-                QTest::addRow("%s, page %d", l, page) << QStringLiteral("English") << QString::fromLatin1(l) << page;
-            QTest::addRow("English, page %d", page) << QStringLiteral("Russian") << QStringLiteral("English") << page;
+            const QString from = page == 4 ? QStringLiteral("English")
+                                 : page == 5 ? QStringLiteral("French")
+                                             : QStringLiteral("Japanese");
+            for (const char *l : captions::kLanguages) {
+                const QString to = QString::fromLatin1(l);
+                const QString start = to == from ? QStringLiteral("Russian") : from;
+                QTest::addRow("%s to %s, page %d", qPrintable(start), l, page) << start << to << page;
+            }
         }
     }
     void languageChangeMatchesAFreshStart()
@@ -257,19 +305,39 @@ private Q_SLOTS:
         QFETCH(QString, to);
         QFETCH(int, page);
         ModemAir::Settings as;
-        QStringList fresh, toTexts;
+        QStringList fresh, toTexts, freshButtons;
         {
             Station st(srv, ModemAir::create(as), false, QStringLiteral("14.230"),
                        {QStringLiteral("14.230"), QStringLiteral("144.800")}, to);
             openWindows(st, page);
+            if (QTest::currentTestFailed())
+                return;
             QVERIFY(st.settings->setup());
             fresh = captionsOfOpenWindows();
             toTexts = st.state.LangText;
+            freshButtons = standardButtons();
             st.settings->setup()->cmdCloseMe_Click();
         }
+        // A fresh start shows no caption in English that the language words
+        // otherwise (the board's "Add site" before its list is touched).
+        if (to != QLatin1String("English"))
+            for (const QString &line : fresh) {
+                const QString shown = line.mid(line.indexOf(QStringLiteral(": ")) + 2).trimmed();
+                const bool english = std::any_of(std::begin(kEnglishLines), std::end(kEnglishLines), [&](const LanguageLine &l) {
+                    return shown == QString::fromUtf8(l.text).trimmed();
+                });
+                const bool own = std::any_of(toTexts.begin(), toTexts.end(), [&](const QString &t) { return shown == t.trimmed(); });
+                QVERIFY2(!english || own, qPrintable(QStringLiteral("English on a fresh start: ") + line));
+            }
+        // Qt's own buttons speak the language ("Yes" is worded apart in
+        // each of the seven).
+        if (to != QLatin1String("English"))
+            QVERIFY2(freshButtons.at(0) != QLatin1String("&Yes"), qPrintable(freshButtons.join(QLatin1Char(' '))));
         Station st(srv, ModemAir::create(as), false, QStringLiteral("14.230"),
                    {QStringLiteral("14.230"), QStringLiteral("144.800")}, from);
         openWindows(st, page);
+        if (QTest::currentTestFailed())
+            return;
         frmSetup *setup = st.settings->setup();
         QVERIFY(setup);
         const QStringList fromTexts = st.state.LangText;
@@ -297,6 +365,7 @@ private Q_SLOTS:
                 && (caption(fresh.value(i), toTexts) || caption(switched.value(i), fromTexts)))
                 differ << QStringLiteral("fresh  %1\n   switched %2").arg(fresh.value(i), switched.value(i));
         QVERIFY2(differ.isEmpty(), qPrintable(differ.join(QLatin1Char('\n'))));
+        QCOMPARE(standardButtons(), freshButtons);
     }
 
     void incompleteSettingsBox()
