@@ -393,9 +393,9 @@ private slots:
             {"an ordinary progressive JPEG", testpictures::progressiveJpeg(1600, 1200), true},
             {"a JPEG claiming 60000 x 60000 pixels", testpictures::jpegClaiming(60000, 60000), false},
             {"a JPEG whose last scan is repeated 1000 times", testpictures::scanRepeatingJpeg(6000, 4000, 1000), false},
-            {"a PNG claiming 6000 x 4200 pixels", pngClaiming(6000, 4200), false},
-            {"a GIF of as many frames as allowed", animatedGif(8, 8, kGifMaxFrames), true},
-            {"a GIF of one frame more", animatedGif(8, 8, kGifMaxFrames + 1), false},
+            {"a PNG claiming 9000 x 8000 pixels", pngClaiming(9000, 8000), false},
+            {"a GIF of as many frames as allowed", animatedGif(8, 8, kPictureMaxFrames), true},
+            {"a GIF of one frame more", animatedGif(8, 8, kPictureMaxFrames + 1), false},
             // 2000 x 2000 frames keep 48 MB while they play: one board holds
             // one of them, not two.
             {"a large animation", animatedGif(2000, 2000, 2), true},

@@ -1,0 +1,19 @@
+#pragma once
+// JPEG through libjpeg, for DecodePicture: the guards read what the decoder
+// reads. A progress monitor counts the scans as the decoder takes them in and
+// stops the decode past kJpegMaxScans, and stops it when the request's owner
+// has gone; the decoder's own memory is bounded; the picture is decoded at
+// the smallest DCT scale not smaller than where it is shown, then smoothed to
+// the exact size. A whole picture goes into an image allocated here, so a
+// 200-megapixel photo is decoded like any other.
+
+#include "picturedecode.h"
+
+// What libjpeg may take for itself (a progressive picture keeps all of its
+// coefficients: 2 bytes each, 64 a block, over every component's blocks):
+// enough for a progressive 100-megapixel picture in the usual 4:2:0.
+constexpr long kJpegMaxDecoderBytes = 320l * 1024 * 1024;
+
+// Decodes the JPEG `bytes` fitted into `box` (whole for an empty box).
+// A file cut short shows what arrived, the rest grey, as libjpeg fills it.
+DecodedPicture DecodeJpeg(const QByteArray &bytes, QSize box, const PictureCancel &cancel);
