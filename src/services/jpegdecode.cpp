@@ -37,18 +37,33 @@ void silent(j_common_ptr) {}
 // Called by libjpeg as it takes in each row of every scan and as it hands
 // out each row: the scan it is in is the decoder's own count, whatever the
 // bytes between the markers hold.
+// A scan costs the decoder a walk over the blocks of the components it
+// holds, whatever its bytes: the blocks of every scan so far are counted too.
 struct Watch {
     jpeg_progress_mgr base;
     const PictureCancel *cancel = nullptr;
+    int scan = 0;
+    qint64 blocks = 0;          // walked by the scans so far
+    qint64 blockBudget = 0;     // 0 until the frame is known
 };
 
 void watchDecode(j_common_ptr cinfo)
 {
     auto *watch = reinterpret_cast<Watch *>(cinfo->progress);
     auto *failure = reinterpret_cast<Failure *>(cinfo->err);
-    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kJpegMaxScans) {
+    const auto *d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > kJpegMaxScans) {
         failure->fault = PictureFault::TooManyScans;
         jumpOut(cinfo);
+    }
+    if (d->input_scan_number != watch->scan && d->comps_in_scan > 0) {
+        watch->scan = d->input_scan_number;
+        for (int i = 0; i < d->comps_in_scan && i < MAX_COMPS_IN_SCAN; ++i)
+            watch->blocks += qint64(d->cur_comp_info[i]->width_in_blocks) * d->cur_comp_info[i]->height_in_blocks;
+        if (watch->blockBudget > 0 && watch->blocks > watch->blockBudget) {
+            failure->fault = PictureFault::TooManyScans;
+            jumpOut(cinfo);
+        }
     }
     if (*watch->cancel && (*watch->cancel)->load()) {
         failure->fault = PictureFault::Cancelled;
@@ -110,6 +125,10 @@ bool runDecode(JpegJob &job, const QByteArray &bytes, QSize box)
         job.failure.fault = PictureFault::TooLarge;
         return false;
     }
+    qint64 frameBlocks = 0;
+    for (int i = 0; i < cinfo->num_components; ++i)
+        frameBlocks += qint64(cinfo->comp_info[i].width_in_blocks) * cinfo->comp_info[i].height_in_blocks;
+    job.watch.blockBudget = kJpegMaxScanPasses * frameBlocks;
     job.fit = FittedSize(job.full, box);
     const bool whole = job.fit == job.full;
     switch (cinfo->jpeg_color_space) {

@@ -14,6 +14,15 @@
 // enough for a progressive 100-megapixel picture in the usual 4:2:0.
 constexpr long kJpegMaxDecoderBytes = 320l * 1024 * 1024;
 
+// The scans of a progressive picture may walk its blocks this many times
+// over, all scans together; one more scan is refused like one past
+// kJpegMaxScans. libjpeg's standard progressive script walks them 5.3 times
+// (4:2:0: the luminance six times, each colour four), scripts that refine
+// every component bit by bit about 10; a scan repeated to hold the decoder
+// walks them once more with every copy (a 24-megapixel picture: about 20 ms
+// each), so a limit of scans alone lets 100 of them take seconds.
+constexpr int kJpegMaxScanPasses = 12;
+
 // Decodes the JPEG `bytes` fitted into `box` (whole for an empty box).
 // A file cut short shows what arrived, the rest grey, as libjpeg fills it.
 DecodedPicture DecodeJpeg(const QByteArray &bytes, QSize box, const PictureCancel &cancel);

@@ -144,6 +144,13 @@ private Q_SLOTS:
             QCOMPARE(decode(c.bytes).fault, PictureFault::TooManyScans);
         }
         QVERIFY(ReadJpegFacts(testpictures::withStrayByte(bomb, ends.first())).scans == 0);
+        // Fewer scans than the limit, but each walks the whole picture again.
+        const QByteArray fewer = testpictures::scanRepeatingJpeg(6000, 4000, 80);
+        QVERIFY(ReadJpegFacts(fewer).scans < kJpegMaxScans);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(decode(fewer, QSize(400, 300)).fault, PictureFault::TooManyScans);
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         for (qsizetype at : ends) {
             const DecodedPicture d = decode(testpictures::withStrayByte(ordinary, at), QSize(400, 300));
             QVERIFY2(d.ok(), qPrintable(QString::number(at)));
