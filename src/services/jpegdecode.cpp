@@ -86,14 +86,14 @@ struct JpegJob {
     std::vector<JSAMPLE> row;   // one CMYK row
 };
 
-void cmykRow(const JSAMPLE *in, QRgb *out, int width, bool whole, uchar *out888)
+void cmykRow(const JSAMPLE *in, QRgb *out, int width, bool compact, uchar *out888)
 {
     // Photoshop writes CMYK inverted (an Adobe marker says so), as every
     // CMYK JPEG a program reads in practice is.
     for (int x = 0; x < width; ++x, in += 4) {
         const int k = in[3];
         const int r = in[0] * k / 255, g = in[1] * k / 255, b = in[2] * k / 255;
-        if (whole) {
+        if (compact) {
             out888[3 * x] = uchar(r);
             out888[3 * x + 1] = uchar(g);
             out888[3 * x + 2] = uchar(b);
@@ -131,6 +131,9 @@ bool runDecode(JpegJob &job, const QByteArray &bytes, QSize box)
     job.watch.blockBudget = kJpegMaxScanPasses * frameBlocks;
     job.fit = FittedSize(job.full, box);
     const bool whole = job.fit == job.full;
+    // A whole picture asked for (a saved copy, the overlay's source) takes 3
+    // bytes a pixel; one shown takes 4, the format windows paint unconverted.
+    const bool compact = box.isEmpty();
     switch (cinfo->jpeg_color_space) {
     case JCS_GRAYSCALE:
         job.output = Output::Grey;
@@ -142,13 +145,11 @@ bool runDecode(JpegJob &job, const QByteArray &bytes, QSize box)
         cinfo->out_color_space = JCS_CMYK;
         break;
     default:
-        // A whole picture takes 3 bytes a pixel, one shown 4 (the format
-        // windows paint without converting).
-        job.output = whole ? Output::Rgb888 : Output::Rgb32;
+        job.output = compact ? Output::Rgb888 : Output::Rgb32;
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-        cinfo->out_color_space = whole ? JCS_EXT_RGB : JCS_EXT_BGRX;
+        cinfo->out_color_space = compact ? JCS_EXT_RGB : JCS_EXT_BGRX;
 #else
-        cinfo->out_color_space = whole ? JCS_EXT_RGB : JCS_EXT_XRGB;
+        cinfo->out_color_space = compact ? JCS_EXT_RGB : JCS_EXT_XRGB;
 #endif
         break;
     }
@@ -166,7 +167,7 @@ bool runDecode(JpegJob &job, const QByteArray &bytes, QSize box)
     jpeg_start_decompress(cinfo);
     const int width = int(cinfo->output_width), height = int(cinfo->output_height);
     const QImage::Format format = job.output == Output::Grey ? QImage::Format_Grayscale8
-        : whole                                                ? QImage::Format_RGB888
+        : compact                                              ? QImage::Format_RGB888
                                                                : QImage::Format_RGB32;
     job.image = QImage(width, height, format);
     if (job.image.isNull()) {
@@ -182,7 +183,7 @@ bool runDecode(JpegJob &job, const QByteArray &bytes, QSize box)
         if (jpeg_read_scanlines(cinfo, rows, 1) != 1)
             break;
         if (job.output == Output::Cmyk)
-            cmykRow(job.row.data(), reinterpret_cast<QRgb *>(line), width, whole, line);
+            cmykRow(job.row.data(), reinterpret_cast<QRgb *>(line), width, compact, line);
     }
     // Not finished: what follows the picture's last row (more scans of a
     // sequential file, anything before its end marker) is not read.
