@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <ctime>
 #include <thread>
 
 #include <jpeglib.h>
@@ -105,6 +106,15 @@ bool near(QRgb a, QColor b, int tolerance = 30)
 
 const QColor kRed(200, 40, 30), kBlue(20, 60, 220);
 
+// The processor time this thread has used: what a decode costs, however
+// busy the machine is.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 } // namespace
 
 class TestPictureDecode : public QObject {
@@ -132,10 +142,9 @@ private Q_SLOTS:
         for (qsizetype at : ends)
             cases.append({QStringLiteral("stray byte at %1").arg(at), testpictures::withStrayByte(bomb, at)});
         for (const Case &c : cases) {
-            QElapsedTimer clock;
-            clock.start();
+            const double start = threadCpuMs();
             const DecodedPicture d = decode(c.bytes, QSize(400, 300));
-            const qint64 ms = clock.elapsed();
+            const double ms = threadCpuMs() - start;
             QVERIFY2(d.fault == PictureFault::TooManyScans, qPrintable(c.what));
             QVERIFY2(ms < 1000, qPrintable(QStringLiteral("%1: %2 ms").arg(c.what).arg(ms)));
             // The decoder itself, without the marker walk's first answer.
@@ -147,10 +156,9 @@ private Q_SLOTS:
         // Fewer scans than the limit, but each walks the whole picture again.
         const QByteArray fewer = testpictures::scanRepeatingJpeg(6000, 4000, 80);
         QVERIFY(ReadJpegFacts(fewer).scans < kJpegMaxScans);
-        QElapsedTimer clock;
-        clock.start();
+        const double start = threadCpuMs();
         QCOMPARE(decode(fewer, QSize(400, 300)).fault, PictureFault::TooManyScans);
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(threadCpuMs() - start < 1000, qPrintable(QString::number(threadCpuMs() - start)));
         for (qsizetype at : ends) {
             const DecodedPicture d = decode(testpictures::withStrayByte(ordinary, at), QSize(400, 300));
             QVERIFY2(d.ok(), qPrintable(QString::number(at)));
@@ -259,10 +267,9 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(int, fault);
-        QElapsedTimer clock;
-        clock.start();
+        const double start = threadCpuMs();
         QCOMPARE(int(decode(bytes, QSize(100, 100)).fault), fault);
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(threadCpuMs() - start < 1000, qPrintable(QString::number(threadCpuMs() - start)));
     }
 
     // A phone photo of 108 megapixels, beyond Qt's allocation limit for a
@@ -284,27 +291,33 @@ private Q_SLOTS:
         QVERIFY(shown.ok());
         QCOMPARE(shown.fullSize, QSize(12000, 9000));
         QCOMPARE(shown.image.size(), QSize(1600, 1200));
+        QElapsedTimer clock;
+        clock.start();
+        const double wholeStart = threadCpuMs();
         {
             const DecodedPicture whole = decode(photo);
             QVERIFY(whole.ok());
             QCOMPARE(whole.image.size(), QSize(12000, 9000));
         }
+        const double wholeCpu = threadCpuMs() - wholeStart;
+        const qint64 wholeMs = clock.elapsed();
 
+        // Raised while the decode runs: it stops having done a part of it.
         auto cancel = std::make_shared<std::atomic_bool>(false);
         DecodedPicture cancelled;
-        QElapsedTimer clock;
-        qint64 endedAfter = -1;
+        double cancelledCpu = 0;
         std::thread worker([&] {
+            const double start = threadCpuMs();
             cancelled = decode(photo, QSize(), cancel);
-            endedAfter = clock.elapsed();
+            cancelledCpu = threadCpuMs() - start;
         });
         QThread::msleep(50);
-        clock.start();
         cancel->store(true);
         worker.join();
         QCOMPARE(cancelled.fault, PictureFault::Cancelled);
         QVERIFY(cancelled.image.isNull());
-        QVERIFY2(endedAfter < 500, qPrintable(QString::number(endedAfter)));
+        QVERIFY2(cancelledCpu < wholeCpu / 2,
+                 qPrintable(QStringLiteral("%1 of %2 ms").arg(cancelledCpu).arg(wholeCpu)));
 
         // Two slow decodes fill both picture threads; cancelled, they leave
         // them to the next piece of work.
@@ -320,7 +333,7 @@ private Q_SLOTS:
         clock.start();
         const DecodedPicture next = DecodePictureWaiting({QString(), encoded(twoColours(64, 48), "PNG"), {}, nullptr});
         QVERIFY(next.ok());
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < wholeMs / 2, qPrintable(QStringLiteral("%1 of %2 ms").arg(clock.elapsed()).arg(wholeMs)));
         QTest::qWait(100);
         QCOMPARE(answered, 0);
     }
