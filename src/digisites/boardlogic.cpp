@@ -1,14 +1,10 @@
-#include "services/pictures.h"
 #include "boardlogic.h"
 
 #include "panes/panetext.h"
 #include "services/ansi.h"
 #include "services/filekind.h"
-
-#include <QBuffer>
-#include <QFile>
-#include <QImageReader>
-#include <climits>
+#include "services/picturedecode.h"
+#include "services/pictures.h"
 
 namespace digisites {
 
@@ -16,85 +12,23 @@ namespace {
 const QString kFieldGap(20, QLatin1Char(' '));
 }
 
-namespace {
-
-// What the header of a picture decoded whole declares, against the caps.
-bool wholeDecodeWithinCaps(QSize size)
-{
-    return qint64(size.width()) * size.height() * 4 <= kTileMaxPictureBytes;
-}
-
-QImage fittedTo(const QImage &picture, QSize box)
-{
-    if (picture.isNull())
-        return picture;
-    const QSize fit = FitPicture(picture.width(), picture.height(), box.width(), box.height())
-                          .size()
-                          .toSize()
-                          .expandedTo(QSize(1, 1));
-    return fit.width() < picture.width() ? picture.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                         : picture;
-}
-
-} // namespace
-
 TilePicture readTilePicture(const QString &path, QSize box)
 {
     TilePicture out;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return out;
-    const QByteArray head = file.peek(16);
-    if (head.startsWith("\xff\xd8")) {
-        const JpegFacts jpeg = ReadJpegFacts(&file);
-        const qint64 pixels = qint64(jpeg.width) * jpeg.height;
-        if (jpeg.scans > kJpegMaxScans || pixels > kJpegMaxPixels || jpeg.coefficientBytes > kJpegMaxCoefficientBytes) {
-            out.withinCaps = false;
-            return out;
-        }
-        out.size = QSize(jpeg.width, jpeg.height);
-        file.seek(0);
-        QImageReader reader(&file, "jpeg");
-        reader.setAutoTransform(false);
-        const QSize fit = FitPicture(jpeg.width, jpeg.height, box.width(), box.height()).size().toSize();
-        if (fit.isValid() && !fit.isEmpty() && fit.width() < jpeg.width)
-            reader.setScaledSize(fit.expandedTo(QSize(1, 1)));
-        out.picture = reader.read();
-        return out;
-    }
-    if (head.startsWith(QByteArray("\x00\x00\x00\x0CjP  ", 8)) || head.startsWith("\xff\x4f\xff\x51")) {
-        const QByteArray bytes = file.readAll();
-        const Jpeg2000Size j2k = ReadJpeg2000Size(bytes);
-        if (!j2k.valid)
-            return out;
-        out.size = QSize(int(qMin<quint32>(j2k.width, INT_MAX)), int(qMin<quint32>(j2k.height, INT_MAX)));
-        if (!wholeDecodeWithinCaps(out.size)) {
-            out.withinCaps = false;
-            return out;
-        }
-        out.picture = fittedTo(DecodeJpeg2000(bytes), box);
-        return out;
-    }
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(false);
-    out.size = reader.size();
-    if (!out.size.isValid())
-        return out;  // no picture: the placeholders judge it
-    if (!wholeDecodeWithinCaps(out.size)) {
+    PictureRequest request;
+    request.path = path;
+    request.box = box;
+    const DecodedPicture decoded = DecodePicture(request);
+    if (decoded.fault == PictureFault::TooManyScans || decoded.fault == PictureFault::TooLarge) {
         out.withinCaps = false;
         return out;
     }
-    if (reader.format() == "gif") {
-        const int frames = reader.imageCount();
-        if (frames > kGifMaxFrames) {
-            out.withinCaps = false;
-            return out;
-        }
-        if (frames > 1)
-            out.animationBytes = 3 * qint64(out.size.width()) * out.size.height() * 4;
-    }
-    out.picture = fittedTo(reader.read(), box);
+    if (!decoded.ok())
+        return out;  // no picture: the placeholders judge it
+    out.size = decoded.fullSize;
+    out.picture = decoded.image;
+    if (decoded.format == "gif" && decoded.frames > 1)
+        out.animationBytes = 3 * qint64(out.size.width()) * out.size.height() * 4;
     return out;
 }
 

@@ -22,40 +22,29 @@ constexpr double kCaptionHeight = 15;
 constexpr double kBoardTop = 25;        // first row of the board of 30 sites
 
 // What one board may take from the sites it shows. A tile beyond a cap
-// shows the not-found picture and its file is removed; the other tiles go on.
+// shows the not-found picture and keeps the file an earlier opening stored
+// (none when there was none), whichever cap it passed; the other tiles go on.
 // Each tile's read goes straight to its file and each picture is decoded on
-// the picture thread, one at a time, scaled to its tile where its format
-// allows, so the board's memory follows its buffers and one decode, not the
-// sum of its files or the pixels of its pictures.
-// - A tile's file: 16 MB. The largest real pictures a site publishes are
-//   camera photos (12 to 48 megapixels, 3 to 12 MB as high-quality JPEG), PNG
-//   screenshots of a 4K screen (up to about 15 MB) and short clips. The
-//   board's disk is its 30 files: at most 30 times this.
-// - A JPEG, decoded scaled to its tile: refused from its header only where
-//   no camera makes it: more than kJpegMaxScans scans, more than 250
-//   megapixels (the largest phone sensors have 200), or, progressive (which
-//   cameras never write), more than 192 MB of coefficients, which its
-//   decoder keeps whole (a 48-megapixel picture in the usual 4:2:0 takes
-//   144 MB).
-// - A picture of another kind (PNG, BMP, GIF, JPEG 2000), which is decoded
-//   whole before it is scaled: 100 MB, the 25 megapixels of a large
-//   screenshot or a camera photo saved anew at 4 bytes a pixel.
-// - A GIF: 1000 frames. A real animated picture is a loop of seconds, up to
-//   a minute at 15 frames a second; longer is a clip.
+// the picture threads by the picture service, scaled to its tile, so the
+// board's memory follows its buffers and a decode, not the sum of its files
+// or the pixels of its pictures.
+// - A tile's file: 64 MB, above what cameras write (a 200-megapixel phone
+//   photo is about 40 MB as high-quality JPEG; 48 megapixels about 19 MB)
+//   and PNG screenshots of a 4K screen (about 15 MB). The board's disk is
+//   its 30 files: at most 30 times this.
+// - A picture: the picture service's limits, the same on every path (the
+//   scans the JPEG decoder counts, kPictureMaxPixels, the decoder's memory,
+//   kPictureMaxFrames for an animation).
 // - All the animated tiles together: 64 MB of frames kept while they play.
-constexpr qint64 kTileMaxBytes = 16ll * 1024 * 1024;
-constexpr qint64 kJpegMaxPixels = 250ll * 1000 * 1000;
-constexpr qint64 kJpegMaxCoefficientBytes = 192ll * 1024 * 1024;
-constexpr qint64 kTileMaxPictureBytes = 100ll * 1000 * 1000;
-constexpr int kGifMaxFrames = 1000;
+constexpr qint64 kTileMaxBytes = 64ll * 1024 * 1024;
 constexpr qint64 kBoardMaxAnimationBytes = 64ll * 1024 * 1024;
 
 // A tile file read for its tile: whether it is within the caps of one tile
-// (judged from its headers before anything is decoded), the picture's own
-// size, the picture decoded and scaled to fit a box of `box` pixels (null
-// when it cannot be decoded), and what an animated GIF keeps while it plays
-// (its first frame, the frame on show and the decoder's canvas; 0 for
-// anything else). Runs on any thread.
+// (as the picture service judged it), the picture's own size, the picture
+// decoded fitted into a box of `box` pixels (null when it cannot be
+// decoded), and what an animated GIF keeps while it plays (its first frame,
+// the frame on show and the decoder's canvas; 0 for anything else). Runs on
+// the picture threads.
 struct TilePicture {
     bool withinCaps = true;
     QSize size;

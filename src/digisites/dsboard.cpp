@@ -337,30 +337,9 @@ void DSBoard::mnuSaveDS30()
 
 void DSBoard::ucDsDnLoad_PictureReady(const QString &key)
 {
-    const int n = tileOfKey(key);
-    if (n == 0) {
-        m_state.DownloadData.clear();
-        return;
-    }
-    const QString folder = m_state.dataPath(QStringLiteral("DS30"));
-    const QString path = QDir(folder).filePath(QStringLiteral("image") + key);
-    if (m_dl->hasReadyFile(key)) {
-        // The read went to a file beside the tile file, which takes the tile
-        // file's place on the picture thread. One that cannot be written
-        // leaves the older file, which the tile then shows, as it shows no
-        // file at all.
-        if (m_dl->readyBytes(key) <= 100)
-            return;
-        m_grid->showArrived(n, path, m_dl->takeReadyFile(key));
-        return;
-    }
-    if (m_state.DownloadData.size() <= 100)
-        return;
-    // Taken before anything can pump events: nested completions reuse the buffer.
-    const QByteArray bytes = std::exchange(m_state.DownloadData, QByteArray());
-    QDir().mkpath(folder);
-    WriteWholeFile(path, bytes);
-    m_grid->showArrived(n, path);
+    // Reads of 100 bytes or fewer are no picture; an error page shows as a
+    // page that names its file.
+    takeArrivedTile(m_state, *m_dl, *m_grid, key, m_state.dataPath(QStringLiteral("DS30")), 100, false);
 }
 
 void DSBoard::ucDsDnLoad_noImage(const QString &key)

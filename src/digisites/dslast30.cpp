@@ -68,27 +68,11 @@ void DSLast30::Start(const QString &cal)
 
 void DSLast30::ucDSlast30_PictureReady(const QString &id)
 {
-    const int n = tileOfKey(id);
-    if (n == 0) {
-        m_state.DownloadData.clear();
-        return;
-    }
-    const QString folder = m_state.dataPath(QStringLiteral("Last30DS"));
-    const QString path = QDir(folder).filePath(QStringLiteral("image") + id);
     // An error page says so at its start (a picture may hold "404"
-    // anywhere): it shows the not-found picture, as noImage does.
-    if (m_dl->hasReadyFile(id)) {
-        if (m_dl->readyBytes(id) < 1201)
-            return;
-        m_grid->showArrived(n, path, m_dl->takeReadyFile(id), true);
-        return;
-    }
-    if (m_state.DownloadData.size() < 1201)
-        return;
-    const QByteArray bytes = std::exchange(m_state.DownloadData, QByteArray());
-    QDir().mkpath(folder);
-    WriteWholeFile(path, bytes);
-    m_grid->showArrived(n, path, nullptr, true);
+    // anywhere): it shows the not-found picture, as noImage does; reads of
+    // the downloader's minimum or fewer leave the tile as it is.
+    takeArrivedTile(m_state, *m_dl, *m_grid, id, m_state.dataPath(QStringLiteral("Last30DS")),
+                    KeyedDownloader::MinimumBytes, true);
 }
 
 void DSLast30::ucDSlast30_noImage(const QString &id)

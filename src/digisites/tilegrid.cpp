@@ -2,6 +2,7 @@
 
 #include "boardlogic.h"
 #include "mainwindow/skins.h"
+#include "services/appstate.h"
 #include "services/filekind.h"
 #include "services/filesave.h"
 #include "services/pictures.h"
@@ -31,6 +32,34 @@ void capBoardReads(KeyedDownloader &dl, const QString &folder)
     dl.setFiles([folder](const QString &key) {
         return tileOfKey(key) ? QDir(folder).filePath(QStringLiteral("image") + key) : QString();
     });
+}
+
+void takeArrivedTile(AppState &state, KeyedDownloader &dl, TileGrid &grid, const QString &key,
+                     const QString &folder, qint64 ignoredUpTo, bool errorPageAsNoImage)
+{
+    const int n = tileOfKey(key);
+    if (n == 0) {
+        state.DownloadData.clear();
+        return;
+    }
+    const QString path = QDir(folder).filePath(QStringLiteral("image") + key);
+    if (dl.hasReadyFile(key)) {
+        // The read went to a file beside the tile file, which takes the tile
+        // file's place on the picture thread. One that cannot be written
+        // leaves the older file, which the tile then shows, as it shows no
+        // file at all.
+        if (dl.readyBytes(key) <= ignoredUpTo)
+            return;
+        grid.showArrived(n, path, dl.takeReadyFile(key), errorPageAsNoImage);
+        return;
+    }
+    if (state.DownloadData.size() <= ignoredUpTo)
+        return;
+    // Taken before anything can pump events: nested completions reuse the buffer.
+    const QByteArray bytes = std::exchange(state.DownloadData, QByteArray());
+    QDir().mkpath(folder);
+    WriteWholeFile(path, bytes);
+    grid.showArrived(n, path, nullptr, errorPageAsNoImage);
 }
 
 TileImage::TileImage(QWidget *parent) : QWidget(parent) {}
@@ -177,6 +206,7 @@ struct TileRead {
     QString summary;
     QString kind;
     TilePicture picture;
+    QString earlier;   // the file an earlier opening stored, still set aside
 };
 
 namespace {
@@ -184,8 +214,19 @@ namespace {
 TileRead readTile(const QString &path, QSaveFile *arrived, QSize box)
 {
     TileRead r;
-    if (arrived)
+    // The file an earlier opening stored is set aside while the new one is
+    // judged: a tile beyond a cap keeps it.
+    const QString earlier = path + QStringLiteral(".earlier");
+    bool setAside = false;
+    if (arrived) {
+        QFile::remove(earlier);
+        setAside = QFile::exists(path) && QFile::rename(path, earlier);
         r.written = CommitWholeFile(*arrived);
+        if (!r.written && setAside) {
+            QFile::rename(earlier, path);
+            setAside = false;
+        }
+    }
     QByteArray head, tail;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
@@ -199,7 +240,29 @@ TileRead readTile(const QString &path, QSaveFile *arrived, QSize box)
     r.kind = FileKindOfBytes(head);
     if (r.kind != QLatin1String("404") && !IsVideoKind(r.kind))
         r.picture = readTilePicture(path, box);
+    if (!r.picture.withinCaps) {
+        QFile::remove(path);
+        if (setAside)
+            QFile::rename(earlier, path);
+    } else if (setAside && r.picture.animationBytes > 0) {
+        r.earlier = earlier;   // the board's animations judge it
+    } else if (setAside) {
+        QFile::remove(earlier);
+    }
     return r;
+}
+
+// An animation's earlier file, once the board has judged the animation.
+void settleEarlier(const TileRead &r, const QString &path, bool keepNew)
+{
+    if (r.earlier.isEmpty())
+        return;
+    if (keepNew) {
+        QFile::remove(r.earlier);
+    } else {
+        QFile::remove(path);
+        QFile::rename(r.earlier, path);
+    }
 }
 
 } // namespace
@@ -222,6 +285,8 @@ void TileGrid::showArrived(int k, const QString &path, std::unique_ptr<QSaveFile
         [this, k, arrival, path, errorPageAsNoImage, read] {
             if (m_arrival[k - 1] == arrival)
                 showRead(k, path, errorPageAsNoImage, *read);
+            else
+                settleEarlier(*read, path, true);
         });
 }
 
@@ -251,12 +316,18 @@ void TileGrid::showRead(int k, const QString &path, bool errorPageAsNoImage, con
         t.ani->LoadFile(QString());
         m_animation[k - 1] = 0;
         t.file.clear();
-        QFile::remove(path);
+        if (read.withinCaps) {
+            // Beyond the board's animations: the earlier file, or none.
+            if (r.earlier.isEmpty())
+                QFile::remove(path);
+            settleEarlier(r, path, false);
+        }
         place(t.image, frameRect(k, m_top));
         showNotFound(k);
         t.image->raise();
         return;
     }
+    settleEarlier(r, path, true);
     const QRectF fitted = fittedTile(k, m_top, read.size.width(), read.size.height());
     if (r.kind == QLatin1String("gif")) {
         if (!fitted.isEmpty())

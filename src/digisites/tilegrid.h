@@ -13,6 +13,7 @@
 #include <memory>
 
 class AniPicture;
+class AppState;
 class KeyedDownloader;
 class PictureWork;
 class QLabel;
@@ -81,7 +82,7 @@ public:
     // with its file named, or, with `errorPageAsNoImage`, as noImage does. A
     // tile beyond the caps of a tile, or an animation that would take the
     // board's animated tiles past theirs, shows the not-found picture and
-    // its file is removed.
+    // keeps the file an earlier opening stored (none when there was none).
     void showArrived(int k, const QString &path, std::unique_ptr<QSaveFile> arrived = nullptr,
                      bool errorPageAsNoImage = false);
     // What the animated tiles keep while they play, together.
@@ -110,5 +111,12 @@ private:
 // A board's downloader under the cap of one tile file, each tile's read going
 // to its tile file in `folder` ("image" and the key).
 void capBoardReads(KeyedDownloader &dl, const QString &folder);
+
+// What a board's downloader brought under `key` (its PictureReady), shown in
+// its tile: the read taken into tile file "image" key in `folder`. A read of
+// at most `ignoredUpTo` bytes leaves the tile as it is; `errorPageAsNoImage`
+// as for showArrived.
+void takeArrivedTile(AppState &state, KeyedDownloader &dl, TileGrid &grid, const QString &key,
+                     const QString &folder, qint64 ignoredUpTo, bool errorPageAsNoImage);
 
 } // namespace digisites

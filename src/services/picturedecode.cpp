@@ -1,10 +1,13 @@
 #include "picturedecode.h"
 
+#include "jpegdecode.h"
 #include "pictures.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+
+#include <climits>
 
 namespace {
 
@@ -52,24 +55,43 @@ DecodedPicture DecodePicture(const PictureRequest &request)
     if (isJpeg2000(bytes)) {
         const Jpeg2000Size size = ReadJpeg2000Size(bytes);
         out.format = "jp2";
-        out.fullSize = QSize(int(size.width), int(size.height));
+        out.fullSize = QSize(int(qMin<quint32>(size.width, INT_MAX)), int(qMin<quint32>(size.height, INT_MAX)));
         if (!Jpeg2000WithinLimits(size)) {
             out.fault = size.valid ? PictureFault::TooLarge : PictureFault::Broken;
             return out;
         }
-        const QImage whole = DecodeJpeg2000(bytes);
-        if (whole.isNull()) {
+        // Each resolution level the decoder leaves out halves the picture.
+        const QSize fit = FittedSize(out.fullSize, request.box);
+        int reduce = 0;
+        while (reduce < 5 && (out.fullSize.width() >> (reduce + 1)) >= fit.width()
+               && (out.fullSize.height() >> (reduce + 1)) >= fit.height())
+            ++reduce;
+        QImage decoded = DecodeJpeg2000(bytes, reduce);
+        if (decoded.isNull() && reduce > 0)
+            decoded = DecodeJpeg2000(bytes);   // a file with fewer levels
+        if (decoded.isNull()) {
             out.fault = PictureFault::Broken;
             return out;
         }
-        const QSize fit = FittedSize(whole.size(), request.box);
-        out.image = fit == whole.size() ? whole : whole.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (cancelled(request.cancel)) {
+            out.fault = PictureFault::Cancelled;
+            return out;
+        }
+        out.image = decoded.size() == fit ? decoded
+                                          : decoded.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         return out;
     }
-    if (JpegHasTooManyScans(bytes)) {
-        out.format = "jpeg";
-        out.fault = PictureFault::TooManyScans;
-        return out;
+    if (bytes.startsWith("\xff\xd8")) {
+        // The marker walk gives a quick answer for a plain scan bomb; the
+        // guard is the decoder's own count.
+        const JpegFacts facts = ReadJpegFacts(bytes);
+        if (facts.scans > kJpegMaxScans) {
+            out.format = "jpeg";
+            out.fullSize = QSize(facts.width, facts.height);
+            out.fault = PictureFault::TooManyScans;
+            return out;
+        }
+        return DecodeJpeg(bytes, request.box, request.cancel);
     }
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -82,11 +104,18 @@ DecodedPicture DecodePicture(const PictureRequest &request)
         out.fault = PictureFault::NotAPicture;
         return out;
     }
-    if (qint64(out.fullSize.width()) * out.fullSize.height() > kPictureMaxPixels) {
+    // Decoded whole before it is scaled: Qt's reader refuses more than its
+    // allocation limit, and is told so here as too large, not as broken.
+    if (qint64(out.fullSize.width()) * out.fullSize.height() > kPictureMaxPixels
+        || qint64(out.fullSize.width()) * out.fullSize.height() * 4 > qint64(kPictureAllocationLimitMB) * 1024 * 1024) {
         out.fault = PictureFault::TooLarge;
         return out;
     }
     out.frames = qMax(1, reader.imageCount());
+    if (out.frames > kPictureMaxFrames) {
+        out.fault = PictureFault::TooLarge;
+        return out;
+    }
     const QSize fit = FittedSize(out.fullSize, request.box);
     if (fit != out.fullSize && reader.supportsOption(QImageIOHandler::ScaledSize))
         reader.setScaledSize(fit);

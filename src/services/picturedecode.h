@@ -31,6 +31,9 @@ enum class PictureFault {
 
 // A photo of any size a camera makes is shown: up to this many pixels.
 constexpr qint64 kPictureMaxPixels = 250ll * 1000 * 1000;
+// An animated picture of more frames is refused: a real one is a loop of
+// seconds, up to a minute at 15 frames a second; longer is a clip.
+constexpr int kPictureMaxFrames = 1000;
 // Picture files larger than this are not read.
 constexpr qint64 kPictureMaxFileBytes = 256ll * 1024 * 1024;
 

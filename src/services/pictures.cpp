@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "filesave.h"
+#include "picturedecode.h"
 
 #include <algorithm>
 #include <QBuffer>
@@ -101,12 +102,13 @@ int sample(const opj_image_comp_t &c, int x, int y)
     return qBound(0, v, 255);
 }
 
-QImage imageFromOpj(const opj_image_t *img)
+QImage imageFromOpj(const opj_image_t *img, int reduce)
 {
     if (!img || img->numcomps == 0)
         return {};
-    const int w = int(img->x1 - img->x0);
-    const int h = int(img->y1 - img->y0);
+    // The canvas keeps its full size when levels are left out.
+    const int w = int(((qint64(img->x1) - img->x0) + (1 << reduce) - 1) >> reduce);
+    const int h = int(((qint64(img->y1) - img->y0) + (1 << reduce) - 1) >> reduce);
     for (OPJ_UINT32 i = 0; i < img->numcomps; ++i)
         if (!img->comps[i].data || img->comps[i].w == 0 || img->comps[i].h == 0 || img->comps[i].prec == 0
             || img->comps[i].prec > 31)
@@ -546,7 +548,7 @@ bool Jpeg2000WithinLimits(const Jpeg2000Size &s)
         && need <= quint64(kPictureAllocationLimitMB) * 1024 * 1024;
 }
 
-QImage DecodeJpeg2000(const QByteArray &bytes)
+QImage DecodeJpeg2000(const QByteArray &bytes, int reduce)
 {
     const bool jp2 = isJp2(bytes);
     if (!jp2 && !isJ2k(bytes))
@@ -565,11 +567,12 @@ QImage DecodeJpeg2000(const QByteArray &bytes)
     opj_set_info_handler(codec, quiet, nullptr);
     opj_dparameters_t params;
     opj_set_default_decoder_parameters(&params);
+    params.cp_reduce = OPJ_UINT32(qMax(0, reduce));
     opj_image_t *image = nullptr;
     QImage result;
     if (opj_setup_decoder(codec, &params) && opj_read_header(stream, codec, &image) && image
         && opj_decode(codec, stream, image) && opj_end_decompress(codec, stream))
-        result = imageFromOpj(image);
+        result = imageFromOpj(image, qMax(0, reduce));
     if (image)
         opj_image_destroy(image);
     opj_destroy_codec(codec);
@@ -579,25 +582,16 @@ QImage DecodeJpeg2000(const QByteArray &bytes)
 
 QImage LoadPictureBytes(const QByteArray &bytes)
 {
-    if (isJp2(bytes) || isJ2k(bytes))
-        return DecodeJpeg2000(bytes);
-    if (JpegHasTooManyScans(bytes))
-        return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(kPictureAllocationLimitMB);
-    reader.setAutoTransform(false);
-    return reader.read();
+    PictureRequest request;
+    request.bytes = bytes;
+    return DecodePicture(request).image;
 }
 
 QImage LoadPictureAnyFormat(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > qint64(kPictureAllocationLimitMB) * 1024 * 1024)
-        return {};
-    return LoadPictureBytes(f.readAll());
+    PictureRequest request;
+    request.path = path;
+    return DecodePicture(request).image;
 }
 
 // ---------------------------------------------------------------- conversion

@@ -62,12 +62,14 @@ bool EncodePicture(const QImage &picture, int format, int jpegQuality, QByteArra
 QByteArray EncodeGif(const QImage &picture);
 QByteArray EncodeJpeg2000(const QImage &picture);
 
-// Decodes any supported picture (JPEG, PNG, GIF, BMP, JPEG 2000, ...) under the
-// allocation limit; a null image when the bytes are no picture or a JPEG with
-// more than kJpegMaxScans scans.
+// Decodes any supported picture (JPEG, PNG, GIF, BMP, JPEG 2000, ...) whole,
+// through DecodePicture and under its limits; a null image when the bytes are
+// no picture or are refused. Runs where it is called: never on the window's
+// thread for a picture from outside.
 QImage LoadPictureBytes(const QByteArray &bytes);
 QImage LoadPictureAnyFormat(const QString &path);
-QImage DecodeJpeg2000(const QByteArray &bytes);
+// `reduce` levels of resolution left out: each halves both sides.
+QImage DecodeJpeg2000(const QByteArray &bytes, int reduce = 0);
 
 // The sizes that a JPEG 2000 file (codestream or JP2 box file) declares in its
 // SIZ marker; `valid` is false when the marker cannot be found or read.

@@ -8,13 +8,14 @@
 #include "services/appstate.h"
 #include "services/filekind.h"
 #include "services/filesave.h"
+#include "services/picturedecode.h"
 #include "services/pictures.h"
+#include "services/picturework.h"
 #include "services/sharedserver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 namespace stationlink {
 
@@ -67,12 +68,13 @@ ItemDisplay PlanItemDisplay(const QString &itemPath)
 
 QSize MeasurePicture(const QString &path)
 {
-    QImageReader reader(path);
-    QSize s = reader.size();
-    if (s.isValid() && s.width() > 0 && s.height() > 0 && reader.canRead())
-        return s;
-    const QImage img = LoadPictureAnyFormat(path);
-    return img.isNull() ? QSize() : img.size();
+    // Decoded small, off the window's thread: a header alone can claim any
+    // size, and only the decoder knows the picture can be shown.
+    PictureRequest request;
+    request.path = path;
+    request.box = QSize(64, 64);
+    const DecodedPicture picture = DecodePictureWaiting(request);
+    return picture.ok() ? picture.fullSize : QSize();
 }
 
 PreparedStill PrepareStill(const QString &path, const QString &converted, bool convert, QSize box)
@@ -80,13 +82,15 @@ PreparedStill PrepareStill(const QString &path, const QString &converted, bool c
     PreparedStill p{path, {}, {}};
     if (convert && ConvertPictureFile(path, converted))
         p.path = converted;
-    const QImage picture = LoadPictureAnyFormat(p.path);
-    if (picture.isNull())
+    // Decoded at the size it is shown, whatever its own: the file stays whole.
+    PictureRequest request;
+    request.path = p.path;
+    request.box = box;
+    const DecodedPicture picture = DecodePicture(request);
+    if (!picture.ok())
         return p;
-    p.size = picture.size();
-    p.picture = picture.width() > box.width() || picture.height() > box.height()
-                    ? picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                    : picture;
+    p.size = picture.fullSize;
+    p.picture = picture.image;
     return p;
 }
 

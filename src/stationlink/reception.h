@@ -55,12 +55,14 @@ bool StoreArrival(AppState &app, const ReceptionInfo &info, const std::function<
 enum class ItemDisplay { Video, Convert, Animated, Still };
 ItemDisplay PlanItemDisplay(const QString &itemPath);
 
-// The picture's size in pixels; an empty size when it cannot be loaded.
+// The picture's size in pixels; an empty size when it cannot be decoded.
+// Decoded small on a picture thread while the window's events run.
 QSize MeasurePicture(const QString &path);
 
 // A received still made ready to show: the item converted into `converted`
 // first when `convert` (a PNG, BMP or JPEG 2000 item; `path` is then the
-// conversion), decoded, and scaled down to fit `box` when it is larger.
+// conversion), and decoded fitted into `box` (a JPEG at the DCT scale that
+// fits it, never whole and then shrunk).
 // `size` is the decoded picture's own size, empty when it cannot be shown
 // (no picture, or one refused from its header). Touches no window: it runs
 // on the picture thread.

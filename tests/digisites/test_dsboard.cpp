@@ -8,6 +8,7 @@
 #include "mainwindow/listfiles.h"
 #include "services/filesave.h"
 #include "services/appstate.h"
+#include "services/picturedecode.h"
 #include "services/pictures.h"
 #include "widgets/anipicture.h"
 #include "widgets/downloader.h"
@@ -388,20 +389,24 @@ private slots:
             QByteArray bytes;
             bool shown;
         };
-        const Case cases[] = {
+        Case cases[] = {
             {"a 48-megapixel camera JPEG", testpictures::cameraJpeg(8000, 6000, 75), true},
             {"an ordinary progressive JPEG", testpictures::progressiveJpeg(1600, 1200), true},
             {"a JPEG claiming 60000 x 60000 pixels", testpictures::jpegClaiming(60000, 60000), false},
             {"a JPEG whose last scan is repeated 1000 times", testpictures::scanRepeatingJpeg(6000, 4000, 1000), false},
-            {"a PNG claiming 6000 x 4200 pixels", pngClaiming(6000, 4200), false},
-            {"a GIF of as many frames as allowed", animatedGif(8, 8, kGifMaxFrames), true},
-            {"a GIF of one frame more", animatedGif(8, 8, kGifMaxFrames + 1), false},
+            {"a PNG claiming 9000 x 8000 pixels", pngClaiming(9000, 8000), false},
+            {"a GIF of as many frames as allowed", animatedGif(8, 8, kPictureMaxFrames), true},
+            {"a GIF of one frame more", animatedGif(8, 8, kPictureMaxFrames + 1), false},
             // 2000 x 2000 frames keep 48 MB while they play: one board holds
-            // one of them, not two.
+            // one of them, not two (whichever the two picture threads give
+            // first).
             {"a large animation", animatedGif(2000, 2000, 2), true},
             {"a second large animation", animatedGif(2000, 2000, 2), false},
             {"a picture after them", png(80, 60, Qt::green), true},
+            // Beyond the 16 MB a board once took, within 64 MB.
+            {"a 48-megapixel camera JPEG of more than 16 MB", testpictures::cameraJpeg(8000, 6000, 98, 2), true},
         };
+        QVERIFY(std::size(cases) > 0 && std::end(cases)[-1].bytes.size() > 16ll * 1024 * 1024);
         Recorder r;
         int k = 0;
         for (const Case &c : cases) {
@@ -421,6 +426,11 @@ private slots:
         board.Form_Load();
         QCOMPARE(board.downloader().limits().maxBytes, kTileMaxBytes);
         settle(board.downloader(), board.tiles());
+        // The two large animations: the one shown is counted as the first.
+        if (board.tiles().tile(9).frameTag != QStringLiteral("404")) {
+            QCOMPARE(board.tiles().tile(8).frameTag, QStringLiteral("404"));
+            std::swap(cases[7].shown, cases[8].shown);
+        }
         k = 0;
         for (const Case &c : cases) {
             ++k;
@@ -448,6 +458,23 @@ private slots:
         QFile kept(data.filePath(QStringLiteral("DS30/image2")));
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), photo);
+
+        // A tile beyond a cap keeps the file an earlier opening stored too:
+        // tile 1's photo replaced on its site by a scan bomb with a stray
+        // byte before its first scan, which the decoder refuses.
+        const QByteArray earlier = srv.readFile(QStringLiteral("QT01AB/image1"));
+        const QByteArray bomb = testpictures::scanRepeatingJpeg(6000, 4000, 1000);
+        srv.writeFile(QStringLiteral("QT01AB/image1"),
+                      testpictures::withStrayByte(bomb, testpictures::segmentEnds(bomb).value(2)));
+        DSBoard third(st, r.host(st), &pane);
+        third.Form_Load();
+        settle(third.downloader(), third.tiles());
+        QCOMPARE(third.tiles().tile(1).frameTag, QStringLiteral("404"));
+        QVERIFY(third.tiles().tile(1).file.isEmpty());
+        QFile first(data.filePath(QStringLiteral("DS30/image1")));
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        QCOMPARE(first.readAll(), earlier);
+        QVERIFY(QDir(data.filePath(QStringLiteral("DS30"))).entryList({QStringLiteral("*.earlier")}).isEmpty());
     }
 
     void siteChoiceWritesTheBoxFile()

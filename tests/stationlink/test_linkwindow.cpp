@@ -228,8 +228,16 @@ private Q_SLOTS:
             QSize size;  // empty: refused
         };
         const QImage png = QImage::fromData(pictureBytes(300, 200, "PNG"));
+        const QByteArray bomb = testpictures::scanRepeatingJpeg(6000, 4000, 1000);
         const Case cases[] = {
-            {"a JPEG whose last scan is repeated 1000 times", testpictures::scanRepeatingJpeg(6000, 4000, 1000), {}},
+            {"a JPEG whose last scan is repeated 1000 times", bomb, {}},
+            // The marker walk reads no scan past a stray byte; the decoder
+            // skips it and counts on.
+            {"the same with a stray byte before its first scan",
+             testpictures::withStrayByte(bomb, testpictures::segmentEnds(bomb).value(2)), {}},
+            // Beyond Qt's allocation limit whole: shown scaled, reported,
+            // the file kept whole.
+            {"a 108-megapixel phone photo", testpictures::photoJpeg(12000, 9000, 80, false), {12000, 9000}},
             {"an ordinary progressive JPEG", testpictures::progressiveJpeg(1600, 1200), {1600, 1200}},
             {"a 48-megapixel baseline JPEG", testpictures::cameraJpeg(8000, 6000, 75), {8000, 6000}},
             {"a PNG", pictureBytes(300, 200, "PNG"), {300, 200}},
@@ -238,8 +246,11 @@ private Q_SLOTS:
             {"a JPEG 2000", EncodeJpeg2000(png), {300, 200}},
         };
         const QString failed = b.state.LangText.value(111);
+        const QDir reports(srv.root() + QStringLiteral("/TalvoRxOk"));
         for (const Case &c : cases) {
             srv.writeFile(QStringLiteral("Talvo/image1"), c.bytes);
+            for (const QString &f : reports.entryList(QDir::Files))
+                QFile::remove(reports.filePath(f));
             b.link->Timer1_Timer(); // the busy state ends
             b.w->panes().rx->captionLabel()->clear();
             shown.clear();
@@ -262,8 +273,15 @@ private Q_SLOTS:
             ticker.stop();
             longest = std::max(longest, tick.elapsed());
             QVERIFY2(longest < 1000, qPrintable(QStringLiteral("%1: the event loop stood still for %2 ms").arg(c.what).arg(longest)));
-            if (!c.size.isEmpty())
-                QVERIFY2(!b.w->panes().rx->lastPicture().isNull(), c.what);
+            // What arrived is kept whole; a shown picture is reported.
+            QVERIFY2(readBytes(b.path(QStringLiteral("Last30Rx/image1"))).startsWith(c.bytes), c.what);
+            QTRY_COMPARE_WITH_TIMEOUT(reports.entryList(QDir::Files).join(u' ').contains(QStringLiteral("QB2BB_QQ9QQ")),
+                                      !c.size.isEmpty(), 10000);
+            if (!c.size.isEmpty()) {
+                const QPixmap shown = b.w->panes().rx->lastPicture();
+                QVERIFY2(!shown.isNull(), c.what);
+                QVERIFY2(shown.width() <= 1920 && shown.height() <= 1440, c.what);
+            }
         }
     }
 

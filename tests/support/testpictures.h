@@ -65,6 +65,57 @@ inline QByteArray scanRepeatingJpeg(int w, int h, int repeats, qint64 atMostByte
     return out + base.right(2);
 }
 
+// A photo-like picture, quick to make at any size: smooth light over the
+// frame, a few soft shapes and a fine grain; baseline or progressive.
+inline QByteArray photoJpeg(int w, int h, int quality, bool progressive)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    quint32 r = 12345;
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        const int gy = y * 255 / h;
+        for (int x = 0; x < w; ++x) {
+            r = r * 1664525u + 1013904223u;
+            const int n = int((r >> 28) & 7) - 4;
+            const int gx = x * 255 / w;
+            const int disc = ((x - w / 3) / 8) * ((x - w / 3) / 8) + ((y - h / 2) / 8) * ((y - h / 2) / 8)
+                    < (h / 24) * (h / 24) ? 60 : 0;
+            line[x] = qRgb(qBound(0, gx / 2 + 60 + disc + n, 255), qBound(0, gy / 2 + 70 + n, 255),
+                           qBound(0, 180 - gx / 3 - disc + n, 255));
+        }
+    }
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(img);
+    return out;
+}
+
+// Where a JPEG's segments end before its first scan (after the SOI, after
+// each marker segment up to the first SOS): the places a stray byte between
+// two segments can stand.
+inline QList<qsizetype> segmentEnds(const QByteArray &jpeg)
+{
+    QList<qsizetype> ends;
+    qsizetype at = 2;
+    ends << at;
+    while (at + 4 <= jpeg.size() && uchar(jpeg[at]) == 0xFF && uchar(jpeg[at + 1]) != 0xDA) {
+        at += 2 + ((uchar(jpeg[at + 2]) << 8) | uchar(jpeg[at + 3]));
+        ends << at;
+    }
+    return ends;
+}
+
+// The JPEG with one byte that is no marker put at `at`: libjpeg skips it with
+// a warning and decodes on.
+inline QByteArray withStrayByte(const QByteArray &jpeg, qsizetype at)
+{
+    return jpeg.left(at) + QByteArray(1, '\x00') + jpeg.mid(at);
+}
+
 // A small JPEG whose frame header claims w x h pixels (up to 65535 each).
 inline QByteArray jpegClaiming(int w, int h)
 {

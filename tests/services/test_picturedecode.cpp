@@ -1,0 +1,343 @@
+// The one picture decoder: every kind decoded whole and fitted to a box, the
+// scan limit counted by the JPEG decoder itself, and a decode that stops when
+// its owner goes.
+#include "services/jpegdecode.h"
+#include "services/picturedecode.h"
+#include "services/pictures.h"
+#include "services/picturework.h"
+#include "testpictures.h"
+
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QtTest>
+
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+#include <jpeglib.h>
+
+namespace {
+
+// Red above, blue below.
+QImage twoColours(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(QColor(200, 40, 30));
+    QPainter p(&img);
+    p.fillRect(0, h / 2, w, h - h / 2, QColor(20, 60, 220));
+    return img;
+}
+
+QByteArray encoded(const QImage &img, const char *format)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, format, 90);
+    return out;
+}
+
+// A CMYK JPEG as Photoshop writes it (inverted, with its Adobe marker):
+// red above, blue below.
+QByteArray cmykJpeg(int w, int h)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char *mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &mem, &size);
+    cinfo.image_width = JDIMENSION(w);
+    cinfo.image_height = JDIMENSION(h);
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(size_t(w) * 4);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const bool top = int(cinfo.next_scanline) < h / 2;
+        for (int x = 0; x < w; ++x) {
+            // Inverted: each ink's value is what of its colour stays.
+            const QColor c = top ? QColor(200, 40, 30) : QColor(20, 60, 220);
+            row[size_t(x) * 4] = JSAMPLE(c.red());
+            row[size_t(x) * 4 + 1] = JSAMPLE(c.green());
+            row[size_t(x) * 4 + 2] = JSAMPLE(c.blue());
+            row[size_t(x) * 4 + 3] = 255;
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    const QByteArray out(reinterpret_cast<const char *>(mem), qsizetype(size));
+    free(mem);
+    return out;
+}
+
+// A progressive JPEG whose frame header claims w x h.
+QByteArray progressiveClaiming(int w, int h)
+{
+    QByteArray bytes = testpictures::progressiveJpeg(160, 120);
+    const qsizetype sof = bytes.indexOf("\xff\xc2");
+    bytes[sof + 5] = char(h >> 8);
+    bytes[sof + 6] = char(h & 0xff);
+    bytes[sof + 7] = char(w >> 8);
+    bytes[sof + 8] = char(w & 0xff);
+    return bytes;
+}
+
+DecodedPicture decode(const QByteArray &bytes, QSize box = {}, PictureCancel cancel = nullptr)
+{
+    PictureRequest request;
+    request.bytes = bytes;
+    request.box = box;
+    request.cancel = std::move(cancel);
+    return DecodePicture(request);
+}
+
+bool near(QRgb a, QColor b, int tolerance = 30)
+{
+    return qAbs(qRed(a) - b.red()) <= tolerance && qAbs(qGreen(a) - b.green()) <= tolerance
+        && qAbs(qBlue(a) - b.blue()) <= tolerance;
+}
+
+const QColor kRed(200, 40, 30), kBlue(20, 60, 220);
+
+// The processor time this thread has used: what a decode costs, however
+// busy the machine is.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+} // namespace
+
+class TestPictureDecode : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Scan bombs: the last scan of a progressive picture repeated past the
+    // limit, plain and with one stray byte after each segment before the
+    // first scan, which ends the marker walk's count at 0 scans while the
+    // decoder skips the byte and decodes on. The decoder's own count refuses
+    // every one within a second; the same stray byte in an ordinary picture
+    // is only a warning.
+    void scanBombsRefusedByTheDecoder()
+    {
+        const QByteArray bomb = testpictures::scanRepeatingJpeg(1600, 1200, 40000);
+        const QByteArray ordinary = testpictures::progressiveJpeg(1600, 1200);
+        const QList<qsizetype> ends = testpictures::segmentEnds(bomb);
+        QVERIFY2(ends.size() >= 5, qPrintable(QString::number(ends.size())));
+        QCOMPARE(testpictures::segmentEnds(ordinary), ends);
+        struct Case {
+            QString what;
+            QByteArray bytes;
+        };
+        QList<Case> cases{{QStringLiteral("plain"), bomb}};
+        for (qsizetype at : ends)
+            cases.append({QStringLiteral("stray byte at %1").arg(at), testpictures::withStrayByte(bomb, at)});
+        for (const Case &c : cases) {
+            const double start = threadCpuMs();
+            const DecodedPicture d = decode(c.bytes, QSize(400, 300));
+            const double ms = threadCpuMs() - start;
+            QVERIFY2(d.fault == PictureFault::TooManyScans, qPrintable(c.what));
+            QVERIFY2(ms < 1000, qPrintable(QStringLiteral("%1: %2 ms").arg(c.what).arg(ms)));
+            // The decoder itself, without the marker walk's first answer.
+            QCOMPARE(DecodeJpeg(c.bytes, QSize(400, 300), nullptr).fault, PictureFault::TooManyScans);
+            // Whole, as a saved copy asks for it.
+            QCOMPARE(decode(c.bytes).fault, PictureFault::TooManyScans);
+        }
+        QVERIFY(ReadJpegFacts(testpictures::withStrayByte(bomb, ends.first())).scans == 0);
+        // Fewer scans than the limit, but each walks the whole picture again.
+        const QByteArray fewer = testpictures::scanRepeatingJpeg(6000, 4000, 80);
+        QVERIFY(ReadJpegFacts(fewer).scans < kJpegMaxScans);
+        const double start = threadCpuMs();
+        QCOMPARE(decode(fewer, QSize(400, 300)).fault, PictureFault::TooManyScans);
+        QVERIFY2(threadCpuMs() - start < 1000, qPrintable(QString::number(threadCpuMs() - start)));
+        for (qsizetype at : ends) {
+            const DecodedPicture d = decode(testpictures::withStrayByte(ordinary, at), QSize(400, 300));
+            QVERIFY2(d.ok(), qPrintable(QString::number(at)));
+            QCOMPARE(d.image.size(), QSize(400, 300));
+        }
+    }
+
+    // Every kind, whole and fitted into a box: its own size, the fitted
+    // size, and its colours where they belong.
+    void everyKind_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QSize>("full");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<QSize>("shown");
+        QTest::addColumn<bool>("bottomBlue");   // false: cut short, the bottom lost
+        const QImage pic = twoColours(640, 480);
+        const QByteArray baseline = encoded(pic, "JPG");
+        QImage grey = pic.convertToFormat(QImage::Format_Grayscale8);
+        QByteArray progressive;
+        {
+            QBuffer buffer(&progressive);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "jpeg");
+            writer.setProgressiveScanWrite(true);
+            writer.write(pic);
+        }
+        const QSize full(640, 480), box(200, 200), fit(200, 150);
+        for (const auto &[name, bytes, format] : {
+                 std::tuple{"baseline", baseline, QByteArray("jpeg")},
+                 std::tuple{"progressive", progressive, QByteArray("jpeg")},
+                 std::tuple{"CMYK", cmykJpeg(640, 480), QByteArray("jpeg")},
+                 std::tuple{"PNG", encoded(pic, "PNG"), QByteArray("png")},
+                 std::tuple{"BMP", encoded(pic, "BMP"), QByteArray("bmp")},
+                 std::tuple{"GIF", EncodeGif(pic), QByteArray("gif")},
+                 std::tuple{"JPEG 2000", EncodeJpeg2000(pic), QByteArray("jp2")},
+             }) {
+            QTest::addRow("%s whole", name) << bytes << format << full << QSize() << full << true;
+            QTest::addRow("%s fitted", name) << bytes << format << full << box << fit << true;
+        }
+        // Grey: compared by its light, not its colour.
+        QTest::addRow("grayscale fitted") << encoded(grey, "JPG") << QByteArray("jpeg") << full << box << fit << true;
+        // Cut in the middle of its scan: the top as sent, the rest as libjpeg
+        // fills what never arrived; a progressive picture's first scans
+        // already hold all of it, coarsely.
+        QTest::addRow("baseline cut short") << baseline.left(baseline.size() * 4 / 10) << QByteArray("jpeg") << full
+                                            << QSize() << full << false;
+        QTest::addRow("progressive cut short") << progressive.left(progressive.size() / 2) << QByteArray("jpeg")
+                                               << full << box << fit << true;
+        // Larger than its box in one side only; smaller than its box: never
+        // enlarged; odd sizes that no DCT scale meets exactly.
+        QTest::addRow("taller than its box") << encoded(twoColours(300, 600), "JPG") << QByteArray("jpeg")
+                                             << QSize(300, 600) << QSize(400, 300) << QSize(150, 300) << true;
+        QTest::addRow("smaller than its box") << baseline << QByteArray("jpeg") << full << QSize(1600, 1200) << full
+                                              << true;
+        QTest::addRow("odd sizes") << encoded(twoColours(1001, 701), "JPG") << QByteArray("jpeg") << QSize(1001, 701)
+                                   << QSize(100, 100) << QSize(100, 70) << true;
+    }
+    void everyKind()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, format);
+        QFETCH(QSize, full);
+        QFETCH(QSize, box);
+        QFETCH(QSize, shown);
+        QFETCH(bool, bottomBlue);
+        QVERIFY(!bytes.isEmpty());
+        const DecodedPicture d = decode(bytes, box);
+        QVERIFY(d.ok());
+        QCOMPARE(d.format, format);
+        QCOMPARE(d.fullSize, full);
+        QCOMPARE(d.image.size(), shown);
+        const QImage img = d.image;
+        const QRgb top = img.pixel(img.width() / 2, img.height() / 8);
+        const QRgb bottom = img.pixel(img.width() / 2, img.height() * 7 / 8);
+        if (img.format() == QImage::Format_Grayscale8) {
+            QVERIFY2(qAbs(qGray(top) - qGray(kRed.rgb())) <= 20, qPrintable(QString::number(qGray(top))));
+            QVERIFY(qAbs(qGray(bottom) - qGray(kBlue.rgb())) <= 20);
+            return;
+        }
+        QVERIFY2(near(top, kRed), qPrintable(QColor(top).name()));
+        QCOMPARE(near(bottom, kBlue), bottomBlue);
+    }
+
+    // What is refused, and why.
+    void refusals_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("fault");
+        QTest::addRow("no picture") << QByteArray("txt_Arial_20_True_True") << int(PictureFault::NotAPicture);
+        QTest::addRow("a JPEG claiming 60000 x 60000") << testpictures::jpegClaiming(60000, 60000)
+                                                      << int(PictureFault::TooLarge);
+        // 225 megapixels are allowed, but a progressive decode keeps every
+        // coefficient: beyond the decoder's memory.
+        QTest::addRow("a progressive JPEG claiming 15000 x 15000") << progressiveClaiming(15000, 15000)
+                                                                  << int(PictureFault::TooLarge);
+        QTest::addRow("a JPEG's header alone") << testpictures::cameraJpeg(64, 48, 90).left(200)
+                                               << int(PictureFault::Broken);
+        QImage frame(8, 8, QImage::Format_RGB32);
+        frame.fill(Qt::red);
+        QByteArray gif = EncodeGif(frame);
+        QTest::addRow("a GIF") << gif << int(PictureFault::None);
+    }
+    void refusals()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, fault);
+        const double start = threadCpuMs();
+        QCOMPARE(int(decode(bytes, QSize(100, 100)).fault), fault);
+        QVERIFY2(threadCpuMs() - start < 1000, qPrintable(QString::number(threadCpuMs() - start)));
+    }
+
+    // A phone photo of 108 megapixels, beyond Qt's allocation limit for a
+    // whole picture: shown fitted and decoded whole for a saved copy. A
+    // whole decode whose cancel flag is raised from another thread ends
+    // mid-decode; PictureWork's cancelAll does the same for its work, and
+    // the picture threads are free again at once.
+    void phonePhotoAndCancel()
+    {
+        QImage flat(12000, 9000, QImage::Format_RGB32);
+        for (int y = 0; y < flat.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(flat.scanLine(y));
+            for (int x = 0; x < flat.width(); ++x)
+                line[x] = qRgb(x * 255 / 12000, y * 255 / 9000, 128);
+        }
+        const QByteArray photo = encoded(flat, "JPG");
+        flat = QImage();
+        const DecodedPicture shown = decode(photo, QSize(1600, 1200));
+        QVERIFY(shown.ok());
+        QCOMPARE(shown.fullSize, QSize(12000, 9000));
+        QCOMPARE(shown.image.size(), QSize(1600, 1200));
+        QElapsedTimer clock;
+        clock.start();
+        const double wholeStart = threadCpuMs();
+        {
+            const DecodedPicture whole = decode(photo);
+            QVERIFY(whole.ok());
+            QCOMPARE(whole.image.size(), QSize(12000, 9000));
+        }
+        const double wholeCpu = threadCpuMs() - wholeStart;
+        const qint64 wholeMs = clock.elapsed();
+
+        // Raised while the decode runs: it stops having done a part of it.
+        auto cancel = std::make_shared<std::atomic_bool>(false);
+        DecodedPicture cancelled;
+        double cancelledCpu = 0;
+        std::thread worker([&] {
+            const double start = threadCpuMs();
+            cancelled = decode(photo, QSize(), cancel);
+            cancelledCpu = threadCpuMs() - start;
+        });
+        QThread::msleep(50);
+        cancel->store(true);
+        worker.join();
+        QCOMPARE(cancelled.fault, PictureFault::Cancelled);
+        QVERIFY(cancelled.image.isNull());
+        QVERIFY2(cancelledCpu < wholeCpu / 2,
+                 qPrintable(QStringLiteral("%1 of %2 ms").arg(cancelledCpu).arg(wholeCpu)));
+
+        // Two slow decodes fill both picture threads; cancelled, they leave
+        // them to the next piece of work.
+        PictureWork slow;
+        int answered = 0;
+        for (int i = 0; i < 2; ++i) {
+            PictureRequest whole;
+            whole.bytes = photo;
+            slow.decode(whole, [&](const DecodedPicture &) { ++answered; });
+        }
+        QThread::msleep(50);
+        slow.cancelAll();
+        clock.start();
+        const DecodedPicture next = DecodePictureWaiting({QString(), encoded(twoColours(64, 48), "PNG"), {}, nullptr});
+        QVERIFY(next.ok());
+        QVERIFY2(clock.elapsed() < wholeMs / 2, qPrintable(QStringLiteral("%1 of %2 ms").arg(clock.elapsed()).arg(wholeMs)));
+        QTest::qWait(100);
+        QCOMPARE(answered, 0);
+    }
+};
+
+QTEST_MAIN(TestPictureDecode)
+#include "test_picturedecode.moc"
