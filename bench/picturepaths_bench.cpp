@@ -23,19 +23,23 @@
 #include <QImageWriter>
 #include <QProcess>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 
 using namespace picturepaths;
 
 namespace {
 
+// The process's peak resident size (VmHWM: unlike ru_maxrss it starts
+// afresh at exec, so a cell does not inherit the parent's peak).
 double peakMB()
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024.0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
 }
 
 // A camera-like photo: smooth light with fine noise.
@@ -124,7 +128,7 @@ int runCell(const QString &pathName, const QString &file)
         t.start();
         p.run();
         if (!p.shown())
-            QTest::qWaitFor([&] { return p.shown(); }, 30000);
+            (void)QTest::qWaitFor([&] { return p.shown(); }, 30000);
         const double ms = double(t.nsecsElapsed()) / 1e6;
         std::printf("%lld %.0f %.0f %d\n", meter.longestMs(), peakMB() - before, ms, p.shown() ? 1 : 0);
         std::fflush(stdout);
@@ -173,16 +177,18 @@ int main(int argc, char **argv)
             if (!cell.waitForFinished(timeout * 1000)) {
                 cell.kill();
                 cell.waitForFinished();
-                line = QStringLiteral("- - >%1000 0").arg(timeout);
+                line = QStringLiteral("- - >%1 timeout").arg(timeout * 1000);
             } else {
                 line = QString::fromLatin1(cell.readAllStandardOutput()).trimmed().split(u'\n').last();
             }
             const QStringList f = line.split(u' ');
             const bool isBomb = pic.file == QLatin1String("bomb.jpg");
             const bool shown = f.value(3) == QLatin1String("1");
+            const char *outcome = f.value(3) == QLatin1String("timeout") ? "still decoding, killed"
+                                  : isBomb ? (shown ? "SHOWN" : "refused")
+                                           : (shown ? "shown" : "NOT SHOWN");
             std::printf("%-18s %-22s %9s %9s %10s %s\n", qPrintable(name), pic.name, qPrintable(f.value(0)),
-                        qPrintable(f.value(1)), qPrintable(f.value(2)),
-                        isBomb ? (shown ? "SHOWN" : "refused") : (shown ? "shown" : "NOT SHOWN"));
+                        qPrintable(f.value(1)), qPrintable(f.value(2)), outcome);
             std::fflush(stdout);
         }
     }

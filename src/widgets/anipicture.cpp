@@ -44,7 +44,7 @@ bool AniPicture::LoadFile(const QString &path)
     m_path = path;
     m_first = QImage();
     m_current = QImage();
-    m_size = QSize();
+    m_size = QSize(0, 0);
     const quint64 load = ++m_load;
     if (!path.isEmpty()) {
         // Decoded by the picture service on a picture thread while the
@@ -59,7 +59,7 @@ bool AniPicture::LoadFile(const QString &path)
             return false;
         if (decoded.ok()) {
             m_first = decoded.image;
-            m_size = decoded.fullSize;
+            m_size = decoded.fullSize.isValid() ? decoded.fullSize : decoded.image.size();
             const bool animated = decoded.frames > 1 && decoded.frames <= kAnimationMaxFrames
                                   && qint64(m_size.width()) * m_size.height() <= kAnimationMaxPixels;
             if (animated) {

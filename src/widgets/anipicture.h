@@ -57,7 +57,7 @@ private:
 
     QString m_path;
     QSize m_box;           // invalid: the default box
-    QSize m_size;          // the picture's own size
+    QSize m_size{0, 0};    // the picture's own size; 0 x 0 without one
     quint64 m_load = 0;    // counts loads, so a superseded one is dropped
     QImage m_first;
     QImage m_current;

@@ -9,6 +9,7 @@
 #include "history/history.h"
 #include "history/logwindow.h"
 #include "history/mainwindowhost.h"
+#include "imageprep/cropeditor.h"
 #include "imageprep/imageprep.h"
 #include "mainwindow/cq73page.h"
 #include "mainwindow/listfiles.h"
@@ -24,7 +25,9 @@
 #include "settings/settingswindows.h"
 #include "stationlink/stationlink.h"
 #include "widgets/anipicture.h"
+#include "widgets/unicontrols.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
@@ -120,9 +123,11 @@ struct Station {
         w = std::make_unique<MainWindow>(state, nullptr);
         link = std::make_unique<stationlink::StationLink>(state, nullptr);
         link->speechAllowed = false;
+        link->failureBoxMs = 200;
         link->attach(*w);
         w->ports().link = link.get();
         prep = std::make_unique<imageprep::ImagePrep>(state, *w, link->serverItem());
+        prep->failureBoxMs = 200;
         w->ports().imagePrep = prep.get();
         panesOwner = std::make_unique<panes::PanesOwner>(state, *w, link->serverItem());
         w->ports().panes = panesOwner.get();
@@ -185,7 +190,7 @@ inline std::vector<PathCase> picturePaths(Station &st, const QString &file, cons
     out.push_back({"received gallery", [=] { writeFile(image1, bytes); },
                    [&st] {
                        st.w->lblTab_Click(5);
-                       QTest::qWaitFor([&st] { return st.pages->rx30() && !st.pages->rx30()->isHidden(); }, 5000);
+                       (void)QTest::qWaitFor([&st] { return st.pages->rx30() && !st.pages->rx30()->isHidden(); }, 5000);
                    },
                    [&st] { return st.pages->rx30() && st.pages->rx30()->slot(1).thumb->isVisible(); }});
     out.push_back({"log preview",
@@ -210,8 +215,15 @@ inline std::vector<PathCase> picturePaths(Station &st, const QString &file, cons
     out.push_back({"overlay editor", [&st, file] { st.state.SelectedFile = file; },
                    [&st, file] { st.prep->showOverlayEditor(file); },
                    [&st] { return st.prep->overlayEditor() && !st.prep->overlayEditor()->basePicture().isNull(); }});
+    // The editor's source is the file whole (what the TX pane shows, at most
+    // the pane's box, only when the file holds no picture).
     out.push_back({"crop editor", [&st, file] { st.state.setTxItemPath(file); }, [&st, file] { st.prep->loadPic(file); },
-                   [&st] { return st.infos.isEmpty(); }});
+                   [] {
+                       for (QWidget *w : QApplication::topLevelWidgets())
+                           if (auto *editor = qobject_cast<imageprep::frmEdit *>(w))
+                               return editor->sourcePicture().width() > 2000;
+                       return false;
+                   }});
     out.push_back({"CQ/73 gallery", [=, &st] { writeFile(panes::CQSlotPath(st.state.DataFolder, true, 1), bytes); },
                    [&st] { st.w->lblTab_Click(3); },
                    [&st] {
