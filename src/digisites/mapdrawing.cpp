@@ -8,6 +8,7 @@
 #include "services/windowplace.h"
 #include "services/appstate.h"
 #include "services/pictures.h"
+#include "services/picturewaiting.h"
 
 #include <QLabel>
 #include <QScreen>
@@ -52,7 +53,12 @@ void MapWindow::DisplayMap2()
             m_ownY = own->y();
         }
     }
-    const QImage picture = name.isEmpty() ? QImage() : LoadPictureAnyFormat(mapPicturePath(m_rows.at(m_number)));
+    // Whole (the map's pixels are its coordinates), on a picture thread
+    // while the events run.
+    QPointer<MapWindow> self(this);
+    const QImage picture = name.isEmpty() ? QImage() : DecodeFileWaiting(mapPicturePath(m_rows.at(m_number))).image;
+    if (!self)
+        return;
     m_inner->setPicture(QPixmap::fromImage(picture));
     placeWindow();
 }

@@ -333,7 +333,11 @@ void TileGrid::showRead(int k, const QString &path, bool errorPageAsNoImage, con
         if (!fitted.isEmpty())
             place(t.ani, fitted);
         m_animation[k - 1] = read.animationBytes;
+        // The control waits for its picture with the events running.
+        QPointer<AniPicture> ani(t.ani);
         t.ani->LoadFile(path);
+        if (!ani)
+            return;
         t.ani->Play();
         t.ani->show();
         t.ani->raise();

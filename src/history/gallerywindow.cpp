@@ -7,6 +7,7 @@
 #include "services/filekind.h"
 #include "services/net.h"
 #include "services/pictures.h"
+#include "services/picturewaiting.h"
 #include "services/itemhistory.h"
 #include "widgets/anipicture.h"
 #include "widgets/tooltip.h"
@@ -146,14 +147,19 @@ bool GalleryWindow::loadSlot(int n)
     }
     if (!pump())
         return false;
-    const QImage picture = LoadPictureAnyFormat(sl.path);
+    // Fitted into the slot's frame, on a picture thread while the events run.
+    const QSize box = toPixels(SlotFrame(n)).size() * devicePixelRatioF();
+    const DecodedPicture decoded = DecodeFileWaiting(sl.path, box);
     if (!pump())
         return false;
-    if (!picture.isNull()) {
-        const QRect r = toPixels(SlotPictureRect(n, picture.width(), picture.height()));
+    if (decoded.ok()) {
+        const QImage &picture = decoded.image;
+        const QRect r = toPixels(SlotPictureRect(n, decoded.fullSize.width(), decoded.fullSize.height()));
         if (fileKind == QLatin1String("gif")) {
             sl.ani->setGeometry(r);
-            sl.ani->LoadFile(sl.path);
+            sl.ani->LoadFile(sl.path);   // waits with the events running
+            if (!self || m_closed)
+                return false;
             sl.ani->Play();
             sl.ani->show();
             sl.ani->raise();
@@ -180,7 +186,9 @@ QImage GalleryWindow::fullPicture(int n) const
         return sl.ani->FramePicture(0);
     if (!sl.hasPicture || sl.kind == QLatin1String("video") || sl.kind == QLatin1String("404"))
         return {};
-    return LoadPictureAnyFormat(sl.path);
+    // Whole, on a picture thread while the events run.
+    const QString path = sl.path;
+    return DecodeFileWaiting(path).image;
 }
 
 void GalleryWindow::resizeEvent(QResizeEvent *e)

@@ -5,6 +5,7 @@
 #include "services/appstate.h"
 #include "services/filekind.h"
 #include "services/pictures.h"
+#include "services/picturewaiting.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +40,8 @@ public:
         const QString name = t.fileName();
         t.close();
         t.setAutoRemove(false);
-        if (ConvertPictureFile(source, name, 100))
+        // Whole, as it is uploaded, on a picture thread.
+        if (ConvertPictureFileWaiting(source, name, 100))
             m_path = name;
         else
             QFile::remove(name);
@@ -88,7 +90,7 @@ HandOverResult HandOverToTx(AppState &app, TxHandOverTarget &tx, const QString &
 
     // The file is tested before anything changes: an item that cannot be
     // shown is never uploaded and the pane keeps the previous one.
-    QImage picture;
+    DecodedPicture picture;
     std::unique_ptr<UploadCopy> copy;
     QString uploadPath = path;
     if (!video) {
@@ -96,9 +98,10 @@ HandOverResult HandOverToTx(AppState &app, TxHandOverTarget &tx, const QString &
             copy = std::make_unique<UploadCopy>(app, path);
             uploadPath = copy->path();
         }
+        // Fitted into the pane, on a picture thread.
         if (!uploadPath.isEmpty())
-            picture = LoadPictureAnyFormat(uploadPath);
-        if (picture.isNull() || picture.width() <= 0) {
+            picture = DecodeFileWaiting(uploadPath, panes::kPanePictureBox);
+        if (!picture.ok()) {
             tx.showUploadFailure();
             app.setUploadFailed(false);
             return HandOverResult::NoPicture;
@@ -117,13 +120,13 @@ HandOverResult HandOverToTx(AppState &app, TxHandOverTarget &tx, const QString &
         w = size.width();
         h = size.height();
     } else {
-        w = picture.width();
-        h = picture.height();
+        w = picture.fullSize.width();
+        h = picture.fullSize.height();
         const QRectF fit = FitPicture(w, h, panes::kPaneWidth, panes::kPaneHeight);
         if (kind == QLatin1String("gif"))
             tx.showTxAnimation(path, fit);
         else
-            tx.showTxStill(picture, fit);
+            tx.showTxStill(picture.image, fit);
     }
     const qint64 uploadSize = QFileInfo(uploadPath).size();
 
@@ -145,7 +148,7 @@ HandOverResult PasteToTx(AppState &app, TxHandOverTarget &tx, const QImage &capt
         return HandOverResult::Refused;
     const RunningMark running;
     const QString path = app.dataPath(QStringLiteral("Paste.jpg"));
-    if (capture.isNull() || !PicSave::SavePicture(capture, path, PicSave::Jpeg, 100)) {
+    if (capture.isNull() || !SavePictureWaiting(capture, path, PicSave::Jpeg, 100)) {
         tx.showUploadFailure();
         app.setUploadFailed(false);
         return HandOverResult::NoPicture;
@@ -155,7 +158,7 @@ HandOverResult PasteToTx(AppState &app, TxHandOverTarget &tx, const QImage &capt
     tx.setTxItem(path, itemName);
     const int w = capture.width();
     const int h = capture.height();
-    tx.showTxStill(capture, FitPicture(w, h, panes::kPaneWidth, panes::kPaneHeight));
+    tx.showTxStill(FittedImage(capture, panes::kPanePictureBox), FitPicture(w, h, panes::kPaneWidth, panes::kPaneHeight));
     tx.setTxCaptions(nullptr, u' ' + panes::TxCaption(itemName, w, h, QString()));
     tx.setUploadStatus(lang(app, 90), false);
     app.setUploadFailed(false);

@@ -13,6 +13,7 @@
 #include "services/filesave.h"
 #include "services/net.h"
 #include "services/pictures.h"
+#include "services/picturewaiting.h"
 #include "services/windowhelpers.h"
 #include "services/windowplace.h"
 #include "widgets/anipicture.h"
@@ -292,6 +293,7 @@ void LogWindow::ShowLogPreview(int index)
     aniLog->LoadFile(QString());
     aniLog->hide();
     m_preview = QImage();
+    m_previewFile.clear();
     QString call;
     const QString path = rowPath(index, &call);
     txtCall->setText(call);
@@ -300,20 +302,34 @@ void LogWindow::ShowLogPreview(int index)
     if (!self)
         return;
     app.SelectedFile = path;
-    const QImage picture = IsVideoKind(kind) ? m_host.videoPicture().toImage() : LoadPictureAnyFormat(path);
+    // A picture is decoded on a picture thread, fitted into the preview.
+    const bool video = IsVideoKind(kind);
+    DecodedPicture decoded;
+    if (video) {
+        decoded.image = m_host.videoPicture().toImage();
+        decoded.fullSize = decoded.image.size();
+    } else {
+        decoded = DecodeFileWaiting(path, picLog->size() * devicePixelRatioF());
+    }
     net::pumpEvents();
     if (!self)
         return;
-    const QRectF fit = PreviewRect(picture.width(), picture.height());
+    const QImage &picture = decoded.image;
+    const QRectF fit = PreviewRect(decoded.fullSize.width(), decoded.fullSize.height());
     if (picture.isNull() || fit.isEmpty()) {
         previewError();
         return;
     }
-    m_preview = picture;
+    if (video)
+        m_preview = picture;
+    else
+        m_previewFile = path;
     const QRect r = fit.toAlignedRect();
     if (kind == QLatin1String("gif")) {
         aniLog->setGeometry(r);
-        aniLog->LoadFile(path);
+        aniLog->LoadFile(path);   // waits with the events running
+        if (!self)
+            return;
         imgLog->hide();
         aniLog->show();
         aniLog->Play();
@@ -365,10 +381,12 @@ void LogWindow::cmdOpen_Click()
 
 void LogWindow::mnuCopyLogClick()
 {
+    // The previewed picture whole, decoded on a picture thread.
+    const QImage picture = m_previewFile.isEmpty() ? m_preview : DecodeFileWaiting(m_previewFile).image;
     QClipboard *cb = QGuiApplication::clipboard();
     cb->clear();
-    if (!m_preview.isNull())
-        cb->setImage(m_preview);
+    if (!picture.isNull())
+        cb->setImage(picture);
 }
 
 void LogWindow::mnuSaveLogClick()

@@ -83,7 +83,8 @@ private:
     int m_listings = 0;
     bool m_closing = false;
     bool m_archiveEmpty = false; // nothing archived yet: nothing to preview
-    QImage m_preview;        // the previewed picture, whole
+    QImage m_preview;        // the previewed video's still
+    QString m_previewFile;   // the previewed picture's file
 };
 
 // The placeholder written over a deleted archive file: 263 x 196, the white

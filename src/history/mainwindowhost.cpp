@@ -7,6 +7,7 @@
 #include "panes/sendtotx.h"
 #include "services/appstate.h"
 #include "services/dialogs.h"
+#include "services/picturewaiting.h"
 #include "services/pictures.h"
 #include "services/currentitem.h"
 #include "mainwindow/ports.h"
@@ -66,7 +67,7 @@ void MainWindowHost::openViewer()
 {
     ViewerHooks hooks;
     hooks.convert = [](const QString &source, const QString &target) {
-        return ConvertPictureFile(source, target, 100);
+        return ConvertPictureFileWaiting(source, target, 100);
     };
     hooks.mainWindow = m_window;
     hooks.tooltip = tooltip();

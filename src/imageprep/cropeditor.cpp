@@ -6,6 +6,7 @@
 #include "editsave.h"
 #include "services/appstate.h"
 #include "services/pictures.h"
+#include "services/picturewaiting.h"
 #include "services/rowfit.h"
 #include "services/waitcursor.h"
 #include "services/windowhelpers.h"
@@ -226,8 +227,16 @@ QString frmEdit::lang(int k) const
 frmEdit *frmEdit::loadPic(QPointer<frmEdit> &instance, AppState &app, EditHost &host, bool cropMode)
 {
     if (!instance) {
+        // Loading waits for the picture with the events running: a second
+        // press meanwhile opens nothing more.
+        static bool loading = false;
+        if (loading)
+            return nullptr;
+        loading = true;
         auto *w = new frmEdit(app, host);
-        if (!w->Form_Load(cropMode)) {
+        const bool loaded = w->Form_Load(cropMode);
+        loading = false;
+        if (!loaded) {
             delete w;
             return nullptr;
         }
@@ -242,7 +251,9 @@ bool frmEdit::Form_Load(bool cropMode)
     // The file edited is the TX item as it is now; the picture is the file's
     // own, or what the TX pane shows when the file holds none.
     m_file = m_host.txItemPath();
-    m_source = m_file.isEmpty() ? QImage() : LoadPictureAnyFormat(m_file);
+    // Whole, as it is edited and saved, decoded on a picture thread while
+    // the events run (the window is not shown yet, nothing reaches it).
+    m_source = m_file.isEmpty() ? QImage() : DecodeFileWaiting(m_file).image;
     if (m_source.isNull())
         m_source = m_host.txPanePicture();
     if (m_source.isNull()) {

@@ -73,6 +73,7 @@ public:
     QRectF cropRect() const { return m_crop.rect; }
     CropTracker &crop() { return m_crop; }
     QImage editedPicture() const { return m_edited; }
+    QImage sourcePicture() const { return m_source; }
     QImage previewPicture() const;
     EditPictureBox *editBox() const { return m_picEdit; }
 

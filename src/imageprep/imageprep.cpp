@@ -7,13 +7,14 @@
 #include "panes/sendtotx.h"
 #include "services/appstate.h"
 #include "services/currentitem.h"
+#include "services/filekind.h"
 #include "services/pictures.h"
+#include "services/picturewaiting.h"
 #include "widgets/popupmenu.h"
 #include "widgets/tooltip.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLabel>
 #include <QUrl>
 
@@ -143,7 +144,7 @@ void ImagePrep::showTxCaption(const QString &path)
 {
     TxPane *tx = m_window.panes().tx;
     const QFileInfo file(path);
-    const QSize size = QImageReader(path).size();
+    const QSize size = ReadPictureFileSize(path);
     if (!tx || !file.exists() || !size.isValid())
         return;
     m_window.panes().rx->showCaptions(false);
@@ -186,8 +187,14 @@ QImage ImagePrep::txPanePicture() const
 
 QImage ImagePrep::lastRxPicture() const
 {
-    const RxPane *rx = m_window.panes().rx;
-    return rx ? rx->lastPicture().toImage() : QImage();
+    // The received picture itself, whole, from its file: the same after a
+    // reception and after a restart (the pane keeps only a fitted copy). A
+    // video gives the still its player left; a GIF its first frame.
+    const QString item = m_app.dataPath(QStringLiteral("Last30Rx/image1"));
+    if (!QFileInfo::exists(item))
+        return QImage();
+    const QString file = IsVideoKind(GetFileKind(item)) ? m_app.dataPath(QStringLiteral("VideoCapture.bmp")) : item;
+    return DecodeFileWaiting(file).image;
 }
 
 ReceptionInfo ImagePrep::reception() const { return m_reception; }

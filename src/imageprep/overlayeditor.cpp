@@ -17,6 +17,7 @@
 #include "services/dialogs.h"
 #include "services/filekind.h"
 #include "services/pictures.h"
+#include "services/picturewaiting.h"
 #include "services/sharedserver.h"
 #include "services/waitcursor.h"
 #include "widgets/popupmenu.h"
@@ -174,7 +175,9 @@ Form3 *Form3::open(QPointer<Form3> &instance, AppState &app, OverlayHost &host)
 {
     if (!instance) {
         instance = new Form3(app, host);
-        instance->Form_Load();
+        instance->Form_Load();   // waits for its picture with the events running
+        if (!instance)
+            return nullptr;
     }
     instance->raise();
     instance->activateWindow();
@@ -222,13 +225,17 @@ void Form3::Form_Load()
     m_picSubMenu->hide();
     m_lblMsg->hide();
 
+    // The picture drawn on is the item's file whole (a video's still, a GIF's
+    // first frame), decoded on a picture thread while the events run; what
+    // the TX pane shows only when the file holds none.
+    QPointer<Form3> self(this);
     const QString file = m_app.SelectedFile;
     const QString kind = GetFileKind(file);
-    if (IsVideoKind(kind))
-        m_base = LoadPictureAnyFormat(m_app.dataPath(QStringLiteral("VideoCapture.bmp")));
-    else if (kind == QLatin1String("gif"))
-        m_base = LoadPictureAnyFormat(file);
-    else
+    const QString source = IsVideoKind(kind) ? m_app.dataPath(QStringLiteral("VideoCapture.bmp")) : file;
+    m_base = source.isEmpty() ? QImage() : DecodeFileWaiting(source).image;
+    if (!self)
+        return;
+    if (m_base.isNull() && !IsVideoKind(kind) && kind != QLatin1String("gif"))
         m_base = m_host.txPanePicture();
     fitCanvas();
     show();
@@ -334,7 +341,10 @@ QImage Form3::pickPicture(const QString &videoRefusal, bool rememberFolder)
         m_host.info(videoRefusal);
         return QImage();
     }
-    const QImage picture = LoadPictureAnyFormat(path);
+    QPointer<Form3> self(this);
+    const QImage picture = DecodeFileWaiting(path).image;   // whole: drawn at any size
+    if (!self)
+        return QImage();
     if (picture.isNull())
         m_host.info(LanguageText(m_app, kTextNotAPicture, {QFileInfo(path).fileName()}));
     return picture;
@@ -472,7 +482,10 @@ void Form3::ShowHelpMessage(int kind, double x, double y)
 
 void Form3::AddLastRxOverlay()
 {
+    QPointer<Form3> self(this);
     const QImage picture = m_host.lastRxPicture();
+    if (!self)
+        return;
     if (picture.isNull()) {
         m_host.info(LanguageText(m_app, kTextNoReceivedPicture));
         return;
@@ -488,7 +501,10 @@ void Form3::AddLastRxOverlay()
 void Form3::AddMugShotOverlay()
 {
     const QString path = m_app.dataPath(QStringLiteral("MugShot.jpg"));
-    const QImage picture = QFileInfo::exists(path) ? LoadPictureAnyFormat(path) : QImage();
+    QPointer<Form3> self(this);
+    const QImage picture = QFileInfo::exists(path) ? DecodeFileWaiting(path).image : QImage();
+    if (!self)
+        return;
     if (picture.isNull()) {
         m_host.info(LanguageText(m_app, kTextNoMugShot));
         return;

@@ -117,6 +117,9 @@ public:
     // What the canvas shows, in picture pixels, and its composition.
     OverlayScene scene() const;
     QImage basePicture() const { return m_base; }
+    // The picture an overlay (0 last received, 1 mug shot, 2 picture file) is
+    // drawn from, as it was given.
+    QImage overlaySource(int kind) const { return m_sources[kind]; }
     QRectF canvasUnits() const { return m_canvasUnits; }   // editor units
     double menuBarHeight() const { return m_menuBarHeight; }
     double canvasScale() const;                            // picture px per screen px

@@ -23,8 +23,10 @@ class OverlayHost {
 public:
     virtual ~OverlayHost() = default;
     virtual QString selectedFile() const = 0;        // SelectedFile
-    virtual QImage txPanePicture() const = 0;        // the TX pane's picture, full size
-    virtual QImage lastRxPicture() const = 0;        // the newest received picture
+    virtual QImage txPanePicture() const = 0;        // the TX pane's picture, as shown
+    // The newest received picture, whole, decoded from its file on a picture
+    // thread while the events run (the caller guards itself).
+    virtual QImage lastRxPicture() const = 0;
     virtual ReceptionInfo reception() const = 0;
     virtual QRect mainWindowFrame() const = 0;
     // Off while the editor exists: the main window disabled and not closable.

@@ -12,6 +12,8 @@
 #include "services/dialogs.h"
 #include "services/filekind.h"
 #include "services/pictures.h"
+#include "services/picturewaiting.h"
+#include "services/picturework.h"
 #include "services/rowfit.h"
 #include "services/sharedserver.h"
 #include "services/stationpicture.h"
@@ -218,9 +220,19 @@ void CQGallery::placeSlotPicture(int slot, const QString &path)
     QLabel *img = p->imgCQ73.value(slot);
     if (!img)
         return;
+    // Fitted into the slot, on a picture thread while the events run.
+    QPointer<QLabel> alive(img);
+    const QRectF frame = CQSlotFrame(slot);
+    const QSize box = mainlayout::unitRect(frame.x(), frame.y(), frame.width(), frame.height(),
+                                           p->picCQ73->size(), kGalleryW, kGalleryH).size()
+                      * img->devicePixelRatioF();
+    const DecodedPicture decoded = DecodeFileWaiting(path, box);
+    p = page();
+    if (!alive || !p)
+        return;
     const QSize px = p->picCQ73->size();
-    const QImage picture = LoadPictureAnyFormat(path);
-    const QRectF fit = CQSlotFit(picture.width(), picture.height(), CQSlotFrame(slot));
+    const QImage &picture = decoded.image;
+    const QRectF fit = CQSlotFit(decoded.fullSize.width(), decoded.fullSize.height(), CQSlotFrame(slot));
     const QRectF r = fit.isEmpty() ? CQSlotFrame(slot) : fit;
     img->setGeometry(mainlayout::unitRect(r.x(), r.y(), r.width(), r.height(), px, kGalleryW, kGalleryH));
     setImage(img, picture);
@@ -303,7 +315,9 @@ void CQGallery::imgCQ73_MouseDown(int index, Qt::MouseButton button)
         ViewerHooks hooks;
         hooks.mainWindow = &m_window;
         hooks.tooltip = m_window.tooltip();
-        hooks.convert = [this](const QString &source, const QString &) { return ConvertToTempJpg(m_app, source); };
+        hooks.convert = [this](const QString &source, const QString &) {
+            return ConvertPictureFileWaiting(source, m_app.dataPath(QStringLiteral("Temp.jpg")));
+        };
         PictureViewer::open(m_app, hooks);
     } else if (button == Qt::RightButton) {
         CQMenuSlot = index;
@@ -489,23 +503,32 @@ void CQGallery::cmdImage_Click()
     if (path.isEmpty())
         return;
     m_app.settings.LastCQImageFolder = QFileInfo(path).absolutePath() + QLatin1Char('/');
+    // Decoded whole and saved as the background file on a picture thread
+    // while the events run; the editor keeps a copy fitted into its page.
+    QPointer<CQGallery> self(this);
+    const QString target =
+        m_app.dataPath(m_app.cqCaption() == kCQCaption ? QStringLiteral("CQ.jpg") : QStringLiteral("73s.jpg"));
+    const QSize box = page() ? page()->size() * page()->devicePixelRatioF() : QSize(1600, 1200);
     QImage picture;
-    const QString kind = GetFileKind(path);
-    if (kind == QLatin1String("jp2") || kind == QLatin1String("png")) {
-        if (ConvertToTempJpg(m_app, path))
-            picture = LoadPictureAnyFormat(m_app.dataPath(QStringLiteral("Temp.jpg")));
-    } else {
-        picture = LoadPictureAnyFormat(path);
-    }
+    bool saved = false;
+    RunPictureWork([&] {
+        PictureRequest request;
+        request.path = path;
+        picture = DecodePicture(request).image;
+        if (picture.isNull())
+            return;
+        saved = PicSave::SavePicture(picture, target, PicSave::Jpeg, 100);
+        picture = FittedImage(picture, box);
+    });
+    if (!self)
+        return;
     // A picture that cannot be read changes nothing: the background files
     // and the choice stay as they were.
     if (picture.isNull()) {
         m_app.info(LanguageText(m_app, kTextNotAPicture, {QFileInfo(path).fileName()}));
         return;
     }
-    const QString target =
-        m_app.dataPath(m_app.cqCaption() == kCQCaption ? QStringLiteral("CQ.jpg") : QStringLiteral("73s.jpg"));
-    if (!PicSave::SavePicture(picture, target, PicSave::Jpeg, 100)) {
+    if (!saved) {
         m_app.info(LanguageText(m_app, kTextPictureNotSavedAs, {QDir::toNativeSeparators(target)}));
         return;
     }
@@ -544,7 +567,11 @@ void CQGallery::BuildStationIdPicture()
     Cq73Page *p = page();
     if (path.isEmpty() || !p)
         return;
-    const QImage background = LoadPictureAnyFormat(m_app.dataPath(QStringLiteral("CQ.jpg")));
+    QPointer<CQGallery> self(this);
+    const QImage background = DecodeFileWaiting(m_app.dataPath(QStringLiteral("CQ.jpg")), p->size()).image;
+    p = page();
+    if (!self || !p)
+        return;
     const QImage picture = RenderStationPicture(background, QSizeF(p->size()), m_app.settings.OwnCallsign,
                                                 m_app.settings.OperatorName, style());
     if (!PicSave::SavePicture(picture, path, PicSave::Jpeg, 100)) {

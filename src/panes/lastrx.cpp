@@ -5,13 +5,14 @@
 #include "services/appstate.h"
 #include "services/filekind.h"
 #include "services/pictures.h"
+#include "services/picturework.h"
 
 #include <QFileInfo>
 
 namespace panes {
 
 LastRxPane LoadLastRx(const AppState &app, const std::function<QString(const QString &)> &playVideo,
-                      const QLocale &locale)
+                      const QLocale &locale, QSize box)
 {
     LastRxPane p;
     const QString image1 = app.dataPath(QStringLiteral("Last30Rx/image1"));
@@ -20,17 +21,21 @@ LastRxPane LoadLastRx(const AppState &app, const std::function<QString(const QSt
     if (IsVideoKind(p.kind)) {
         p.video = true;
         p.itemPath = playVideo ? playVideo(image1) : QString();
-    } else if (p.kind == QLatin1String("jp2") || p.kind == QLatin1String("png")) {
-        if (ConvertToTempJpg(app, image1))
-            p.itemPath = app.dataPath(QStringLiteral("Temp.jpg"));
     }
+    // A PNG or JPEG 2000 is decoded as it is: the picture service reads
+    // every format the pane shows, so no Temp.jpg is made for the display.
     p.animated = p.kind == QLatin1String("gif");
-    if (!p.itemPath.isEmpty())
-        p.picture = LoadPictureAnyFormat(p.itemPath);
-    if (!p.picture.isNull()) {
-        p.width = p.picture.width();
-        p.height = p.picture.height();
-        p.fit = ::FitPicture(p.width, p.height, kPaneWidth, kPaneHeight);
+    if (!p.itemPath.isEmpty()) {
+        PictureRequest request;
+        request.path = p.itemPath;
+        request.box = box;
+        const DecodedPicture decoded = DecodePictureWaiting(request);
+        if (decoded.ok()) {
+            p.picture = decoded.image;
+            p.width = decoded.fullSize.width();
+            p.height = decoded.fullSize.height();
+            p.fit = ::FitPicture(p.width, p.height, kPaneWidth, kPaneHeight);
+        }
     }
     const TrailerFields t = SplitTrailer(ReadImageTrailer(image1));
     const QFileInfo fi(image1);

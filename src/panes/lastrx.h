@@ -2,9 +2,12 @@
 // The received-picture pane's refresh without the window: what to show for
 // the newest received item, where, and with which captions.
 
+#include "panetext.h"
+
 #include <QImage>
 #include <QLocale>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <functional>
 
@@ -17,8 +20,8 @@ struct LastRxPane {
     QString itemPath;      // the file shown: image1, Temp.jpg or the video still
     bool animated = false; // a GIF: played by the animated-picture control
     bool video = false;
-    QImage picture;        // the still (first frame of a GIF)
-    int width = 0;
+    QImage picture;        // the still (first frame of a GIF), fitted into the box asked for
+    int width = 0;         // the picture's own size, whatever size it was decoded at
     int height = 0;
     QRectF fit;            // in the pane's 685 x 514 units; empty when no picture
     QString caption;       // "  S/N=..dB    date   W x H pixels    size"
@@ -26,8 +29,11 @@ struct LastRxPane {
 };
 
 // `playVideo` plays a video item and returns the still it leaves
-// (VideoCapture.bmp); without it a video shows no still.
+// (VideoCapture.bmp); without it a video shows no still. The picture is
+// decoded by the picture service, fitted into `box`, on a picture thread
+// while the window's events run: a caller that can go meanwhile guards
+// itself.
 LastRxPane LoadLastRx(const AppState &app, const std::function<QString(const QString &)> &playVideo = {},
-                      const QLocale &locale = QLocale());
+                      const QLocale &locale = QLocale(), QSize box = kPanePictureBox);
 
 } // namespace panes

@@ -4,12 +4,17 @@
 
 #include <QLocale>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 
 namespace panes {
 
 constexpr double kPaneWidth = 685.0;
 constexpr double kPaneHeight = 514.0;
+// The least box, in pixels, a pane's picture is decoded into (the pane's own
+// size when it is larger): the overlay editor and the viewer take the whole
+// picture from its file.
+inline constexpr QSize kPanePictureBox{1600, 1200};
 
 // "1023 Bytes", "120.56 KB", "953.67 MB", "0.93 GB" (the GB row starts at
 // 1,000,000,000 bytes, its divisor is 1024^3); grouping and decimal point by

@@ -3,6 +3,7 @@
 #include "services/ansi.h"
 #include "services/filekind.h"
 #include "services/filesave.h"
+#include "services/picturedecode.h"
 #include "services/pictures.h"
 
 #include <QFile>
@@ -37,7 +38,10 @@ RotateResult RotateReceivedItem(const QString &path, int turns, QImage *rotated)
         return RotateResult::Unreadable;
     const QByteArray bytes = in.readAll();
     in.close();
-    const QImage picture = LoadPictureBytes(bytes);
+    PictureRequest request;
+    request.path = path;
+    request.bytes = bytes;
+    const QImage picture = DecodePicture(request).image;   // whole: it is written back
     if (picture.isNull())
         return RotateResult::Unreadable;
     const QString trailer = ImageTrailerOfBytes(bytes.right(100));

@@ -17,6 +17,8 @@ enum class RotateResult { Rotated, NotAPicture, Unreadable, WriteFailed };
 // Rotates a received item in place: the picture as JPEG quality 100, then
 // "***" + the trailer it had + CR LF in Windows-1252. The file is replaced
 // only when both were written; GIF and video items are never rotated.
+// Decodes and encodes the whole picture where it is called: the windows run
+// it on a picture thread (RunPictureWork).
 RotateResult RotateReceivedItem(const QString &path, int turns, QImage *rotated = nullptr);
 
 // The proposed name of a saved copy: the RX sender line ("de QQ9QQ"), a

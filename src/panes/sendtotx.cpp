@@ -3,6 +3,7 @@
 #include "panetext.h"
 #include "services/appstate.h"
 #include "services/pictures.h"
+#include "services/picturewaiting.h"
 #include "services/currentitem.h"
 #include "services/filekind.h"
 
@@ -22,7 +23,7 @@ QString UploadFailureText()
 }
 
 TxItem PrepareTxItem(const AppState &app, const QString &path, const QString &kind, const QLocale &locale,
-                     QSize videoSize)
+                     QSize videoSize, QSize box)
 {
     TxItem t;
     t.path = path;
@@ -35,18 +36,20 @@ TxItem PrepareTxItem(const AppState &app, const QString &path, const QString &ki
         t.height = std::max(0, videoSize.height());
     } else {
         if (kind == QLatin1String("png") || kind == QLatin1String("jp2")) {
-            if (ConvertToTempJpg(app, path))
+            if (ConvertPictureFileWaiting(path, app.dataPath(QStringLiteral("Temp.jpg"))))
                 t.displayPath = app.dataPath(QStringLiteral("Temp.jpg"));
             else
                 t.displayPath.clear();
         }
+        DecodedPicture shown;
         if (!t.displayPath.isEmpty())
-            t.picture = LoadPictureAnyFormat(t.displayPath);
-        if (t.picture.isNull()) {
+            shown = DecodeFileWaiting(t.displayPath, box);
+        if (!shown.ok()) {
             t.pictureFailed = true;
         } else {
-            t.width = t.picture.width();
-            t.height = t.picture.height();
+            t.picture = shown.image;
+            t.width = shown.fullSize.width();
+            t.height = shown.fullSize.height();
             t.fit = ::FitPicture(t.width, t.height, kPaneWidth, kPaneHeight);
         }
     }

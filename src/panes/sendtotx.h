@@ -3,6 +3,8 @@
 // current item: its kind, the picture's size, fit and caption, the upload and
 // the failure message.
 
+#include "panetext.h"
+
 #include <QImage>
 #include <QLocale>
 #include <QRectF>
@@ -27,8 +29,8 @@ struct TxItem {
     QString itemName;       // TxItemName
     QString kind;
     QString displayPath;    // the file shown: path, or Temp.jpg for PNG / JPEG 2000
-    QImage picture;         // the still shown (empty for a video)
-    int width = 0;          // 0 for a video
+    QImage picture;         // the still shown, fitted into the box (empty for a video)
+    int width = 0;          // the picture's own size; 0 for a video
     int height = 0;
     QRectF fit;             // in the pane's 685 x 514 units
     QString caption;        // "name  W x H  size"
@@ -40,9 +42,11 @@ struct TxItem {
 // PNG or JPEG 2000 into Temp.jpg for the display), measures, fits and words
 // the captions.
 // A video's picture size is read from the media by the caller and given as
-// `videoSize` (0 x 0 when it could not be read).
+// `videoSize` (0 x 0 when it could not be read). The conversion (whole) and
+// the picture shown (fitted into `box`) are made on a picture thread while
+// the window's events run: a caller that can go meanwhile guards itself.
 TxItem PrepareTxItem(const AppState &app, const QString &path, const QString &kind,
-                     const QLocale &locale = QLocale(), QSize videoSize = {});
+                     const QLocale &locale = QLocale(), QSize videoSize = {}, QSize box = kPanePictureBox);
 
 // The upload (step 11): UploadFailed is cleared first; returns false when the
 // upload failed, and leaves UploadFailed cleared after it (the caller shows

@@ -1,5 +1,7 @@
 #include "clipboard.h"
 
+#include "picturework.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMessageBox>
@@ -50,6 +52,74 @@ bool SetClipboardUnicodeText(const QString &text)
     }
     clipboard->setText(text);
     return clipboard->text() == text;
+}
+
+bool ClipboardHasPicture()
+{
+    if (!haveGui())
+        return false;
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return false;
+    if (data->hasImage())
+        return true;
+    for (const QString &format : data->formats())
+        if (format.startsWith(QLatin1String("image/")))
+            return true;
+    return false;
+}
+
+DecodedPicture ClipboardPicture(QSize box)
+{
+    DecodedPicture out;
+    out.fault = PictureFault::NotAPicture;
+    if (!haveGui())
+        return out;
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return out;
+    // The bytes of a picture file, in the formats programs offer them; the
+    // clipboard's own conversion would decode them here, without limits.
+    static const char *const kFormats[] = {"image/png", "image/jpeg", "image/jpg", "image/bmp",
+                                           "image/gif", "image/jp2", "image/tiff", "image/webp"};
+    QByteArray bytes;
+    for (const char *format : kFormats) {
+        if (data->hasFormat(QLatin1String(format))) {
+            bytes = data->data(QLatin1String(format));
+            if (!bytes.isEmpty())
+                break;
+        }
+    }
+    if (bytes.isEmpty()) {
+        for (const QString &format : data->formats()) {
+            if (format.startsWith(QLatin1String("image/"))) {
+                bytes = data->data(format);
+                if (!bytes.isEmpty())
+                    break;
+            }
+        }
+    }
+    if (!bytes.isEmpty()) {
+        PictureRequest request;
+        request.bytes = bytes;
+        request.path = QStringLiteral("clipboard");
+        request.box = box;
+        return DecodePictureWaiting(request);
+    }
+    // Pixels already (a picture this program copied): only fitted, on a
+    // picture thread as a large one takes a while.
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    if (image.isNull())
+        return out;
+    out.fault = PictureFault::None;
+    out.fullSize = image.size();
+    out.format = "image";
+    const QSize fit = FittedSize(image.size(), box);
+    if (fit == image.size())
+        out.image = image;
+    else
+        RunPictureWork([&] { out.image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); });
+    return out;
 }
 
 QList<int> PopupAnswers(int type)

@@ -1,3 +1,4 @@
+#include "services/picturework.h"
 #include "credits.h"
 
 #include "services/windowplace.h"
@@ -53,7 +54,10 @@ frmCredits::frmCredits(AppState &app) : QWidget(nullptr), m_app(app)
     m_timer->setObjectName(QStringLiteral("Timer4"));
     m_timer->setInterval(credits::kStepMs);
     connect(m_timer, &QTimer::timeout, this, &frmCredits::Timer4_Timer);
-    m_people = credits::loadContributors(m_app.assetPath(QStringLiteral("Credits")));
+    const QString folder = m_app.assetPath(QStringLiteral("Credits"));
+    credits::Contributors people;
+    RunPictureWork([&] { people = credits::loadContributors(folder); });
+    m_people = people;
 }
 
 void frmCredits::layoutPanel()

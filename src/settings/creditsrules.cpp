@@ -1,6 +1,7 @@
 #include "creditsrules.h"
 
 #include "mainwindow/mainlayout.h"
+#include "services/picturedecode.h"
 #include "services/pictures.h"
 
 #include <QDir>
@@ -48,7 +49,9 @@ Contributors loadContributors(const QString &folder)
     lines.removeAll(QString());
     for (int n = 1; n <= kContributors; ++n) {
         c.lines << lines.value(n - 1);
-        c.photos << LoadPictureAnyFormat(QDir(folder).filePath(QStringLiteral("contributor%1.jpg").arg(n)));
+        PictureRequest photo;
+        photo.path = QDir(folder).filePath(QStringLiteral("contributor%1.jpg").arg(n));
+        c.photos << DecodePicture(photo).image;
     }
     return c;
 }

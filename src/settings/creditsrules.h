@@ -36,6 +36,8 @@ struct Contributors {
     QStringList lines;          // lines[0] is empty, 1..10 the contributors
     QVector<QImage> photos;     // photos[n] belongs to lines[n]
 };
+// Decodes the photos where it is called: the window runs it on a picture
+// thread (RunPictureWork).
 Contributors loadContributors(const QString &folder);
 
 } // namespace credits

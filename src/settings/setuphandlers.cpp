@@ -10,6 +10,8 @@
 #include "services/filesave.h"
 #include "services/language.h"
 #include "services/pictures.h"
+#include "services/picturewaiting.h"
+#include "services/picturework.h"
 #include "services/sound.h"
 #include "services/speech.h"
 #include "services/windowhelpers.h"
@@ -83,12 +85,27 @@ void frmSetup::cmdMug_Click()
     if (path.isEmpty())
         return;
     m_app.settings.LastPictureFolder = QFileInfo(path).absolutePath() + QLatin1Char('/');
-    const QImage picture = LoadPictureAnyFormat(path);
+    // Decoded whole and stored on a picture thread while the events run
+    // (the window places the mug shot by its own size).
+    QPointer<frmSetup> self(this);
+    const QString target = m_app.dataPath(QStringLiteral("MugShot.jpg"));
+    QImage picture;
+    bool stored = false;
+    RunPictureWork([&] {
+        PictureRequest request;
+        request.path = path;
+        picture = DecodePicture(request).image;
+        if (picture.isNull())
+            return;
+        stored = PicSave::SavePicture(picture, target, 1, 100);
+    });
+    if (!self)
+        return;
     if (picture.isNull() || picture.width() == 0 || picture.height() == 0) {
         message(LanguageText(m_app, kTextNotAPicture, {QFileInfo(path).fileName()}));
         return;
     }
-    if (!PicSave::SavePicture(picture, m_app.dataPath(QStringLiteral("MugShot.jpg")), 1, 100)) {
+    if (!stored) {
         message(LanguageText(m_app, kTextFileNotStored, {QStringLiteral("MugShot.jpg")}));
         return;
     }
@@ -265,7 +282,7 @@ void frmSetup::soundLabel_MouseDown(const QString &fileName, Qt::MouseButton but
 
 QImage frmSetup::skinPicture() const
 {
-    const QImage stored = LoadPictureAnyFormat(m_app.assetPath(QStringLiteral("Button image.bmp")));
+    const QImage stored = DecodeFileWaiting(m_app.assetPath(QStringLiteral("Button image.bmp"))).image;
     return stored.isNull() ? largeButtonSkin().toImage() : stored;
 }
 
@@ -302,9 +319,20 @@ void frmSetup::imgImage_MouseDown(int index, Qt::MouseButton button)
     const QString path = m_dialogs.openFile(kPictureFilter, m_app.settings.LastPictureFolder, this);
     if (path.isEmpty())
         return;
-    const QImage picture = LoadPictureAnyFormat(path);
+    // Decoded and encoded on a picture thread while the events run.
+    QPointer<frmSetup> self(this);
+    QImage picture;
     QByteArray jpeg;
-    if (picture.isNull() || !EncodePicture(picture, PicSave::Jpeg, 90, &jpeg)) {
+    bool encoded = false;
+    RunPictureWork([&] {
+        PictureRequest request;
+        request.path = path;
+        picture = DecodePicture(request).image;
+        encoded = !picture.isNull() && EncodePicture(picture, PicSave::Jpeg, 90, &jpeg);
+    });
+    if (!self)
+        return;
+    if (!encoded) {
         message(LanguageText(m_app, kTextNotAPicture, {QFileInfo(path).fileName()}));
         return;
     }
@@ -322,7 +350,10 @@ void frmSetup::imgImage_MouseDown(int index, Qt::MouseButton button)
 
 void frmSetup::cmdApply_Click()
 {
+    QPointer<frmSetup> self(this);
     QImage skin = m_previewSkin.isNull() ? skinPicture() : m_previewSkin;
+    if (!self)
+        return;
     QByteArray bmp;
     QBuffer buffer(&bmp);
     buffer.open(QIODevice::WriteOnly);
@@ -341,13 +372,20 @@ void frmSetup::cmdCancel_Click()
     setBackground(m_frames.value(QStringLiteral("frColor")), m_previewBack);
     setBackground(control<QWidget>(QStringLiteral("lblColors")), m_previewBack);
     setTextColour(control<QWidget>(QStringLiteral("lblColors")), m_previewText);
-    m_previewSkin = skinPicture();
+    QPointer<frmSetup> self(this);
+    const QImage skin = skinPicture();
+    if (!self)
+        return;
+    m_previewSkin = skin;
     m_buttons.value(QStringLiteral("Color")).img->setPixmap(QPixmap::fromImage(m_previewSkin));
 }
 
 void frmSetup::ApplyTheme()
 {
+    QPointer<frmSetup> self(this);
     const QImage skin = skinPicture();
+    if (!self)
+        return;
     m_previewSkin = skin;
     const QPixmap pm = QPixmap::fromImage(skin);
     for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it)

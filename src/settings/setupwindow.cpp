@@ -11,6 +11,7 @@
 #include "services/language.h"
 #include "services/net.h"
 #include "services/pictures.h"
+#include "services/picturework.h"
 #include "services/sharedserver.h"
 #include "setuprules.h"
 #include "widgets/combobox.h"
@@ -394,8 +395,28 @@ void frmSetup::fillFields()
     cboLanguage->addItems(setuprules::languageItems());
     cboLanguage->setCurrentText(s.LanguageName);
 
+    // The button samples and the mug shot are decoded on a picture thread
+    // while the events run.
+    QPointer<frmSetup> self(this);
+    QString samplePaths[3];
+    for (int i = 0; i < 3; ++i)
+        samplePaths[i] = m_app.assetPath(QStringLiteral("Button images/image%1.jpg").arg(i + 1));
+    const QString mug = m_app.dataPath(QStringLiteral("MugShot.jpg"));
+    QImage samples[3], mugShot;
+    RunPictureWork([&] {
+        PictureRequest request;
+        for (int i = 0; i < 3; ++i) {
+            request.path = samplePaths[i];
+            samples[i] = DecodePicture(request).image;
+        }
+        request.path = mug;
+        if (QFile::exists(mug))
+            mugShot = DecodePicture(request).image;
+    });
+    if (!self)
+        return;
     for (int i = 0; i < 3; ++i) {
-        m_samples[i] = LoadPictureAnyFormat(m_app.assetPath(QStringLiteral("Button images/image%1.jpg").arg(i + 1)));
+        m_samples[i] = samples[i];
         imgImage[i]->setPixmap(QPixmap::fromImage(m_samples[i]));
     }
     lblRxFolder->setText(s.RxArchiveFolder);
@@ -406,9 +427,8 @@ void frmSetup::fillFields()
     ckGreet->setChecked(s.GreetingOn != 0);
     optVoice[s.VoiceIndex == 1 ? 1 : 0]->setChecked(true);
     drawVolumeBar();
-    const QString mug = m_app.dataPath(QStringLiteral("MugShot.jpg"));
-    if (QFile::exists(mug))
-        showMugShot(LoadPictureAnyFormat(mug));
+    if (!mugShot.isNull())
+        showMugShot(mugShot);
 }
 
 void frmSetup::drawVolumeBar()

@@ -111,6 +111,8 @@ private:
     void maskClicked(QCheckBox *own, QCheckBox *other, QLineEdit *box);
     void setTuneFace(bool on);
     void stopTuneIfRunning();
+    // The stored button skin, decoded on a picture thread while the events
+    // run (callers guard themselves).
     QImage skinPicture() const;
     void message(const QString &text);
     QString lang(int k) const;

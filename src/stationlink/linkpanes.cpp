@@ -54,10 +54,16 @@ void StationLink::loadLastRx()
         rx->setCaptions(QString(), QString());
         return;
     }
+    // Decoded on a picture thread, fitted into the pane, while the window's
+    // events run: at start-up and after a GUI-size change alike.
+    QPointer<StationLink> self(this);
+    const QSize box = QSize(panes::kPanePictureBox).expandedTo(rx->size() * rx->devicePixelRatioF());
     const panes::LastRxPane p = panes::LoadLastRx(m_app, [this](const QString &path) {
         startVideo(path, 1);
         return m_app.dataPath(QStringLiteral("VideoCapture.bmp"));
-    });
+    }, QLocale(), box);
+    if (!self || !m_attached)
+        return;
     // The RX item path names the received item itself, never the still of a
     // video or the conversion of a PNG: a click or a menu row works from it.
     m_app.setRxItemPath(m_app.dataPath(QStringLiteral("Last30Rx/image1")));
@@ -218,7 +224,10 @@ void StationLink::sendToTx(const QString &path, int entry)
         m_window->lblTab_Click(2);
     // A video's size comes from the media before its caption is written.
     const QSize videoSize = video ? VideoPlayer::mediaPictureSize(path) : QSize();
-    const panes::TxItem item = panes::PrepareTxItem(m_app, path, kind, QLocale(), videoSize);
+    QPointer<StationLink> self(this);
+    const panes::TxItem item = panes::PrepareTxItem(m_app, path, kind, QLocale(), videoSize, txPictureBox());
+    if (!self || !m_attached)
+        return;
     auto captions = [&](bool withSize) {
         m_panes.rx->showCaptions(false);
         txPane->setCaptions(item.senderLine,

@@ -11,6 +11,7 @@
 #include "services/filekind.h"
 #include "services/htmltext.h"
 #include "services/net.h"
+#include "services/picturewaiting.h"
 #include "services/pictures.h"
 #include "services/sharedserver.h"
 #include "widgets/popupmenu.h"
@@ -85,9 +86,15 @@ void StationLink::PreviewStationPicture(const QString &folder)
         return;
     }
     m_app.SelectedFile = preview;
-    if ((kind == QLatin1String("jp2") || kind == QLatin1String("png")) && ConvertToTempJpg(m_app, preview))
+    QPointer<StationLink> self(this);
+    if ((kind == QLatin1String("jp2") || kind == QLatin1String("png"))
+        && ConvertPictureFileWaiting(preview, m_app.dataPath(QStringLiteral("Temp.jpg")))) {
+        if (!self)
+            return;
         m_app.SelectedFile = m_app.dataPath(QStringLiteral("Temp.jpg"));
-    openViewer();
+    }
+    if (self)
+        openViewer();
 }
 
 // ---- new version and the Digi-Sites list

@@ -18,7 +18,10 @@
 #include "services/filekind.h"
 #include "services/filesave.h"
 #include "services/net.h"
+#include "services/clipboard.h"
 #include "services/pictures.h"
+#include "services/picturewaiting.h"
+#include "services/picturework.h"
 #include "services/waitcursor.h"
 #include "widgets/popupmenu.h"
 #include "widgets/unicontrols.h"
@@ -30,7 +33,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMimeData>
+#include <QPointer>
 
 namespace stationlink {
 
@@ -38,12 +41,6 @@ namespace {
 bool needsConversion(const QString &kind)
 {
     return kind == QLatin1String("jp2") || kind == QLatin1String("bmp") || kind == QLatin1String("png");
-}
-
-bool clipboardHasPicture()
-{
-    const QMimeData *d = QGuiApplication::clipboard()->mimeData();
-    return d && d->hasImage();
 }
 
 // The target is replaced only by a whole copy; on any failure it keeps what
@@ -57,6 +54,11 @@ bool copyFileOver(const QString &from, const QString &to)
     return in.error() == QFileDevice::NoError && WriteWholeFile(to, bytes);
 }
 } // namespace
+
+QSize StationLink::txPictureBox() const
+{
+    return QSize(panes::kPanePictureBox).expandedTo(m_panes.tx->size() * m_panes.tx->devicePixelRatioF());
+}
 
 bool StationLink::rxPaneShown() const { return m_attached && !m_panes.rx->isHidden(); }
 bool StationLink::txPaneShown() const { return m_attached && !m_panes.tx->isHidden(); }
@@ -84,7 +86,9 @@ void StationLink::openViewer()
     ViewerHooks hooks = viewerHooks;
     hooks.mainWindow = m_window;
     hooks.tooltip = m_window->tooltip();
-    hooks.convert = [](const QString &source, const QString &target) { return ConvertPictureFile(source, target); };
+    hooks.convert = [](const QString &source, const QString &target) {
+        return ConvertPictureFileWaiting(source, target);
+    };
     hooks.restoreDropTarget = [this] {
         if (rxPaneShown() || txPaneShown())
             showDropTarget();
@@ -102,9 +106,14 @@ void StationLink::openItem(const QString &path)
         return;
     }
     m_app.SelectedFile = path;
-    if (needsConversion(kind) && ConvertToTempJpg(m_app, path))
+    QPointer<StationLink> self(this);
+    if (needsConversion(kind) && ConvertPictureFileWaiting(path, m_app.dataPath(QStringLiteral("Temp.jpg")))) {
+        if (!self)
+            return;
         m_app.SelectedFile = m_app.dataPath(QStringLiteral("Temp.jpg"));
-    openViewer();
+    }
+    if (self)
+        openViewer();
 }
 
 void StationLink::pictureAreaPressed(Qt::MouseButton button, const QPoint &globalPos)
@@ -152,7 +161,7 @@ void StationLink::pictureAreaPressed(Qt::MouseButton button, const QPoint &globa
         if (m_app.MenuItems.size() > 3) {
             const QString rotateRow = m_app.MenuItems[2].value(2);
             m_app.MenuItems[3] = panes::BuildTxMenuRows([this](int k) { return lang(k); }, rotateRow,
-                                                        clipboardHasPicture(),
+                                                        ClipboardHasPicture(),
                                                         item.isEmpty() ? QString() : GetFileKind(item),
                                                         !item.isEmpty() && panes::OriginalExists(item));
         }
@@ -204,10 +213,10 @@ void StationLink::CopyRxPictureToClipboard()
     const QString kind = item.isEmpty() ? QString() : GetFileKind(item);
     if (kind.isEmpty() || IsVideoKind(kind))
         return;
-    // A GIF gives its first frame.
-    const QImage picture = LoadPictureAnyFormat(item);
-    if (!picture.isNull())
-        QGuiApplication::clipboard()->setImage(picture);
+    // The whole picture; a GIF gives its first frame.
+    const DecodedPicture picture = DecodeFileWaiting(item);
+    if (picture.ok())
+        QGuiApplication::clipboard()->setImage(picture.image);
 }
 
 void StationLink::SaveRxPictureAs()
@@ -216,7 +225,11 @@ void StationLink::SaveRxPictureAs()
     if (!QFileInfo::exists(source))
         return;
     const QString kind = GetFileKind(source);
-    const panes::LastRxPane shown = panes::LoadLastRx(m_app);
+    // Read for its captions: the picture is decoded small.
+    QPointer<StationLink> self(this);
+    const panes::LastRxPane shown = panes::LoadLastRx(m_app, {}, QLocale(), QSize(64, 64));
+    if (!self)
+        return;
     const QString name = panes::SaveCopyName(shown.senderLine, shown.caption, kind);
     if (name.isEmpty())
         return;
@@ -251,11 +264,13 @@ void StationLink::mnuTxOptionsClick(int index)
     }
 }
 
-// Shows a picture as the new TX item, uploads `path` as the current item and
-// reports the outcome; the TX item path is the uploaded file from now on.
-void StationLink::showAndUploadTxPicture(const QImage &picture, const QString &path, const QString &caption)
+// Shows a picture (fitted into the pane's box; `fullSize` its own size) as
+// the new TX item, uploads `path` as the current item and reports the
+// outcome; the TX item path is the uploaded file from now on.
+void StationLink::showAndUploadTxPicture(const QImage &picture, QSize fullSize, const QString &path,
+                                         const QString &caption)
 {
-    const QRectF fit = FitPicture(picture.width(), picture.height(), panes::kPaneWidth, panes::kPaneHeight);
+    const QRectF fit = FitPicture(fullSize.width(), fullSize.height(), panes::kPaneWidth, panes::kPaneHeight);
     m_panes.tx->showPicture(picture, fit);
     m_panes.txFrame->setUploadNotice(lang(90));
     m_panes.rx->showCaptions(false);
@@ -274,21 +289,32 @@ void StationLink::showAndUploadTxPicture(const QImage &picture, const QString &p
 
 void StationLink::pasteAsTxItem()
 {
-    if (!clipboardHasPicture())
+    if (!ClipboardHasPicture())
         return;
-    const QImage picture = QGuiApplication::clipboard()->image();
-    if (picture.isNull())
+    // Whole, as it is saved and uploaded; decoded and written on a picture
+    // thread under the limits of every other path.
+    QPointer<StationLink> self(this);
+    const DecodedPicture pasted = ClipboardPicture();
+    if (!self || !pasted.ok())
         return;
     m_panes.txFrame->setUploadNotice(QString());
     m_panes.txFrame->setUploadNoticeColour(QColor(240, 240, 240));
     m_app.setUploadFailed(false);
     const QString path = m_app.dataPath(QStringLiteral("Paste.jpg"));
-    if (!PicSave::SavePicture(picture, path, PicSave::Jpeg, 100))
+    QImage shown;
+    bool saved = false;
+    const QSize box = txPictureBox();
+    RunPictureWork([&] {
+        saved = PicSave::SavePicture(pasted.image, path, PicSave::Jpeg, 100);
+        shown = FittedImage(pasted.image, box);
+    });
+    if (!self || !saved)
         return;
     m_app.setTxItemName(panes::TxItemNameOf(path));
-    showAndUploadTxPicture(picture, path,
-                           QStringLiteral(" ") + panes::TxCaption(m_app.txItemName(), picture.width(),
-                                                                  picture.height(), QString()));
+    const QSize full = pasted.image.size();
+    showAndUploadTxPicture(shown, full, path,
+                           QStringLiteral(" ") + panes::TxCaption(m_app.txItemName(), full.width(), full.height(),
+                                                                  QString()));
 }
 
 void StationLink::restoreOriginal()
@@ -301,11 +327,12 @@ void StationLink::restoreOriginal()
         m_app.info(LanguageText(m_app, kTextOriginalNotWritten, {QDir::toNativeSeparators(file)}));
         return;
     }
-    const QImage picture = LoadPictureAnyFormat(file);
-    if (picture.isNull())
+    QPointer<StationLink> self(this);
+    const DecodedPicture picture = DecodeFileWaiting(file, txPictureBox());
+    if (!self || !picture.ok())
         return;
-    showAndUploadTxPicture(picture, file,
-                           panes::TxCaption(m_app.txItemName(), picture.width(), picture.height(),
+    showAndUploadTxPicture(picture.image, picture.fullSize, file,
+                           panes::TxCaption(m_app.txItemName(), picture.fullSize.width(), picture.fullSize.height(),
                                             panes::fileSize(QFileInfo(file).size())));
 }
 
@@ -316,14 +343,25 @@ void StationLink::mnuRotateRx(int index)
     if (!rxPaneShown())
         return;
     WaitCursor wait;
+    QPointer<StationLink> self(this);
     const QString item = m_app.dataPath(QStringLiteral("Last30Rx/image1"));
     QImage rotated;
+    QSize full;
     // GIF and video items are refused; the item is replaced only when the
-    // rotated picture and its trailer were both written.
-    const panes::RotateResult result = panes::RotateReceivedItem(item, index + 1, &rotated);
+    // rotated picture and its trailer were both written. The whole picture
+    // is turned and written on a picture thread; the pane gets a fitted copy.
+    panes::RotateResult result = panes::RotateResult::Unreadable;
+    const QSize box = QSize(panes::kPanePictureBox).expandedTo(m_panes.rx->size() * m_panes.rx->devicePixelRatioF());
+    RunPictureWork([&] {
+        result = panes::RotateReceivedItem(item, index + 1, &rotated);
+        full = rotated.size();
+        rotated = FittedImage(rotated, box);
+    });
+    if (!self)
+        return;
     if (result == panes::RotateResult::Rotated) {
         m_panes.rx->clearPicture();
-        m_panes.rx->showPicture(rotated, FitPicture(rotated.width(), rotated.height(), panes::kPaneWidth, panes::kPaneHeight));
+        m_panes.rx->showPicture(rotated, FitPicture(full.width(), full.height(), panes::kPaneWidth, panes::kPaneHeight));
         m_app.SelectedFile = item;
     } else if (result == panes::RotateResult::WriteFailed) {
         m_app.info(LanguageText(m_app, kTextRotatedNotWritten, {QDir::toNativeSeparators(item)}));
@@ -339,25 +377,38 @@ void StationLink::mnuRotateTx(int index)
     const QString kind = item.isEmpty() ? QString() : GetFileKind(item);
     if (kind.isEmpty() || kind == QLatin1String("gif") || IsVideoKind(kind))
         return;
-    QImage picture;
-    {
-        WaitCursor wait;
-        picture = LoadPictureAnyFormat(item);
-        if (picture.isNull())
-            return;
-        for (int i = 0; i <= index % 4; ++i) {
-            net::pumpEvents();
-            picture = panes::Rotate0to270(picture);
-        }
-    }
+    QPointer<StationLink> self(this);
     const QString target = m_app.dataPath(QStringLiteral("picTemp.jpg"));
-    if (!PicSave::SavePicture(picture, target, PicSave::Jpeg, 100)) {
+    const QSize box = txPictureBox();
+    QImage picture;
+    QSize full;
+    bool decoded = false, saved = false;
+    {
+        // Decoded whole, turned and written on a picture thread; the pane
+        // gets a fitted copy.
+        WaitCursor wait;
+        RunPictureWork([&] {
+            PictureRequest request;
+            request.path = item;
+            picture = DecodePicture(request).image;
+            decoded = !picture.isNull();
+            if (!decoded)
+                return;
+            picture = panes::RotateQuarterTurns(picture, index % 4 + 1);
+            full = picture.size();
+            saved = PicSave::SavePicture(picture, target, PicSave::Jpeg, 100);
+            picture = FittedImage(picture, box);
+        });
+    }
+    if (!self || !decoded)
+        return;
+    if (!saved) {
         m_app.info(LanguageText(m_app, kTextRotatedNotWritten, {QDir::toNativeSeparators(target)}));
         return;
     }
     m_app.SelectedFile = target;
-    showAndUploadTxPicture(picture, target,
-                           panes::TxCaption(m_app.txItemName(), picture.width(), picture.height(),
+    showAndUploadTxPicture(picture, full, target,
+                           panes::TxCaption(m_app.txItemName(), full.width(), full.height(),
                                             panes::fileSize(QFileInfo(target).size())));
     showDropTarget();
 }

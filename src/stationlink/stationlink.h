@@ -174,7 +174,9 @@ private:
     void showDropTarget();
     void openViewer();
     void openItem(const QString &path);
-    void showAndUploadTxPicture(const QImage &picture, const QString &path, const QString &caption);
+    void showAndUploadTxPicture(const QImage &picture, QSize fullSize, const QString &path, const QString &caption);
+    // The box the TX pane's picture is decoded into.
+    QSize txPictureBox() const;
     void pasteAsTxItem();
     void restoreOriginal();
 

@@ -1,23 +1,21 @@
 #include "anipicture.h"
 
-#include "services/pictures.h"
+#include "services/picturework.h"
 
-#include <QFile>
-#include <QImageReader>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 
 namespace {
 
-// A JPEG that repeats its scans would hold the window for minutes in the
-// decoder: it is refused from its markers, as every picture loader does.
-bool tooManyScans(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && ReadJpegFacts(&file).scans > kJpegMaxScans;
-}
+// An animation's frames are decoded by the player on the window's thread as
+// it plays: only an animation of at most this many pixels a frame plays;
+// a larger one shows its first frame, decoded as every still is.
+constexpr qint64 kAnimationMaxPixels = 4096ll * 4096;
+constexpr int kAnimationMaxFrames = 5000;
 
 } // namespace
 
@@ -29,6 +27,16 @@ AniPicture::AniPicture(QWidget *parent) : QWidget(parent)
 
 AniPicture::~AniPicture() = default;
 
+QSize AniPicture::decodeBox() const
+{
+    if (m_box.isValid())
+        return m_box;
+    const qreal dpr = devicePixelRatioF();
+    const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QSize screenSize = s ? s->size() : QSize(1920, 1200);
+    return size().expandedTo(screenSize) * dpr;
+}
+
 bool AniPicture::LoadFile(const QString &path)
 {
     delete m_movie;
@@ -36,18 +44,33 @@ bool AniPicture::LoadFile(const QString &path)
     m_path = path;
     m_first = QImage();
     m_current = QImage();
-    if (!path.isEmpty() && !tooManyScans(path)) {
-        QImageReader reader(path);
-        reader.setDecideFormatFromContent(true);
-        reader.setAutoTransform(true);
-        const bool animated = reader.supportsAnimation() && reader.imageCount() > 1;
-        m_first = reader.read();
-        if (!m_first.isNull() && animated) {
-            m_movie = new QMovie(path, QByteArray(), this);
-            connect(m_movie, &QMovie::frameChanged, this, [this] {
-                m_current = m_movie->currentImage();
-                update();
-            });
+    m_size = QSize(0, 0);
+    const quint64 load = ++m_load;
+    if (!path.isEmpty()) {
+        // Decoded by the picture service on a picture thread while the
+        // events run; a later LoadFile meanwhile, or the control's end,
+        // makes this one's result go unused.
+        QPointer<AniPicture> self(this);
+        PictureRequest request;
+        request.path = path;
+        request.box = decodeBox();
+        const DecodedPicture decoded = DecodePictureWaiting(request);
+        if (!self || load != m_load)
+            return false;
+        if (decoded.ok()) {
+            m_first = decoded.image;
+            m_size = decoded.fullSize.isValid() ? decoded.fullSize : decoded.image.size();
+            const bool animated = decoded.frames > 1 && decoded.frames <= kAnimationMaxFrames
+                                  && qint64(m_size.width()) * m_size.height() <= kAnimationMaxPixels;
+            if (animated) {
+                m_movie = new QMovie(path, QByteArray(), this);
+                if (m_first.size() != m_size)
+                    m_movie->setScaledSize(m_first.size());
+                connect(m_movie, &QMovie::frameChanged, this, [this] {
+                    m_current = m_movie->currentImage();
+                    update();
+                });
+            }
         }
     }
     m_current = m_first;
@@ -60,8 +83,10 @@ void AniPicture::ShowImage(const QImage &picture)
     delete m_movie;
     m_movie = nullptr;
     m_path.clear();
+    ++m_load;
     m_first = picture;
     m_current = picture;
+    m_size = picture.size();
     update();
 }
 
@@ -71,9 +96,9 @@ void AniPicture::Play()
         m_movie->start();
 }
 
-int AniPicture::FrameWidth(int) const { return m_first.width(); }
+int AniPicture::FrameWidth(int) const { return m_size.width(); }
 
-int AniPicture::FrameHeight(int) const { return m_first.height(); }
+int AniPicture::FrameHeight(int) const { return m_size.height(); }
 
 QImage AniPicture::FramePicture(int) const { return m_first; }
 

@@ -1,8 +1,12 @@
 #pragma once
 // Picture control: loads a picture file, shows it stretched to its own size,
 // plays an animated GIF and reports the size of the first frame (0 x 0 when
-// the file cannot be read, or is a JPEG of more scans than pictures have). Only the part that is on screen is drawn, so a
-// control far larger than the window costs no memory.
+// the file cannot be read or the picture service refuses it). The picture is
+// decoded by the picture service on a picture thread, fitted into the
+// control's decode box, while the window's events run: LoadFile returns with
+// the picture in hand, and a caller that can go meanwhile guards itself.
+// Only the part that is on screen is drawn, so a control far larger than the
+// window costs no memory.
 
 #include <QImage>
 #include <QPointer>
@@ -19,12 +23,17 @@ public:
     // Loads the file; the empty text clears the control. Returns false when
     // the file could not be read (the frame size is then 0).
     bool LoadFile(const QString &path);
+    // The box, in pixels, pictures loaded from now on are fitted into. By
+    // default the larger of the control and its screen.
+    void setDecodeBox(QSize box) { m_box = box; }
     // Shows a picture decoded elsewhere, as a still (no file).
     void ShowImage(const QImage &picture);
     // Starts the animation of an animated file.
     void Play();
+    // The picture's own size, whatever size it was decoded at.
     int FrameWidth(int frame = 0) const;
     int FrameHeight(int frame = 0) const;
+    // The first frame as decoded (fitted into the decode box).
     QImage FramePicture(int frame = 0) const;
     QColor BackColor() const { return m_back; }
     void setBackColor(const QColor &c);
@@ -44,7 +53,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
 
 private:
+    QSize decodeBox() const;
+
     QString m_path;
+    QSize m_box;           // invalid: the default box
+    QSize m_size{0, 0};    // the picture's own size; 0 x 0 without one
+    quint64 m_load = 0;    // counts loads, so a superseded one is dropped
     QImage m_first;
     QImage m_current;
     QMovie *m_movie = nullptr;

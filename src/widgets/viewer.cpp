@@ -83,6 +83,9 @@ bool PictureViewer::Form_Load()
 bool PictureViewer::ShowPicture()
 {
     QPointer<PictureViewer> self(this);
+    // Decoded for the monitor, with room to zoom in twice over; a larger
+    // zoom draws that picture larger.
+    m_pic->setDecodeBox((m_monitor.isEmpty() ? QSize(1920, 1200) : m_monitor.size()) * 2 * devicePixelRatioF());
     m_pic->LoadFile(m_state.SelectedFile);
     net::pumpEvents();
     if (!self)

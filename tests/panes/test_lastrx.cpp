@@ -51,12 +51,18 @@ private Q_SLOTS:
         QVERIFY(!p.animated && !p.video);
     }
 
-    void pngShowsTheConversion()
+    // A PNG is decoded as it is, no Temp.jpg made; the picture comes fitted
+    // into the box asked for, the caption and the fit keep its own size.
+    void pngDecodedFittedIntoTheBox()
     {
+        QFile::remove(app.dataPath(QStringLiteral("Temp.jpg")));
         writeItem(app, picture(480, 640, "PNG") + trailer);
-        const LastRxPane p = LoadLastRx(app, {}, en);
-        QCOMPARE(p.itemPath, app.dataPath(QStringLiteral("Temp.jpg")));
+        const LastRxPane p = LoadLastRx(app, {}, en, QSize(120, 120));
+        QCOMPARE(p.itemPath, app.dataPath(QStringLiteral("Last30Rx/image1")));
+        QVERIFY(!QFile::exists(app.dataPath(QStringLiteral("Temp.jpg"))));
+        QCOMPARE(p.picture.size(), QSize(90, 120));
         QCOMPARE(p.fit, QRectF(149.75, 0, 385.5, 514));
+        QVERIFY(p.caption.contains(QStringLiteral("   480 x 640 pixels    ")));
         QCOMPARE(p.senderLine, QStringLiteral("de QQ9QQ"));
     }
 

@@ -1,0 +1,196 @@
+// Every picture path against four pictures: the stray-byte scan bomb (a
+// progressive 6000 x 4000 JPEG whose last scan is repeated 1000 times, with
+// one stray 0x00 byte before its first scan), a progressive 6000 x 4000
+// photo, and baseline photos of 8000 x 6000 and 12000 x 9000. For each path
+// and picture, in a process of its own: the longest stall of the window's
+// event loop (a 10 ms timer's longest gap), the memory the path added (peak
+// resident size), and the time until the path had shown the picture (or
+// refused it); against a plain QImageReader decode of the same file scaled
+// to the pane's 1600 x 1200 box, on the calling thread.
+//
+//   picturepaths_bench [--folder DIR] [--timeout SECONDS] [--paths a,b]
+//
+// The pictures are made once into DIR (default /tmp/talvo-picture-bench).
+// Run from the build tree with TALVO_ASSETS pointing at the assets, under
+// QT_QPA_PLATFORM=offscreen.
+
+#include "picturepaths.h"
+#include "testpictures.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QProcess>
+
+#include <cstdio>
+
+using namespace picturepaths;
+
+namespace {
+
+// The process's peak resident size (VmHWM: unlike ru_maxrss it starts
+// afresh at exec, so a cell does not inherit the parent's peak).
+double peakMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// A camera-like photo: smooth light with fine noise.
+QImage photo(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    quint32 r = 12345;
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            r = r * 1664525u + 1013904223u;
+            const int n = int((r >> 24) & 31) - 16;
+            line[x] = qRgb(qBound(0, (x * 255 / w) + n, 255), qBound(0, (y * 255 / h) + n, 255),
+                           qBound(0, 128 + ((x / 64 + y / 64) % 2) * 60 + n, 255));
+        }
+    }
+    return img;
+}
+
+bool writePhoto(const QString &path, int w, int h, bool progressive)
+{
+    QImageWriter writer(path, "jpeg");
+    writer.setQuality(85);
+    writer.setProgressiveScanWrite(progressive);
+    return writer.write(photo(w, h));
+}
+
+struct Picture {
+    const char *name;
+    const char *file;
+};
+const Picture kPictures[] = {{"stray-byte bomb", "bomb.jpg"},
+                             {"6000x4000 progressive", "p6000.jpg"},
+                             {"8000x6000", "b8000.jpg"},
+                             {"12000x9000", "b12000.jpg"}};
+
+void makePictures(const QString &folder)
+{
+    QDir().mkpath(folder);
+    const QDir dir(folder);
+    if (!QFile::exists(dir.filePath("bomb.jpg")))
+        writeFile(dir.filePath("bomb.jpg"), withStrayByte(testpictures::scanRepeatingJpeg(6000, 4000, 1000)));
+    if (!QFile::exists(dir.filePath("p6000.jpg")))
+        writePhoto(dir.filePath("p6000.jpg"), 6000, 4000, true);
+    if (!QFile::exists(dir.filePath("b8000.jpg")))
+        writePhoto(dir.filePath("b8000.jpg"), 8000, 6000, false);
+    if (!QFile::exists(dir.filePath("b12000.jpg")))
+        writePhoto(dir.filePath("b12000.jpg"), 12000, 9000, false);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One cell, in this process: prints "stall memory time shown".
+int runCell(const QString &pathName, const QString &file)
+{
+    const QByteArray bytes = readAll(file);
+    if (pathName == QLatin1String("QImageReader")) {
+        const double before = peakMB();
+        StallMeter meter;
+        QElapsedTimer t;
+        t.start();
+        QImageReader reader(file);
+        reader.setAllocationLimit(1024);
+        const QSize full = reader.size();
+        if (full.isValid())
+            reader.setScaledSize(full.scaled(QSize(1600, 1200), Qt::KeepAspectRatio));
+        const QImage img = reader.read();
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        std::printf("%lld %.0f %.0f %d\n", meter.longestMs(), peakMB() - before, ms, img.isNull() ? 0 : 1);
+        return 0;
+    }
+    Station st;
+    std::vector<PathCase> paths = picturePaths(st, file, bytes);
+    for (PathCase &p : paths) {
+        if (pathName != QLatin1String(p.name))
+            continue;
+        p.prepare();
+        QTest::qWait(200);
+        const double before = peakMB();
+        StallMeter meter;
+        QElapsedTimer t;
+        t.start();
+        p.run();
+        if (!p.shown())
+            (void)QTest::qWaitFor([&] { return p.shown(); }, 30000);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        std::printf("%lld %.0f %.0f %d\n", meter.longestMs(), peakMB() - before, ms, p.shown() ? 1 : 0);
+        std::fflush(stdout);
+        std::_Exit(0);   // no teardown: the figures are taken
+    }
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QString folder = QStringLiteral("/tmp/talvo-picture-bench");
+    int timeout = 120;
+    QStringList only;
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == QLatin1String("--cell") && i + 2 < args.size())
+            return runCell(args[i + 1], args[i + 2]);
+        if (args[i] == QLatin1String("--folder"))
+            folder = args[++i];
+        else if (args[i] == QLatin1String("--timeout"))
+            timeout = args[++i].toInt();
+        else if (args[i] == QLatin1String("--paths"))
+            only = args[++i].split(u',');
+    }
+    makePictures(folder);
+
+    QStringList names{QStringLiteral("QImageReader")};
+    {
+        Station probe;
+        for (const PathCase &p : picturePaths(probe, QString(), QByteArray()))
+            names << QString::fromLatin1(p.name);
+    }
+    std::printf("%-18s %-22s %9s %9s %10s %s\n", "path", "picture", "stall ms", "+MB", "shown ms", "");
+    for (const QString &name : names) {
+        if (!only.isEmpty() && name != QLatin1String("QImageReader") && !only.contains(name))
+            continue;
+        for (const Picture &pic : kPictures) {
+            QProcess cell;
+            cell.start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--cell"), name, QDir(folder).filePath(QLatin1String(pic.file))});
+            QString line;
+            if (!cell.waitForFinished(timeout * 1000)) {
+                cell.kill();
+                cell.waitForFinished();
+                line = QStringLiteral("- - >%1 timeout").arg(timeout * 1000);
+            } else {
+                line = QString::fromLatin1(cell.readAllStandardOutput()).trimmed().split(u'\n').last();
+            }
+            const QStringList f = line.split(u' ');
+            const bool isBomb = pic.file == QLatin1String("bomb.jpg");
+            const bool shown = f.value(3) == QLatin1String("1");
+            const char *outcome = f.value(3) == QLatin1String("timeout") ? "still decoding, killed"
+                                  : isBomb ? (shown ? "SHOWN" : "refused")
+                                           : (shown ? "shown" : "NOT SHOWN");
+            std::printf("%-18s %-22s %9s %9s %10s %s\n", qPrintable(name), pic.name, qPrintable(f.value(0)),
+                        qPrintable(f.value(1)), qPrintable(f.value(2)), outcome);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The picture service's waiting calls for the windows that go on only with
+// the picture in hand (a hand-over, a conversion that is uploaded, an
+// editor's source). The work runs on a picture thread while the window's
+// events run (picturework.h): a caller that can go meanwhile guards itself
+// with QPointer across the call.
+
+#include "picturedecode.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// The file decoded and fitted into `box`; an empty box decodes it whole.
+DecodedPicture DecodeFileWaiting(const QString &path, QSize box = QSize());
+// ConvertPictureFile (pictures.h) on a picture thread.
+bool ConvertPictureFileWaiting(const QString &source, const QString &target, int jpegQuality = 100);
+// PicSave::SavePicture on a picture thread: encoding a large picture takes
+// as long as decoding it.
+bool SavePictureWaiting(const QImage &picture, const QString &file, int format, int jpegQuality);
+// The size a picture file declares, read from its header alone (a JPEG
+// 2000's from its SIZ marker); invalid when it is no picture.
+QSize ReadPictureFileSize(const QString &path);
+// A decoded picture fitted into `box` (aspect kept, never enlarged); the
+// picture itself when it fits. Runs where it is called.
+QImage FittedImage(const QImage &picture, QSize box);
