@@ -96,13 +96,15 @@ float pointOf(const std::vector<std::pair<float, double>> &rates, double share)
     return last;
 }
 
-// Runs o.trials trials on o.threads threads; `trial(i, &seed, &call, &got)`
-// runs trial i and says whether it decoded. Prints the point's line (after
-// `label`) and, with --lost, the lost trials; returns the success rate.
+// Runs o.trials trials on o.threads threads; `trial(i, &seed, &call, &got,
+// &stray)` runs trial i and says whether it decoded (and sets stray when
+// something was read before the first character). Prints the point's line
+// (after `label`) and, with --lost, the lost trials; returns the success
+// rate.
 template <typename Trial>
 double runPoint(const Options &o, const std::string &label, Trial trial)
 {
-    std::atomic<int> next{0}, ok{0};
+    std::atomic<int> next{0}, ok{0}, strays{0};
     std::mutex mu;
     std::vector<std::string> lost;
     std::vector<std::thread> pool;
@@ -111,7 +113,16 @@ double runPoint(const Options &o, const std::string &label, Trial trial)
             for (int i = next++; i < o.trials; i = next++) {
                 unsigned seed = 0;
                 std::string call, got;
-                if (trial(i, &seed, &call, &got)) {
+                bool stray = false;
+                const bool decoded = trial(i, &seed, &call, &got, &stray);
+                if (stray) {
+                    ++strays;
+                    if (o.showLost) {
+                        std::lock_guard<std::mutex> lock(mu);
+                        lost.push_back("    stray: seed " + std::to_string(seed) + " " + call + " got \"" + got + "\"");
+                    }
+                }
+                if (decoded) {
                     ++ok;
                 } else if (o.showLost) {
                     std::lock_guard<std::mutex> lock(mu);
@@ -122,7 +133,10 @@ double runPoint(const Options &o, const std::string &label, Trial trial)
     for (auto &th : pool)
         th.join();
     const double rate = double(ok) / o.trials;
-    std::printf("%s       %5.1f %%   %d of %d\n", label.c_str(), rate * 100.0, o.trials - ok, o.trials);
+    std::printf("%s       %5.1f %%   %d of %d", label.c_str(), rate * 100.0, o.trials - ok, o.trials);
+    if (strays > 0)
+        std::printf("   (%d with a character before the first)", int(strays));
+    std::printf("\n");
     for (const auto &l : lost)
         std::printf("%s\n", l.c_str());
     std::fflush(stdout);
@@ -139,7 +153,7 @@ void backToBack(Mode mode, const Options &o)
         for (float snr = o.from; up ? snr <= o.to + 1e-3f : snr >= o.to - 1e-3f; snr += up ? o.step : -o.step) {
             char label[64];
             std::snprintf(label, sizeof label, "  %.2f s   %+5.1f dB", double(gap), double(snr));
-            runPoint(o, label, [&](int i, unsigned *seed, std::string *call, std::string *got) {
+            runPoint(o, label, [&](int i, unsigned *seed, std::string *call, std::string *got, bool *) {
                 *seed = trialSeed(i, snr, mode, o.fading) + 17u;
                 const Outcome r = pairTrial(mode, snr, *seed, o.fading, gap);
                 *call = r.call;
@@ -161,11 +175,13 @@ void sweep(Mode mode, const Options &o)
     for (float snr = o.from; up ? snr <= o.to + 1e-3f : snr >= o.to - 1e-3f; snr += up ? o.step : -o.step) {
         char label[32];
         std::snprintf(label, sizeof label, "  %+5.1f dB", double(snr));
-        const double rate = runPoint(o, label, [&](int i, unsigned *seed, std::string *call, std::string *got) {
+        const double rate = runPoint(o, label, [&](int i, unsigned *seed, std::string *call, std::string *got,
+                                                   bool *stray) {
             *seed = trialSeed(i, snr, mode, o.fading);
             const AnnouncementTrial r = announcementTrial(mode, snr, *seed, o.fading, o.twistDb);
             *call = r.call;
             *got = r.got;
+            *stray = r.strayFirst;
             return r.ok;
         });
         rates.push_back({snr, rate});

@@ -29,6 +29,9 @@ constexpr int TailOnes = 12;
 constexpr int OpeningToneSymbols = 90;
 constexpr int TailAfterEnd = 64;
 constexpr int NoTone = 1 << 20;
+// Of the last 32 decisions, at least this many 1s: a steady upper tone
+// (data never holds fewer than four 0s in 32 decisions).
+constexpr int SteadyToneOnes = 30;
 constexpr float PauseSeconds = 1.0f;
 // After an end taken from the squelch's closing (not from the end-of-data
 // word), a run of this many symbols that look like clear data again opens
@@ -47,6 +50,9 @@ constexpr float FskReferenceMemory = 0.8f;
 constexpr float GmskQuickMemory = 0.5f;
 constexpr float FskQuickMemory = 0.3f;
 constexpr float FitSmoothing = 1.0f / 32;
+// FSK-W leaves its references for the tones' energies only when the quick
+// ones fit better by this much (mean cosine).
+constexpr float EnergyFallbackMargin = 0.02f;
 // FSK-W: smoothing of each tone's mean power (about 20 of its symbols).
 constexpr float TonePowerSmoothing = 0.05f;
 // Decisions weigh the tones by their amplitudes once each has had this many
@@ -111,11 +117,11 @@ struct Demodulator::Impl {
     // the latest symbols (mean cosine of the angle between symbol and
     // reference).
     float fitSlow = 0, fitQuick = 0;
-    // FSK-W: mean power of each tone's correlation over the symbols decided
-    // for it, and of the other tone's correlation meanwhile (its noise).
+    // FSK-W: mean power of each tone's correlation over the symbols sent on
+    // it, and of the other tone's correlation meanwhile (its noise).
     float power1 = 0, power0 = 0;
     float noise1 = 0, noise0 = 0;
-    int decided1 = 0, decided0 = 0;  // symbols decided for each tone so far
+    int decided1 = 0, decided0 = 0;  // symbols taken as sent on each tone so far
     int qualifyingRun = 0;  // symbols in a row that pass the squelch
     int onesRun = 0;        // 1 decisions in a row (idle or the tail)
     int endPending = 0;     // decisions left until an end-of-data word counts
@@ -128,6 +134,9 @@ struct Demodulator::Impl {
     uint32_t recent = 0;    // the latest decisions, newest in bit 0
     int quiet = 0;          // samples in a row without a signal
     bool dataSeen = false;  // a character passed since the squelch opened
+    bool inOpening = false; // a steady tone before any character: no characters yet
+    int holdLeft = 0;       // decisions until the opening's alternating bits are over
+    bool onlyTone = false;  // only 1s since the opening's first 0
     int elapsed = 0;        // samples between the last two decisions
     int lastCountdown = 0;
     int countdown = 0;
@@ -404,6 +413,8 @@ void Demodulator::detect(cfloat y)
         d.fitSlow = d.fitQuick = 0;
         d.power1 = d.power0 = d.noise1 = d.noise0 = 0;
         d.decided1 = d.decided0 = 0;
+        d.inOpening = false;
+        d.holdLeft = 0;
     }
     d.energy = energy;
     // After the end of a transmission's data the receiver stays closed
@@ -512,10 +523,14 @@ void Demodulator::detect(cfloat y)
         d.ref0 *= turn0;
         d.quick1 *= turn1;
         d.quick0 *= turn0;
-        // When the quick references foretell the phase better than the
-        // slow ones (flutter), even they lag: the decisions then compare
-        // the two tones' energies (soft), which needs no phase at all.
-        const bool coherent = d.fitQuick <= d.fitSlow;
+        // When the quick references foretell the phase clearly better than
+        // the slow ones (flutter), even they lag: the decisions then compare
+        // the two tones' energies (soft), which needs no phase at all. Only
+        // clearly: on a steady, very strong signal the two fit nearly
+        // equally well, and with one tone far below the other (20 dB) the
+        // louder tone's leakage into the weaker one's symbols outweighs
+        // that tone's energy.
+        const bool coherent = d.fitQuick <= d.fitSlow + EnergyFallbackMargin;
         if (coherent && std::norm(d.ref1) > 0 && std::norm(d.ref0) > 0) {
             const float c1 = (d.s1 * std::conj(d.ref1)).real() / std::abs(d.ref1);
             const float c0 = (d.s0 * std::conj(d.ref0)).real() / std::abs(d.ref0);
@@ -535,16 +550,26 @@ void Demodulator::detect(cfloat y)
         const cfloat &sd = bit ? d.s1 : d.s0;
         d.fitSlow += FitSmoothing * (fitOf(sd, bit ? d.ref1 : d.ref0) - d.fitSlow);
         d.fitQuick += FitSmoothing * (fitOf(sd, bit ? d.quick1 : d.quick0) - d.fitQuick);
-        // (A plain mean over the first symbols of each tone, so that the
-        // first decisions do not see a tone far weaker than it is.)
-        if (bit) {
+        // Each tone's mean power follows the symbols sent on it: those
+        // whose energy, each tone's relative to that tone's mean power,
+        // lies mostly on it (before both are known, the decisions). Not
+        // the decisions themselves: when both tones fade deeper than
+        // halfway (6 dB) below the means, the weighed decisions all go to
+        // the stronger tone's absence, and the power of a tone no longer
+        // decided for would never follow the fade down (nor would the
+        // receiver ever decide for it again). (A plain mean over the first
+        // symbols of each tone, so that the first decisions do not see a
+        // tone far weaker than it is.)
+        const float e1 = std::norm(d.s1), e0 = std::norm(d.s0);
+        const bool sent1 = d.power1 > 0 && d.power0 > 0 ? e1 * d.power0 > e0 * d.power1 : bit == 1;
+        if (sent1) {
             const float a = std::max(TonePowerSmoothing, 1.0f / float(++d.decided1));
-            d.power1 += a * (std::norm(d.s1) - d.power1);
-            d.noise0 += a * (std::norm(d.s0) - d.noise0);
+            d.power1 += a * (e1 - d.power1);
+            d.noise0 += a * (e0 - d.noise0);
         } else {
             const float a = std::max(TonePowerSmoothing, 1.0f / float(++d.decided0));
-            d.power0 += a * (std::norm(d.s0) - d.power0);
-            d.noise1 += a * (std::norm(d.s1) - d.noise1);
+            d.power0 += a * (e0 - d.power0);
+            d.noise1 += a * (e1 - d.noise1);
         }
         // A tone's reference moves on with each symbol decided for it, and
         // also with each symbol whose energy lies mostly on that tone: a
@@ -580,6 +605,31 @@ void Demodulator::detect(cfloat y)
         d.resumeRun = 0;
         d.qualifyingRun = d.dataLikeRun;
     }
+    // The opening's alternating bits follow its steady tone. While the
+    // symbol timing settles on them a wrong decision now and then forms a
+    // "00" before theirs, and the rest of them read as a character (101
+    // 'B', 10101 'G', 1010101 'T' ...). So after a steady tone heard before
+    // any character has passed, characters wait until the alternating bits
+    // are over: the first 0 after the tone is the second of them, and
+    // "00" follows the sixteenth, 15 and 16 decisions later (that 0 may be
+    // taken one decision early or two late; the first character ends 3
+    // decisions after the "00" at the soonest). A 0 after four 1s or
+    // more, with nothing but 1s since that first 0, is the first 0 again:
+    // the one before was noise in the tone (or the first alternating 0 was
+    // decided wrong).
+    if (!d.dataSeen && std::popcount(d.recent) >= SteadyToneOnes)
+        d.inOpening = true;
+    if (d.inOpening) {
+        const bool first0 = (d.recent & 0x1Fu) == 0x1Eu && (d.holdLeft == 0 || d.onlyTone);
+        if (first0) {
+            d.holdLeft = OpeningAlternating + 1;
+            d.onlyTone = true;
+        } else if (d.holdLeft > 0 && --d.holdLeft == 0) {
+            d.inOpening = false;
+        }
+        if (!first0 && !bit)
+            d.onlyTone = false;
+    }
     // The end-of-data word counts once the tail's run of the upper tone
     // follows it. Noise (or a fade) now and then forms something that
     // passes for the word inside the data, where a "00" soon follows: the
@@ -598,7 +648,7 @@ void Demodulator::detect(cfloat y)
     const char c = varicode_.push(bit);
     if (c == Varicode::EndOfData)
         return;
-    if (c && squelchOpen_) {
+    if (c && squelchOpen_ && !d.inOpening) {
         d.dataSeen = true;
         if (onChar)
             onChar(c);
@@ -639,6 +689,8 @@ void Demodulator::dataEnded()
     d_->qualifyingRun = 0;
     d_->endPending = 0;
     d_->dataSeen = false;
+    d_->inOpening = false;
+    d_->holdLeft = 0;
     // A tone before the end (the idle tone while the transmitter waited)
     // is no opening; the tail that follows is one only with the next
     // opening joined to it.

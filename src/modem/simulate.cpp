@@ -228,6 +228,7 @@ AnnouncementTrial announcementTrial(Mode mode, float snrDb, unsigned seed, Fadin
     o.got = receive(mode, t.audio, cp);
     const auto toks = callTokens(o.got);
     o.ok = std::find(toks.begin(), toks.end(), o.call) != toks.end();
+    o.strayFirst = !o.got.empty() && o.got[0] != '<' && o.got[0] != '>';
     return o;
 }
 

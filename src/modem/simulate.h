@@ -69,12 +69,15 @@ std::string randomCallsign(std::mt19937 &rng);
 // One announcement trial as the benchmark draws it from a seed: a random
 // callsign, an offset within +-50 Hz and a clock error within +-200 ppm,
 // then the announcement through the channel at the given S/N, fading and
-// twist. ok: the callsign came out as a complete token.
+// twist. ok: the callsign came out as a complete token; strayFirst: the
+// received text begins with a character that is not one of the
+// announcement's opening "<><>" (something read before its first character).
 struct AnnouncementTrial {
     std::string call, got;
     float offsetHz = 0, clockPpm = 0;
     unsigned channelSeed = 0;
     bool ok = false;
+    bool strayFirst = false;
 };
 AnnouncementTrial announcementTrial(Mode mode, float snrDb, unsigned seed, Fading fading = Fading::None,
                                     float twistDb = 0);

@@ -231,55 +231,74 @@ void TestModemDsp::strongSignalKept_data()
     QTest::addColumn<int>("fading");
     QTest::addColumn<float>("twist");
     QTest::addColumn<unsigned>("seed");
+    QTest::addColumn<bool>("fromFirst");  // nothing read before the first character
     // A noise decision in the opening tone set a wrong lower-tone
     // reference that was never refreshed: every decision came out "1".
     QTest::newRow("FSK-W 0 dB, decisions locked to 1")
         << int(Mode::FskW) << "RGX6W" << 0.0f << -39.0665436f << 36.2504883f << int(Fading::None)
-        << 0.0f << 3410721220u;
+        << 0.0f << 3410721220u << false;
     // The same after a fade, with the strong signal back.
     QTest::newRow("FSK-W 20 dB fading, locked after a fade")
         << int(Mode::FskW) << "BEOMVB9" << 20.0f << 27.9708328f << -134.092422f
-        << int(Fading::PoorFlat) << 0.0f << 3454352617u;
+        << int(Fading::PoorFlat) << 0.0f << 3454352617u << false;
     // Noise decisions in the opening passed for the end-of-data word: the
     // receiver closed for the whole transmission.
     QTest::newRow("FSK-W -1 dB, false end of the data")
         << int(Mode::FskW) << "S5RYWD" << -1.0f << 29.1893387f << 157.856323f << int(Fading::None)
-        << 0.0f << 3327862170u;
+        << 0.0f << 3327862170u << false;
     // The same from the errors of a fade, after the first callsign.
     QTest::newRow("GMSK 12 dB two paths, false end in a fade")
         << int(Mode::Gmsk) << "UN5BHVIC" << 12.0f << 0.0441055298f << 133.188629f << int(Fading::Poor)
-        << 0.0f << 2007767683u;
+        << 0.0f << 2007767683u << false;
     // A fade ended the opening's data-like symbols with a run of ones, as
     // a tail does: the receiver took it for the end of the transmission.
     QTest::newRow("FSK-W 17 dB two paths, fade taken for the tail")
         << int(Mode::FskW) << "BQTCHLO1" << 17.0f << 12.3805656f << -193.843857f << int(Fading::Poor)
-        << 0.0f << 852155932u;
+        << 0.0f << 852155932u << false;
     // Two paths weaken one of the two spectral lines against the other; the
     // squelch took the signal for a plain carrier and never opened.
     QTest::newRow("GMSK 20 dB two paths, squelch shut")
         << int(Mode::Gmsk) << "LNN3" << 20.0f << -43.9004402f << -101.619354f << int(Fading::Poor)
-        << 0.0f << 958296907u;
+        << 0.0f << 958296907u << false;
     // The upper tone 6 dB louder than the lower: decisions are clear-cut
     // across the symbol transition too, and the symbol timing settled on
     // that second, lower hump of its profile, half a symbol off.
     QTest::newRow("FSK-W 20 dB, twist 6 dB, timing half a symbol off")
         << int(Mode::FskW) << "CVJK0Z" << 20.0f << 23.2788467f << -52.059494f << int(Fading::None) << 6.0f
-        << 150310540u;
+        << 150310540u << false;
     // Two paths 0.5 ms apart fade one tone deep below the other for
     // seconds: the timing found the wrong hump, and decisions that compare
     // the two tones as equals read the weak one's noise.
     QTest::newRow("FSK-W 20 dB good path, one tone faded")
         << int(Mode::FskW) << "QJMEZX1" << 20.0f << -42.3698654f << 183.299103f << int(Fading::Good) << 0.0f
-        << 1900922112u;
+        << 1900922112u << false;
     // Flutter (10 Hz Doppler): the phase moves on faster than a reference
     // averaged over ten symbols (GMSK) or over five of each tone (FSK-W)
     // follows.
     QTest::newRow("GMSK 20 dB flutter, reference too slow")
         << int(Mode::Gmsk) << "YN9CZHDW" << 20.0f << -42.2671089f << -46.3141022f << int(Fading::Flutter)
-        << 0.0f << 2828999984u;
+        << 0.0f << 2828999984u << false;
     QTest::newRow("FSK-W 20 dB flutter, references too slow")
         << int(Mode::FskW) << "LV3JQXLX" << 20.0f << 30.9188995f << -146.560059f << int(Fading::Flutter)
-        << 0.0f << 2836926903u;
+        << 0.0f << 2836926903u << false;
+    // One tone 20 dB below the other on a steady, very strong signal: the
+    // quick references now and then foretold the phase slightly better,
+    // and the decisions then compared the tones' energies as equals, where
+    // the louder tone's leakage outweighs the weaker one.
+    QTest::newRow("FSK-W 30 dB, twist 20 dB, tones compared as equals")
+        << int(Mode::FskW) << "LKIYV6J" << 30.0f << 40.5078583f << -1.58972168f << int(Fading::None) << 20.0f
+        << 48472200u << false;
+    // Both tones faded deeper than halfway below their means: every
+    // weighed decision went to the louder tone's absence, and that tone's
+    // mean power, followed only on symbols decided for it, never came down.
+    QTest::newRow("FSK-W 20 dB moderate path, twist -10 dB, both tones faded")
+        << int(Mode::FskW) << "CA4NS" << 20.0f << 8.94098282f << 187.890259f << int(Fading::Moderate) << -10.0f
+        << 251951035u << false;
+    // A wrong decision early in the opening's alternating bits formed a
+    // "00"; the rest of them read as a character ('w') before the first.
+    QTest::newRow("GMSK 20 dB, alternating bits read as a character")
+        << int(Mode::Gmsk) << "EILH9QZ" << 20.0f << -49.7517204f << -157.825562f << int(Fading::None) << 0.0f
+        << 174059621u << true;
 }
 
 void TestModemDsp::strongSignalKept()
@@ -292,7 +311,9 @@ void TestModemDsp::strongSignalKept()
     QFETCH(int, fading);
     QFETCH(float, twist);
     QFETCH(unsigned, seed);
-    const Transmission t = transmit(Mode(mode), announcement(call.toStdString()));
+    QFETCH(bool, fromFirst);
+    const std::string text = announcement(call.toStdString());
+    const Transmission t = transmit(Mode(mode), text);
     ChannelParams cp;
     cp.snrDb = snr;
     cp.offsetHz = offset;
@@ -305,6 +326,8 @@ void TestModemDsp::strongSignalKept()
     const auto toks = callTokens(got);
     // Several of the twelve callsigns come out whole (none did).
     QVERIFY2(std::count(toks.begin(), toks.end(), call.toStdString()) >= 3, got.c_str());
+    if (fromFirst)
+        QVERIFY2(got.substr(0, 12) == text.substr(0, 12), got.c_str());
 }
 
 void TestModemDsp::keptOverManyDraws_data()
@@ -319,14 +342,31 @@ void TestModemDsp::keptOverManyDraws_data()
     QTest::addColumn<float>("twist");
     QTest::addColumn<int>("trials");
     QTest::addColumn<int>("maxLost");
-    QTest::newRow("FSK-W 20 dB, twist 6 dB") << int(Mode::FskW) << 20.0f << int(Fading::None) << 6.0f << 40 << 0;
+    QTest::addColumn<bool>("fromFirst");  // nothing read before the first character, in every draw
+    QTest::newRow("FSK-W 20 dB, twist 6 dB")
+        << int(Mode::FskW) << 20.0f << int(Fading::None) << 6.0f << 40 << 0 << false;
     QTest::newRow("FSK-W 20 dB, twist -10 dB")
-        << int(Mode::FskW) << 20.0f << int(Fading::None) << -10.0f << 40 << 0;
-    QTest::newRow("FSK-W 20 dB good path") << int(Mode::FskW) << 20.0f << int(Fading::Good) << 0.0f << 40 << 0;
+        << int(Mode::FskW) << 20.0f << int(Fading::None) << -10.0f << 40 << 0 << false;
+    QTest::newRow("FSK-W 20 dB good path")
+        << int(Mode::FskW) << 20.0f << int(Fading::Good) << 0.0f << 40 << 0 << false;
     // Flutter still loses one now and then; a reference too slow lost a
     // third (GMSK) to two thirds (FSK-W).
-    QTest::newRow("GMSK 20 dB flutter") << int(Mode::Gmsk) << 20.0f << int(Fading::Flutter) << 0.0f << 40 << 3;
-    QTest::newRow("FSK-W 20 dB flutter") << int(Mode::FskW) << 20.0f << int(Fading::Flutter) << 0.0f << 40 << 3;
+    QTest::newRow("GMSK 20 dB flutter")
+        << int(Mode::Gmsk) << 20.0f << int(Fading::Flutter) << 0.0f << 40 << 3 << false;
+    QTest::newRow("FSK-W 20 dB flutter")
+        << int(Mode::FskW) << 20.0f << int(Fading::Flutter) << 0.0f << 40 << 3 << false;
+    // One tone 20 dB down: the stronger the signal, the more were lost
+    // (a quarter at +30 and +40 dB with the upper tone louder).
+    QTest::newRow("FSK-W 30 dB, twist 20 dB")
+        << int(Mode::FskW) << 30.0f << int(Fading::None) << 20.0f << 40 << 0 << false;
+    QTest::newRow("FSK-W 40 dB, twist -20 dB")
+        << int(Mode::FskW) << 40.0f << int(Fading::None) << -20.0f << 40 << 0 << false;
+    QTest::newRow("FSK-W 10 dB moderate path, twist -10 dB")
+        << int(Mode::FskW) << 10.0f << int(Fading::Moderate) << -10.0f << 40 << 0 << false;
+    // The opening's alternating bits read as a character in about one
+    // announcement of twenty.
+    QTest::newRow("GMSK 20 dB, from the first character")
+        << int(Mode::Gmsk) << 20.0f << int(Fading::None) << 0.0f << 80 << 0 << true;
 }
 
 void TestModemDsp::keptOverManyDraws()
@@ -337,7 +377,8 @@ void TestModemDsp::keptOverManyDraws()
     QFETCH(float, twist);
     QFETCH(int, trials);
     QFETCH(int, maxLost);
-    std::string lost;
+    QFETCH(bool, fromFirst);
+    std::string lost, stray;
     int lostCount = 0;
     for (int i = 0; i < trials; ++i) {
         const unsigned seed = 0x5eed0000u + unsigned(i) * 7u;
@@ -346,9 +387,12 @@ void TestModemDsp::keptOverManyDraws()
             ++lostCount;
             lost += " " + std::to_string(seed);
         }
+        if (fromFirst && r.strayFirst)
+            stray += " " + std::to_string(seed) + " \"" + r.got.substr(0, 12) + "\"";
     }
     QVERIFY2(lostCount <= maxLost,
              qPrintable(QString("lost %1 of %2, seeds%3").arg(lostCount).arg(trials).arg(lost.c_str())));
+    QVERIFY2(stray.empty(), qPrintable(QString("read before the first character:%1").arg(stray.c_str())));
 }
 
 void TestModemDsp::fadingPath_data()
