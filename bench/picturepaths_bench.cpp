@@ -16,6 +16,7 @@
 
 #include "picturepaths.h"
 #include "testpictures.h"
+#include "services/picturework.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -127,8 +128,11 @@ int runCell(const QString &pathName, const QString &file)
         QElapsedTimer t;
         t.start();
         p.run();
+        // The bomb is refused and never shows: its time is the time until the
+        // picture threads have given it up.
+        const bool bomb = file.endsWith(QLatin1String("bomb.jpg"));
         if (!p.shown())
-            (void)QTest::qWaitFor([&] { return p.shown(); }, 30000);
+            (void)QTest::qWaitFor([&] { return p.shown() || (bomb && PictureJobsInFlight() == 0); }, 30000);
         const double ms = double(t.nsecsElapsed()) / 1e6;
         std::printf("%lld %.0f %.0f %d\n", meter.longestMs(), peakMB() - before, ms, p.shown() ? 1 : 0);
         std::fflush(stdout);

@@ -22,7 +22,14 @@ QThreadPool *pictureThreads()
     return pool;
 }
 
+std::atomic_int jobsInFlight{0};
+
 } // namespace
+
+int PictureJobsInFlight()
+{
+    return jobsInFlight.load();
+}
 
 // The tie between the work on the picture threads and its owner here: the
 // owner clears it when it goes, under the lock the worker posts under, and
@@ -59,7 +66,11 @@ void PictureWork::start(std::function<void()> work, std::function<void()> done, 
 {
     ++m_pending;
     std::shared_ptr<Link> link = m_link;
+    ++jobsInFlight;
     pictureThreads()->start([link, work = std::move(work), done = std::move(done)]() mutable {
+        struct Count {
+            ~Count() { --jobsInFlight; }
+        } count;
         {
             QMutexLocker hold(&link->lock);
             if (!link->owner)

@@ -45,5 +45,8 @@ private:
 // Runs `work` on a picture thread, ahead of queued board work, and returns
 // when it is done; the window's events run meanwhile.
 void RunPictureWork(const std::function<void()> &work);
+// Pieces of work handed to the picture threads and not yet finished there,
+// of every owner (the benchmarks wait for a refused picture with it).
+int PictureJobsInFlight();
 // The same for one decode.
 DecodedPicture DecodePictureWaiting(const PictureRequest &request);
