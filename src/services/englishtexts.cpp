@@ -243,4 +243,6 @@ const LanguageLine kEnglishLines[kLanguageTexts] = {
                "The sent item could not be stored"},
     /* 228 */ {"Settings: the callsign box holds more than 8 characters (first line)", "Enter callsign only."},
     /* 229 */ {"Settings: the callsign box holds more than 8 characters (second line)", "Must be 4 to 8 characters long"},
+    /* 230 */ {"Tx, CQ/73 or a text's Transmit pressed while an upload is still running: nothing is sent",
+               "An upload is still running. Press again when it has finished."},
 };

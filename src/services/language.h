@@ -37,7 +37,7 @@ struct LanguageLine {
 // added after them are optional: a file that ends before one takes the
 // English text for it.
 constexpr int kFixedLanguageTexts = 178;
-constexpr int kLanguageTexts = 229;
+constexpr int kLanguageTexts = 230;
 // Texts of the item histories' writers (a received item or a text message's
 // copy is kTextItemNotStored): an archive copy, a sent item that could not be
 // written (a full disk).
@@ -91,6 +91,9 @@ constexpr int kTextTrashMany = 222;
 // The callsign box's refusal of more than 8 characters, in two lines.
 constexpr int kTextCallsignOnly = 228;
 constexpr int kTextCallsignLength = 229;
+// A press of Tx, CQ/73 or a text's Transmit that came while an upload still
+// runs, refused.
+constexpr int kTextUploadStillRunning = 230;
 
 // Text k of the loaded language with each "***" replaced in turn by the next
 // of values (a file, a device, a server); the built-in English text where no
