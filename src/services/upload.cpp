@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "filesave.h"
+#include "heap.h"
 #include "net.h"
 #include "waitcursor.h"
 
@@ -101,4 +102,6 @@ void UploadCurrentItem(AppState &app, const QString &path)
     if (!ok)
         fail(app, QStringLiteral("cannot write Talvo/image1: ") + ftp.lastError());
     ftp.close();
+    // The item was read, decoded and shown whole: its buffers are free now.
+    ReleaseFreeMemorySoon();
 }
