@@ -20,6 +20,7 @@
 #include "mainwindow/listfiles.h"
 #include "mainwindow/secretstore.h"
 #include "mainwindow/settingsfile.h"
+#include "services/filesave.h"
 #include "services/settingsrecord.h"
 
 #include <QCoreApplication>
@@ -177,16 +178,21 @@ QStringList stateValues(const QString &file, const QString &name)
     return values;
 }
 
-void appendLine(const QString &file, const QString &line)
-{
-    QFile f(file);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-        f.write(line.toUtf8() + '\n');
-}
+// A station's command file, written anew (whole) with each new line.
+struct Commands {
+    QString file;
+    QByteArray lines;
+    void add(const QString &line)
+    {
+        lines += line.toUtf8() + '\n';
+        WriteWholeFile(file, lines);
+    }
+};
 
 struct Station {
     QString name, call, op, web, lat, lon, digiSites;
-    QString dir, state, commands, log;
+    QString dir, state, log;
+    Commands commands;
     Background proc;
 };
 
@@ -322,7 +328,7 @@ int main(int argc, char **argv)
     for (Station *st : {&a, &b}) {
         st->dir = root + QLatin1Char('/') + st->name;
         st->state = st->dir + QStringLiteral("-state.txt");
-        st->commands = st->dir + QStringLiteral("-commands.txt");
+        st->commands.file = st->dir + QStringLiteral("-commands.txt");
         st->log = logs + QLatin1Char('/') + st->name + QStringLiteral(".log");
         QDir().mkpath(st->dir + QStringLiteral("/CQimages"));
         SecretStore secrets(st->dir);
@@ -331,7 +337,7 @@ int main(int argc, char **argv)
             return 1;
         }
         listfiles::writeLines(st->dir + QStringLiteral("/Frequencies.txt"), {QStringLiteral("7.171")});
-        QFile::copy(cq, st->dir + QStringLiteral("/CQimages/CQ1.jpg"));
+        CopyWholeFile(cq, st->dir + QStringLiteral("/CQimages/CQ1.jpg"));
         QStringList args{tryout, QStringLiteral("station"), st->dir, st->call, st->op, st->web,
                          QStringLiteral("14.230"), st->lat, st->lon};
         if (!st->digiSites.isEmpty())
@@ -340,7 +346,7 @@ int main(int argc, char **argv)
             out << "tryout.sh station failed: see " << toolLog << "\n";
             return 1;
         }
-        QFile(st->commands).open(QIODevice::WriteOnly);
+        WriteWholeFile(st->commands.file, QByteArray());
     }
     // A first, so that B finds A's on-air entry when it starts; then both
     // sound devices open.
@@ -354,7 +360,7 @@ int main(int argc, char **argv)
     for (Station *st : {&a, &b}) {
         QProcessEnvironment senv = env;
         senv.insert(QStringLiteral("TALVO_TEST_STATE"), st->state);
-        senv.insert(QStringLiteral("TALVO_TEST_COMMANDS"), st->commands);
+        senv.insert(QStringLiteral("TALVO_TEST_COMMANDS"), st->commands.file);
         senv.insert(QStringLiteral("XDG_CONFIG_HOME"), st->dir + QStringLiteral("/config"));
         const QString program = o.program.isEmpty() ? build + QStringLiteral("/src/app/talvo") : o.program;
         if (!st->proc.start(program, {QStringLiteral("--data-dir"), st->dir}, senv, st->log)) {
@@ -405,12 +411,12 @@ int main(int argc, char **argv)
             break;
         }
         if (now >= nextTurn) {
-            appendLine(a.commands, turns[sent % turns.size()]);
+            a.commands.add(turns[sent % turns.size()]);
             ++sent;
             nextTurn += o.every * 1000;
         }
         if (now >= nextLook) {
-            appendLine(b.commands, looks[looked % looks.size()]);
+            b.commands.add(looks[looked % looks.size()]);
             ++looked;
             nextLook += o.every * 1000;
         }
