@@ -1,22 +1,18 @@
 #include "net.h"
 
 #include "filesave.h"
+#include "transferdriver.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
-#include <QSocketNotifier>
 #include <QStringList>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
 #include <curl/curl.h>
-#include <algorithm>
 #include <cctype>
 #include <mutex>
-#include <unordered_map>
-#include <vector>
 
 namespace net {
 
@@ -27,183 +23,6 @@ void ensureCurl()
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
-
-// Runs one transfer on a multi handle, pumping events between polls: for a
-// thread without an event loop to call libcurl back.
-void pollTransfer(CURLM *multi)
-{
-    int running = 1;
-    for (;;) {
-        curl_multi_perform(multi, &running);
-        if (!running)
-            break;
-        curl_multi_poll(multi, nullptr, 0, 20, nullptr);
-        pumpEvents();
-    }
-}
-
-// One multi handle whose transfers move from the event loop's notifications:
-// libcurl names the sockets it waits on and the time it next needs, a socket
-// notifier and a timer call it back. So whatever loop runs on the thread
-// meanwhile (the wait in run(), a box's own loop, a nested wait that pumps
-// events) keeps a transfer moving, and none starves it into a time-out.
-class MultiDriver {
-public:
-    MultiDriver()
-        : m_multi(curl_multi_init()),
-          m_evented(QCoreApplication::instance() && QThread::currentThread()->eventDispatcher())
-    {
-        if (!m_evented)
-            return;
-        curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, onSocket);
-        curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-        curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, onTimer);
-        curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
-        m_kick.setInterval(kKickMs);
-        QObject::connect(&m_kick, &QTimer::timeout, [this] { act(CURL_SOCKET_BAD, 0); });
-    }
-    ~MultiDriver()
-    {
-        curl_multi_cleanup(m_multi);   // may still report sockets gone
-        m_timer.stop();
-    }
-    MultiDriver(const MultiDriver &) = delete;
-    MultiDriver &operator=(const MultiDriver &) = delete;
-
-    // Runs one transfer to its end; the thread's events run meanwhile.
-    CURLcode run(CURL *easy)
-    {
-        m_easy = easy;
-        m_done = false;
-        m_result = CURLE_OK;
-        curl_multi_add_handle(m_multi, easy);
-        if (m_evented) {
-            m_kick.start();
-            while (!m_done)
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            m_kick.stop();
-        } else {
-            pollTransfer(m_multi);
-            collect();
-        }
-        curl_multi_remove_handle(m_multi, easy);
-        m_easy = nullptr;
-        m_retired.clear();
-        return m_result;
-    }
-
-private:
-    struct Watch {
-        std::unique_ptr<QSocketNotifier> read, write;
-    };
-
-    static int onSocket(CURL *, curl_socket_t s, int what, void *userp, void *)
-    {
-        static_cast<MultiDriver *>(userp)->watch(s, what);
-        return 0;
-    }
-
-    static int onTimer(CURLM *, long ms, void *userp)
-    {
-        auto *d = static_cast<MultiDriver *>(userp);
-        if (ms < 0)
-            d->m_timer.stop();
-        else
-            d->m_timer.start(int(std::min<long>(ms, 24L * 3600 * 1000)));
-        return 0;
-    }
-
-    // A notifier may be the one whose signal is running: it is disabled now
-    // and deleted once the transfer has ended.
-    void retire(std::unique_ptr<QSocketNotifier> &n)
-    {
-        if (!n)
-            return;
-        n->setEnabled(false);
-        m_retired.push_back(std::move(n));
-    }
-
-    void watch(curl_socket_t s, int what)
-    {
-        if (what == CURL_POLL_REMOVE) {
-            auto it = m_watches.find(s);
-            if (it != m_watches.end()) {
-                retire(it->second.read);
-                retire(it->second.write);
-                m_watches.erase(it);
-            }
-            return;
-        }
-        Watch &w = m_watches[s];
-        const bool reading = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
-        const bool writing = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
-        auto arm = [this, s](std::unique_ptr<QSocketNotifier> &n, QSocketNotifier::Type type, int event, bool on) {
-            if (!n && on) {
-                n = std::make_unique<QSocketNotifier>(qintptr(s), type);
-                QObject::connect(n.get(), &QSocketNotifier::activated, [this, s, event] { act(s, event); });
-            }
-            if (n)
-                n->setEnabled(on);
-        };
-        arm(w.read, QSocketNotifier::Read, CURL_CSELECT_IN, reading);
-        arm(w.write, QSocketNotifier::Write, CURL_CSELECT_OUT, writing);
-    }
-
-    // A socket that is ready, the time-out that is due (CURL_SOCKET_TIMEOUT)
-    // or every transfer (CURL_SOCKET_BAD).
-    void act(curl_socket_t s, int events)
-    {
-        if (m_acting) {
-            // libcurl is running below us (one of its callbacks pumped
-            // events): a socket that is still ready reports again, a time-out
-            // is tried again shortly.
-            if (s == CURL_SOCKET_TIMEOUT)
-                m_timer.start(5);
-            return;
-        }
-        m_acting = true;
-        int running = 0;
-        if (s == CURL_SOCKET_BAD) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-            curl_multi_socket_all(m_multi, &running);
-#pragma GCC diagnostic pop
-        } else {
-            curl_multi_socket_action(m_multi, s, events, &running);
-        }
-        m_acting = false;
-        collect();
-    }
-
-    void collect()
-    {
-        int queued = 0;
-        while (CURLMsg *msg = curl_multi_info_read(m_multi, &queued)) {
-            if (msg->msg == CURLMSG_DONE && m_easy && msg->easy_handle == m_easy) {
-                m_result = msg->data.result;
-                m_done = true;
-            }
-        }
-    }
-
-    // Some steps libcurl takes without naming a socket or a time for the
-    // next (an FTP data connection opened right after a quick EPSV answer):
-    // while a transfer runs, every transfer is driven this often as well.
-    static constexpr int kKickMs = 50;
-
-    CURLM *m_multi;
-    const bool m_evented;
-    QTimer m_timer;
-    QTimer m_kick;
-    std::unordered_map<curl_socket_t, Watch> m_watches;
-    std::vector<std::unique_ptr<QSocketNotifier>> m_retired;
-    CURL *m_easy = nullptr;
-    bool m_done = false;
-    bool m_acting = false;
-    CURLcode m_result = CURLE_OK;
-};
 
 struct Sink {
     QByteArray *buffer = nullptr;
