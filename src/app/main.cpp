@@ -8,6 +8,7 @@
 #include "panes/panesowner.h"
 #include "services/appstate.h"
 #include "services/datafolder.h"
+#include "services/heap.h"
 #include "services/speech.h"
 #include "imageprep/imageprep.h"
 #include "settings/settingswindows.h"
@@ -25,6 +26,8 @@ int main(int argc, char *argv[])
     const int spoken = RunSpeechChild(argc, argv);
     if (spoken >= 0)
         return spoken;
+    // Hours on the air must not grow the process by every thread's heap.
+    BoundAllocatorHeaps();
     selectMediaBackend();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Talvo"));

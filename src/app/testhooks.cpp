@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -33,6 +34,55 @@ void addRows(QString &out, const char *name, const QListWidget *list)
         return;
     for (int i = 0; i < list->count(); ++i)
         addLine(out, name, list->item(i)->text());
+}
+
+// Runs one line of the command file.
+void runCommand(MainWindow &w, const std::function<void(const QString &path)> &loadItem, const QString &line)
+{
+    const QString verb = line.section(QLatin1Char(' '), 0, 0);
+    const QString rest = line.section(QLatin1Char(' '), 1);
+    if (verb == QLatin1String("send")) {
+        if (loadItem)
+            loadItem(rest);
+        w.panes().txFrame->transmitButton.cmd->click();
+    } else if (verb == QLatin1String("text")) {
+        w.lblTab_Click(4);
+        w.panes().text->txtTxText->setPlainText(rest);
+        w.panes().text->txTextButton.cmd->click();
+    } else if (verb == QLatin1String("cq")) {
+        TxFrame *tx = w.panes().txFrame;
+        emit tx->cqPressed(1, tx->cqButton.cmd->width());
+    } else if (verb == QLatin1String("page")) {
+        w.lblTab_Click(rest.toInt());
+    }
+}
+
+// Polls the command file and runs each complete line that is new. A
+// command runs inside the timer's slot and may pump events; the next poll
+// waits until it has ended.
+void watchCommands(MainWindow &w, const std::function<void(const QString &path)> &loadItem, const QString &file)
+{
+    auto *timer = new QTimer(&w);
+    auto done = std::make_shared<qint64>(0);   // bytes of the file already run
+    auto busy = std::make_shared<bool>(false);
+    QObject::connect(timer, &QTimer::timeout, &w, [&w, loadItem, file, done, busy] {
+        if (*busy)
+            return;
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly) || f.size() <= *done || !f.seek(*done))
+            return;
+        const QByteArray fresh = f.readAll();
+        const qsizetype end = fresh.lastIndexOf('\n');
+        if (end < 0)
+            return;
+        *done += end + 1;
+        *busy = true;
+        for (const QByteArray &line : fresh.left(end).split('\n'))
+            if (!line.trimmed().isEmpty())
+                runCommand(w, loadItem, QString::fromUtf8(line).trimmed());
+        *busy = false;
+    });
+    timer->start(200);
 }
 
 } // namespace
@@ -91,6 +141,10 @@ void install(MainWindow &w, const std::function<void(const QString &path)> &load
         });
         timer->start(100);
     }
+
+    const QString commands = qEnvironmentVariable("TALVO_TEST_COMMANDS");
+    if (!commands.isEmpty())
+        watchCommands(w, loadItem, commands);
 
     const QString picture = qEnvironmentVariable("TALVO_TEST_SEND");
     const QString trigger = qEnvironmentVariable("TALVO_TEST_SEND_TRIGGER");

@@ -13,6 +13,15 @@
 //   TALVO_TEST_SEND=PICTURE   once the file TALVO_TEST_SEND_TRIGGER names
 //   TALVO_TEST_SEND_TRIGGER=FILE  appears, load PICTURE as the item to send
 //                             and press Tx, once.
+//   TALVO_TEST_COMMANDS=FILE  a file the test appends commands to, one a
+//                             line, each run once, in order, as the
+//                             operator's presses would run them:
+//                               send PATH   load PATH as the item to send,
+//                                           then press Tx
+//                               text TEXT   type TEXT on the Text page and
+//                                           press its Transmit
+//                               cq          press the CQ half of CQ/73
+//                               page N      choose tab N
 //
 // Nothing else in the program reads these variables.
 

@@ -80,7 +80,7 @@ HandOverResult HandOverToTx(AppState &app, TxHandOverTarget &tx, const QString &
 {
     if (path.isEmpty())
         return HandOverResult::NoFile;
-    if (g_running || app.UploadRunning || tx.uploadRunning())
+    if (g_running || app.uploadRunning() || tx.uploadRunning())
         return HandOverResult::Refused;
     const RunningMark running;
 
@@ -144,7 +144,7 @@ HandOverResult HandOverToTx(AppState &app, TxHandOverTarget &tx, const QString &
 
 HandOverResult PasteToTx(AppState &app, TxHandOverTarget &tx, const QImage &capture)
 {
-    if (g_running || app.UploadRunning || tx.uploadRunning())
+    if (g_running || app.uploadRunning() || tx.uploadRunning())
         return HandOverResult::Refused;
     const RunningMark running;
     const QString path = app.dataPath(QStringLiteral("Paste.jpg"));

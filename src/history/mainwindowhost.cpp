@@ -176,7 +176,7 @@ void MainWindowHost::setTabStops(QListWidget *list, const QVector<int> &stops)
 
 bool MainWindowHost::uploadRunning() const
 {
-    return m_app.UploadRunning;
+    return m_app.uploadRunning();
 }
 
 void MainWindowHost::setUploadStatus(const QString &text, bool done)

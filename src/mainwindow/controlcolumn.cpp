@@ -202,15 +202,39 @@ void TxFrame::setTransmitBusy(bool busy)
 {
     loadPicButton.cmd->setEnabled(!busy);
     if (!busy) {
-        transmitButton.cmd->setEnabled(true);
+        m_txWanted = true;
         tuneButton.cmd->setEnabled(true);
+        applyEnabled();
     }
 }
 
 void TxFrame::setLoadEnabled(bool on) { loadPicButton.cmd->setEnabled(on); }
-void TxFrame::setTxEnabled(bool on) { transmitButton.cmd->setEnabled(on); }
+
+void TxFrame::setTxEnabled(bool on)
+{
+    m_txWanted = on;
+    applyEnabled();
+}
+
 void TxFrame::setTuneEnabled(bool on) { tuneButton.cmd->setEnabled(on); }
-void TxFrame::setCqEnabled(bool on) { cqButton.cmd->setEnabled(on); }
+
+void TxFrame::setCqEnabled(bool on)
+{
+    m_cqWanted = on;
+    applyEnabled();
+}
+
+void TxFrame::setUploadRunning(bool running)
+{
+    m_uploadRunning = running;
+    applyEnabled();
+}
+
+void TxFrame::applyEnabled()
+{
+    transmitButton.cmd->setEnabled(m_txWanted && !m_uploadRunning);
+    cqButton.cmd->setEnabled(m_cqWanted && !m_uploadRunning);
+}
 void TxFrame::setUploadNotice(const QString &text) { lblUploading->setText(text); }
 void TxFrame::setUploadNoticeColour(const QColor &c) { setBackground(lblUploading, c); }
 

@@ -82,6 +82,9 @@ public:
     void setTxEnabled(bool on);
     void setTuneEnabled(bool on);
     void setCqEnabled(bool on);
+    // While an upload runs, Tx and CQ/73 stay disabled whatever the setters
+    // above ask; when it ends they take the state last asked for.
+    void setUploadRunning(bool running);
     // The notice under the load button and its background.
     void setUploadNotice(const QString &text);
     void setUploadNoticeColour(const QColor &c);
@@ -116,7 +119,12 @@ signals:
     void frequencyChosen(const QString &entry);
 
 private:
+    void applyEnabled();
+
     QPointer<Tooltip> m_tooltip;
+    bool m_txWanted = true;
+    bool m_cqWanted = true;
+    bool m_uploadRunning = false;
 };
 
 class OnAirFrame : public FramePanel {

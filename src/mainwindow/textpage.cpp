@@ -159,6 +159,8 @@ void TextPage::applyRxFont(const QString &fontSpec)
 
 QFont TextPage::messageFont() const { return txtTxText->font(); }
 
+void TextPage::setTransmitEnabled(bool on) { txTextButton.cmd->setEnabled(on); }
+
 QString TextPage::messageText() const { return txtTxText->toPlainText(); }
 
 void TextPage::lblMenu_MouseEnter(int index)

@@ -30,6 +30,8 @@ public:
     // The message to send and its font.
     QFont messageFont() const;
     QString messageText() const;
+    // The outgoing text's Transmit (disabled while an upload runs).
+    void setTransmitEnabled(bool on);
     // The saved-messages list's hover: one row lit.
     void lblMenu_MouseEnter(int index);
 

@@ -83,6 +83,10 @@ void update(AppState *s, T &member, const T &value, Signal changed)
 } // namespace
 
 void AppState::setUploadFailed(bool failed) { update(this, m_uploadFailed, failed, &AppState::uploadFailedChanged); }
+void AppState::setUploadRunning(bool running)
+{
+    update(this, m_uploadRunning, running, &AppState::uploadRunningChanged);
+}
 void AppState::setModemMode(const QString &mode) { update(this, m_modemMode, mode, &AppState::modemModeChanged); }
 void AppState::setCqMode(bool cq) { update(this, m_cqMode, cq, &AppState::cqModeChanged); }
 void AppState::setTuneActive(bool active) { update(this, m_tuneActive, active, &AppState::tuneActiveChanged); }

@@ -72,6 +72,10 @@ public:
     // The last upload of the current item failed.
     bool uploadFailed() const { return m_uploadFailed; }
     void setUploadFailed(bool failed);
+    // True while an upload holds the program's one upload slot (the current
+    // item's, a Digi-Sites publish): Tx, CQ/73 and a text's Transmit wait.
+    bool uploadRunning() const { return m_uploadRunning; }
+    void setUploadRunning(bool running);
     // The modem's mode for the chosen frequency ("GMSK", "FSK-W"; empty until
     // a frequency is chosen).
     QString modemMode() const { return m_modemMode; }
@@ -149,8 +153,6 @@ public:
     // The main window's transmit progress bar and Tx button, reported to by
     // UploadCurrentItem; null until the main window sets it.
     UploadProgressView *TxProgress = nullptr;
-    // True while UploadCurrentItem runs: one upload at a time.
-    bool UploadRunning = false;
     // The main window's captions and tab strip, refreshed by LoadLanguage;
     // null until the main window sets it.
     LanguageView *LanguageCaptions = nullptr;
@@ -160,6 +162,7 @@ public:
 
 signals:
     void uploadFailedChanged(bool failed);
+    void uploadRunningChanged(bool running);
     void modemModeChanged(const QString &mode);
     void cqModeChanged(bool cq);
     void tuneActiveChanged(bool active);
@@ -177,6 +180,7 @@ signals:
 private:
     std::unique_ptr<FtpTlsRecord> m_ftpTls;
     bool m_uploadFailed = false;
+    bool m_uploadRunning = false;
     QString m_modemMode;
     bool m_cqMode = true;
     bool m_tuneActive = false;

@@ -95,15 +95,15 @@ net::FtpLogin digiSitesLogin(const AppState &app)
 // Holds the program's one upload slot for the time of an upload.
 class UploadTurn {
 public:
-    explicit UploadTurn(AppState &app) : m_app(app), m_taken(!app.UploadRunning)
+    explicit UploadTurn(AppState &app) : m_app(app), m_taken(!app.uploadRunning())
     {
         if (m_taken)
-            m_app.UploadRunning = true;
+            m_app.setUploadRunning(true);
     }
     ~UploadTurn()
     {
         if (m_taken)
-            m_app.UploadRunning = false;
+            m_app.setUploadRunning(false);
     }
     bool taken() const { return m_taken; }
 

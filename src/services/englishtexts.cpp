@@ -254,4 +254,5 @@ const LanguageLine kEnglishLines[kLanguageTexts] = {
     /* 234 */ {"Start-up and settings window: the sound output of the settings is not there (*** is its number)",
                "The sound output number *** of the settings is not there: the modem plays on the default output. Choose the output in the settings."},
     /* 235 */ {"Information box: the button that closes it", "Ok"},
+    /* 236 */ {"Tx, CQ/73 or a text's Transmit pressed while an upload is still running: nothing is sent", "An upload is still running. Press again when it has finished."},
 };

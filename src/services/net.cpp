@@ -1,6 +1,7 @@
 #include "net.h"
 
 #include "filesave.h"
+#include "transferdriver.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,28 +22,6 @@ void ensureCurl()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// Runs one transfer on a multi handle, pumping events between polls.
-CURLcode runOn(CURLM *multi, CURL *easy)
-{
-    curl_multi_add_handle(multi, easy);
-    int running = 1;
-    CURLcode result = CURLE_OK;
-    for (;;) {
-        curl_multi_perform(multi, &running);
-        if (!running)
-            break;
-        curl_multi_poll(multi, nullptr, 0, 20, nullptr);
-        pumpEvents();
-    }
-    int queued = 0;
-    while (CURLMsg *msg = curl_multi_info_read(multi, &queued)) {
-        if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy)
-            result = msg->data.result;
-    }
-    curl_multi_remove_handle(multi, easy);
-    return result;
 }
 
 struct Sink {
@@ -249,10 +228,8 @@ void FtpSession::close()
         curl_easy_cleanup(static_cast<CURL *>(m_easy));
         m_easy = nullptr;
     }
-    if (m_multi) {
-        curl_multi_cleanup(static_cast<CURLM *>(m_multi));
-        m_multi = nullptr;
-    }
+    delete static_cast<MultiDriver *>(m_multi);
+    m_multi = nullptr;
     m_connected = false;
 }
 
@@ -292,7 +269,7 @@ bool FtpSession::prepare()
     }
     if (!m_easy) {
         m_easy = curl_easy_init();
-        m_multi = curl_multi_init();
+        m_multi = new MultiDriver;
     }
     CURL *e = static_cast<CURL *>(m_easy);
     curl_easy_reset(e);
@@ -333,7 +310,7 @@ void *FtpSession::begin(const QString &path, bool dir, const QStringList &checke
 bool FtpSession::perform(void *)
 {
     m_busy = true;
-    CURLcode rc = runOn(static_cast<CURLM *>(m_multi), static_cast<CURL *>(m_easy));
+    CURLcode rc = static_cast<MultiDriver *>(m_multi)->run(static_cast<CURL *>(m_easy));
     m_busy = false;
     m_result = rc;
     if (rc != CURLE_OK) {
@@ -623,10 +600,12 @@ void runHttpSync(const QString &url, const QString &agent, const Limits &limits,
     const QByteArray u = url.toUtf8();
     const QByteArray a = agent.toUtf8();
     CURL *e = makeHttpEasy(u, a, limits, sink, &headers);
-    CURLM *m = curl_multi_init();
-    CURLcode rc = runOn(m, e);
+    CURLcode rc;
+    {
+        MultiDriver transfer;
+        rc = transfer.run(e);
+    }
     finishHttp(e, rc, *sink, r);
-    curl_multi_cleanup(m);
     curl_easy_cleanup(e);
     curl_slist_free_all(headers);
 }

@@ -1,8 +1,11 @@
 #pragma once
 // The program's network layer over libcurl. Every call is synchronous for its
-// caller but lets pending window events run while it waits (the multi interface
-// is polled with short time-outs and QCoreApplication::processEvents() runs
-// between polls), so timers, modem events and clicks are served meanwhile.
+// caller but lets pending window events run while it waits, so timers, modem
+// events and clicks are served meanwhile. The transfer itself moves from the
+// event loop's notifications (libcurl's sockets watched by socket notifiers,
+// its time-outs by a timer), so any loop that runs meanwhile (a box's, a
+// nested wait's) keeps it moving; on a thread without an event loop the
+// multi interface is polled with short time-outs.
 //
 // FTP: passive, binary, TLS tried first, credentials passed as options (never
 // in an address, never logged). A server that refuses AUTH is logged in to in

@@ -2,6 +2,7 @@
 
 #include "appstate.h"
 #include "filesave.h"
+#include "heap.h"
 #include "net.h"
 #include "waitcursor.h"
 
@@ -12,10 +13,10 @@ namespace {
 
 class UploadGuard {
 public:
-    explicit UploadGuard(AppState &app) : m_app(app) { m_app.UploadRunning = true; }
+    explicit UploadGuard(AppState &app) : m_app(app) { m_app.setUploadRunning(true); }
     ~UploadGuard()
     {
-        m_app.UploadRunning = false;
+        m_app.setUploadRunning(false);
         // Whatever happened, the bar ends empty and Tx enabled.
         if (UploadProgressView *v = m_app.TxProgress) {
             v->setUploadFilled(0);
@@ -37,7 +38,7 @@ void fail(AppState &app, const QString &why)
 
 void UploadCurrentItem(AppState &app, const QString &path)
 {
-    if (app.UploadRunning) {
+    if (app.uploadRunning()) {
         fail(app, QStringLiteral("another upload is still running"));
         return;
     }
@@ -101,4 +102,6 @@ void UploadCurrentItem(AppState &app, const QString &path)
     if (!ok)
         fail(app, QStringLiteral("cannot write Talvo/image1: ") + ftp.lastError());
     ftp.close();
+    // The item was read, decoded and shown whole: its buffers are free now.
+    ReleaseFreeMemorySoon();
 }

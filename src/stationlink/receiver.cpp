@@ -9,6 +9,7 @@
 #include "panes/panetext.h"
 #include "services/appstate.h"
 #include "services/filekind.h"
+#include "services/heap.h"
 #include "services/language.h"
 #include "services/net.h"
 #include "services/sharedserver.h"
@@ -100,6 +101,8 @@ void Receiver::startFetch(int row)
         if (m_app.settings.SoundOkOn == 1)
             m_view.playSound(QStringLiteral("DownloadOk.wav"));
         receiveItem(WithCacheStamp(plan.address, CompactTimeStamp()), callsign);
+        // A received picture was decoded and shown; its buffers are free now.
+        ReleaseFreeMemorySoon();
     }
     m_view.resetModem();
     m_decoder.fetchEnded();

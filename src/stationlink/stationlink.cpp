@@ -97,6 +97,14 @@ void StationLink::attach(MainWindow &mainWindow)
     }
 
     TxFrame *tx = m_panes.txFrame;
+    // A press cannot fall into a running upload: Tx, CQ/73 and the text's
+    // Transmit wait for its end.
+    auto uploadRunning = [this](bool running) {
+        m_panes.txFrame->setUploadRunning(running);
+        m_panes.text->setTransmitEnabled(!running);
+    };
+    connect(&m_app, &AppState::uploadRunningChanged, this, uploadRunning);
+    uploadRunning(m_app.uploadRunning());
     connect(tx, &TxFrame::txClicked, this, [this] { m_tx->txPress(m_app.txItemPath()); });
     connect(tx, &TxFrame::tuneClicked, this, [this] { m_tx->tunePress(); });
     connect(tx, &TxFrame::cqPressed, this, [this](int x, int width) { m_tx->cqPress(x, width); });

@@ -176,6 +176,14 @@ void Transmitter::startAnnouncement(bool repeaterBurst)
     m_modem.setModemSetting(20, 1);
 }
 
+bool Transmitter::refusedForUpload()
+{
+    if (!m_app.uploadRunning())
+        return false;
+    m_app.info(LanguageText(m_app, kTextUploadStillRunning));
+    return true;
+}
+
 void Transmitter::txPress(const QString &txItemPath)
 {
     if (m_txOn) {
@@ -184,6 +192,8 @@ void Transmitter::txPress(const QString &txItemPath)
         clearProgress();
         return;
     }
+    if (refusedForUpload())
+        return;
     if (txItemPath.isEmpty()) {
         m_app.info(lang(97));
         m_app.setUploadFailed(false);
@@ -225,6 +235,8 @@ void Transmitter::cqPress(int x, int width)
         clearProgress();
         return;
     }
+    if (refusedForUpload())
+        return;
     setCaption(TransmitView::CQ, 11);
     const bool cq = x < width / 2.0;
     m_app.setCqMode(cq);
@@ -266,6 +278,8 @@ void Transmitter::cqPress(int x, int width)
 
 void Transmitter::textPress(const QString &fontSpec, const QString &message)
 {
+    if (refusedForUpload())
+        return;
     switch (SendTextItem(m_app, m_server, fontSpec, message)) {
     case TextSend::Empty:
         return;

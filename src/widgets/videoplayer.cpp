@@ -6,6 +6,7 @@
 #include "services/windowplace.h"
 #include "services/appstate.h"
 #include "services/filesave.h"
+#include "services/heap.h"
 #include "services/net.h"
 
 #include <QAudioOutput>
@@ -414,6 +415,8 @@ void VideoPlayer::Form_Unload()
         m_video->setFullScreen(false);
     m_player->stop();
     m_player->setSource(QUrl());
+    // The player's threads end shortly; what their heaps held goes back.
+    ReleaseFreeMemorySoon();
 }
 
 // ---------------------------------------------------------------- panel

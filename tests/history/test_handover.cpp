@@ -224,9 +224,9 @@ private Q_SLOTS:
         pane.busy = true;
         QCOMPARE(HandOverToTx(app, pane, jpg, {}, en), HandOverResult::Refused);
         pane.busy = false;
-        app.UploadRunning = true;
+        app.setUploadRunning(true);
         QCOMPARE(HandOverToTx(app, pane, jpg, {}, en), HandOverResult::Refused);
-        app.UploadRunning = false;
+        app.setUploadRunning(false);
         QVERIFY(pane.item.isEmpty() && pane.clears == 0 && pane.failures == 0);
         QCOMPARE(HandOverToTx(app, pane, QString(), {}, en), HandOverResult::NoFile);
     }

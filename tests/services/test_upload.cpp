@@ -80,7 +80,7 @@ private Q_SLOTS:
             QVERIFY(f >= 0 && f <= size);
         QCOMPARE(view.fills.last(), qint64(0));   // the bar ends empty
         QCOMPARE(view.txEnabled, 1);
-        QVERIFY(!app.UploadRunning);
+        QVERIFY(!app.uploadRunning());
     }
 
     void workingCopyCanBeSentAgain()

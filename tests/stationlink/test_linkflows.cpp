@@ -338,11 +338,11 @@ private Q_SLOTS:
         QCOMPARE(m.width(), 2);
 
         // A second upload while one runs is refused and touches nothing.
-        a.UploadRunning = true;
+        a.setUploadRunning(true);
         UploadToDigiSites(a, pic);
         QVERIFY(a.uploadFailed());
         QVERIFY(!srv.exists(QStringLiteral("ds/image2")));
-        a.UploadRunning = false;
+        a.setUploadRunning(false);
         a.setUploadFailed(false);
 
         // Reception: a failure is reported to the caller, the flag stays as it was.

@@ -28,7 +28,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QtTest>
@@ -107,6 +109,21 @@ struct Station {
     }
     QString path(const QString &rel) const { return state.dataPath(rel); }
 };
+
+// A JPEG of noise, which hardly compresses: hundreds of kilobytes for 640 x 480.
+QByteArray noisePicture(int w, int h, quint32 seed)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    QRandomGenerator rng(seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, rng.generate() | 0xff000000u);
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPEG", 90);
+    return b;
+}
 
 QRect unitsToPixels(const QRectF &f, QSize pane)
 {
@@ -205,6 +222,115 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!a.link->Timer5->isActive(), 120000);
         QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoRxOk")).entryList(QDir::Files).isEmpty());
         QVERIFY(a.w->panes().txFrame->loadPicButton.cmd->isEnabled());
+    }
+
+    // An upload over a slow line to the web space, as on a real link: while
+    // it runs, Tx, CQ/73 and the text's Transmit are disabled; a press that
+    // reaches the station all the same is refused in the information box and
+    // costs neither the upload nor the item; a box opened meanwhile, which
+    // runs its own event loop, does not stop the transfer. Afterwards Tx
+    // sends the item.
+    void pressesDuringAnUpload()
+    {
+        TestServers srv;
+        srv.setFtpSlow(100000, 500);   // seconds for each upload below
+        TALVO_START_SERVERS(srv);
+        srv.makeDir(QStringLiteral("TalvoOnAir"));
+        srv.makeDir(QStringLiteral("TalvoRxOk"));
+        Station a(srv, {"QQ9QQ", "Jan Doe", "14.230", "", {}, {}, {}}, nullptr);
+        QStringList infos;
+        const auto infoBox = a.state.showInfoBox;
+        a.state.showInfoBox = [&](const QString &p) {
+            infos << p;
+            infoBox(p);
+        };
+        TxFrame *tx = a.w->panes().txFrame;
+        UniButton *textTx = a.w->panes().text->txTextButton.cmd;
+        a.w->panes().text->txtTxText->setPlainText(QStringLiteral("Hello"));
+        // The moment the upload's bytes are moving.
+        auto uploading = [&] { return a.state.uploadRunning() && tx->lblTxProg->width() > 0; };
+
+        const QByteArray pic = noisePicture(640, 480, 1);
+        QVERIFY2(pic.size() > 200000, qPrintable(QString::number(pic.size())));
+        const QString file = a.dir.filePath(QStringLiteral("noise.jpg"));
+        QVERIFY(writeBytes(file, pic));
+        a.link->openPictureDialog = [&] { return file; };
+        struct {
+            bool seen = false, tx = true, cq = true, text = true;
+            QString txCaption, cqCaption;
+        } during;
+        QTimer press;
+        connect(&press, &QTimer::timeout, this, [&] {
+            if (during.seen || !uploading())
+                return;
+            during.seen = true;
+            during.tx = tx->transmitButton.cmd->isEnabled();
+            during.cq = tx->cqButton.cmd->isEnabled();
+            during.text = textTx->isEnabled();
+            QTest::mouseClick(tx->transmitButton.cmd, Qt::LeftButton);
+            // Presses that reach the station all the same.
+            emit tx->txClicked();
+            emit tx->cqPressed(1, tx->cqButton.cmd->width());
+            emit a.w->panes().text->transmitClicked();
+            during.txCaption = tx->transmitButton.cmd->text();
+            during.cqCaption = tx->cqButton.cmd->text();
+        });
+        press.start(20);
+        const QString txCaption = tx->transmitButton.cmd->text(), cqCaption = tx->cqButton.cmd->text();
+        tx->loadPicButton.cmd->click();
+        press.stop();
+        QVERIFY(during.seen);
+        QVERIFY(!during.tx);
+        QVERIFY(!during.cq);
+        QVERIFY(!during.text);
+        const QString refusal = LanguageText(a.state, kTextUploadStillRunning);
+        QVERIFY(!refusal.isEmpty());
+        QCOMPARE(infos, QStringList(3, refusal));
+        QCOMPARE(a.w->infoBox()->promptText(), refusal);
+        QCOMPARE(during.txCaption, txCaption);
+        QCOMPARE(during.cqCaption, cqCaption);
+        QVERIFY(a.link->failureBoxesShown.isEmpty());
+        QVERIFY(!a.state.uploadFailed());
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), pic);
+        QCOMPARE(tx->lblUploading->text(), a.state.LangText.value(108));
+        QVERIFY(tx->transmitButton.cmd->isEnabled());
+        QVERIFY(tx->cqButton.cmd->isEnabled());
+        QVERIFY(textTx->isEnabled());
+
+        // A box opened while the next upload logs in, and left open longer
+        // than a login may take (10 s): the login goes on inside the box's
+        // own event loop, and once the box has closed the upload ends well.
+        const QByteArray pic2 = noisePicture(640, 480, 2);
+        const QString file2 = a.dir.filePath(QStringLiteral("noise2.jpg"));
+        QVERIFY(writeBytes(file2, pic2));
+        a.link->openPictureDialog = [&] { return file2; };
+        a.w->timedBoxMs = 12000;   // the box closes itself
+        const qsizetype logins = srv.ftpPassArrivals().size();
+        bool boxShown = false;
+        QTimer box;
+        connect(&box, &QTimer::timeout, this, [&] {
+            // The password has reached the server; its answer comes late.
+            if (boxShown || !a.state.uploadRunning() || srv.ftpPassArrivals().size() == logins)
+                return;
+            boxShown = true;
+            a.w->showTimedBox(QStringLiteral("A box over the upload"));
+        });
+        box.start(20);
+        tx->loadPicButton.cmd->click();
+        box.stop();
+        QVERIFY(boxShown);
+        QVERIFY(!a.state.uploadFailed());
+        QVERIFY(a.link->failureBoxesShown.isEmpty());
+        QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), pic2);
+        QVERIFY(!srv.exists(QStringLiteral("Talvo/image1.part")));
+
+        // Now Tx sends: the item is on the server and the button says Stop.
+        QVERIFY(tx->transmitButton.cmd->isEnabled());
+        tx->transmitButton.cmd->click();
+        QCOMPARE(tx->transmitButton.cmd->text(), a.state.LangText.value(11));
+        QCOMPARE(readBytes(a.path(QStringLiteral("Last30Tx/image1"))), pic2);
+        tx->transmitButton.cmd->click();
+        QCOMPARE(tx->transmitButton.cmd->text(), txCaption);
     }
 
     // Received pictures of every kind are decoded on the picture thread

@@ -177,6 +177,35 @@ private Q_SLOTS:
         QVERIFY(sent().isEmpty());
     }
 
+    // While an upload holds the one upload slot, the presses that start a
+    // transmission are refused with the reason and key nothing; one that
+    // stops a transmission still stops it.
+    void pressesRefusedWhileAnUploadRuns()
+    {
+        const QString pic = data.filePath(QStringLiteral("waiting.jpg"));
+        QVERIFY(writeBytes(pic, QByteArray(3000, 'w')));
+        app.setUploadRunning(true);
+        tx->txPress(pic);
+        tx->cqPress(1, 100);
+        tx->textPress(QStringLiteral("Arial_10_0_0"), QStringLiteral("Hello"));
+        QCOMPARE(infos, QStringList(3, QStringLiteral("L%1").arg(kTextUploadStillRunning)));
+        QVERIFY(sent().isEmpty());
+        QVERIFY(!view.captions.contains(TransmitView::Tx));
+        QVERIFY(!view.captions.contains(TransmitView::CQ));
+        QVERIFY(!view.log.contains("uploadFailure"));
+        QVERIFY(!app.uploadFailed());
+        app.setUploadRunning(false);
+
+        tx->txPress(pic);
+        QCOMPARE(view.captions[TransmitView::Tx], QStringLiteral("L11"));
+        app.setUploadRunning(true);
+        modem.log.clear();
+        tx->txPress(pic);
+        QCOMPARE(sent(), QStringList{"SetTxState 0"});
+        QCOMPARE(view.captions[TransmitView::Tx], QStringLiteral("L3"));
+        app.setUploadRunning(false);
+    }
+
     void txAnnouncesTheLoadedItem()
     {
         const QString pic = data.filePath(QStringLiteral("sunset.jpg"));

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A real FTP server for the tests: users over one root folder.
 
-Usage: ftpserver.py [--tls CERTFILE] [--pass-log FILE] ROOT USER PASSWORD PORTFILE
+Usage: ftpserver.py [--tls CERTFILE] [--pass-log FILE] [--slow BYTES MS] ROOT USER PASSWORD PORTFILE
                     [USER2 PASSWORD2 STARTDIR]
 USER starts in the root. USER2, when given, sees the same root but its login
 starts in STARTDIR below it (as a web space's login starts in the user's home),
@@ -20,6 +20,10 @@ above):
                TLS after it (as a proxy between that strips TLS may answer);
   pbszdrop     AUTH is taken (and the handshake made), then the connection
                closes at PBSZ, before any reply to it.
+--slow: a slow line. The server reads and sends a data connection's bytes
+at no more than BYTES a second, with a small receive buffer (on connections
+without TLS), and answers each step of a login (the greeting, USER, PASS)
+MS milliseconds late.
 --pass-log: every PASS that arrives appends "USER tls" or "USER clear" to
 FILE: whether it came over TLS or in clear text (never the password).
 Binds 127.0.0.1 on a free port and writes that port to PORTFILE once it
@@ -27,6 +31,7 @@ listens. Ends on SIGTERM.
 """
 import logging
 import os
+import socket
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -39,6 +44,21 @@ class StartDirs:
     the log of how each PASS arrived."""
     start_dirs = {}
     pass_log = None
+    login_delay = 0.0
+
+    def respond(self, resp, logfun=None):
+        send = super().respond
+        args = (resp,) if logfun is None else (resp, logfun)
+        if not self.login_delay or self.authenticated:
+            send(*args)
+            return
+
+        def late():
+            try:
+                send(*args)
+            except Exception:   # the client has gone meanwhile
+                pass
+        self.ioloop.call_later(self.login_delay, late)
 
     def on_login(self, username):
         start = self.start_dirs.get(username)
@@ -166,12 +186,32 @@ def main():
     if args[:1] == ["--pass-log"]:
         StartDirs.pass_log = args[1]
         args = args[2:]
+    slow = 0
+    if args[:1] == ["--slow"]:
+        slow = int(args[1])
+        StartDirs.login_delay = int(args[2]) / 1000.0
+        args = args[3:]
     root, user, password, portfile = args[0:4]
     logging.basicConfig(level=logging.WARNING)
     os.umask(0o022)
     auth = DummyAuthorizer()
     auth.add_user(user, password, root, perm="elradfmwMT")
     handler = tls_handler(certfile) if certfile else Handler
+    if slow > 0 and not certfile:
+        from pyftpdlib.handlers import ThrottledDTPHandler
+
+        class SlowDataHandler(ThrottledDTPHandler):
+            read_limit = slow
+            write_limit = slow
+
+            def __init__(self, sock, cmd_channel):
+                # A small receive buffer, as a slow line has: a client's
+                # upload cannot hand the whole file to the system's buffers
+                # at once, it has to go on sending for the time it takes.
+                sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 16384)
+                super().__init__(sock, cmd_channel)
+
+        handler.dtp_handler = SlowDataHandler
     if len(args) >= 7:
         user2, password2, start = args[4:7]
         start = "/" + start.strip("/")

@@ -228,6 +228,8 @@ bool TestServers::startFtp()
     if (m_ftpTls)
         args << QStringLiteral("--tls") << ftpCertificate();
     args << QStringLiteral("--pass-log") << m_dir->path() + QStringLiteral("/logs/ftp-pass.log");
+    if (m_ftpSlow > 0 || m_ftpLoginDelayMs > 0)
+        args << QStringLiteral("--slow") << QString::number(m_ftpSlow) << QString::number(m_ftpLoginDelayMs);
     args << root() << ftpUser() << ftpPassword() << portFile << ftpHomeUser() << ftpHomePassword()
          << ftpHomeFolder();
     m_ftpPid = spawn(python, args, log);

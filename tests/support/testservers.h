@@ -48,6 +48,15 @@ public:
     };
     void setFtpTlsMode(FtpTlsMode mode);
     QString ftpCertificate() const;
+    // Before start(): a slow line to the FTP server. It moves a data
+    // connection's bytes at no more than `bytesPerSecond` (only without TLS)
+    // and answers each step of a login `loginReplyMs` late. 0, the default:
+    // as fast as it can.
+    void setFtpSlow(int bytesPerSecond, int loginReplyMs)
+    {
+        m_ftpSlow = bytesPerSecond;
+        m_ftpLoginDelayMs = loginReplyMs;
+    }
     // How each PASS reached the FTP server, in order: "USER tls" or
     // "USER clear" (never the password).
     QStringList ftpPassArrivals() const;
@@ -75,6 +84,8 @@ private:
     qint64 m_webPid = 0;
     int m_ftpPort = 0;
     bool m_ftpTls = false;
+    int m_ftpSlow = 0;
+    int m_ftpLoginDelayMs = 0;
     int m_webPort = 0;
     QString m_error;
 };
