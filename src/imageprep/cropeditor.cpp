@@ -7,6 +7,7 @@
 #include "services/appstate.h"
 #include "services/pictures.h"
 #include "services/picturewaiting.h"
+#include "services/picturework.h"
 #include "services/rowfit.h"
 #include "services/waitcursor.h"
 #include "services/windowhelpers.h"
@@ -84,6 +85,9 @@ Qt::CursorShape cursorFor(CropPointer pointer)
     }
     return Qt::CrossCursor;
 }
+
+// The largest copy of the picture the boxes show.
+const QSize kShownBox(2048, 2048);
 
 QImage scaledTo(const QImage &picture, const QSizeF &size)
 {
@@ -256,6 +260,16 @@ bool frmEdit::Form_Load(bool cropMode)
     m_source = m_file.isEmpty() ? QImage() : DecodeFileWaiting(m_file).image;
     if (m_source.isNull())
         m_source = m_host.txPanePicture();
+    // The boxes show a copy no larger than the window can show, made on a
+    // picture thread too: shrinking a large photo takes longer than its
+    // decode.
+    m_shown = QImage();
+    if (!m_source.isNull()) {
+        const QImage source = m_source;
+        QImage shown;
+        RunPictureWork([&] { shown = FittedImage(source, kShownBox); });
+        m_shown = shown;
+    }
     if (m_source.isNull()) {
         m_host.info(LanguageText(m_app, kTextNoTxPicture));
         return false;
@@ -344,7 +358,7 @@ void frmEdit::loadPic()
     const int w = m_source.width(), h = m_source.height();
     const QRectF original = OriginalBoxPlace(w, h, m_layout);
     m_picOriginol->setModelRect(original);
-    m_picOriginol->setPicture(scaledTo(m_source, original.size()));
+    m_picOriginol->setPicture(scaledTo(m_shown, original.size()));
     m_picEdit->setModelRect(EditBoxPlace(w, h, m_layout));
     m_picEdit->setPicture(m_picOriginol->picture());
     if (m_cropMode && !m_placed) {

@@ -117,6 +117,7 @@ private:
     bool m_placed = false;       // crop rectangle placed since opening
     QString m_file;              // the TX item taken at opening
     QImage m_source;             // picInv: the picture at full size
+    QImage m_shown;              // m_source fitted into what the boxes can show
     QImage m_edited;             // picEdited
     CropTracker m_crop;
 
