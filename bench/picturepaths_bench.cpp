@@ -43,29 +43,12 @@ double peakMB()
     return 0;
 }
 
-// A camera-like photo: smooth light with fine noise.
-QImage photo(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    quint32 r = 12345;
-    for (int y = 0; y < h; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            r = r * 1664525u + 1013904223u;
-            const int n = int((r >> 24) & 31) - 16;
-            line[x] = qRgb(qBound(0, (x * 255 / w) + n, 255), qBound(0, (y * 255 / h) + n, 255),
-                           qBound(0, 128 + ((x / 64 + y / 64) % 2) * 60 + n, 255));
-        }
-    }
-    return img;
-}
-
 bool writePhoto(const QString &path, int w, int h, bool progressive)
 {
     QImageWriter writer(path, "jpeg");
     writer.setQuality(85);
     writer.setProgressiveScanWrite(progressive);
-    return writer.write(photo(w, h));
+    return writer.write(testpictures::cameraPhoto(w, h));
 }
 
 struct Picture {

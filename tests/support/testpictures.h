@@ -9,9 +9,8 @@
 
 namespace testpictures {
 
-// A camera-like photo as a baseline JPEG: smooth light with fine noise, as a
-// sensor gives (about 2 bits a pixel at quality 85).
-inline QByteArray cameraJpeg(int w, int h, int quality, quint32 seed = 1)
+// A camera-like photo: smooth light with fine noise, as a sensor gives.
+inline QImage cameraPhoto(int w, int h, quint32 seed = 1)
 {
     QImage img(w, h, QImage::Format_RGB32);
     quint32 r = seed * 2654435761u + 1;
@@ -24,6 +23,13 @@ inline QByteArray cameraJpeg(int w, int h, int quality, quint32 seed = 1)
                            qBound(0, 128 + ((x / 64 + y / 64) % 2) * 60 + n, 255));
         }
     }
+    return img;
+}
+
+// The same photo as a baseline JPEG (about 2 bits a pixel at quality 85).
+inline QByteArray cameraJpeg(int w, int h, int quality, quint32 seed = 1)
+{
+    const QImage img = cameraPhoto(w, h, seed);
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
