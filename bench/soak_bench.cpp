@@ -16,7 +16,9 @@
 // ffmpeg, and a built tree (the program and tools/talvo-serverfile). It starts
 // a PulseAudio server of its own (never exiting when idle) and an Xvfb
 // display, and stops them, the stations and the servers by their process ids
-// at the end. The try-out's FTP ports (2121-2123) must be free.
+// at the end. The try-out's FTP ports (2121-2123, or three from
+// TALVO_TRYOUT_FTP_PORT on) must be free, so two runs side by side need a
+// --port, a --root and TALVO_TRYOUT_FTP_PORT of their own.
 #include "mainwindow/listfiles.h"
 #include "mainwindow/secretstore.h"
 #include "mainwindow/settingsfile.h"

@@ -18,11 +18,12 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 root="${TALVO_TRYOUT:-/tmp/talvo-tryout}"
 port="${TALVO_TRYOUT_PORT:-8080}"
+ftp="${TALVO_TRYOUT_FTP_PORT:-2121}"   # the first of the three FTP ports
 build="${TALVO_BUILD_DIR:-$here/build}"
 run="$root/run"
 
 # FTP port, login (user = password) and folder of each server.
-ftp_servers=("2121 talvo shared" "2122 qq9qq qq9qq" "2123 qb2bb qb2bb")
+ftp_servers=("$ftp talvo shared" "$((ftp + 1)) qq9qq qq9qq" "$((ftp + 2)) qb2bb qb2bb")
 
 # The update file /updates/updates.txt on the shared server's web host: the
 # known Digi-Sites, which every station merges into its list at start.
@@ -71,7 +72,7 @@ servers() {
   done
   sleep 1
   echo "Web server:  http://localhost:$port/  (shared server: http://localhost:$port/shared/)"
-  echo "FTP servers: 127.0.0.1:2121 (talvo), 127.0.0.1:2122 (qq9qq), 127.0.0.1:2123 (qb2bb)"
+  echo "FTP servers: 127.0.0.1:$ftp (talvo), 127.0.0.1:$((ftp + 1)) (qq9qq), 127.0.0.1:$((ftp + 2)) (qb2bb)"
 }
 
 stop() {
@@ -153,7 +154,7 @@ station() {
     [ "$d" = "$web" ] && p="$pp"
   done
   [ -n "$p" ] || { echo "no web space \"$web\" (qq9qq or qb2bb)" >&2; exit 2; }
-  echo talvo | "$build/tools/talvo-serverfile" "$dir/Server.txt" 127.0.0.1:2121 talvo - \
+  echo talvo | "$build/tools/talvo-serverfile" "$dir/Server.txt" "127.0.0.1:$ftp" talvo - \
     "http://localhost:$port/shared/"
   setline "$cfg" 1 "$call"
   setline "$cfg" 3 "127.0.0.1:$p"
@@ -165,7 +166,7 @@ station() {
   setline "$cfg" 40 "$lat"
   setline "$cfg" 41 "$lon"
   if [ -n "$ds" ]; then
-    setline "$cfg" 8 127.0.0.1:2121
+    setline "$cfg" 8 "127.0.0.1:$ftp"
     setline "$cfg" 9 talvo
     setline "$cfg" 10 talvo
     setline "$cfg" 11 "$ds"
