@@ -119,7 +119,8 @@ int runCell(const QString &pathName, const QString &file)
         const double ms = double(t.nsecsElapsed()) / 1e6;
         std::printf("%lld %.0f %.0f %d\n", meter.longestMs(), peakMB() - before, ms, p.shown() ? 1 : 0);
         std::fflush(stdout);
-        std::_Exit(0);   // no teardown: the figures are taken
+        st.dir.remove();
+        std::_Exit(0);   // no other teardown: the figures are taken
     }
     return 1;
 }

@@ -176,10 +176,6 @@ inline std::vector<PathCase> picturePaths(Station &st, const QString &file, cons
     const QString image1 = st.data(QStringLiteral("Last30Rx/image1"));
     RxPane *rx = st.w->panes().rx;
     TxPane *tx = st.w->panes().tx;
-    auto fileHolds = [](const QString &path, const QByteArray &b) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) && f.readAll() == b;
-    };
     std::vector<PathCase> out;
     out.push_back({"last RX picture", [=, &st] { writeFile(image1, bytes); }, [&st] { st.link->loadLastRx(); },
                    [rx] { return shownPicture(rx->picture()); }});
@@ -238,12 +234,15 @@ inline std::vector<PathCase> picturePaths(Station &st, const QString &file, cons
                    },
                    [&st] { st.panesOwner->gallery()->cmdImage_Click(); },
                    [&st] { return QFile::exists(st.data(QStringLiteral("CQ.jpg"))); }});
+    // The rotated picture replaces the file: its size tells (reading the
+    // whole file at every look would stall the loop being measured).
     out.push_back({"RX rotation",
                    [=, &st] {
                        writeFile(image1, bytes);
                        st.w->lblTab_Click(1);
                    },
-                   [&st] { st.link->mnuRotateRx(0); }, [=] { return !fileHolds(image1, bytes); }});
+                   [&st] { st.link->mnuRotateRx(0); },
+                   [=] { return QFileInfo(image1).size() != bytes.size(); }});
     out.push_back({"TX rotation",
                    [&st, file] {
                        st.state.setTxItemPath(file);
