@@ -20,10 +20,12 @@ QImage Rotate0to270(const QImage &source)
 
 QImage RotateQuarterTurns(const QImage &source, int turns)
 {
-    QImage img = source;
-    for (int i = 0; i < ((turns % 4) + 4) % 4; ++i)
-        img = Rotate0to270(img);
-    return img;
+    // One turn of the whole angle: a large picture is copied once, not once
+    // a quarter.
+    const int quarters = ((turns % 4) + 4) % 4;
+    if (source.isNull() || quarters == 0)
+        return source;
+    return source.transformed(QTransform().rotate(90.0 * quarters));
 }
 
 RotateResult RotateReceivedItem(const QString &path, int turns, QImage *rotated)
@@ -41,11 +43,12 @@ RotateResult RotateReceivedItem(const QString &path, int turns, QImage *rotated)
     PictureRequest request;
     request.path = path;
     request.bytes = bytes;
-    const QImage picture = DecodePicture(request).image;   // whole: it is written back
+    QImage picture = DecodePicture(request).image;   // whole: it is written back
     if (picture.isNull())
         return RotateResult::Unreadable;
     const QString trailer = ImageTrailerOfBytes(bytes.right(100));
     const QImage result = RotateQuarterTurns(picture, turns);
+    picture = QImage();   // one whole copy at a time while encoding
     QByteArray out;
     if (!EncodePicture(result, PicSave::Jpeg, 100, &out))
         return RotateResult::WriteFailed;

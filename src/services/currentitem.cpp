@@ -2,6 +2,7 @@
 
 #include "services/appstate.h"
 #include "services/net.h"
+#include "services/picturework.h"
 #include "services/upload.h"
 
 #include <QCryptographicHash>
@@ -26,8 +27,16 @@ bool ServerItem::upload(AppState &app, const QString &path, const QString &shown
     UploadCurrentItem(app, path);
     const bool ok = !app.uploadFailed();
     app.setUploadFailed(app.uploadFailed() || before);
-    m_hash = ok ? FileHash(path) : QByteArray();
-    m_itemHash = ok && !shownAs.isEmpty() && shownAs != path ? FileHash(shownAs) : m_hash;
+    QByteArray hash, itemHash;
+    if (ok) {
+        // Hashing a photo of tens of megabytes is picture-sized work.
+        RunPictureWork([&] {
+            hash = FileHash(path);
+            itemHash = !shownAs.isEmpty() && shownAs != path ? FileHash(shownAs) : hash;
+        });
+    }
+    m_hash = hash;
+    m_itemHash = itemHash;
     return ok;
 }
 

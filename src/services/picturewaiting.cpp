@@ -4,7 +4,11 @@
 #include "picturework.h"
 
 #include <QFile>
+#include <QColorSpace>
 #include <QImageReader>
+
+#include <algorithm>
+#include <vector>
 
 DecodedPicture DecodeFileWaiting(const QString &path, QSize box)
 {
@@ -42,10 +46,60 @@ QSize ReadPictureFileSize(const QString &path)
     return reader.size();
 }
 
+QImage ShrinkByWholeFactor(const QImage &picture, int factor)
+{
+    const int k = factor, w = picture.width() / std::max(1, k), h = picture.height() / std::max(1, k);
+    if (picture.isNull() || k < 1 || w < 1 || h < 1)
+        return QImage();
+    const QImage::Format work = picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QImage out(w, h, work);
+    if (out.isNull())
+        return QImage();
+    std::vector<quint32> sum(size_t(w) * 4);
+    const quint32 area = quint32(k) * quint32(k);
+    for (int y = 0; y < h; ++y) {
+        // k rows at a time: a picture of another format is never converted whole.
+        const QImage strip = picture.copy(0, y * k, w * k, k).convertToFormat(work);
+        if (strip.isNull())
+            return QImage();
+        std::fill(sum.begin(), sum.end(), 0u);
+        for (int r = 0; r < k; ++r) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(strip.constScanLine(r));
+            for (int x = 0; x < w; ++x) {
+                quint32 *s = &sum[size_t(x) * 4];
+                for (int i = 0; i < k; ++i) {
+                    const QRgb px = *line++;
+                    s[0] += qRed(px);
+                    s[1] += qGreen(px);
+                    s[2] += qBlue(px);
+                    s[3] += qAlpha(px);
+                }
+            }
+        }
+        QRgb *o = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const quint32 *s = &sum[size_t(x) * 4];
+            o[x] = qRgba(int((s[0] + area / 2) / area), int((s[1] + area / 2) / area), int((s[2] + area / 2) / area),
+                         int((s[3] + area / 2) / area));
+        }
+    }
+    out.setColorSpace(picture.colorSpace());
+    return out;
+}
+
 QImage FittedImage(const QImage &picture, QSize box)
 {
     const QSize fit = FittedSize(picture.size(), box);
     if (picture.isNull() || fit == picture.size())
         return picture;
+    // A picture many times the box is first averaged down by a whole factor
+    // in strips: Qt's smooth scaling would convert a picture of three bytes
+    // a pixel whole (hundreds of megabytes for a phone's photo) first.
+    const int k = std::min(picture.width() / fit.width(), picture.height() / fit.height());
+    if (k >= 2) {
+        const QImage shrunk = ShrinkByWholeFactor(picture, k);
+        if (!shrunk.isNull())
+            return shrunk.size() == fit ? shrunk : shrunk.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     return picture.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }

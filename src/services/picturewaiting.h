@@ -24,3 +24,7 @@ QSize ReadPictureFileSize(const QString &path);
 // A decoded picture fitted into `box` (aspect kept, never enlarged); the
 // picture itself when it fits. Runs where it is called.
 QImage FittedImage(const QImage &picture, QSize box);
+// The picture made `factor` times smaller each way, every pixel the mean of
+// its block (the last width % factor columns and height % factor rows are
+// dropped); RGB32, or premultiplied ARGB32 when the picture has alpha.
+QImage ShrinkByWholeFactor(const QImage &picture, int factor);

@@ -4,6 +4,7 @@
 #include "filesave.h"
 #include "heap.h"
 #include "net.h"
+#include "picturework.h"
 #include "waitcursor.h"
 
 #include <QDebug>
@@ -47,28 +48,31 @@ void UploadCurrentItem(AppState &app, const QString &path)
     // The source is read before the working copy goes, so that the working
     // copy itself can be sent again. Either way the old copy goes: after a
     // failure it holds nothing that could be mistaken for the sent item.
+    // A camera's photo is tens of megabytes: it is read and copied on a
+    // picture thread while the window's events run.
     const QString temp = app.dataPath(QStringLiteral("imgTxTemp"));
     QByteArray data;
-    bool readable = false;
-    {
-        QFile src(path);
-        if (src.open(QIODevice::ReadOnly)) {
-            data = src.readAll();
-            readable = src.error() == QFileDevice::NoError;
+    bool readable = false, written = false;
+    RunPictureWork([&] {
+        {
+            QFile src(path);
+            if (src.open(QIODevice::ReadOnly)) {
+                data = src.readAll();
+                readable = src.error() == QFileDevice::NoError;
+            }
         }
-    }
-    if (QFile::exists(temp))
-        QFile::remove(temp);
+        if (QFile::exists(temp))
+            QFile::remove(temp);
+        written = readable && WriteWholeFile(temp, data);
+    });
     if (!readable) {
         fail(app, QStringLiteral("cannot read ") + path);
         return;
     }
-    net::pumpEvents();
-    if (!WriteWholeFile(temp, data)) {
+    if (!written) {
         fail(app, QStringLiteral("cannot write ") + temp);
         return;
     }
-    net::pumpEvents();
 
     const SettingsRecord &s = app.settings;
     net::Limits limits;

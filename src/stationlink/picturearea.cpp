@@ -294,7 +294,7 @@ void StationLink::pasteAsTxItem()
     // Whole, as it is saved and uploaded; decoded and written on a picture
     // thread under the limits of every other path.
     QPointer<StationLink> self(this);
-    const DecodedPicture pasted = ClipboardPicture();
+    DecodedPicture pasted = ClipboardPicture();
     if (!self || !pasted.ok())
         return;
     m_panes.txFrame->setUploadNotice(QString());
@@ -304,14 +304,15 @@ void StationLink::pasteAsTxItem()
     QImage shown;
     bool saved = false;
     const QSize box = txPictureBox();
+    const QSize full = pasted.image.size();
     RunPictureWork([&] {
         saved = PicSave::SavePicture(pasted.image, path, PicSave::Jpeg, 100);
         shown = FittedImage(pasted.image, box);
+        pasted.image = QImage();   // hundreds of megabytes, freed here and not on the window's thread
     });
     if (!self || !saved)
         return;
     m_app.setTxItemName(panes::TxItemNameOf(path));
-    const QSize full = pasted.image.size();
     showAndUploadTxPicture(shown, full, path,
                            QStringLiteral(" ") + panes::TxCaption(m_app.txItemName(), full.width(), full.height(),
                                                                   QString()));

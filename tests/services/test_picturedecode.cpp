@@ -4,6 +4,7 @@
 #include "services/jpegdecode.h"
 #include "services/picturedecode.h"
 #include "services/pictures.h"
+#include "services/picturewaiting.h"
 #include "services/picturework.h"
 #include "testpictures.h"
 
@@ -336,6 +337,54 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() < wholeMs / 2, qPrintable(QStringLiteral("%1 of %2 ms").arg(clock.elapsed()).arg(wholeMs)));
         QTest::qWait(100);
         QCOMPARE(answered, 0);
+    }
+
+    // A picture many times its box is averaged down in strips before the
+    // last smooth step: the result matches Qt's own smooth scaling of the
+    // whole picture, for every format a decode gives and with alpha, in size
+    // and pixels; fine stripes come out as their mean, not as one stripe.
+    void fittedCopyOfALargePicture_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QSize>("full");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<QSize>("fit");
+        QTest::newRow("RGB888, whole factor") << int(QImage::Format_RGB888) << QSize(1000, 700) << QSize(200, 200) << QSize(200, 140);
+        QTest::newRow("RGB32, then smooth") << int(QImage::Format_RGB32) << QSize(500, 300) << QSize(200, 200) << QSize(200, 120);
+        QTest::newRow("grey") << int(QImage::Format_Grayscale8) << QSize(640, 960) << QSize(100, 100) << QSize(66, 100);
+        QTest::newRow("alpha") << int(QImage::Format_ARGB32) << QSize(900, 600) << QSize(150, 150) << QSize(150, 100);
+        QTest::newRow("fits already") << int(QImage::Format_RGB888) << QSize(120, 80) << QSize(200, 200) << QSize(120, 80);
+    }
+    void fittedCopyOfALargePicture()
+    {
+        QFETCH(int, format);
+        QFETCH(QSize, full);
+        QFETCH(QSize, box);
+        QFETCH(QSize, fit);
+        QImage source(full, QImage::Format_ARGB32);
+        for (int y = 0; y < full.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(source.scanLine(y));
+            for (int x = 0; x < full.width(); ++x) {
+                const bool stripes = y > full.height() / 3 && y < full.height() * 2 / 3;
+                const int v = stripes ? ((x / 2) % 2) * 255 : x * 255 / full.width();
+                line[x] = qRgba(v, y * 255 / full.height(), 255 - v, 96 + (x + y) % 160);
+            }
+        }
+        if (format != QImage::Format_ARGB32)
+            source = source.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format(format));
+        const QImage fitted = FittedImage(source, box);
+        QCOMPARE(fitted.size(), fit);
+        const QImage expected =
+            source.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_ARGB32);
+        const QImage got = fitted.convertToFormat(QImage::Format_ARGB32);
+        int worst = 0;
+        for (int y = 1; y + 1 < fit.height(); ++y)
+            for (int x = 1; x + 1 < fit.width(); ++x) {
+                const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        QVERIFY2(worst <= 12, qPrintable(QStringLiteral("worst channel difference %1").arg(worst)));
     }
 };
 
