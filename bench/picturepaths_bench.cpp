@@ -5,8 +5,10 @@
 // and picture, in a process of its own: the longest stall of the window's
 // event loop (a 10 ms timer's longest gap), the memory the path added (peak
 // resident size), and the time until the path had shown the picture (or
-// refused it); against a plain QImageReader decode of the same file scaled
-// to the pane's 1600 x 1200 box, on the calling thread.
+// refused it; a path that goes on after showing, as the TX item's upload
+// does, is timed to the moment it showed); against a plain QImageReader
+// decode of the same file scaled to the pane's 1600 x 1200 box, on the
+// calling thread.
 //
 //   picturepaths_bench [--folder DIR] [--timeout SECONDS] [--paths a,b]
 //
@@ -23,6 +25,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QProcess>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -110,13 +113,24 @@ int runCell(const QString &pathName, const QString &file)
         StallMeter meter;
         QElapsedTimer t;
         t.start();
+        // A path may go on after showing the picture (the TX item's upload,
+        // here to no server): the time is taken when the picture is shown,
+        // looked at every 5 ms while the path's own loops run.
+        double shownMs = -1;
+        QTimer look;
+        look.setInterval(5);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (shownMs < 0 && p.shown())
+                shownMs = double(t.nsecsElapsed()) / 1e6;
+        });
+        look.start();
         p.run();
         // The bomb is refused and never shows: its time is the time until the
         // picture threads have given it up.
         const bool bomb = file.endsWith(QLatin1String("bomb.jpg"));
         if (!p.shown())
             (void)QTest::qWaitFor([&] { return p.shown() || (bomb && PictureJobsInFlight() == 0); }, 30000);
-        const double ms = double(t.nsecsElapsed()) / 1e6;
+        const double ms = shownMs >= 0 ? shownMs : double(t.nsecsElapsed()) / 1e6;
         std::printf("%lld %.0f %.0f %d\n", meter.longestMs(), peakMB() - before, ms, p.shown() ? 1 : 0);
         std::fflush(stdout);
         st.dir.remove();

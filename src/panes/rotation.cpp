@@ -43,12 +43,11 @@ RotateResult RotateReceivedItem(const QString &path, int turns, QImage *rotated)
     PictureRequest request;
     request.path = path;
     request.bytes = bytes;
-    QImage picture = DecodePicture(request).image;   // whole: it is written back
-    if (picture.isNull())
+    request.quarterTurns = turns;   // whole and turned as it is decoded: it is written back
+    const QImage result = DecodePicture(request).image;
+    if (result.isNull())
         return RotateResult::Unreadable;
     const QString trailer = ImageTrailerOfBytes(bytes.right(100));
-    const QImage result = RotateQuarterTurns(picture, turns);
-    picture = QImage();   // one whole copy at a time while encoding
     QByteArray out;
     if (!EncodePicture(result, PicSave::Jpeg, 100, &out))
         return RotateResult::WriteFailed;

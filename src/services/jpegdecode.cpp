@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <jpeglib.h>
@@ -84,7 +85,37 @@ struct JpegJob {
     Output output = Output::Rgb32;
     QImage image;
     std::vector<JSAMPLE> row;   // one CMYK row
+    int turns = 0;              // quarter turns clockwise, for a whole picture
 };
+
+// Rows y0 .. y0 + strip.height() - 1 of a picture `width` x `height` placed
+// into `out`, the picture turned `turns` quarter turns clockwise. Each row
+// of `out` takes a run of strip.height() pixels at a time.
+void placeTurned(const QImage &strip, int y0, int width, int height, int turns, QImage &out)
+{
+    const int n = strip.height(), bpp = strip.depth() / 8;
+    for (int r = 0; r < n; ++r) {
+        const uchar *src = strip.constScanLine(r);
+        const int y = y0 + r;
+        if (turns == 2) {
+            uchar *dst = out.scanLine(height - 1 - y);
+            for (int x = 0; x < width; ++x)
+                std::memcpy(dst + size_t(width - 1 - x) * bpp, src + size_t(x) * bpp, size_t(bpp));
+        }
+    }
+    if (turns == 2)
+        return;
+    // A quarter turn: source column x becomes row x (clockwise) or row
+    // width - 1 - x; the strip's rows become columns height - 1 - y or y.
+    for (int x = 0; x < width; ++x) {
+        uchar *dst = out.scanLine(turns == 1 ? x : width - 1 - x);
+        for (int r = 0; r < n; ++r) {
+            const int y = y0 + r;
+            const int column = turns == 1 ? height - 1 - y : y;
+            std::memcpy(dst + size_t(column) * bpp, strip.constScanLine(r) + size_t(x) * bpp, size_t(bpp));
+        }
+    }
+}
 
 void cmykRow(const JSAMPLE *in, QRgb *out, int width, bool compact, uchar *out888)
 {
@@ -169,21 +200,34 @@ bool runDecode(JpegJob &job, const QByteArray &bytes, QSize box)
     const QImage::Format format = job.output == Output::Grey ? QImage::Format_Grayscale8
         : compact                                              ? QImage::Format_RGB888
                                                                : QImage::Format_RGB32;
-    job.image = QImage(width, height, format);
-    if (job.image.isNull()) {
+    // A picture turned as it is decoded (whole only) goes through a strip of
+    // rows into the turned image: never two whole copies.
+    const int turns = whole ? job.turns : 0;
+    job.image = turns % 2 ? QImage(height, width, format) : QImage(width, height, format);
+    QImage strip;
+    if (turns)
+        strip = QImage(width, 16, format);
+    if (job.image.isNull() || (turns && strip.isNull())) {
         job.failure.fault = PictureFault::TooLarge;
         return false;
     }
     if (job.output == Output::Cmyk)
         job.row.resize(size_t(width) * 4);
+    int stripStart = 0;
     while (cinfo->output_scanline < cinfo->output_height) {
         const int y = int(cinfo->output_scanline);
-        uchar *line = job.image.scanLine(y);
+        uchar *line = turns ? strip.scanLine(y - stripStart) : job.image.scanLine(y);
         JSAMPROW rows[1] = {job.output == Output::Cmyk ? job.row.data() : line};
         if (jpeg_read_scanlines(cinfo, rows, 1) != 1)
             break;
         if (job.output == Output::Cmyk)
             cmykRow(job.row.data(), reinterpret_cast<QRgb *>(line), width, compact, line);
+        const int filled = y + 1 - stripStart;
+        if (turns && (filled == strip.height() || y + 1 == height)) {
+            placeTurned(filled == strip.height() ? strip : strip.copy(0, 0, width, filled), stripStart, width, height,
+                        turns, job.image);
+            stripStart = y + 1;
+        }
     }
     // Not finished: what follows the picture's last row (more scans of a
     // sequential file, anything before its end marker) is not read.
@@ -192,12 +236,13 @@ bool runDecode(JpegJob &job, const QByteArray &bytes, QSize box)
 
 } // namespace
 
-DecodedPicture DecodeJpeg(const QByteArray &bytes, QSize box, const PictureCancel &cancel)
+DecodedPicture DecodeJpeg(const QByteArray &bytes, QSize box, const PictureCancel &cancel, int quarterTurns)
 {
     DecodedPicture out;
     out.format = "jpeg";
     JpegJob job;
     job.watch.cancel = &cancel;
+    job.turns = ((quarterTurns % 4) + 4) % 4;
     const bool decoded = runDecode(job, bytes, box);
     if (job.created)
         jpeg_destroy_decompress(&job.cinfo);
@@ -209,9 +254,11 @@ DecodedPicture DecodeJpeg(const QByteArray &bytes, QSize box, const PictureCance
         out.fault = job.failure.fault == PictureFault::Broken && memory ? PictureFault::TooLarge : job.failure.fault;
         return out;
     }
-    out.image = job.image.size() == job.fit
+    // A turned picture is whole: its size is the fit turned.
+    const QSize fit = job.fit == job.full && job.turns % 2 ? job.fit.transposed() : job.fit;
+    out.image = job.image.size() == fit
         ? std::move(job.image)
-        : job.image.scaled(job.fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        : job.image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     job.image = QImage();
     return out;
 }

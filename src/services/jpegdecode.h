@@ -25,4 +25,5 @@ constexpr int kJpegMaxScanPasses = 12;
 
 // Decodes the JPEG `bytes` fitted into `box` (whole for an empty box).
 // A file cut short shows what arrived, the rest grey, as libjpeg fills it.
-DecodedPicture DecodeJpeg(const QByteArray &bytes, QSize box, const PictureCancel &cancel);
+// A whole picture may be turned `quarterTurns` clockwise as it is decoded.
+DecodedPicture DecodeJpeg(const QByteArray &bytes, QSize box, const PictureCancel &cancel, int quarterTurns = 0);

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QTransform>
 
 #include <climits>
 
@@ -34,6 +35,10 @@ QSize FittedSize(QSize full, QSize box)
 
 DecodedPicture DecodePicture(const PictureRequest &request)
 {
+    const int turns = ((request.quarterTurns % 4) + 4) % 4;
+    auto turned = [turns](const QImage &image) {
+        return turns && !image.isNull() ? image.transformed(QTransform().rotate(90.0 * turns)) : image;
+    };
     DecodedPicture out;
     QByteArray bytes = request.bytes;
     if (bytes.isEmpty()) {
@@ -77,8 +82,8 @@ DecodedPicture DecodePicture(const PictureRequest &request)
             out.fault = PictureFault::Cancelled;
             return out;
         }
-        out.image = decoded.size() == fit ? decoded
-                                          : decoded.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        out.image = turned(decoded.size() == fit ? decoded
+                                                 : decoded.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         return out;
     }
     if (bytes.startsWith("\xff\xd8")) {
@@ -91,7 +96,11 @@ DecodedPicture DecodePicture(const PictureRequest &request)
             out.fault = PictureFault::TooManyScans;
             return out;
         }
-        return DecodeJpeg(bytes, request.box, request.cancel);
+        // A whole JPEG is turned by the decoder; a fitted one after it.
+        DecodedPicture jpeg = DecodeJpeg(bytes, request.box, request.cancel, turns);
+        if (jpeg.ok() && FittedSize(jpeg.fullSize, request.box) != jpeg.fullSize)
+            jpeg.image = turned(jpeg.image);
+        return jpeg;
     }
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -130,6 +139,6 @@ DecodedPicture DecodePicture(const PictureRequest &request)
     }
     if (image.size() != fit)
         image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    out.image = image;
+    out.image = turned(image);
     return out;
 }

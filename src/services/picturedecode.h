@@ -48,10 +48,14 @@ struct PictureRequest {
     // whole picture (a saved or uploaded copy, the overlay's source).
     QSize box;
     PictureCancel cancel;   // may be null
+    // Quarter turns clockwise (a rotation written back whole): a JPEG is
+    // turned as it is decoded, never held twice whole. The box fits the
+    // picture before it is turned.
+    int quarterTurns = 0;
 };
 
 struct DecodedPicture {
-    QImage image;           // fitted into the box, or whole
+    QImage image;           // fitted into the box, or whole (and turned when asked)
     QSize fullSize;         // the picture's own size, as its file declares it
     QByteArray format;      // "jpeg", "png", "gif", "bmp", "jp2", ...
     int frames = 1;         // more than one for an animated picture

@@ -391,11 +391,11 @@ void StationLink::mnuRotateTx(int index)
         RunPictureWork([&] {
             PictureRequest request;
             request.path = item;
+            request.quarterTurns = index % 4 + 1;
             picture = DecodePicture(request).image;
             decoded = !picture.isNull();
             if (!decoded)
                 return;
-            picture = panes::RotateQuarterTurns(picture, index % 4 + 1);
             full = picture.size();
             saved = PicSave::SavePicture(picture, target, PicSave::Jpeg, 100);
             picture = FittedImage(picture, box);

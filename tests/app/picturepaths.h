@@ -172,7 +172,6 @@ struct PathCase {
 // when they produced it.
 inline std::vector<PathCase> picturePaths(Station &st, const QString &file, const QByteArray &bytes)
 {
-    auto state = std::make_shared<QVariantMap>();
     const QString image1 = st.data(QStringLiteral("Last30Rx/image1"));
     RxPane *rx = st.w->panes().rx;
     TxPane *tx = st.w->panes().tx;
@@ -200,14 +199,11 @@ inline std::vector<PathCase> picturePaths(Station &st, const QString &file, cons
                            st.pages->log()->ShowLogPreview(0);
                    },
                    [&st] { return st.pages->log() && shownPicture(st.pages->log()->imgLog); }});
+    // Shown when the TX pane shows it (the upload that follows goes to no
+    // server here).
     out.push_back({"hand-over", [] {},
-                   [&st, file, state] {
-                       (*state)[QStringLiteral("handover")] =
-                           int(history::HandOverToTx(st.state, st.historyHost->txPane(), file, {}));
-                   },
-                   [state] {
-                       return (*state)[QStringLiteral("handover")].toInt() != int(history::HandOverResult::NoPicture);
-                   }});
+                   [&st, file] { (void)history::HandOverToTx(st.state, st.historyHost->txPane(), file, {}); },
+                   [tx] { return !tx->picture()->pixmap().isNull(); }});
     out.push_back({"overlay editor", [&st, file] { st.state.SelectedFile = file; },
                    [&st, file] { st.prep->showOverlayEditor(file); },
                    [&st] { return st.prep->overlayEditor() && !st.prep->overlayEditor()->basePicture().isNull(); }});

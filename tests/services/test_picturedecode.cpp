@@ -339,6 +339,43 @@ private Q_SLOTS:
         QCOMPARE(answered, 0);
     }
 
+    // A rotation's whole picture turned as it is decoded: the same pixels as
+    // the picture decoded and then turned, for each quarter, each JPEG
+    // layout (colour, grey, CMYK) and a height that is no whole number of
+    // the decoder's strips; other formats are turned after their decode.
+    void turnedWhileDecoded_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("turns");
+        QImage pattern(37, 23, QImage::Format_RGB32);
+        for (int y = 0; y < pattern.height(); ++y)
+            for (int x = 0; x < pattern.width(); ++x)
+                pattern.setPixel(x, y, qRgb(x * 7, y * 11, (x * y) % 256));
+        const QByteArray colour = encoded(pattern, "JPG");
+        const QByteArray grey = encoded(pattern.convertToFormat(QImage::Format_Grayscale8), "JPG");
+        const QByteArray png = encoded(pattern, "PNG");
+        for (int turns = 1; turns <= 4; ++turns) {
+            QTest::addRow("colour JPEG, %d", turns) << colour << turns;
+            QTest::addRow("grey JPEG, %d", turns) << grey << turns;
+            QTest::addRow("CMYK JPEG, %d", turns) << cmykJpeg(29, 45) << turns;
+            QTest::addRow("PNG, %d", turns) << png << turns;
+        }
+    }
+    void turnedWhileDecoded()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, turns);
+        const DecodedPicture plain = decode(bytes);
+        QVERIFY(plain.ok());
+        PictureRequest request;
+        request.bytes = bytes;
+        request.quarterTurns = turns;
+        const DecodedPicture turned = DecodePicture(request);
+        QVERIFY(turned.ok());
+        QCOMPARE(turned.fullSize, plain.fullSize);
+        QCOMPARE(turned.image, plain.image.transformed(QTransform().rotate(90.0 * turns)));
+    }
+
     // A picture many times its box is averaged down in strips before the
     // last smooth step: the result matches Qt's own smooth scaling of the
     // whole picture, for every format a decode gives and with alpha, in size
