@@ -127,7 +127,7 @@ void Rx30Window::openSlotMenu(int n, bool animation)
     QStringList &rows = menuRows(app, 5);
     markRow(rows, 0, !animation && kind != QLatin1String("gif") && !IsVideoKind(kind));
     markRow(rows, 4, app.settings.DigiSitesUploadOn != 0);
-    m_menuFile = FileHash(m_slots[n].path);
+    m_menuFile = StampOf(m_slots[n].path);
     m_host.openMenu(QCursor::pos(), 5, n);
 }
 
@@ -153,12 +153,12 @@ void Rx30Window::mnuLast30DeleteClick(int tile)
     HistoryHost &host = m_host;
     const QString folder = m_folder;
     const QString target = SlotPath(folder, tile);
-    const QByteArray asked = m_menuFile;
+    const FileStamp asked = m_menuFile;
     const Slot &s = m_slots[tile];
     const bool confirmed = host.confirmDelete(TrashName(s.caption->text(), s.date, target), this);
     // Only the item the operator was asked about goes: an arrival may have
     // shifted the history while the menu or the question was open.
-    if (confirmed && !stationlink::HistoryShiftRunning(folder) && !asked.isEmpty() && FileHash(target) == asked)
+    if (confirmed && !stationlink::HistoryShiftRunning(folder) && !asked.isNull() && StampOf(target) == asked)
         MoveToRecycleBin(target, true, {});
     host.showPage(5);   // this window goes here
     net::pumpEvents();

@@ -4,6 +4,7 @@
 // the time of sending as caption and its own Digi-Sites copy.
 
 #include "gallerywindow.h"
+#include "services/currentitem.h"
 
 #include <QByteArray>
 
@@ -30,7 +31,7 @@ protected:
 
 private:
     int m_hoverSlot = 0;
-    QByteArray m_menuFile;   // the bytes' hash of the slot the menu was opened on
+    FileStamp m_menuFile;   // the file of the slot the menu was opened on
 };
 
 class Tx30Window : public GalleryWindow {

@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#include <time.h>
+
 QByteArray FileHash(const QString &path)
 {
     QFile f(path);
@@ -20,6 +23,29 @@ QByteArray FileHash(const QString &path)
     return h.result();
 }
 
+FileStamp StampOf(const QString &path)
+{
+    FileStamp stamp;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return stamp;
+    stamp.device = quint64(st.st_dev);
+    stamp.inode = quint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+FileStamp SettledStampOf(const QString &path)
+{
+    const FileStamp stamp = StampOf(path);
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 settled = qint64(now.tv_sec) * 1000000000 + now.tv_nsec - 100000000;
+    return stamp.modifiedNs < settled && stamp.changedNs < settled ? stamp : FileStamp();
+}
+
 bool ServerItem::upload(AppState &app, const QString &path, const QString &shownAs)
 {
     const bool before = app.uploadFailed();
@@ -28,15 +54,22 @@ bool ServerItem::upload(AppState &app, const QString &path, const QString &shown
     const bool ok = !app.uploadFailed();
     app.setUploadFailed(app.uploadFailed() || before);
     QByteArray hash, itemHash;
+    FileStamp tempStamp, itemStamp;
     if (ok) {
         // Hashing a photo of tens of megabytes is picture-sized work.
+        const QString item = !shownAs.isEmpty() ? shownAs : path;
+        const QString temp = app.dataPath(QStringLiteral("imgTxTemp"));
         RunPictureWork([&] {
+            tempStamp = SettledStampOf(temp);
+            itemStamp = SettledStampOf(item);
             hash = FileHash(path);
-            itemHash = !shownAs.isEmpty() && shownAs != path ? FileHash(shownAs) : hash;
+            itemHash = item != path ? FileHash(item) : hash;
         });
     }
     m_hash = hash;
     m_itemHash = itemHash;
+    m_tempStamp = tempStamp;
+    m_itemStamp = itemStamp;
     return ok;
 }
 
@@ -45,8 +78,13 @@ bool ServerItem::holds(const AppState &app, const QString &path) const
     if (m_hash.isEmpty())
         return false;
     // Every current-item upload first replaces imgTxTemp, so a copy that no
-    // longer matches means someone else uploaded since.
-    return FileHash(path) == m_itemHash && FileHash(app.dataPath(QStringLiteral("imgTxTemp"))) == m_hash;
+    // longer matches means someone else uploaded since. Files untouched
+    // since they were hashed are not read again.
+    const QString temp = app.dataPath(QStringLiteral("imgTxTemp"));
+    const FileStamp itemNow = StampOf(path), tempNow = StampOf(temp);
+    if (!itemNow.isNull() && itemNow == m_itemStamp && !tempNow.isNull() && tempNow == m_tempStamp)
+        return true;
+    return FileHash(path) == m_itemHash && FileHash(temp) == m_hash;
 }
 
 bool ServerItem::ensure(AppState &app, const QString &path)

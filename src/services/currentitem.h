@@ -7,8 +7,28 @@
 
 class AppState;
 
-// The SHA-256 of a file's bytes; empty when it cannot be read.
+// The SHA-256 of a file's bytes; empty when it cannot be read. A camera's
+// photo takes a tenth of a second: not for the window's thread.
 QByteArray FileHash(const QString &path);
+
+// What tells a file apart from any file written since under its name,
+// without reading it: its device and inode (a file replaced through a
+// rename has another), size and times of change. Null when it is missing.
+struct FileStamp {
+    quint64 device = 0, inode = 0;
+    qint64 size = -1, modifiedNs = 0, changedNs = 0;
+    bool isNull() const { return size < 0; }
+    bool operator==(const FileStamp &o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modifiedNs == o.modifiedNs &&
+               changedNs == o.changedNs;
+    }
+    bool operator!=(const FileStamp &o) const { return !(*this == o); }
+};
+FileStamp StampOf(const QString &path);
+// The same, null while the file changed less than 100 ms ago: a write in the
+// same tick of the file system's clock could leave such a stamp as it is.
+FileStamp SettledStampOf(const QString &path);
 
 class ServerItem {
 public:
@@ -27,9 +47,13 @@ public:
     {
         m_hash.clear();
         m_itemHash.clear();
+        m_tempStamp = m_itemStamp = FileStamp();
     }
 
 private:
     QByteArray m_hash;       // the uploaded bytes
     QByteArray m_itemHash;   // the item they stand for
+    // The working copy and the item as they were hashed: while neither has
+    // changed, holds() need not read them again.
+    FileStamp m_tempStamp, m_itemStamp;
 };

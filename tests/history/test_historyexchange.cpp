@@ -27,7 +27,7 @@ private Q_SLOTS:
         ModemAir::Settings as;
         as.snrDb = 30;
         auto air = ModemAir::create(as);
-        ProgramStation a(srv, {"QQ9QQ", "Jan Doe", ""}, air);
+        ProgramStation a(srv, {"QQ9QQ", "Jan Doe", "", ""}, air);
         ProgramStation b(srv, {"QB2BB", "Bob", "qb/", archive.path() + "/"}, air);
         b.link->ListOnAir();
 

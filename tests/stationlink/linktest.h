@@ -25,6 +25,13 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// Over the file's own bytes (no new file), as an editor saving in place does.
+inline bool writeInPlace(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.write(bytes) == bytes.size() && f.resize(bytes.size());
+}
+
 // A plain picture of the given size, encoded in `format` ("JPEG", "PNG", "BMP").
 inline QByteArray pictureBytes(int w, int h, const char *format = "JPEG")
 {

@@ -377,6 +377,19 @@ private Q_SLOTS:
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), QByteArray(3000, 's'));
         QVERIFY(server.holds(app, tx));
         QVERIFY(server.ensure(app, tx));
+        // Changed in place, same size, at once after its upload: no longer
+        // held, also when the item had been left alone long enough before
+        // the upload to be known by its stamp rather than read again.
+        for (int settle : {0, 300}) {
+            QVERIFY(writeBytes(tx, QByteArray(3000, 's')));
+            QTest::qWait(settle);
+            QVERIFY(server.upload(app, tx));
+            QVERIFY(server.holds(app, tx));
+            QVERIFY(writeInPlace(tx, QByteArray(3000, 'u')));
+            QVERIFY(!server.holds(app, tx));
+            QVERIFY(writeInPlace(tx, QByteArray(3000, 's')));
+            QVERIFY(server.holds(app, tx));
+        }
 
         QCOMPARE(SendTextItem(app, server, QStringLiteral("Arial_20_True_True"), QString()), TextSend::Empty);
         QCOMPARE(SendTextItem(app, server, QStringLiteral("Arial_20_True_True"), QStringLiteral("Hello")),
