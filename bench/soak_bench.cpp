@@ -4,7 +4,8 @@
 // 5 s video, B receiving, reporting and opening a gallery or the board now
 // and then. Every 15 s it prints both stations' resident memory, open file
 // descriptors and threads; at the end, the growth per hour fitted to the
-// samples after the warm-up, and how many items A saw confirmed.
+// samples after the warm-up, and how many items A saw confirmed (a text
+// message cannot be seen so: four in five at most).
 //
 //   soak_bench [--minutes 120] [--warmup 10] [--every 20] [--sample 15]
 //              [--root DIR] [--port 8080] [--program PATH]
@@ -422,8 +423,10 @@ int main(int argc, char **argv)
             ++looked;
             nextLook += o.every * 1000;
         }
-        // A's RX-OK list is emptied at each press and gains B when B's
-        // report is found.
+        // A's RX-OK list is emptied at each Tx and CQ/73 press and gains B
+        // when B's report is found. The text's Transmit leaves the list as
+        // it is, so a text message is never counted: all confirmed is four
+        // items in five.
         const bool shown = stateValues(a.state, QStringLiteral("rxokrow")).join(QLatin1Char(' ')).contains(b.call);
         if (shown && !confirmedShown)
             ++confirmed;
