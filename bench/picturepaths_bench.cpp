@@ -14,7 +14,8 @@
 //
 // The pictures are made once into DIR (default /tmp/talvo-picture-bench).
 // Run from the build tree with TALVO_ASSETS pointing at the assets, under
-// QT_QPA_PLATFORM=offscreen.
+// QT_QPA_PLATFORM=offscreen. With TALVO_BENCH_SHOTS naming a folder, each
+// cell also saves a picture of every window it shows there.
 
 #include "picturepaths.h"
 #include "testpictures.h"
@@ -131,6 +132,21 @@ int runCell(const QString &pathName, const QString &file)
         if (!p.shown())
             (void)QTest::qWaitFor([&] { return p.shown() || (bomb && PictureJobsInFlight() == 0); }, 30000);
         const double ms = shownMs >= 0 ? shownMs : double(t.nsecsElapsed()) / 1e6;
+        // To look at what the path shows: every window, into the folder
+        // TALVO_BENCH_SHOTS names.
+        const QString shots = qEnvironmentVariable("TALVO_BENCH_SHOTS");
+        if (!shots.isEmpty()) {
+            QTest::qWait(300);
+            QDir().mkpath(shots);
+            int n = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    w->grab().save(QDir(shots).filePath(QStringLiteral("%1-%2-%3.png")
+                                                            .arg(pathName, QFileInfo(file).baseName())
+                                                            .arg(++n)
+                                                            .replace(u' ', u'_')
+                                                            .replace(u'/', u'_')));
+        }
         std::printf("%lld %.0f %.0f %d\n", meter.longestMs(), peakMB() - before, ms, p.shown() ? 1 : 0);
         std::fflush(stdout);
         st.dir.remove();
