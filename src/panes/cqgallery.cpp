@@ -13,7 +13,6 @@
 #include "services/filekind.h"
 #include "services/pictures.h"
 #include "services/picturewaiting.h"
-#include "services/picturework.h"
 #include "services/rowfit.h"
 #include "services/sharedserver.h"
 #include "services/stationpicture.h"
@@ -509,30 +508,22 @@ void CQGallery::cmdImage_Click()
     const QString target =
         m_app.dataPath(m_app.cqCaption() == kCQCaption ? QStringLiteral("CQ.jpg") : QStringLiteral("73s.jpg"));
     const QSize box = page() ? page()->size() * page()->devicePixelRatioF() : QSize(1600, 1200);
-    QImage picture;
-    bool saved = false;
-    RunPictureWork([&] {
-        PictureRequest request;
-        request.path = path;
-        picture = DecodePicture(request).image;
-        if (picture.isNull())
-            return;
-        saved = PicSave::SavePicture(picture, target, PicSave::Jpeg, 100);
-        picture = FittedImage(picture, box);
-    });
+    PictureRequest request;
+    request.path = path;
+    const StoredPicture stored = DecodeAndSaveWaiting(request, target, box);
     if (!self)
         return;
     // A picture that cannot be read changes nothing: the background files
     // and the choice stay as they were.
-    if (picture.isNull()) {
+    if (!stored.decoded()) {
         m_app.info(LanguageText(m_app, kTextNotAPicture, {QFileInfo(path).fileName()}));
         return;
     }
-    if (!saved) {
+    if (!stored.saved) {
         m_app.info(LanguageText(m_app, kTextPictureNotSavedAs, {QDir::toNativeSeparators(target)}));
         return;
     }
-    m_holder = picture;
+    m_holder = stored.fitted;
     CQBackgroundChosen = true;
     RenderCQPicture(m_app.cqCaption());
 }

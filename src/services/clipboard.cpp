@@ -1,5 +1,6 @@
 #include "clipboard.h"
 
+#include "picturewaiting.h"
 #include "picturework.h"
 
 #include <QApplication>
@@ -114,11 +115,10 @@ DecodedPicture ClipboardPicture(QSize box)
     out.fault = PictureFault::None;
     out.fullSize = image.size();
     out.format = "image";
-    const QSize fit = FittedSize(image.size(), box);
-    if (fit == image.size())
+    if (FittedSize(image.size(), box) == image.size())
         out.image = image;
     else
-        RunPictureWork([&] { out.image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); });
+        RunPictureWork([&] { out.image = FittedImage(image, box); });
     return out;
 }
 

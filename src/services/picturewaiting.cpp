@@ -3,8 +3,8 @@
 #include "pictures.h"
 #include "picturework.h"
 
-#include <QFile>
 #include <QColorSpace>
+#include <QFile>
 #include <QImageReader>
 
 #include <algorithm>
@@ -30,6 +30,21 @@ bool SavePictureWaiting(const QImage &picture, const QString &file, int format, 
     bool ok = false;
     RunPictureWork([&] { ok = PicSave::SavePicture(picture, file, format, jpegQuality); });
     return ok;
+}
+
+StoredPicture DecodeAndSaveWaiting(const PictureRequest &request, const QString &target, QSize box, int jpegQuality)
+{
+    StoredPicture out;
+    RunPictureWork([&] {
+        QImage picture = DecodePicture(request).image;
+        if (picture.isNull())
+            return;
+        out.size = picture.size();
+        out.saved = PicSave::SavePicture(picture, target, PicSave::Jpeg, jpegQuality);
+        out.fitted = FittedImage(picture, box);
+        picture = QImage();   // the whole picture is freed here, not on the window's thread
+    });
+    return out;
 }
 
 QSize ReadPictureFileSize(const QString &path)

@@ -18,6 +18,17 @@ bool ConvertPictureFileWaiting(const QString &source, const QString &target, int
 // PicSave::SavePicture on a picture thread: encoding a large picture takes
 // as long as decoding it.
 bool SavePictureWaiting(const QImage &picture, const QString &file, int format, int jpegQuality);
+// A picture decoded whole on a picture thread (turned as the request asks),
+// written as a JPEG of `jpegQuality` into `target`, and handed back fitted
+// into `box` (whole for an empty box) with its whole size.
+struct StoredPicture {
+    QImage fitted;
+    QSize size;
+    bool saved = false;
+    bool decoded() const { return !fitted.isNull(); }
+};
+StoredPicture DecodeAndSaveWaiting(const PictureRequest &request, const QString &target, QSize box,
+                                   int jpegQuality = 100);
 // The size a picture file declares, read from its header alone (a JPEG
 // 2000's from its SIZ marker); invalid when it is no picture.
 QSize ReadPictureFileSize(const QString &path);

@@ -89,27 +89,20 @@ void frmSetup::cmdMug_Click()
     // (the window places the mug shot by its own size).
     QPointer<frmSetup> self(this);
     const QString target = m_app.dataPath(QStringLiteral("MugShot.jpg"));
-    QImage picture;
-    bool stored = false;
-    RunPictureWork([&] {
-        PictureRequest request;
-        request.path = path;
-        picture = DecodePicture(request).image;
-        if (picture.isNull())
-            return;
-        stored = PicSave::SavePicture(picture, target, 1, 100);
-    });
+    PictureRequest request;
+    request.path = path;
+    const StoredPicture stored = DecodeAndSaveWaiting(request, target, QSize());
     if (!self)
         return;
-    if (picture.isNull() || picture.width() == 0 || picture.height() == 0) {
+    if (!stored.decoded()) {
         message(LanguageText(m_app, kTextNotAPicture, {QFileInfo(path).fileName()}));
         return;
     }
-    if (!stored) {
+    if (!stored.saved) {
         message(LanguageText(m_app, kTextFileNotStored, {QStringLiteral("MugShot.jpg")}));
         return;
     }
-    showMugShot(picture);
+    showMugShot(stored.fitted);
 }
 
 // ---------------------------------------------------------------- frequencies and options

@@ -381,34 +381,25 @@ void StationLink::mnuRotateTx(int index)
     QPointer<StationLink> self(this);
     const QString target = m_app.dataPath(QStringLiteral("picTemp.jpg"));
     const QSize box = txPictureBox();
-    QImage picture;
-    QSize full;
-    bool decoded = false, saved = false;
+    StoredPicture turned;
     {
         // Decoded whole, turned and written on a picture thread; the pane
         // gets a fitted copy.
         WaitCursor wait;
-        RunPictureWork([&] {
-            PictureRequest request;
-            request.path = item;
-            request.quarterTurns = index % 4 + 1;
-            picture = DecodePicture(request).image;
-            decoded = !picture.isNull();
-            if (!decoded)
-                return;
-            full = picture.size();
-            saved = PicSave::SavePicture(picture, target, PicSave::Jpeg, 100);
-            picture = FittedImage(picture, box);
-        });
+        PictureRequest request;
+        request.path = item;
+        request.quarterTurns = index % 4 + 1;
+        turned = DecodeAndSaveWaiting(request, target, box);
     }
-    if (!self || !decoded)
+    if (!self || !turned.decoded())
         return;
-    if (!saved) {
+    const QSize full = turned.size;
+    if (!turned.saved) {
         m_app.info(LanguageText(m_app, kTextRotatedNotWritten, {QDir::toNativeSeparators(target)}));
         return;
     }
     m_app.SelectedFile = target;
-    showAndUploadTxPicture(picture, full, target,
+    showAndUploadTxPicture(turned.fitted, full, target,
                            panes::TxCaption(m_app.txItemName(), full.width(), full.height(),
                                             panes::fileSize(QFileInfo(target).size())));
     showDropTarget();
