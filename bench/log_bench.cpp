@@ -6,7 +6,7 @@
 //
 //   log_bench [--items 500,5000,20000,50000] [--rounds R]
 
-#include "../tests/history/fakehost.h"
+#include "fakehost.h"
 #include "history/loglist.h"
 #include "history/logwindow.h"
 #include "services/pictures.h"
