@@ -18,6 +18,25 @@
 #include <vector>
 
 namespace {
+
+// Qt's sound streams run this thread's events while they are destroyed (the
+// pump among them): the pointers the pump reads are cleared first, so it never
+// reaches a stream that is half gone.
+template <class Stream>
+void discardStream(Stream *&stream, QIODevice *&io)
+{
+    Stream *gone = stream;
+    stream = nullptr;
+    io = nullptr;
+    delete gone;
+}
+
+// A stream that started but reports an error. An underrun is none: on a busy
+// sound server the first one can come before anything was written.
+bool failedToStart(QAudio::Error e)
+{
+    return e != QAudio::NoError && e != QAudio::UnderrunError;
+}
 constexpr int Rate = mdsp::SampleRate;
 constexpr int BytesPerMs = Rate * 2 / 1000;
 // The pump runs ten times a second (and at once at key-down); the sound
@@ -126,13 +145,11 @@ void SoundCardIo::openAudio()
             source_ = new QAudioSource(inDev, format(), this);
             source_->setBufferSize(InputBufferMs * BytesPerMs);
             in_ = source_->start();
-            if (!in_ || source_->error() != QAudio::NoError) {
+            if (!in_ || failedToStart(source_->error())) {
                 if (!warnedIn_)
                     report(ModemInputNotOpened, inDev.description());
                 warnedIn_ = true;
-                delete source_;
-                source_ = nullptr;
-                in_ = nullptr;
+                discardStream(source_, in_);
             }
         } else if (!warnedIn_ && firstTry_ == false) {
             report(ModemNoInput);
@@ -146,13 +163,11 @@ void SoundCardIo::openAudio()
             sink_ = new QAudioSink(outDev, format(), this);
             sink_->setBufferSize(OutputBufferMs * BytesPerMs);
             out_ = sink_->start();
-            if (!out_ || sink_->error() != QAudio::NoError) {
+            if (!out_ || failedToStart(sink_->error())) {
                 if (!warnedOut_)
                     report(ModemOutputNotOpened, outDev.description());
                 warnedOut_ = true;
-                delete sink_;
-                sink_ = nullptr;
-                out_ = nullptr;
+                discardStream(sink_, out_);
             }
         } else if (!warnedOut_ && firstTry_ == false) {
             report(ModemNoOutput);
@@ -184,14 +199,10 @@ void SoundCardIo::closeAudio()
     QEventLoop wait;
     QTimer::singleShot(100, &wait, &QEventLoop::quit);
     wait.exec();
-    closing_ = false;
     inputOpen_ = outputOpen_ = false;
-    delete source_;
-    delete sink_;
-    source_ = nullptr;
-    sink_ = nullptr;
-    in_ = nullptr;
-    out_ = nullptr;
+    discardStream(source_, in_);
+    discardStream(sink_, out_);
+    closing_ = false;
     outPending_.clear();
 }
 
