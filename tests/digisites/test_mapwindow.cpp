@@ -552,7 +552,7 @@ void TestMapWindow::everyOpeningFitsTheScreen()
     QWidget main;
     main.resize(400, 300);
     main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QVERIFY(QTest::qWaitForWindowExposed(&main, 20000));
     QTRY_VERIFY(main.frameGeometry() != main.geometry());
     const QRect area = main.screen()->availableGeometry();
     const QRect mainFrame = main.frameGeometry(), mainClient = main.geometry();

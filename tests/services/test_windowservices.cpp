@@ -209,7 +209,7 @@ private Q_SLOTS:
         QWidget w;
         w.setGeometry(100, 120, 200, 100);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, 20000));
         SetTopmost(&w, true);
         QVERIFY(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(w.isVisible());

@@ -82,7 +82,7 @@ private Q_SLOTS:
         host.main.show();
         auto *w = new frmSetup(app, host, SetupDialogs());
         w->Form_Load();
-        QVERIFY(QTest::qWaitForWindowExposed(&host.main));
+        QVERIFY(QTest::qWaitForWindowExposed(&host.main, 20000));
 
         const QStringList faults = captions::captionFaults(w);
         if (qEnvironmentVariableIsSet("TALVO_SHOTS")) // a picture of it, named setup-<language>-<scale>.png

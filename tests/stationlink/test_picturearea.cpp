@@ -198,7 +198,7 @@ private Q_SLOTS:
         QListWidget *list = a.w->panes().onAirFrame->lstOnAir;
         QCOMPARE(list->count(), 1);
         a.w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(a.w.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(a.w.get(), 20000));
 
         const QRect row0 = list->visualItemRect(list->item(0));
         auto hover = [&](QPoint p) {

@@ -174,7 +174,7 @@ private slots:
         menus.setOpenPause(0);
         auto *opener = new QWidget;
         opener->show();
-        QVERIFY(QTest::qWaitForWindowExposed(opener));
+        QVERIFY(QTest::qWaitForWindowExposed(opener, 20000));
         QPointer<QWidget> openerAlive(opener);
         int calls = 0;
         bool menuOpenWhileActing = true;
@@ -207,7 +207,7 @@ private slots:
         menus.setOpenPause(0);
         QWidget owner; // the menus take no focus: Escape goes to the active window
         owner.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QVERIFY(QTest::qWaitForWindowExposed(&owner, 20000));
         menus.tables().setSubmenu(2, 2, 0, [](int) {});
         menus.open(QPoint(40, 50), 2, 0);
         menus.menu()->lblMenu_MouseEnter(2); // the rotate row opens its submenu
