@@ -607,6 +607,59 @@ private Q_SLOTS:
                                                        QDir::Files | QDir::Hidden).isEmpty(), w.name);
     }
 
+    // A picture the picture service refuses (damaged here) is told when the
+    // RX or TX rotation or a paste meets it; nothing changes. Without the
+    // message the press did nothing, without a word.
+    void refusedPicturesAreTold()
+    {
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        Station a(srv);
+        // A JFIF header, then no JPEG at all.
+        const QByteArray damaged = QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20)
+                                   + QByteArray(600, '\x5A');
+        const QString image1 = a.path(QStringLiteral("Last30Rx/image1"));
+        const QByteArray received = damaged + "***QQ9QQ-TALVO-*S/N=12dB*06/15/2024  9:41 am\r\n";
+        const QString txItem = a.dir.filePath(QStringLiteral("sunset.jpg"));
+        QVERIFY(solid(64, 48).save(txItem, "JPEG", 100));
+        a.link->DragDrop(txItem);
+        QVERIFY(writeBytes(txItem, damaged));   // spoilt after it was loaded
+        QVERIFY(writeBytes(image1, received));
+        a.link->loadLastRx();
+        const QString notAPicture = LanguageText(a.state, kTextNotAPicture, {QDir::toNativeSeparators(image1)});
+        struct Case {
+            const char *name;
+            std::function<void()> act;
+            QString told;
+        };
+        const Case cases[] = {
+            {"RX rotation", [&] {
+                 a.w->lblTab_Click(1);
+                 a.link->mnuRotateRx(0);
+             }, notAPicture},
+            {"TX rotation", [&] {
+                 a.w->lblTab_Click(2);
+                 a.link->mnuRotateTx(0);
+             }, LanguageText(a.state, kTextNotAPicture, {QDir::toNativeSeparators(txItem)})},
+            {"paste", [&] {
+                 auto *mime = new QMimeData;
+                 mime->setData(QStringLiteral("image/png"), damaged);
+                 QGuiApplication::clipboard()->setMimeData(mime);
+                 a.link->mnuTxOptionsClick(0);
+             }, LanguageText(a.state, kTextClipboardNotAPicture)},
+        };
+        for (const Case &c : cases) {
+            a.infos.clear();
+            c.act();
+            QVERIFY2(a.infos == QStringList{c.told}, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.name),
+                                                                                          a.infos.join(u'|'))));
+        }
+        QCOMPARE(readBytes(image1), received);
+        QVERIFY(!QFile::exists(a.path(QStringLiteral("Paste.jpg"))));
+        QVERIFY(!QFile::exists(a.path(QStringLiteral("picTemp.jpg"))));
+        QGuiApplication::clipboard()->clear();
+    }
+
     // A rotates its picture and sends it; B receives the rotated picture and
     // previews A's current item from the on-air list.
     void rotatedPictureOverTheAir()
