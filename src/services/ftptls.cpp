@@ -17,6 +17,8 @@
 
 namespace {
 const int kMaxLineBytes = 1024;   // far longer than any "host:port"
+// The short messages of the status panel name the record by its file name.
+const QString kRecordName = QStringLiteral("FtpTlsServers.lst");
 
 bool holds(const QByteArray &record, const QString &server)
 {
@@ -35,7 +37,7 @@ bool entryExists(const QString &path)
 
 QString FtpTlsRecord::filePath() const
 {
-    return m_app.dataPath(QStringLiteral("FtpTlsServers.lst"));
+    return m_app.dataPath(kRecordName);
 }
 
 QString FtpTlsRecord::markerPath(const QString &server) const
@@ -76,8 +78,9 @@ FtpTlsRecord::Lookup FtpTlsRecord::find(const QString &server) const
 
 QString FtpTlsRecord::writeFailure(int error) const
 {
-    return LanguageText(m_app, IsNoRoomError(error) ? kTextFtpTlsRecordDiskFull : kTextFtpTlsRecordUnwritable,
-                        {filePath()});
+    if (IsNoRoomError(error))
+        return LanguageText(m_app, kTextFtpTlsRecordDiskFull, {kRecordName});
+    return LanguageText(m_app, kTextFtpTlsRecordUnwritable, {filePath()});
 }
 
 QString FtpTlsRecord::saveUnsaved()
@@ -89,8 +92,8 @@ QString FtpTlsRecord::saveUnsaved()
     QString failure;
     if (!ReadRegularFile(filePath(), &record, &error) && error != ENOENT) {
         // An existing file that cannot be read whole is never replaced.
-        failure = LanguageText(m_app, error == ELOOP ? kTextFtpTlsRecordNotAFile : kTextFtpTlsRecordUnreadable,
-                               {filePath()});
+        failure = error == ELOOP ? LanguageText(m_app, kTextFtpTlsRecordNotAFile, {kRecordName})
+                                 : LanguageText(m_app, kTextFtpTlsRecordUnreadable, {filePath()});
     } else {
         QByteArray added;
         for (const QString &server : std::as_const(m_unsaved))
@@ -121,7 +124,7 @@ QString FtpTlsRecord::fault() const
     case Lookup::Unreadable:
         return LanguageText(m_app, kTextFtpTlsRecordUnreadable, {path});
     case Lookup::NotAFile:
-        return LanguageText(m_app, kTextFtpTlsRecordNotAFile, {path});
+        return LanguageText(m_app, kTextFtpTlsRecordNotAFile, {kRecordName});
     case Lookup::Found:
     case Lookup::NotFound:
         break;

@@ -179,7 +179,7 @@ private Q_SLOTS:
         const QString cert = srv.ftpCertificate();
         QTemporaryDir data;
         Run run(data.path());
-        const QString full = panel(english(kTextFtpTlsRecordDiskFull, run.recordFile()));
+        const QString full = panel(english(kTextFtpTlsRecordDiskFull, QStringLiteral("FtpTlsServers.lst")));
         {
             FileSizeLimit limit(0);
             QVERIFY(limit.active());
@@ -244,7 +244,7 @@ private Q_SLOTS:
             srv.setFtpTlsMode(Mode::Offered);
             FileSizeLimit limit(0);
             QCOMPARE(loginError(srv, first), QString());
-            QCOMPARE(first.notices, QStringList{panel(english(kTextFtpTlsRecordDiskFull, first.recordFile()))});
+            QCOMPARE(first.notices, QStringList{panel(english(kTextFtpTlsRecordDiskFull, QStringLiteral("FtpTlsServers.lst")))});
         }
         srv.setFtpTlsMode(Mode::Refused);
         {
@@ -287,7 +287,7 @@ private Q_SLOTS:
         }
         const QString record = Run(data.path()).recordFile();
         QVERIFY(QFile::link(target, record));
-        const QString notAFile = english(kTextFtpTlsRecordNotAFile, record);
+        const QString notAFile = english(kTextFtpTlsRecordNotAFile, QStringLiteral("FtpTlsServers.lst"));
         {
             Run first(data.path());
             QCOMPARE(loginError(srv, first), QString());   // over TLS
