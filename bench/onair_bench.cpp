@@ -65,7 +65,17 @@ int main(int argc, char **argv)
     }
     QTemporaryDir data;
     AppState state;
+    state.DataFolder = data.path();
+    // A shared server with its web address and FTP login, as a station has
+    // it: without the FTP fields the list is never read.
     state.ServerUrl = srv.webBase();
+    state.ServerFtpHost = srv.ftpHost();
+    state.ServerFtpUser = srv.ftpUser();
+    state.ServerFtpPassword = srv.ftpPassword();
+    if (!SharedServerSet(state)) {
+        std::fprintf(stderr, "onair_bench: the shared server's fields are incomplete: nothing would be read\n");
+        return 1;
+    }
     const QString url = srv.webBase() + QStringLiteral("TalvoOnAir/");
     stationlink::OnAirList list;
     const auto inputs = [&] {
@@ -88,6 +98,14 @@ int main(int argc, char **argv)
         t.start();
         list.refresh(state, inputs);
         refreshMs.push_back(double(t.nsecsElapsed()) / 1e6);
+        // A refresh that read nothing measured nothing: stop at once.
+        if (page.body.isEmpty() || list.rows().size() < entries) {
+            std::fprintf(stderr,
+                         "onair_bench: round %d measured nothing: the page has %lld bytes and the list %d of %d "
+                         "rows\n",
+                         r + 1, qlonglong(page.body.size()), int(list.rows().size()), entries);
+            return 1;
+        }
         if (r > 0 && qEnvironmentVariableIsSet("ONAIR_BENCH_PARTS")) {
             QElapsedTimer p;
             p.start();
@@ -119,5 +137,5 @@ int main(int argc, char **argv)
                 "refresh / fetch = %.2f; best of each: %.0f and %.0f ms, %.2f\n",
                 entries, double(pageBytes) / 1e6, f, rf, rounds, f > 0 ? rf / f : 0.0, bf, brf,
                 bf > 0 ? brf / bf : 0.0);
-    return list.rows().size() == entries ? 0 : 1;
+    return 0;
 }

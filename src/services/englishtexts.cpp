@@ -255,4 +255,12 @@ const LanguageLine kEnglishLines[kLanguageTexts] = {
                "The sound output number *** of the settings is not there: the modem plays on the default output. Choose the output in the settings."},
     /* 235 */ {"Information box: the button that closes it", "Ok"},
     /* 236 */ {"Tx, CQ/73 or a text's Transmit pressed while an upload is still running: nothing is sent", "An upload is still running. Press again when it has finished."},
+    /* 237 */ {"Status panel and upload failure: the list of FTP servers that took TLS is a link or no regular file; it is neither read nor written through (*** is its file name)",
+               "*** is no regular file: no FTP login in clear text"},
+    /* 238 */ {"Status panel and upload failure: the disk of the data folder is full, the list of FTP servers that took TLS cannot be written (*** is its file name)",
+               "Disk full: *** cannot be written"},
+    /* 239 */ {"Status panel: an announced item larger than the download limit (*** is the limit in MB)",
+               "The item is too large to be received (more than *** MB)."},
+    /* 240 */ {"Paste of a clipboard picture that cannot be used",
+               "The picture on the clipboard cannot be used: it is damaged, of an unknown kind or too large."},
 };

@@ -3,6 +3,11 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 bool CommitWholeFile(QSaveFile &file)
 {
     // QSaveFile buffers its writes: a disk that fills up shows only when the
@@ -72,4 +77,125 @@ bool AppendWholeTail(const QString &path, const QByteArray &tail)
     f.unsetError();
     f.resize(oldSize);
     return false;
+}
+
+namespace {
+void setError(int *error, int value)
+{
+    if (error)
+        *error = value;
+}
+
+// An open descriptor of `path` that is a regular file, never through a link.
+int openRegular(const QString &path, int flags, int *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, errno);
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        setError(error, errno);
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        setError(error, S_ISDIR(st.st_mode) ? EISDIR : ELOOP);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+} // namespace
+
+bool ReadRegularFile(const QString &path, QByteArray *bytes, int *error)
+{
+    const int fd = openRegular(path, O_RDONLY, error);
+    if (fd < 0)
+        return false;
+    bytes->clear();
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            setError(error, errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        bytes->append(buf, n);
+    }
+    ::close(fd);
+    return true;
+}
+
+bool ReplaceRegularFile(const QString &path, const QByteArray &bytes, int *error)
+{
+    struct stat st;
+    const QByteArray target = QFile::encodeName(path);
+    if (::lstat(target.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        setError(error, S_ISDIR(st.st_mode) ? EISDIR : ELOOP);
+        return false;
+    }
+    QByteArray temp = target + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);   // O_EXCL: never through a link
+    if (fd < 0) {
+        setError(error, errno);
+        return false;
+    }
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const int writeErrno = errno;
+    ok = ::close(fd) == 0 && ok;
+    // rename() replaces the name itself: a link put there meanwhile goes, its
+    // target stays as it was.
+    if (!ok || ::rename(temp.constData(), target.constData()) != 0) {
+        setError(error, ok ? errno : writeErrno);
+        ::unlink(temp.constData());
+        return false;
+    }
+    QByteArray back;
+    if (!ReadRegularFile(path, &back, error))
+        return false;
+    if (back != bytes) {
+        setError(error, EIO);
+        return false;
+    }
+    return true;
+}
+
+bool CreateEmptyFile(const QString &path, int *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        setError(error, errno);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+bool IsNoRoomError(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }

@@ -33,3 +33,26 @@ bool CopyWholeFile(const QString &source, const QString &target, const QByteArra
 // room on the disk. False when the file cannot be opened or any write or the
 // flush fails; the file is then cut back to its old length, as it was.
 bool AppendWholeTail(const QString &path, const QByteArray &tail);
+
+// Files of the data folder that are never reached through a link: a path
+// whose last part is a symbolic link, a device, a pipe or a folder is neither
+// read nor replaced (what it points to stays untouched). `error`, when given,
+// receives the errno of a failure (ELOOP for such a path).
+
+// Reads the regular file `path` whole. False when it is absent (ENOENT),
+// not a regular file or cannot be read.
+bool ReadRegularFile(const QString &path, QByteArray *bytes, int *error = nullptr);
+
+// Replaces the regular file `path` (or creates it) with `bytes`: a temporary
+// file beside it is written, synced and renamed over it, and the file is then
+// read back; true only when it holds `bytes`. A link in its place is refused,
+// not followed. On failure the old file stays as it was.
+bool ReplaceRegularFile(const QString &path, const QByteArray &bytes, int *error = nullptr);
+
+// Creates the empty regular file `path` (0600) unless it exists. An empty
+// file needs no room for its contents: it can still be made on a full disk.
+bool CreateEmptyFile(const QString &path, int *error = nullptr);
+
+// True for the errors of a disk without room (a full disk, a quota, a size
+// limit).
+bool IsNoRoomError(int error);

@@ -4,25 +4,48 @@
 #include "filesave.h"
 #include "language.h"
 
+#include <QCryptographicHash>
 #include <QFile>
-#include <QSaveFile>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <QThread>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
-const qint64 kChunkBytes = 64 * 1024;
 const int kMaxLineBytes = 1024;   // far longer than any "host:port"
+// The short messages of the status panel name the record by its file name.
+const QString kRecordName = QStringLiteral("FtpTlsServers.lst");
 
-bool sameServer(const QByteArray &line, const QString &server)
+bool holds(const QByteArray &record, const QString &server)
 {
-    return QString::fromUtf8(line).trimmed().toLower() == server;
+    for (const QByteArray &line : record.split('\n'))
+        if (line.size() <= kMaxLineBytes && QString::fromUtf8(line).trimmed().toLower() == server)
+            return true;
+    return false;
+}
+
+bool entryExists(const QString &path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 } // namespace
 
 QString FtpTlsRecord::filePath() const
 {
-    return m_app.dataPath(QStringLiteral("FtpTlsServers.lst"));
+    return m_app.dataPath(kRecordName);
+}
+
+QString FtpTlsRecord::markerPath(const QString &server) const
+{
+    // A server's name may be longer than a file name can be, and is never
+    // part of a path as it stands.
+    const QByteArray digest = QCryptographicHash::hash(server.toLower().toUtf8(), QCryptographicHash::Sha256).toHex();
+    return m_app.dataPath(QStringLiteral("FtpTlsServers.%1.pending").arg(QLatin1String(digest)));
 }
 
 QString FtpTlsRecord::clearTextNotice(const AppState &app, const QString &server)
@@ -30,153 +53,156 @@ QString FtpTlsRecord::clearTextNotice(const AppState &app, const QString &server
     return QStringLiteral("  ") + LanguageText(app, kTextFtpClearText, {server}) + QStringLiteral("  ");
 }
 
+void FtpTlsRecord::notify(const QString &message) const
+{
+    const QString text = QStringLiteral("  ") + message + QStringLiteral("  ");
+    if (QThread::currentThread() == m_app.thread()) {
+        m_app.statusNotice(text, true);
+        return;
+    }
+    const AppState *app = &m_app;
+    QMetaObject::invokeMethod(
+        const_cast<AppState *>(app), [app, text] { app->statusNotice(text, true); }, Qt::QueuedConnection);
+}
 
 // The file is read afresh for every question: it is small, logins are few,
 // and the data folder may change under a running program (the tests' does).
-// It is read in pieces, so that no length hides an entry.
 FtpTlsRecord::Lookup FtpTlsRecord::find(const QString &server) const
 {
-    const QString path = filePath();
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return errno == ENOENT ? Lookup::NotFound : Lookup::Unreadable;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return Lookup::Unreadable;
-    const QString wanted = server.toLower();
-    QByteArray line;
-    bool overlong = false;   // a line too long to be a server, skipped to its end
-    bool found = false;
-    for (;;) {
-        const QByteArray chunk = f.read(kChunkBytes);
-        if (f.error() != QFileDevice::NoError)
-            return Lookup::Unreadable;
-        if (chunk.isEmpty())
-            break;
-        qsizetype from = 0;
-        while (from < chunk.size()) {
-            const qsizetype end = chunk.indexOf('\n', from);
-            const qsizetype stop = end < 0 ? chunk.size() : end;
-            if (!overlong) {
-                line.append(chunk.constData() + from, stop - from);
-                if (line.size() > kMaxLineBytes) {
-                    overlong = true;
-                    line.clear();
-                }
-            }
-            if (end < 0)
-                break;
-            if (!overlong && sameServer(line, wanted))
-                found = true;
-            line.clear();
-            overlong = false;
-            from = end + 1;
-        }
-    }
-    if (!overlong && sameServer(line, wanted))
-        found = true;
-    return found ? Lookup::Found : Lookup::NotFound;
+    QByteArray record;
+    int error = 0;
+    if (!ReadRegularFile(filePath(), &record, &error))
+        return error == ENOENT ? Lookup::NotFound : error == ELOOP ? Lookup::NotAFile : Lookup::Unreadable;
+    return holds(record, server.toLower()) ? Lookup::Found : Lookup::NotFound;
 }
 
-bool FtpTlsRecord::writeRecord(const QStringList &added, bool keep)
+QString FtpTlsRecord::writeFailure(int error) const
 {
-    // The file as it is, then the new servers; an existing file that cannot
-    // be read whole is never replaced.
-    QSaveFile out(filePath());
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    char last = '\n';
-    QFile in(filePath());
-    if (in.exists()) {
-        if (!in.open(QIODevice::ReadOnly)) {
-            out.cancelWriting();
-            return false;
-        }
-        for (;;) {
-            const QByteArray chunk = in.read(kChunkBytes);
-            if (in.error() != QFileDevice::NoError || out.write(chunk) != chunk.size()) {
-                out.cancelWriting();
-                return false;
-            }
-            if (chunk.isEmpty())
-                break;
-            last = chunk.back();
-        }
-    }
-    QByteArray tail = last == '\n' ? QByteArray() : QByteArray("\r\n");
-    for (const QString &server : added)
-        tail += server.toUtf8() + "\r\n";
-    if (out.write(tail) != tail.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    if (keep)
-        return CommitWholeFile(out);
-    // A trial: everything but taking the record's place, which needs the
-    // record itself to be writable (a read-only file or mount is not).
-    const bool written = out.flush() && out.error() == QFileDevice::NoError;
-    out.cancelWriting();
-    if (!written || !in.exists())
-        return written;
-    in.close();
-    return in.open(QIODevice::ReadWrite | QIODevice::ExistingOnly);
+    if (IsNoRoomError(error))
+        return LanguageText(m_app, kTextFtpTlsRecordDiskFull, {kRecordName});
+    return LanguageText(m_app, kTextFtpTlsRecordUnwritable, {filePath()});
 }
 
-bool FtpTlsRecord::saveUnsaved()
+QString FtpTlsRecord::saveUnsaved()
 {
-    QStringList missing;
+    if (m_unsaved.isEmpty())
+        return {};
+    QByteArray record;
+    int error = 0;
+    QString failure;
+    if (!ReadRegularFile(filePath(), &record, &error) && error != ENOENT) {
+        // An existing file that cannot be read whole is never replaced.
+        failure = error == ELOOP ? LanguageText(m_app, kTextFtpTlsRecordNotAFile, {kRecordName})
+                                 : LanguageText(m_app, kTextFtpTlsRecordUnreadable, {filePath()});
+    } else {
+        QByteArray added;
+        for (const QString &server : std::as_const(m_unsaved))
+            if (!holds(record, server))
+                added += server.toUtf8() + "\r\n";
+        if (!added.isEmpty()) {
+            if (!record.isEmpty() && !record.endsWith('\n'))
+                record += "\r\n";
+            if (!ReplaceRegularFile(filePath(), record + added, &error))
+                failure = writeFailure(error);
+        }
+    }
     for (const QString &server : std::as_const(m_unsaved)) {
-        const Lookup l = find(server);
-        if (l == Lookup::Unreadable)
-            return false;
-        if (l == Lookup::NotFound)
-            missing << server;
+        if (failure.isEmpty())
+            ::unlink(QFile::encodeName(markerPath(server)).constData());
+        else
+            CreateEmptyFile(markerPath(server));
     }
-    if (!missing.isEmpty() && !writeRecord(missing, true))
-        return false;
-    m_unsaved.clear();
+    if (failure.isEmpty())
+        m_unsaved.clear();
+    return failure;
+}
+
+QString FtpTlsRecord::fault() const
+{
+    const QString path = filePath();
+    switch (find(QString())) {
+    case Lookup::Unreadable:
+        return LanguageText(m_app, kTextFtpTlsRecordUnreadable, {path});
+    case Lookup::NotAFile:
+        return LanguageText(m_app, kTextFtpTlsRecordNotAFile, {kRecordName});
+    case Lookup::Found:
+    case Lookup::NotFound:
+        break;
+    }
+    // A server that took TLS in an earlier run is in the record or has its
+    // marker, unless neither could be written then. What a write needs
+    // besides room is checked, writing no byte: the record open for writing
+    // and the folder taking a new entry (a full disk still takes an empty
+    // file, and then costs no login in clear text).
+    if (entryExists(path)) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return writeFailure(errno);
+        ::close(fd);
+    }
+    const QString probe = m_app.dataPath(QStringLiteral("FtpTlsServers.probe"));
+    int error = 0;
+    if (!CreateEmptyFile(probe, &error))
+        return writeFailure(error);
+    ::unlink(QFile::encodeName(probe).constData());
+    return {};
+}
+
+// A record that cannot be read counts as holding the server; so does the
+// marker of a server an earlier run could not write.
+bool FtpTlsRecord::hadTls(const QString &server)
+{
+    const QString s = server.toLower();
+    QString failure;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_known.contains(s))
+            return true;
+        if (find(s) != Lookup::NotFound)
+            return true;
+        if (!entryExists(markerPath(s)))
+            return false;
+        m_known.insert(s);
+        m_unsaved << s;
+        failure = saveUnsaved();
+    }
+    if (!failure.isEmpty())
+        notify(failure);
     return true;
 }
 
-// A record that cannot be read counts as holding the server.
-bool FtpTlsRecord::hadTls(const QString &server)
-{
-    return m_unsaved.contains(server.toLower()) || find(server) != Lookup::NotFound;
-}
-
-// Runs the moment a server takes AUTH, before the handshake. A server that
-// cannot be written stays known for this run, and no login in clear text
-// happens until it is written.
+// Runs the moment a server takes AUTH, before the handshake. The server stays
+// known for the run whatever the write does.
 void FtpTlsRecord::tlsUsed(const QString &server)
 {
     const QString s = server.toLower();
-    if (!m_unsaved.contains(s))
-        m_unsaved << s;
-    if (!saveUnsaved())
-        m_app.statusNotice(QStringLiteral("  ") + LanguageText(m_app, kTextFtpTlsRecordUnwritable, {filePath()})
-                               + QStringLiteral("  "),
-                           true);
+    QString failure;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_known.insert(s);
+        if (!m_unsaved.contains(s))
+            m_unsaved << s;
+        failure = saveUnsaved();
+    }
+    if (!failure.isEmpty())
+        notify(failure);
 }
 
 bool FtpTlsRecord::recordFault(QString *message)
 {
-    if (!m_unsaved.isEmpty() && !saveUnsaved()) {
-        *message = LanguageText(m_app, kTextFtpTlsRecordUnwritable, {filePath()});
-        return true;
+    QString retry;
+    QString blocked;
+    {
+        QMutexLocker lock(&m_mutex);
+        retry = saveUnsaved();   // a server still missing is tried again, and told
+        blocked = fault();
     }
-    if (find(QString()) == Lookup::Unreadable) {
-        *message = LanguageText(m_app, kTextFtpTlsRecordUnreadable, {filePath()});
-        return true;
-    }
-    // A record that cannot take a server now may have failed to take one in
-    // an earlier run, as well: the server asking for clear text may be one
-    // that took TLS then. The write is tried, with room for one server more,
-    // and the record left as it is.
-    if (!writeRecord({QString(kMaxLineBytes / 16, u'x')}, false)) {
-        *message = LanguageText(m_app, kTextFtpTlsRecordUnwritable, {filePath()});
-        return true;
-    }
-    return false;
+    if (!retry.isEmpty() && retry != blocked)
+        notify(retry);
+    if (blocked.isEmpty())
+        return false;
+    *message = blocked;
+    return true;
 }
 
 QString FtpTlsRecord::protRefusedMessage(const QString &server)
@@ -186,10 +212,13 @@ QString FtpTlsRecord::protRefusedMessage(const QString &server)
 
 void FtpTlsRecord::clearTextUsed(const QString &server)
 {
-    if (m_told.contains(server.toLower()))
-        return;
-    m_told.insert(server.toLower());
-    m_app.statusNotice(clearTextNotice(m_app, server), true);
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_told.contains(server.toLower()))
+            return;
+        m_told.insert(server.toLower());
+    }
+    notify(LanguageText(m_app, kTextFtpClearText, {server}));
 }
 
 QString FtpTlsRecord::refusedNowMessage(const QString &server)
@@ -204,5 +233,5 @@ QString FtpTlsRecord::brokenLoginMessage(const QString &server, Break why)
 
 void FtpTlsRecord::downgradeRefused(const QString &, const QString &message)
 {
-    m_app.statusNotice(QStringLiteral("  ") + message + QStringLiteral("  "), true);
+    notify(message);
 }

@@ -37,7 +37,7 @@ struct LanguageLine {
 // added after them are optional: a file that ends before one takes the
 // English text for it.
 constexpr int kFixedLanguageTexts = 178;
-constexpr int kLanguageTexts = 236;
+constexpr int kLanguageTexts = 240;
 // Texts of the item histories' writers (a received item or a text message's
 // copy is kTextItemNotStored): an archive copy, a sent item that could not be
 // written (a full disk).
@@ -104,6 +104,14 @@ constexpr int kTextOk = 235;
 // A press of Tx, CQ/73 or a text's Transmit that came while an upload still
 // runs, refused.
 constexpr int kTextUploadStillRunning = 236;
+// The list of FTP servers that took TLS (*** is its path): a link or no
+// regular file in its place, and a disk without room for it.
+constexpr int kTextFtpTlsRecordNotAFile = 237;
+constexpr int kTextFtpTlsRecordDiskFull = 238;
+// An announced item beyond the download cap (*** is the cap in MB).
+constexpr int kTextItemTooLarge = 239;
+// Paste of a clipboard picture that the picture service refuses.
+constexpr int kTextClipboardNotAPicture = 240;
 
 // Text k of the loaded language with each "***" replaced in turn by the next
 // of values (a file, a device, a server); the built-in English text where no

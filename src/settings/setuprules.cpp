@@ -83,6 +83,11 @@ QStringList deviceRows(const QStringList &deviceNames)
     return rows;
 }
 
+int rowForDevice(int device, qsizetype rows)
+{
+    return device >= 0 && device + 1 < rows ? device + 1 : 0;
+}
+
 QStringList guiSizeItems()
 {
     QStringList items;

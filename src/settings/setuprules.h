@@ -30,6 +30,9 @@ QStringList addFrequency(const QStringList &entries, const QString &typed);
 constexpr int kMaxDeviceRows = 22;
 QString defaultDeviceName();
 QStringList deviceRows(const QStringList &deviceNames);
+// The row that shows `device` among `rows`; the default device's row for a
+// device that is not there, which is the one the modem uses then.
+int rowForDevice(int device, qsizetype rows);
 
 // ---- lists of the window
 // "1", "1.1" ... "1.9", "2": the window sizes, "." in every locale.

@@ -344,10 +344,13 @@ void frmSetup::Form_Load()
         setGeometry(QRect(QPoint(0, 0), main->size()));
     show();
     raise();
-    // The lists above show a missing device as the default or "VOX": say
-    // which of the settings' devices is not there.
-    for (const QString &text : MissingDeviceTexts(m_app, true))
-        m_app.info(text);
+    // The sound lists show a missing device as the default one the modem
+    // uses, the port list the missing port itself: say which of the
+    // settings' devices is not there, all in the one box (a second message
+    // would take the first one's place).
+    const QStringList missing = MissingDeviceTexts(m_app, true);
+    if (!missing.isEmpty())
+        m_app.info(missing.join(QStringLiteral("\r\n\r\n")));
 }
 
 void frmSetup::fillFields()
@@ -378,7 +381,10 @@ void frmSetup::fillFields()
     cboCommPort->addItems(setuprules::commPortItems());
     Modem *modem = m_host.modem();
     const QString port = modem ? modem->PttPort() : s.PttPort;
-    cboCommPort->setCurrentText(setuprules::itemForPttPort(port));
+    const QString portItem = setuprules::itemForPttPort(port);
+    if (cboCommPort->findText(portItem) < 0)
+        cboCommPort->addItem(portItem);   // a port of the settings that the list lacks
+    cboCommPort->setCurrentText(portItem);
     if (modem)
         cboCommPort->setToolTip(plainToolTip(Modem::pttPortMapping().join(QLatin1Char('\n'))));
 
@@ -598,10 +604,12 @@ void frmSetup::createDeviceLists()
         connect(m_cboOut, &frmComboBox::Selected, this, &frmSetup::cboOut_Selected);
     }
     const QRect in = m_layout.cboIn, out = m_layout.cboOut;
-    m_cboIn->Create(setuprules::deviceRows(Modem::inputDeviceNames()), this, s.SoundInDevice + 1, in.x(), in.y(),
+    const QStringList inRows = setuprules::deviceRows(Modem::inputDeviceNames());
+    const QStringList outRows = setuprules::deviceRows(Modem::outputDeviceNames());
+    m_cboIn->Create(inRows, this, setuprules::rowForDevice(s.SoundInDevice, inRows.size()), in.x(), in.y(),
                     in.width(), in.height(), scale);
-    m_cboOut->Create(setuprules::deviceRows(Modem::outputDeviceNames()), this, s.SoundOutDevice + 1, out.x(),
-                     out.y(), out.width(), out.height(), scale);
+    m_cboOut->Create(outRows, this, setuprules::rowForDevice(s.SoundOutDevice, outRows.size()), out.x(), out.y(),
+                     out.width(), out.height(), scale);
     if (Modem *modem = m_host.modem())
         modem->setSoundDevice(settingsfile::soundDeviceText(s));
 }

@@ -295,8 +295,12 @@ void StationLink::pasteAsTxItem()
     // thread under the limits of every other path.
     QPointer<StationLink> self(this);
     DecodedPicture pasted = ClipboardPicture();
-    if (!self || !pasted.ok())
+    if (!self)
         return;
+    if (!pasted.ok()) {
+        m_app.info(LanguageText(m_app, kTextClipboardNotAPicture));
+        return;
+    }
     m_panes.txFrame->setUploadNotice(QString());
     m_panes.txFrame->setUploadNoticeColour(QColor(240, 240, 240));
     m_app.setUploadFailed(false);
@@ -366,6 +370,8 @@ void StationLink::mnuRotateRx(int index)
         m_app.SelectedFile = item;
     } else if (result == panes::RotateResult::WriteFailed) {
         m_app.info(LanguageText(m_app, kTextRotatedNotWritten, {QDir::toNativeSeparators(item)}));
+    } else if (result == panes::RotateResult::Unreadable) {
+        m_app.info(LanguageText(m_app, kTextNotAPicture, {QDir::toNativeSeparators(item)}));
     }
     showDropTarget();
 }
@@ -391,8 +397,12 @@ void StationLink::mnuRotateTx(int index)
         request.quarterTurns = index % 4 + 1;
         turned = DecodeAndSaveWaiting(request, target, box);
     }
-    if (!self || !turned.decoded())
+    if (!self)
         return;
+    if (!turned.decoded()) {
+        m_app.info(LanguageText(m_app, kTextNotAPicture, {QDir::toNativeSeparators(item)}));
+        return;
+    }
     const QSize full = turned.size;
     if (!turned.saved) {
         m_app.info(LanguageText(m_app, kTextRotatedNotWritten, {QDir::toNativeSeparators(target)}));

@@ -122,6 +122,13 @@ void Receiver::receiveItem(const QString &address, const QString &callsign)
             notStored(kTextItemNotStored);
             return;
         }
+        if (r.truncated) {
+            // The server was reached: the item is beyond the cap, and saying
+            // so is the truth the operator needs.
+            failure(LanguageText(m_app, kTextItemTooLarge,
+                                 {QString::number(ItemDownload::kMaxBytes / (1024 * 1024))}));
+            return;
+        }
         m_view.hideStatus();
         m_app.info(lang(m_app, 110) + QStringLiteral("\r\n") + lang(m_app, 111));
         return;
@@ -212,12 +219,12 @@ void Receiver::notStored(int text)
     m_view.showStatus(QStringLiteral("  ") + lang(m_app, text) + QStringLiteral("  "), true);
 }
 
-void Receiver::failure()
+void Receiver::failure(const QString &text)
 {
     if (m_app.settings.SoundFailedOn == 1)
         m_view.playSound(QStringLiteral("DownloadFailed.wav"));
     m_decoder.clearBuffer();
-    m_view.showStatus(QStringLiteral("  ") + lang(m_app, 111) + QStringLiteral("  "), true);
+    m_view.showStatus(QStringLiteral("  ") + (text.isEmpty() ? lang(m_app, 111) : text) + QStringLiteral("  "), true);
     m_view.startStatusTimer();
 }
 

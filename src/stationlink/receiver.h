@@ -76,7 +76,9 @@ public:
 private:
     void apply(const DecoderActions &a);
     void pictureBranch(const QString &callsign, const QString &kind);
-    void failure();
+    // The failure path: the failure sound, the buffer emptied, `text` in red
+    // for a while (the connection's text unless told otherwise).
+    void failure(const QString &text = QString());
     void notStored(int text);   // a red status that stays: what could not be written (a full disk)
 
     AppState &m_app;

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -64,6 +65,14 @@ bool recordHolds(const Run &run, const QString &server)
 {
     QFile f(run.recordFile());
     return f.open(QIODevice::ReadOnly) && f.readAll().split('\n').contains(server.toUtf8() + '\r');
+}
+
+// A login of `run` to the test server, trusting its certificate: empty when
+// it went through, else why not.
+QString loginError(const TestServers &srv, Run &run)
+{
+    net::FtpSession s(loginTo(srv, run.app, srv.ftpCertificate()), QStringLiteral("test"));
+    return s.connect() ? QString() : s.lastError();
 }
 
 using Mode = TestServers::FtpTlsMode;
@@ -157,10 +166,10 @@ private Q_SLOTS:
         QCOMPARE(srv.ftpPassArrivals(), passes);
     }
 
-    // A record that cannot be read allows no login in clear text; one that
-    // cannot be written keeps the server that took TLS for the run, allows
-    // no login in clear text while the write fails, and takes the server as
-    // soon as it can.
+    // A record that cannot be read allows no login in clear text. One that
+    // cannot be written (a full disk: a file-size limit here) keeps the
+    // server that took TLS for the run, says so at every later login, and
+    // takes the server as soon as it can.
     void recordThatFailsAllowsNoClearText()
     {
         TestServers srv;
@@ -170,27 +179,28 @@ private Q_SLOTS:
         const QString cert = srv.ftpCertificate();
         QTemporaryDir data;
         Run run(data.path());
-        const QString unwritable = panel(english(kTextFtpTlsRecordUnwritable, run.recordFile()));
+        const QString full = panel(english(kTextFtpTlsRecordDiskFull, QStringLiteral("FtpTlsServers.lst")));
         {
-            FileSizeLimit full(0);
-            QVERIFY(full.active());
+            FileSizeLimit limit(0);
+            QVERIFY(limit.active());
             net::FtpSession tls(loginTo(srv, run.app, cert), QStringLiteral("test"));
             QVERIFY2(tls.connect(), qPrintable(tls.lastError()));   // the password went over TLS
-            QCOMPARE(run.notices, QStringList{unwritable});
+            QCOMPARE(run.notices, QStringList{full});
             QVERIFY(!QFile::exists(run.recordFile()));
         }
         srv.setFtpTlsMode(Mode::Refused);
         {
-            FileSizeLimit full(0);
+            FileSizeLimit limit(0);
             net::FtpSession clear(loginTo(srv, run.app, cert), QStringLiteral("test"));
             QVERIFY(!clear.connect());
-            QCOMPARE(clear.lastError(), english(kTextFtpTlsRecordUnwritable, run.recordFile()));
-            QCOMPARE(run.notices, (QStringList{unwritable, unwritable}));
+            QCOMPARE(clear.lastError(), downgradeText(server));
+            QCOMPARE(run.notices, (QStringList{full, full, panel(downgradeText(server))}));
         }
         net::FtpSession clear(loginTo(srv, run.app, cert), QStringLiteral("test"));
         QVERIFY(!clear.connect());
         QCOMPARE(clear.lastError(), downgradeText(server));
         QVERIFY(recordHolds(run, server));
+        QCOMPARE(run.notices.size(), 4);   // written: nothing more to say
         QCOMPARE(srv.ftpPassArrivals(), QStringList{QStringLiteral("talvo tls")});
 
         // A record that cannot be read, for a server never seen with TLS.
@@ -203,6 +213,101 @@ private Q_SLOTS:
         QCOMPARE(blocked.lastError(), unreadable);
         QCOMPARE(unread.notices, QStringList{panel(unreadable)});
         QCOMPARE(srv.ftpPassArrivals(), QStringList{QStringLiteral("talvo tls")});
+    }
+
+    // A full data disk across runs. A server that never offered TLS is
+    // logged in to in clear text on a full disk (the report it carries is
+    // not lost to a list of TLS servers it has nothing to do with). A server
+    // that takes TLS while the disk is full is told and kept: after a
+    // restart on the still full disk, and again after room was made, a
+    // proxy that strips TLS gets no password in clear text, and the record
+    // takes the server then.
+    void fullDiskLosesNoServerAcrossRuns()
+    {
+        TestServers srv;
+        srv.setFtpTls(true);
+        TALVO_START_SERVERS(srv);
+        const QString server = srv.ftpHost();
+        QTemporaryDir data;
+        {
+            Run never(data.path());
+            srv.setFtpTlsMode(Mode::Refused);
+            FileSizeLimit limit(0);
+            QVERIFY(limit.active());
+            QCOMPARE(loginError(srv, never), QString());
+            QCOMPARE(never.notices, QStringList{FtpTlsRecord::clearTextNotice(never.app, server)});
+        }
+        const QStringList clearOnce{QStringLiteral("talvo clear")};
+        QCOMPARE(srv.ftpPassArrivals(), clearOnce);
+        {
+            Run first(data.path());
+            srv.setFtpTlsMode(Mode::Offered);
+            FileSizeLimit limit(0);
+            QCOMPARE(loginError(srv, first), QString());
+            QCOMPARE(first.notices, QStringList{panel(english(kTextFtpTlsRecordDiskFull, QStringLiteral("FtpTlsServers.lst")))});
+        }
+        srv.setFtpTlsMode(Mode::Refused);
+        {
+            Run stillFull(data.path());
+            FileSizeLimit limit(0);
+            QCOMPARE(loginError(srv, stillFull), downgradeText(server));
+        }
+        Run roomMade(data.path());
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(loginError(srv, roomMade), downgradeText(server));
+        QCOMPARE(srv.ftpPassArrivals(), clearOnce + QStringList{QStringLiteral("talvo tls")});
+        QVERIFY(recordHolds(roomMade, server));
+        QCOMPARE(QDir(data.path()).entryList(QDir::Files), QStringList{QStringLiteral("FtpTlsServers.lst")});
+    }
+
+    // A link in the record's place is neither written through nor read: what
+    // it points to stays as it was, the server that took TLS is kept for the
+    // run and after a restart, and no login in clear text happens while the
+    // link is there (nor after it is gone).
+    void recordThatIsALinkIsNotFollowed_data()
+    {
+        QTest::addColumn<QString>("target");   // empty: a file outside the data folder
+        QTest::newRow("link to /dev/null") << QStringLiteral("/dev/null");
+        QTest::newRow("link to a file outside") << QString();
+    }
+    void recordThatIsALinkIsNotFollowed()
+    {
+        QFETCH(QString, target);
+        TestServers srv;
+        srv.setFtpTls(true);
+        TALVO_START_SERVERS(srv);
+        const QString server = srv.ftpHost();
+        QTemporaryDir data;
+        QTemporaryDir outside;
+        const QByteArray elsewhere = "10.1.2.3:21\r\n";
+        if (target.isEmpty()) {
+            target = outside.filePath(QStringLiteral("elsewhere.lst"));
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(elsewhere) == elsewhere.size());
+        }
+        const QString record = Run(data.path()).recordFile();
+        QVERIFY(QFile::link(target, record));
+        const QString notAFile = english(kTextFtpTlsRecordNotAFile, QStringLiteral("FtpTlsServers.lst"));
+        {
+            Run first(data.path());
+            QCOMPARE(loginError(srv, first), QString());   // over TLS
+            QCOMPARE(first.notices, QStringList{panel(notAFile)});
+            srv.setFtpTlsMode(Mode::Refused);    // a proxy that strips TLS, in the same run
+            QCOMPARE(loginError(srv, first), notAFile);
+            srv.setFtpTlsMode(Mode::Offered);
+        }
+        QVERIFY(QFileInfo(record).isSymLink());
+        if (target != QLatin1String("/dev/null"))
+            QCOMPARE(readBytes(target), elsewhere);
+        srv.setFtpTlsMode(Mode::Refused);
+        Run restarted(data.path());
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(loginError(srv, restarted), notAFile);
+        QVERIFY(QFile::remove(record));
+        Run linkGone(data.path());
+        QCOMPARE(loginError(srv, linkGone), downgradeText(server));
+        QCOMPARE(srv.ftpPassArrivals(), QStringList{QStringLiteral("talvo tls")});
+        QVERIFY(recordHolds(linkGone, server));
     }
 
     // The record cannot be written when the server takes TLS, and a proxy

@@ -39,6 +39,11 @@ private Q_SLOTS:
         const QStringList rows = deviceRows(many);
         QCOMPARE(rows.size(), 22);
         QCOMPARE(rows.last(), QStringLiteral("20"));
+        // A device of the settings beyond the list shows as the default.
+        QCOMPARE(rowForDevice(-1, 3), 0);
+        QCOMPARE(rowForDevice(1, 3), 2);
+        QCOMPARE(rowForDevice(2, 3), 0);
+        QCOMPARE(rowForDevice(40, 22), 0);
 
         // The size list is written and read with "." in every locale.
         QLocale::setDefault(QLocale(QLocale::German));

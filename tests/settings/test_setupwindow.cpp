@@ -12,6 +12,7 @@
 #include "testservers.h"
 #include "mainwindow/secretstore.h"
 #include "widgets/combobox.h"
+#include "widgets/infobox.h"
 #include "widgets/slider.h"
 #include "widgets/unicontrols.h"
 
@@ -198,30 +199,54 @@ private Q_SLOTS:
         QCOMPARE(back.TxServerPassword, QStringLiteral("pa*ss"));
     }
 
-    // The list shows a push-to-talk port that is not there as "VOX" or as a
-    // port name: the window says it is not there (the sound devices take
-    // the same check, tested with the start-up's).
+    // Sound devices and a push-to-talk port of the settings that are not
+    // there: the sound boxes show the default device the modem uses (they
+    // were empty), the port box the port itself (it showed "VOX" for a
+    // device path), and one box names them all (one message after another
+    // left only the last one readable).
     void missingDevicesAreTold_data()
     {
         QTest::addColumn<QString>("port");
         QTest::addColumn<bool>("missing");
-        QTest::newRow("a device path") << "/dev/ttyS77" << true;
-        QTest::newRow("a Com port beyond the serial lines") << "Com16" << true;
-        QTest::newRow("VOX") << "VOX" << false;
+        QTest::addColumn<QString>("language");
+        QTest::newRow("a device path") << "/dev/ttyS77" << true << "English";
+        QTest::newRow("a Com port beyond the serial lines") << "Com16" << true << "English";
+        QTest::newRow("VOX") << "VOX" << false << "English";
+        QTest::newRow("a device path, in German") << "/dev/ttyS77" << true << "German";
     }
     void missingDevicesAreTold()
     {
         QFETCH(QString, port);
         QFETCH(bool, missing);
+        QFETCH(QString, language);
         if (port.startsWith(QLatin1String("Com")) && !Modem::serialDeviceForPtt(port).isEmpty())
             QSKIP("this machine has that many serial lines");
+        app.settings.LanguageName = language;
+        LoadLanguage(app);
         app.settings.PttPort = port;
+        app.settings.SoundInDevice = app.settings.SoundOutDevice = 40;   // beyond any list
         Host host;
         frmSetup w(app, host, dialogs());
         w.Form_Load();
-        QCOMPARE(messages, missing ? QStringList{LanguageText(app, kTextPttNoDevice, {port})} : QStringList());
-        if (port.startsWith(u'/'))
-            QCOMPARE(w.cboCommPort->currentText(), QStringLiteral("VOX"));   // what the list shows for it
+        QStringList told;
+        if (!Modem::inputDeviceNames().isEmpty())
+            told << LanguageText(app, kTextSoundInputMissing, {QStringLiteral("40")});
+        if (!Modem::outputDeviceNames().isEmpty())
+            told << LanguageText(app, kTextSoundOutputMissing, {QStringLiteral("40")});
+        if (missing)
+            told << LanguageText(app, kTextPttNoDevice, {port});
+        QCOMPARE(messages, told.isEmpty() ? QStringList() : QStringList{told.join(QStringLiteral("\r\n\r\n"))});
+        for (const char *box : {"cboIn", "cboOut"})
+            QCOMPARE(w.findChild<frmComboBox *>(QLatin1String(box))->shownText(), setuprules::defaultDeviceName());
+        QCOMPARE(w.cboCommPort->currentText(), port);
+        QCOMPARE(app.settings.PttPort, port);   // shown, not changed
+        // TALVO_SHOTS=DIR keeps pictures of the window and of its box.
+        if (const QString shots = qEnvironmentVariable("TALVO_SHOTS"); !shots.isEmpty() && !messages.isEmpty()) {
+            UniMsgBox box(app);
+            box.info(messages.last(), &w);
+            w.grab().save(QDir(shots).filePath(QStringLiteral("settings-missing-devices-%1.png").arg(language)));
+            box.grab().save(QDir(shots).filePath(QStringLiteral("settings-missing-devices-box-%1.png").arg(language)));
+        }
     }
 
     void callsignAndPasswords()

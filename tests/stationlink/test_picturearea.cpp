@@ -6,6 +6,7 @@
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/statuspanel.h"
 #include "statusprobe.h"
+#include "captions.h"
 #include "mainwindow/serverfile.h"
 #include "modem/air.h"
 #include "modem/modem.h"
@@ -14,6 +15,8 @@
 #include "panes/panetext.h"
 #include "services/appstate.h"
 #include "services/filekind.h"
+#include "services/net.h"
+#include "services/language.h"
 #include "services/sharedserver.h"
 #include "stationlink/preview.h"
 #include "stationlink/stationlink.h"
@@ -605,6 +608,107 @@ private Q_SLOTS:
         for (const Writer &w : writers)
             QVERIFY2(QFileInfo(w.file).dir().entryList({QFileInfo(w.file).fileName() + QStringLiteral(".*")},
                                                        QDir::Files | QDir::Hidden).isEmpty(), w.name);
+    }
+
+    // A picture the picture service refuses (damaged here) is told when the
+    // RX or TX rotation or a paste meets it; nothing changes. Without the
+    // message the press did nothing, without a word. In German each message
+    // is also shown in the real box and must fit it, as must the status
+    // panel's texts of a record the full disk cannot take and of an item
+    // too large to be received (TALVO_SHOTS=DIR keeps pictures of them).
+    void refusedPicturesAreTold_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << QStringLiteral("English");
+        QTest::newRow("German") << QStringLiteral("German");
+    }
+    void refusedPicturesAreTold()
+    {
+        QFETCH(QString, language);
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        Station a(srv);
+        const bool shown = language != QLatin1String("English");
+        const QString shots = qEnvironmentVariable("TALVO_SHOTS");
+        QStringList faults;
+        auto look = [&](QWidget *window, const QString &name) {
+            QCoreApplication::processEvents();
+            for (const QString &f : captions::captionFaults(window))
+                faults << name + QStringLiteral(": ") + f;
+            if (!shots.isEmpty())
+                window->grab().save(QDir(shots).filePath(name + QStringLiteral("-") + language + QStringLiteral(".png")));
+        };
+        if (shown) {
+            a.state.ProgramFolder = qEnvironmentVariable("TALVO_ASSETS");
+            a.state.settings.LanguageName = language;
+            LoadLanguage(a.state);
+            QCOMPARE(a.state.settings.LanguageName, language);
+            a.state.showInfoBox = [&a](const QString &p) {
+                a.infos << p;
+                a.w->infoBox()->info(p, a.w.get());
+            };
+        }
+        // A JFIF header, then no JPEG at all.
+        const QByteArray damaged = QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20)
+                                   + QByteArray(600, '\x5A');
+        const QString image1 = a.path(QStringLiteral("Last30Rx/image1"));
+        const QByteArray received = damaged + "***QQ9QQ-TALVO-*S/N=12dB*06/15/2024  9:41 am\r\n";
+        const QString txItem = a.dir.filePath(QStringLiteral("sunset.jpg"));
+        QVERIFY(solid(64, 48).save(txItem, "JPEG", 100));
+        a.link->DragDrop(txItem);
+        QVERIFY(writeBytes(txItem, damaged));   // spoilt after it was loaded
+        QVERIFY(writeBytes(image1, received));
+        a.link->loadLastRx();
+        const QString notAPicture = LanguageText(a.state, kTextNotAPicture, {QDir::toNativeSeparators(image1)});
+        struct Case {
+            const char *name;
+            std::function<void()> act;
+            QString told;
+        };
+        const Case cases[] = {
+            {"RX rotation", [&] {
+                 a.w->lblTab_Click(1);
+                 a.link->mnuRotateRx(0);
+             }, notAPicture},
+            {"TX rotation", [&] {
+                 a.w->lblTab_Click(2);
+                 a.link->mnuRotateTx(0);
+             }, LanguageText(a.state, kTextNotAPicture, {QDir::toNativeSeparators(txItem)})},
+            {"paste", [&] {
+                 auto *mime = new QMimeData;
+                 mime->setData(QStringLiteral("image/png"), damaged);
+                 QGuiApplication::clipboard()->setMimeData(mime);
+                 a.link->mnuTxOptionsClick(0);
+             }, LanguageText(a.state, kTextClipboardNotAPicture)},
+        };
+        for (const Case &c : cases) {
+            a.infos.clear();
+            c.act();
+            QVERIFY2(a.infos == QStringList{c.told}, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.name),
+                                                                                          a.infos.join(u'|'))));
+            if (shown)
+                look(a.w->infoBox(), QString::fromLatin1(c.name).replace(u' ', u'-'));
+        }
+        if (shown) {
+            StatusPanel *panel = a.w->panes().status;
+            {
+                FileSizeLimit full(0);
+                a.state.ftpTls()->tlsUsed(QStringLiteral("127.0.0.1:21"));
+            }
+            QVERIFY(panel->lblMsg->text().contains(
+                LanguageText(a.state, kTextFtpTlsRecordDiskFull, {QStringLiteral("FtpTlsServers.lst")})));
+            look(a.w.get(), QStringLiteral("tls-record-disk-full"));
+            // As the reception's failure path shows it.
+            a.link->showStatus(QStringLiteral("  ") + LanguageText(a.state, kTextItemTooLarge, {QStringLiteral("100")})
+                                   + QStringLiteral("  "),
+                               true);
+            look(a.w.get(), QStringLiteral("item-too-large"));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QCOMPARE(readBytes(image1), received);
+        QVERIFY(!QFile::exists(a.path(QStringLiteral("Paste.jpg"))));
+        QVERIFY(!QFile::exists(a.path(QStringLiteral("picTemp.jpg"))));
+        QGuiApplication::clipboard()->clear();
     }
 
     // A rotates its picture and sends it; B receives the rotated picture and

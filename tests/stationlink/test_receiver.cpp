@@ -275,6 +275,30 @@ private Q_SLOTS:
         QVERIFY(!view.statusShown);
     }
 
+    // An item beyond the download cap (a sparse file here) is no lost
+    // connection: it takes the failure path and says that it is too large;
+    // the history is not touched and no report is posted.
+    void itemBeyondTheCapTakesTheFailurePath()
+    {
+        const QString item = srv.root() + QStringLiteral("/qa/Talvo/image1");
+        QFile big(item);
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(ItemDownload::kMaxBytes + 1));
+        big.close();
+        const QString report = QStringLiteral("TalvoRxOk/QB2BB_QA1ABC_52--15_4--13_Bob_.txt");
+        QFile::remove(srv.root() + u'/' + report);
+        const QByteArray before = readBytes(image1());
+        announce(QStringLiteral("QA1ABC"));
+        QFile::remove(item);
+        QVERIFY(infos.isEmpty());
+        QVERIFY(view.statusShown && view.statusRed);
+        QCOMPARE(view.status, QStringLiteral("  L%1  ").arg(kTextItemTooLarge));
+        QVERIFY(view.calls.contains("timer2"));
+        QVERIFY(view.calls.contains("sound DownloadFailed.wav"));
+        QCOMPARE(readBytes(image1()), before);
+        QVERIFY(!srv.exists(report));
+        QVERIFY(!rx->decoder().fetchRunning());
+    }
+
     // The disk fills up at each write of a reception: before the item, between
     // the item and its trailer, before the archive copy, before a text
     // message's copy. Whatever could not be written is told in red, the
