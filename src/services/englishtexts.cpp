@@ -255,4 +255,6 @@ const LanguageLine kEnglishLines[kLanguageTexts] = {
                "The sound output number *** of the settings is not there: the modem plays on the default output. Choose the output in the settings."},
     /* 235 */ {"Information box: the button that closes it", "Ok"},
     /* 236 */ {"Tx, CQ/73 or a text's Transmit pressed while an upload is still running: nothing is sent", "An upload is still running. Press again when it has finished."},
+    /* 237 */ {"Tx, CQ/73, a text's Transmit, a load, a drop or a hand-over to TX pressed while the new TX item is still being prepared before its upload: nothing is sent or replaced",
+               "The new item is still being prepared for sending. Press again when its upload has finished."},
 };

@@ -37,7 +37,7 @@ struct LanguageLine {
 // added after them are optional: a file that ends before one takes the
 // English text for it.
 constexpr int kFixedLanguageTexts = 178;
-constexpr int kLanguageTexts = 236;
+constexpr int kLanguageTexts = 237;
 // Texts of the item histories' writers (a received item or a text message's
 // copy is kTextItemNotStored): an archive copy, a sent item that could not be
 // written (a full disk).
@@ -104,6 +104,10 @@ constexpr int kTextOk = 235;
 // A press of Tx, CQ/73 or a text's Transmit that came while an upload still
 // runs, refused.
 constexpr int kTextUploadStillRunning = 236;
+// The same press, or a load, drop or hand-over of another item, that came
+// while the new item is still being prepared (decoded, its video started)
+// before its upload: refused, nothing is sent or replaced.
+constexpr int kTextItemStillPreparing = 237;
 
 // Text k of the loaded language with each "***" replaced in turn by the next
 // of values (a file, a device, a server); the built-in English text where no
