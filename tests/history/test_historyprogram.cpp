@@ -227,8 +227,8 @@ private Q_SLOTS:
         tx->loadPicButton.cmd->click();
         press.stop();
         QVERIFY(seen);
-        QCOMPARE(infos, QStringList{LanguageText(q.state, kTextUploadStillRunning)});
         QCOMPARE(notice, q.state.LangText.value(90));
+        QCOMPARE(infos, QStringList{LanguageText(q.state, kTextUploadStillRunning)});
         QCOMPARE(tx->lblUploading->text(), q.state.LangText.value(108));
         QCOMPARE(q.state.txItemPath(), file);
         QCOMPARE(slow.readFile("Talvo/image1"), read(file));
