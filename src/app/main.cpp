@@ -61,7 +61,7 @@ int main(int argc, char *argv[])
     history::History pages(historyHost);
     window.ports().gallery = &pages;
     digisites::DigiSites digiSites(state);
-    digiSites.rxOkRows = [&link] { return link.rxOk().rows(); };
+    digiSites.rxOkRows = [&link] { return link.rxOkMapRows(); };
     digiSites.attach(window);
     window.ports().digiSites = &digiSites;
     window.ports().map = &digiSites;

@@ -220,6 +220,9 @@ void Tx30Window::mnuLast30TxToTxClick()
 {
     HistoryHost &host = m_host;
     host.closeMenus();
+    // Refused before the notice goes: a running upload keeps its caption.
+    if (host.app().refuseWhileItemBusy())
+        return;
     host.txPane().setUploadStatus(QString(), false);
     if (m_selected < 1)
         return;

@@ -16,13 +16,6 @@
 namespace history {
 
 namespace {
-bool g_running = false;
-
-struct RunningMark {
-    RunningMark() { g_running = true; }
-    ~RunningMark() { g_running = false; }
-};
-
 QString lang(const AppState &app, int k)
 {
     return app.LangText.value(k);
@@ -70,19 +63,16 @@ HandOverResult report(AppState &app, TxHandOverTarget &tx, bool ok)
 }
 } // namespace
 
-bool HandOverRunning()
-{
-    return g_running;
-}
-
 HandOverResult HandOverToTx(AppState &app, TxHandOverTarget &tx, const QString &path, const HandOverOptions &options,
                             const QLocale &locale)
 {
     if (path.isEmpty())
         return HandOverResult::NoFile;
-    if (g_running || app.uploadRunning() || tx.uploadRunning())
+    // From the decode or the video's start-up to the end of the upload the
+    // item is being prepared: Transmit, CQ/73 and every other hand-over wait.
+    if (app.refuseWhileItemBusy())
         return HandOverResult::Refused;
-    const RunningMark running;
+    const PreparingItem preparing(app);
 
     const QString kind = GetFileKind(path);
     const bool video = IsVideoKind(kind);
@@ -144,9 +134,9 @@ HandOverResult HandOverToTx(AppState &app, TxHandOverTarget &tx, const QString &
 
 HandOverResult PasteToTx(AppState &app, TxHandOverTarget &tx, const QImage &capture)
 {
-    if (g_running || app.uploadRunning() || tx.uploadRunning())
+    if (app.refuseWhileItemBusy())
         return HandOverResult::Refused;
-    const RunningMark running;
+    const PreparingItem preparing(app);
     const QString path = app.dataPath(QStringLiteral("Paste.jpg"));
     if (capture.isNull() || !SavePictureWaiting(capture, path, PicSave::Jpeg, 100)) {
         tx.showUploadFailure();

@@ -21,8 +21,6 @@ namespace history {
 class TxHandOverTarget {
 public:
     virtual ~TxHandOverTarget() = default;
-    // True while an upload of any kind (or another hand-over) runs.
-    virtual bool uploadRunning() const = 0;
     // The upload status label: grey and empty, the uploading notice, or the
     // done text on green.
     virtual void setUploadStatus(const QString &text, bool done) = 0;
@@ -55,13 +53,15 @@ struct HandOverOptions {
 
 enum class HandOverResult {
     NoFile,         // empty path: nothing changed
-    Refused,        // an upload or another hand-over runs: nothing changed
+    Refused,        // an item is being prepared or uploaded (told): nothing changed
     NoPicture,      // neither a video nor a picture: failure box, nothing changed
     UploadFailed,   // shown and uploaded nothing that counts: failure box
     Done,
 };
 
-// Makes the file the transmit item and uploads it. A PNG or JPEG 2000 is
+// Makes the file the transmit item and uploads it; refused, with the reason
+// told, while another item is being prepared or uploaded (AppState::itemBusy),
+// which it is itself until its upload has ended. A PNG or JPEG 2000 is
 // uploaded as a JPEG made for this call (removed afterwards); the pane's tags
 // and TxItemName still name the file handed over.
 HandOverResult HandOverToTx(AppState &app, TxHandOverTarget &tx, const QString &path, const HandOverOptions &options,
@@ -70,8 +70,5 @@ HandOverResult HandOverToTx(AppState &app, TxHandOverTarget &tx, const QString &
 // The RX-OK map's paste: the captured picture becomes DataFolder/Paste.jpg
 // (JPEG, quality 100), the TX item, and is uploaded. The sender line stays.
 HandOverResult PasteToTx(AppState &app, TxHandOverTarget &tx, const QImage &capture);
-
-// True while a hand-over runs (it pumps events while it uploads).
-bool HandOverRunning();
 
 } // namespace history

@@ -449,6 +449,9 @@ void LogWindow::mnuLogBookToTxClick()
     QPointer<LogWindow> self(this);
     if (!self)
         return;
+    // Temp.bmp may be the item being prepared or uploaded: not touched then.
+    if (host.app().refuseWhileItemBusy())
+        return;
     const QString temp = host.app().dataPath(QStringLiteral("Temp.bmp"));
     // The window's own content: no covering window or menu is in the picture.
     if (!SaveBmp(logBookPicture(), temp))

@@ -174,11 +174,6 @@ void MainWindowHost::setTabStops(QListWidget *list, const QVector<int> &stops)
 
 // ---- the TX pane
 
-bool MainWindowHost::uploadRunning() const
-{
-    return m_app.uploadRunning();
-}
-
 void MainWindowHost::setUploadStatus(const QString &text, bool done)
 {
     if (!m_window)

@@ -47,7 +47,6 @@ public:
     TxHandOverTarget &txPane() override { return *this; }
 
     // ---- TxHandOverTarget
-    bool uploadRunning() const override;
     void setUploadStatus(const QString &text, bool done) override;
     void clearTxPicture() override;
     void setTxItem(const QString &path, const QString &itemName) override;

@@ -200,15 +200,19 @@ void TxFrame::setButtonCaption(Button b, const QString &caption)
 
 void TxFrame::setTransmitBusy(bool busy)
 {
-    loadPicButton.cmd->setEnabled(!busy);
+    m_loadWanted = !busy;
     if (!busy) {
         m_txWanted = true;
         tuneButton.cmd->setEnabled(true);
-        applyEnabled();
     }
+    applyEnabled();
 }
 
-void TxFrame::setLoadEnabled(bool on) { loadPicButton.cmd->setEnabled(on); }
+void TxFrame::setLoadEnabled(bool on)
+{
+    m_loadWanted = on;
+    applyEnabled();
+}
 
 void TxFrame::setTxEnabled(bool on)
 {
@@ -224,16 +228,17 @@ void TxFrame::setCqEnabled(bool on)
     applyEnabled();
 }
 
-void TxFrame::setUploadRunning(bool running)
+void TxFrame::setItemBusy(bool busy)
 {
-    m_uploadRunning = running;
+    m_itemBusy = busy;
     applyEnabled();
 }
 
 void TxFrame::applyEnabled()
 {
-    transmitButton.cmd->setEnabled(m_txWanted && !m_uploadRunning);
-    cqButton.cmd->setEnabled(m_cqWanted && !m_uploadRunning);
+    loadPicButton.cmd->setEnabled(m_loadWanted && !m_itemBusy);
+    transmitButton.cmd->setEnabled(m_txWanted && !m_itemBusy);
+    cqButton.cmd->setEnabled(m_cqWanted && !m_itemBusy);
 }
 void TxFrame::setUploadNotice(const QString &text) { lblUploading->setText(text); }
 void TxFrame::setUploadNoticeColour(const QColor &c) { setBackground(lblUploading, c); }
@@ -329,12 +334,17 @@ void OnAirFrame::setOnAirLabel(const QString &text) { lblOnAir->setText(text); }
 
 void OnAirFrame::setRxOkRows(const QStringList &rows, const QStringList &tips)
 {
+    // The chosen station stays chosen when the poll lists it again.
+    const QListWidgetItem *current = lstRxOk->currentItem();
+    const QString chosen = current ? current->text().section(u'\t', 0, 0) : QString();
     lstRxOk->clear();
     for (int i = 0; i < rows.size(); ++i) {
         auto *item = new QListWidgetItem(rows.at(i), lstRxOk);
         const QString tip = tips.value(i);
         if (!tip.isEmpty())
             item->setToolTip(plainToolTip(tip));
+        if (!chosen.isEmpty() && rows.at(i).section(u'\t', 0, 0) == chosen)
+            lstRxOk->setCurrentItem(item);
     }
 }
 

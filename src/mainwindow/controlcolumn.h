@@ -82,9 +82,10 @@ public:
     void setTxEnabled(bool on);
     void setTuneEnabled(bool on);
     void setCqEnabled(bool on);
-    // While an upload runs, Tx and CQ/73 stay disabled whatever the setters
-    // above ask; when it ends they take the state last asked for.
-    void setUploadRunning(bool running);
+    // While the current item is being prepared or uploaded, Load, Tx and
+    // CQ/73 stay disabled whatever the setters above ask; when it ends they
+    // take the state last asked for.
+    void setItemBusy(bool busy);
     // The notice under the load button and its background.
     void setUploadNotice(const QString &text);
     void setUploadNoticeColour(const QColor &c);
@@ -122,9 +123,10 @@ private:
     void applyEnabled();
 
     QPointer<Tooltip> m_tooltip;
+    bool m_loadWanted = true;
     bool m_txWanted = true;
     bool m_cqWanted = true;
-    bool m_uploadRunning = false;
+    bool m_itemBusy = false;
 };
 
 class OnAirFrame : public FramePanel {
@@ -137,7 +139,8 @@ public:
     // The on-air rows; the chosen row stays chosen when it still exists.
     void setOnAirRows(const QStringList &rows);
     void setOnAirLabel(const QString &text);
-    // The RX-OK rows with their tips (an empty tip: none).
+    // The RX-OK rows with their tips (an empty tip: none); the chosen row
+    // stays chosen when its station is still listed.
     void setRxOkRows(const QStringList &rows, const QStringList &tips);
     void setRxOkLabel(const QString &text);
     void setRxOkLabelColour(const QColor &colour);

@@ -116,11 +116,11 @@ void RxPane::showAnimation(const QString &path, const QRectF &fit)
     m_last->setPixmap(QPixmap::fromImage(m_animation->FramePicture(0)));
 }
 
-void RxPane::showPicture(const QImage &picture, const QRectF &fit, bool visible)
+void RxPane::showPicture(const QImage &picture, const QRectF &fit)
 {
     place(m_picture, fit);
     m_picture->setPixmap(QPixmap::fromImage(picture));
-    m_picture->setVisible(visible);
+    m_picture->show();
     m_last->setPixmap(m_picture->pixmap());
 }
 

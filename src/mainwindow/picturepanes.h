@@ -58,7 +58,7 @@ public:
     void clearPicture();
     void hidePicture();
     void showAnimation(const QString &path, const QRectF &fit);
-    void showPicture(const QImage &picture, const QRectF &fit, bool visible = true);
+    void showPicture(const QImage &picture, const QRectF &fit);
     // The first picture of the last received item (imgLastRx).
     QPixmap lastPicture() const;
 

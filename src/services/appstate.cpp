@@ -85,7 +85,34 @@ void update(AppState *s, T &member, const T &value, Signal changed)
 void AppState::setUploadFailed(bool failed) { update(this, m_uploadFailed, failed, &AppState::uploadFailedChanged); }
 void AppState::setUploadRunning(bool running)
 {
+    const bool busy = itemBusy();
     update(this, m_uploadRunning, running, &AppState::uploadRunningChanged);
+    if (itemBusy() != busy)
+        emit itemBusyChanged(itemBusy());
+}
+
+bool AppState::refuseWhileItemBusy() const
+{
+    if (!itemBusy())
+        return false;
+    info(LanguageText(*this, m_uploadRunning ? kTextUploadStillRunning : kTextItemStillPreparing));
+    return true;
+}
+
+PreparingItem::PreparingItem(AppState &app) : m_app(app), m_was(app.m_itemPreparing)
+{
+    const bool busy = app.itemBusy();
+    app.m_itemPreparing = true;
+    if (!busy)
+        emit app.itemBusyChanged(true);
+}
+
+PreparingItem::~PreparingItem()
+{
+    const bool busy = m_app.itemBusy();
+    m_app.m_itemPreparing = m_was;
+    if (busy != m_app.itemBusy())
+        emit m_app.itemBusyChanged(m_app.itemBusy());
 }
 void AppState::setModemMode(const QString &mode) { update(this, m_modemMode, mode, &AppState::modemModeChanged); }
 void AppState::setCqMode(bool cq) { update(this, m_cqMode, cq, &AppState::cqModeChanged); }

@@ -76,6 +76,16 @@ public:
     // item's, a Digi-Sites publish): Tx, CQ/73 and a text's Transmit wait.
     bool uploadRunning() const { return m_uploadRunning; }
     void setUploadRunning(bool running);
+    // True while a new current item is being prepared (a load, a drop, a
+    // hand-over, a paste or turn of the TX picture: from the start of its
+    // decode or video start-up to the end of its upload) or an upload holds
+    // the upload slot. Every press that would send or replace the current
+    // item waits for its end, and the buttons that start one are disabled.
+    bool itemBusy() const { return m_uploadRunning || m_itemPreparing; }
+    // Told the operator why, and true, while the item is busy: that an
+    // upload still runs (kTextUploadStillRunning), or that the item is still
+    // being prepared (kTextItemStillPreparing).
+    bool refuseWhileItemBusy() const;
     // The modem's mode for the chosen frequency ("GMSK", "FSK-W"; empty until
     // a frequency is chosen).
     QString modemMode() const { return m_modemMode; }
@@ -163,6 +173,7 @@ public:
 signals:
     void uploadFailedChanged(bool failed);
     void uploadRunningChanged(bool running);
+    void itemBusyChanged(bool busy);
     void modemModeChanged(const QString &mode);
     void cqModeChanged(bool cq);
     void tuneActiveChanged(bool active);
@@ -181,6 +192,8 @@ private:
     std::unique_ptr<FtpTlsRecord> m_ftpTls;
     bool m_uploadFailed = false;
     bool m_uploadRunning = false;
+    bool m_itemPreparing = false;
+    friend class PreparingItem;
     QString m_modemMode;
     bool m_cqMode = true;
     bool m_tuneActive = false;
@@ -191,4 +204,19 @@ private:
     QStringList m_digiSitesRows;
     QStringList m_digiSitesBoxes;
     QStringList m_users;
+};
+
+// Marks the current item as being prepared for as long as it lives. Made
+// after the press was checked with refuseWhileItemBusy(), so one preparation
+// runs at a time.
+class PreparingItem {
+public:
+    explicit PreparingItem(AppState &app);
+    ~PreparingItem();
+    PreparingItem(const PreparingItem &) = delete;
+    PreparingItem &operator=(const PreparingItem &) = delete;
+
+private:
+    AppState &m_app;
+    bool m_was;
 };

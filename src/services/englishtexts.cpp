@@ -263,4 +263,6 @@ const LanguageLine kEnglishLines[kLanguageTexts] = {
                "The item is too large to be received (more than *** MB)."},
     /* 240 */ {"Paste of a clipboard picture that cannot be used",
                "The picture on the clipboard cannot be used: it is damaged, of an unknown kind or too large."},
+    /* 241 */ {"Tx, CQ/73, a text's Transmit, a load, a drop or a hand-over to TX pressed while the new TX item is still being prepared before its upload: nothing is sent or replaced",
+               "The new item is still being prepared for sending. Press again when its upload has finished."},
 };

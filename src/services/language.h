@@ -37,7 +37,7 @@ struct LanguageLine {
 // added after them are optional: a file that ends before one takes the
 // English text for it.
 constexpr int kFixedLanguageTexts = 178;
-constexpr int kLanguageTexts = 240;
+constexpr int kLanguageTexts = 241;
 // Texts of the item histories' writers (a received item or a text message's
 // copy is kTextItemNotStored): an archive copy, a sent item that could not be
 // written (a full disk).
@@ -112,6 +112,10 @@ constexpr int kTextFtpTlsRecordDiskFull = 238;
 constexpr int kTextItemTooLarge = 239;
 // Paste of a clipboard picture that the picture service refuses.
 constexpr int kTextClipboardNotAPicture = 240;
+// The same press, or a load, drop or hand-over of another item, that came
+// while the new item is still being prepared (decoded, its video started)
+// before its upload: refused, nothing is sent or replaced.
+constexpr int kTextItemStillPreparing = 241;
 
 // Text k of the loaded language with each "***" replaced in turn by the next
 // of values (a file, a device, a server); the built-in English text where no

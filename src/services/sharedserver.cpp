@@ -428,17 +428,29 @@ void PostRxOkReport(AppState &app, const QString &receivedCallsign)
     putEntry(app, kRxOk, name, content);
 }
 
-void DeleteOwnRxOkReports(AppState &app)
+QStringList RxOkReportsTo(const QString &listingText, const QString &ownCallsign)
 {
-    withListedEntries(app, kRxOk, [&](net::FtpSession &ftp, const QString &line) {
+    QStringList names;
+    for (const QString &line : ListingEntryLines(listingText)) {
         const QString name = ListingEntryName(line);
-        const QString own = app.settings.OwnCallsign;
-        if (name.isEmpty() || own.isEmpty())
-            return true;
+        if (name.isEmpty() || ownCallsign.isEmpty())
+            continue;
         // Field 0 is the receiving station, field 1 the received one; a longer
         // callsign that merely contains ours is someone else's.
         const QStringList fields = UnescapedName(name.chopped(4)).split(QLatin1Char('_'));
-        if (fields.value(0) == own || (fields.size() > 1 && fields.at(1) == own)) {
+        if (fields.size() > 1 && fields.at(1) == ownCallsign)
+            names << name;
+    }
+    return names;
+}
+
+void DeleteOwnRxOkReports(AppState &app, const QStringList &readReports)
+{
+    if (readReports.isEmpty())
+        return;
+    withListedEntries(app, kRxOk, [&](net::FtpSession &ftp, const QString &line) {
+        const QString name = ListingEntryName(line);
+        if (!name.isEmpty() && readReports.contains(name)) {
             deleteListed(ftp, name);
             net::pumpEvents();
         }

@@ -70,7 +70,14 @@ bool IsDeletableServerName(const QString &name);
 void PublishOnAirEntry(AppState &app);
 void WithdrawOnAirEntry(AppState &app, const QString &callsign);
 void PostRxOkReport(AppState &app, const QString &receivedCallsign);
-void DeleteOwnRxOkReports(AppState &app);
+// The names of the reports to `ownCallsign` (field 1, compared with case) in
+// a listing text.
+QStringList RxOkReportsTo(const QString &listingText, const QString &ownCallsign);
+// Deletes the reports to the own station among `readReports` (names that a
+// poll read) that are still listed. A report posted since was not read and
+// stays; the reports this station posted about others are left to the
+// stations they confirm (and to the purge).
+void DeleteOwnRxOkReports(AppState &app, const QStringList &readReports);
 // The purges delete the entries that are too old at `now` (the caller's
 // clock): an RX-OK report more than a minute after the end of its listed
 // minute, an on-air entry more than ten calendar days old.

@@ -135,7 +135,9 @@ QSize StationLink::showItem(QString *itemPath, const QString &kind)
     if (plan == ItemDisplay::Animated && !picture.isNull())
         rx->showAnimation(*itemPath, fit);
     else
-        rx->showPicture(picture, fit, m_app.CurrentTab != 4);
+        // Shown also under the Text page (its pane is hidden there): the RX
+        // page, chosen again, shows the picture and not an empty pane.
+        rx->showPicture(picture, fit);
     net::pumpEvents();
     return still.size.isValid() ? still.size : QSize();
 }
@@ -172,7 +174,7 @@ void StationLink::speak(const QString &message)
 
 void StationLink::cmdLoadPic_Click()
 {
-    if (!m_attached)
+    if (!m_attached || m_app.refuseWhileItemBusy())
         return;
     m_panes.txFrame->setUploadNoticeColour(QColor(240, 240, 240));
     QString p = openPictureDialog
@@ -191,7 +193,8 @@ void StationLink::cmdLoadPic_Click()
 
 void StationLink::RxPictureToTx()
 {
-    if (!m_attached)
+    // Refused before the notice goes: a running upload keeps its caption.
+    if (!m_attached || m_app.refuseWhileItemBusy())
         return;
     m_panes.txFrame->setUploadNoticeColour(QColor(240, 240, 240));
     m_panes.txFrame->setUploadNotice(QString());
@@ -202,8 +205,12 @@ void StationLink::DragDrop(const QString &fnPath) { sendToTx(fnPath, Dropped); }
 
 void StationLink::sendToTx(const QString &path, int entry)
 {
-    if (!m_attached)
+    // One item at a time: a load or drop while another item is being
+    // prepared or uploaded is refused and changes nothing, so the TX pane
+    // and its caption always show what Transmit will send.
+    if (!m_attached || m_app.refuseWhileItemBusy())
         return;
+    const PreparingItem preparing(m_app);
     TxPane *txPane = m_panes.tx;
     TxFrame *txFrame = m_panes.txFrame;
     m_app.setUploadFailed(false);

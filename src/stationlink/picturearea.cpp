@@ -289,8 +289,9 @@ void StationLink::showAndUploadTxPicture(const QImage &picture, QSize fullSize, 
 
 void StationLink::pasteAsTxItem()
 {
-    if (!ClipboardHasPicture())
+    if (!ClipboardHasPicture() || m_app.refuseWhileItemBusy())
         return;
+    const PreparingItem preparing(m_app);
     // Whole, as it is saved and uploaded; decoded and written on a picture
     // thread under the limits of every other path.
     QPointer<StationLink> self(this);
@@ -325,8 +326,9 @@ void StationLink::pasteAsTxItem()
 void StationLink::restoreOriginal()
 {
     const QString file = m_app.SelectedFile;
-    if (file.isEmpty() || !panes::OriginalExists(file))
+    if (file.isEmpty() || !panes::OriginalExists(file) || m_app.refuseWhileItemBusy())
         return;
+    const PreparingItem preparing(m_app);
     const QFileInfo fi(file);
     if (!copyFileOver(QDir(fi.absolutePath()).filePath(QStringLiteral("[Originals]/") + fi.fileName()), file)) {
         m_app.info(LanguageText(m_app, kTextOriginalNotWritten, {QDir::toNativeSeparators(file)}));
@@ -382,8 +384,9 @@ void StationLink::mnuRotateTx(int index)
         return;
     const QString item = m_app.txItemPath();
     const QString kind = item.isEmpty() ? QString() : GetFileKind(item);
-    if (kind.isEmpty() || kind == QLatin1String("gif") || IsVideoKind(kind))
+    if (kind.isEmpty() || kind == QLatin1String("gif") || IsVideoKind(kind) || m_app.refuseWhileItemBusy())
         return;
+    const PreparingItem preparing(m_app);
     QPointer<StationLink> self(this);
     const QString target = m_app.dataPath(QStringLiteral("picTemp.jpg"));
     const QSize box = txPictureBox();

@@ -5,6 +5,8 @@
 #include "services/net.h"
 #include "services/sharedserver.h"
 
+#include <utility>
+
 namespace stationlink {
 
 namespace {
@@ -49,6 +51,7 @@ bool RxOkPoll::pass(RxOkList &list, const QString &ownCallsign, const Host &host
     if (m_counter == 3 && host.stopTimer)
         host.stopTimer();
     if (m_counter == 0) {
+        m_read.clear();
         if (host.refreshOnAir)
             host.refreshOnAir();
         list.clear();
@@ -63,6 +66,9 @@ bool RxOkPoll::pass(RxOkList &list, const QString &ownCallsign, const Host &host
         host.serverUnreachable();
     if (list.addReports(text, ownCallsign) > 0 && host.rowsChanged)
         host.rowsChanged();
+    for (const QString &name : RxOkReportsTo(text, ownCallsign))
+        if (!m_read.contains(name))
+            m_read << name;
     if (host.wait)
         host.wait(1000);
     if (host.showLabel)
@@ -78,8 +84,9 @@ bool RxOkPoll::pass(RxOkList &list, const QString &ownCallsign, const Host &host
             host.restoreLabelColour();
         if (host.showLabel)
             host.showLabel(list.label());
-        if (host.deleteOwnReports)
-            host.deleteOwnReports();
+        const QStringList read = std::exchange(m_read, {});
+        if (host.deleteReadReports)
+            host.deleteReadReports(read);
     }
     m_inPass = false;
     return true;
@@ -90,7 +97,7 @@ RxOkPoll::Host RxOkPoll::serverHost(AppState &app, Host windowSide)
     AppState *a = &app;
     windowSide.readListing = [a] { return ReadFolderListing(*a, kFolder); };
     windowSide.serverUnreachable = [a] { ShowServerUnreachable(*a); };
-    windowSide.deleteOwnReports = [a] { DeleteOwnRxOkReports(*a); };
+    windowSide.deleteReadReports = [a](const QStringList &read) { DeleteOwnRxOkReports(*a, read); };
     return windowSide;
 }
 

@@ -45,7 +45,9 @@ public:
         std::function<QString()> readListing;     // the TalvoRxOk listing text
         std::function<void()> serverUnreachable;
         std::function<void(int ms)> wait;         // pumping wait
-        std::function<void()> deleteOwnReports;   // after the fourth pass
+        // After the fourth pass: deletes the reports to this station that
+        // the poll's passes read (their names), and no other.
+        std::function<void(const QStringList &readReports)> deleteReadReports;
         std::function<void()> restoreLabelColour; // the label back in TextColor (fourth pass)
     };
 
@@ -61,6 +63,9 @@ public:
 private:
     int m_counter = 0;
     bool m_inPass = false;
+    // The names of the reports to this station that this poll's passes read:
+    // a report posted after the last read is left for the next poll.
+    QStringList m_read;
 };
 
 } // namespace stationlink

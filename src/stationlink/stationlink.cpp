@@ -97,14 +97,14 @@ void StationLink::attach(MainWindow &mainWindow)
     }
 
     TxFrame *tx = m_panes.txFrame;
-    // A press cannot fall into a running upload: Tx, CQ/73 and the text's
-    // Transmit wait for its end.
-    auto uploadRunning = [this](bool running) {
-        m_panes.txFrame->setUploadRunning(running);
-        m_panes.text->setTransmitEnabled(!running);
+    // A press cannot fall into the preparation or the upload of the current
+    // item: Load, Tx, CQ/73 and the text's Transmit wait for its end.
+    auto itemBusy = [this](bool busy) {
+        m_panes.txFrame->setItemBusy(busy);
+        m_panes.text->setTransmitEnabled(!busy);
     };
-    connect(&m_app, &AppState::uploadRunningChanged, this, uploadRunning);
-    uploadRunning(m_app.uploadRunning());
+    connect(&m_app, &AppState::itemBusyChanged, this, itemBusy);
+    itemBusy(m_app.itemBusy());
     connect(tx, &TxFrame::txClicked, this, [this] { m_tx->txPress(m_app.txItemPath()); });
     connect(tx, &TxFrame::tuneClicked, this, [this] { m_tx->tunePress(); });
     connect(tx, &TxFrame::cqPressed, this, [this](int x, int width) { m_tx->cqPress(x, width); });
@@ -112,6 +112,7 @@ void StationLink::attach(MainWindow &mainWindow)
     connect(tx, &TxFrame::loadClicked, this, &StationLink::cmdLoadPic_Click);
     connect(m_panes.rxFrame, &RxFrame::scaleClicked, this, [this] { m_tx->scaleLabelClick(); });
     connect(m_panes.onAirFrame, &OnAirFrame::rxOkMenuRequested, this, [this](const QPoint &at) {
+        m_rxOkChosen = m_rxOk.rows();
         m_window->popupMenus()->open(at, 9, 0); // the map of the confirming stations
     });
     connect(m_panes.onAirFrame, &OnAirFrame::onAirCountClicked, this, [this] { ListOnAir(); });
@@ -270,6 +271,9 @@ void StationLink::rxOkListChanged()
 {
     if (!m_attached)
         return;
+    // Rows listed anew: the map draws them from now on.
+    if (!m_rxOk.rows().isEmpty())
+        m_rxOkChosen.clear();
     QStringList tips;
     for (const QString &row : m_rxOk.rows())
         tips << RxOkList::tipOf(row);
@@ -283,6 +287,11 @@ void StationLink::setRxOkLabel(const QString &text)
 }
 
 void StationLink::startRxOkPoll() { Timer5->start(); }
+
+QStringList StationLink::rxOkMapRows() const
+{
+    return m_rxOk.rows().isEmpty() ? m_rxOkChosen : m_rxOk.rows();
+}
 
 void StationLink::showPage(int page)
 {

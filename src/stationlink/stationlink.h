@@ -104,6 +104,12 @@ public:
     // Speech of received messages (tests turn it off).
     bool speechAllowed = true;
 
+    // The rows the map of the confirming stations shows: the RX-OK list's,
+    // or, while a poll has emptied the list to read it anew, the rows it
+    // showed when the operator opened its menu (until rows are listed
+    // again), so that the menu's map row never falls into an empty list.
+    QStringList rxOkMapRows() const;
+
     // ---- LinkPort
     void ListOnAir() override;
     void UploadChangeMarker(bool running) override;
@@ -200,6 +206,7 @@ private:
     int m_progressWidth = 0;
     bool m_attached = false;
     bool m_previewing = false;
+    QStringList m_rxOkChosen;   // the RX-OK rows when the list's menu was opened
 };
 
 } // namespace stationlink

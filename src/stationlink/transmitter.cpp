@@ -176,14 +176,6 @@ void Transmitter::startAnnouncement(bool repeaterBurst)
     m_modem.setModemSetting(20, 1);
 }
 
-bool Transmitter::refusedForUpload()
-{
-    if (!m_app.uploadRunning())
-        return false;
-    m_app.info(LanguageText(m_app, kTextUploadStillRunning));
-    return true;
-}
-
 void Transmitter::txPress(const QString &txItemPath)
 {
     if (m_txOn) {
@@ -192,7 +184,7 @@ void Transmitter::txPress(const QString &txItemPath)
         clearProgress();
         return;
     }
-    if (refusedForUpload())
+    if (m_app.refuseWhileItemBusy())
         return;
     if (txItemPath.isEmpty()) {
         m_app.info(lang(97));
@@ -235,8 +227,11 @@ void Transmitter::cqPress(int x, int width)
         clearProgress();
         return;
     }
-    if (refusedForUpload())
+    if (m_app.refuseWhileItemBusy())
         return;
+    // The CQ or 73 picture becomes the current item: no other item may be
+    // loaded or handed over between this press and its announcement.
+    const PreparingItem preparing(m_app);
     setCaption(TransmitView::CQ, 11);
     const bool cq = x < width / 2.0;
     m_app.setCqMode(cq);
@@ -246,8 +241,11 @@ void Transmitter::cqPress(int x, int width)
     m_view.waitPumping(1000);
     if (m_app.uploadFailed())
         return;
-    m_rxOk.clear();  // the label keeps its text
+    // The label follows the emptied list: a count over an empty list would
+    // stay until the poll after the call, and for good when no call goes out.
+    m_rxOk.clear();
     m_view.rxOkListChanged();
+    m_view.setRxOkLabel(m_rxOk.label());
     clearProgress();
     const SettingsRecord &s = m_app.settings;
     int slot = cq ? s.SelectedCQSlot : s.Selected73Slot;
@@ -278,7 +276,7 @@ void Transmitter::cqPress(int x, int width)
 
 void Transmitter::textPress(const QString &fontSpec, const QString &message)
 {
-    if (refusedForUpload())
+    if (m_app.refuseWhileItemBusy())
         return;
     switch (SendTextItem(m_app, m_server, fontSpec, message)) {
     case TextSend::Empty:

@@ -65,9 +65,10 @@ public:
     void stopTuneTone();
     // cmdTx_Click: `txItemPath` is the TX pane's item (empty when none is loaded).
     // The three presses that start a transmission are refused, with the
-    // information box saying why, while an upload runs (their buttons are
-    // disabled then; a press that comes all the same sends nothing and
-    // leaves the upload alone). A press that stops a transmission always works.
+    // information box saying why, while the current item is being prepared
+    // or an upload runs (AppState::itemBusy; their buttons are disabled
+    // then; a press that comes all the same sends nothing and leaves the
+    // item alone). A press that stops a transmission always works.
     void txPress(const QString &txItemPath);
     // cmdCQ_MouseDown: `x` is the pointer's position in the button, `width` the button's.
     void cqPress(int x, int width);
@@ -89,8 +90,6 @@ public:
     int fontCharset = 0;   // the main window's font character set
 
 private:
-    // True, after telling the operator, while an upload runs.
-    bool refusedForUpload();
     void sendCwId();
     void endTuneTransmission();
     void startAnnouncement(bool repeaterBurst);

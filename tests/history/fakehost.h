@@ -116,7 +116,6 @@ struct FakeHost : history::HistoryHost, history::TxHandOverTarget {
     void setTabStops(QListWidget *, const QVector<int> &) override {}
     history::TxHandOverTarget &txPane() override { return *this; }
 
-    bool uploadRunning() const override { return state.uploadRunning(); }
     void setUploadStatus(const QString &text, bool done) override
     {
         txStatus = text;

@@ -6,9 +6,11 @@
 #include "services/filekind.h"
 #include "services/pictures.h"
 #include "services/currentitem.h"
+#include "services/language.h"
 #include "testservers.h"
 
 #include <QtTest>
+#include <optional>
 
 using namespace history;
 
@@ -39,11 +41,9 @@ struct RecordingPane : TxHandOverTarget {
     QRectF fit;
     QImage still;
     int failures = 0, pages = 0, focus = 0, clears = 0;
-    bool busy = false;
     QSize videoSize{320, 240};
     QString uploadedAs;
 
-    bool uploadRunning() const override { return busy; }
     void setUploadStatus(const QString &text, bool done) override
     {
         status = text;
@@ -137,7 +137,7 @@ private Q_SLOTS:
         QCOMPARE(pane.still.size(), QSize(480, 640));
         QVERIFY(!app.uploadFailed());
         QVERIFY(leftovers().isEmpty());
-        QVERIFY(!HandOverRunning());
+        QVERIFY(!app.itemBusy());
         // The Tx button's check knows that the server holds this item.
         QVERIFY(pane.server.holds(app, png));
         QVERIFY(!pane.server.holds(app, data.filePath("other.png")));
@@ -217,17 +217,37 @@ private Q_SLOTS:
         QVERIFY(leftovers().isEmpty());
     }
 
-    void refusedWhileAnUploadRuns()
+    // While another item is being prepared or uploaded, a hand-over or a
+    // paste changes nothing and says why.
+    void refusedWhileAnItemIsBusy_data()
     {
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<int>("reason");
+        QTest::newRow("upload running") << true << kTextUploadStillRunning;
+        QTest::newRow("item prepared") << false << kTextItemStillPreparing;
+    }
+    void refusedWhileAnItemIsBusy()
+    {
+        QFETCH(bool, upload);
+        QFETCH(int, reason);
+        QStringList infos;
+        app.showInfoBox = [&infos](const QString &p) { infos << p; };
         const QString jpg = writePicture(data.filePath("r.jpg"), 64, 48, "JPEG");
         RecordingPane pane(app);
-        pane.busy = true;
-        QCOMPARE(HandOverToTx(app, pane, jpg, {}, en), HandOverResult::Refused);
-        pane.busy = false;
-        app.setUploadRunning(true);
-        QCOMPARE(HandOverToTx(app, pane, jpg, {}, en), HandOverResult::Refused);
-        app.setUploadRunning(false);
-        QVERIFY(pane.item.isEmpty() && pane.clears == 0 && pane.failures == 0);
+        {
+            std::optional<PreparingItem> preparing;
+            if (upload)
+                app.setUploadRunning(true);
+            else
+                preparing.emplace(app);
+            QCOMPARE(HandOverToTx(app, pane, jpg, {}, en), HandOverResult::Refused);
+            QCOMPARE(PasteToTx(app, pane, QImage(8, 8, QImage::Format_RGB32)), HandOverResult::Refused);
+            app.setUploadRunning(false);
+        }
+        app.showInfoBox = nullptr;
+        QCOMPARE(infos, QStringList(2, LanguageText(app, reason)));
+        QVERIFY(pane.item.isEmpty() && pane.clears == 0 && pane.failures == 0 && pane.status.isEmpty());
+        QVERIFY(!app.itemBusy());
         QCOMPARE(HandOverToTx(app, pane, QString(), {}, en), HandOverResult::NoFile);
     }
 

@@ -5,13 +5,16 @@
 #include "mainwindow/panes.h"
 #include "programstation.h"
 #include "services/filekind.h"
+#include "services/language.h"
 #include "statusprobe.h"
+#include "testpictures.h"
 
 #include <functional>
 #include "widgets/menutables.h"
 #include "widgets/popupmenu.h"
 #include "widgets/unicontrols.h"
 
+#include <QTimer>
 #include <QtTest>
 
 using namespace fixtures;
@@ -139,6 +142,96 @@ private Q_SLOTS:
             QVERIFY(!p.state.uploadFailed());
         }
         p.pages->closeLog();
+    }
+
+    // Presses that race a hand-over to TX. While the sent gallery's item is
+    // still being prepared, Transmit and CQ/73 are refused with the reason
+    // and nothing goes on the air; before, the press announced the previous
+    // item and the hand-over replaced it on the web space meanwhile. While a
+    // loaded item uploads, "Send this image" is refused with the upload's
+    // reason and the "Uploading image..." notice stays; before, it was
+    // refused silently and blanked the notice for the rest of the upload.
+    void pressesThatRaceTheHandOver()
+    {
+        {
+            // A large PNG in slot 1: converted and decoded for a while.
+            ProgramStation p(srv, {"QQ9QQ", "Jan", "qq9qq/"}, nullptr, [](const QString &data) {
+                writeHistories(data);
+                testpictures::rampPicture(4000, 3000).save(data + "/Last30Tx/image1", "PNG");
+            });
+            QStringList infos;
+            p.state.showInfoBox = [&infos](const QString &text) { infos << text; };
+            TxFrame *tx = p.w->panes().txFrame;
+            const QString txCaption = tx->transmitButton.cmd->text();
+            auto handOver = [&](int slot) {
+                p.w->lblTab_Click(6);
+                emit p.pages->tx30()->slot(slot).thumb->MouseDown(Qt::RightButton, {}, QPoint(2, 2));
+                p.w->popupMenus()->closeAll();
+                QVERIFY(p.w->popupMenus()->tables().press(6, 1, QString(), 0));
+            };
+            handOver(2);   // the item before
+            QCOMPARE(p.state.txItemPath(), p.state.dataPath("Last30Tx/image2"));
+
+            struct {
+                bool seen = false, tx = true, cq = true, load = true;
+            } during;
+            QTimer press;
+            connect(&press, &QTimer::timeout, this, [&] {
+                if (during.seen || !p.state.itemBusy() || p.state.uploadRunning())
+                    return;
+                during.seen = true;
+                during.tx = tx->transmitButton.cmd->isEnabled();
+                during.cq = tx->cqButton.cmd->isEnabled();
+                during.load = tx->loadPicButton.cmd->isEnabled();
+                emit tx->txClicked();
+                emit tx->cqPressed(1, tx->cqButton.cmd->width());
+            });
+            press.start(0);
+            handOver(1);
+            press.stop();
+            QVERIFY(during.seen);
+            QVERIFY(!during.tx && !during.cq && !during.load);
+            QCOMPARE(infos, QStringList(2, LanguageText(p.state, kTextItemStillPreparing)));
+            QCOMPARE(tx->transmitButton.cmd->text(), txCaption);
+            QVERIFY(!QFile::exists(p.state.dataPath("Last30Tx/image13")));   // nothing sent: no history shift
+            QCOMPARE(p.state.txItemPath(), p.state.dataPath("Last30Tx/image1"));
+            QCOMPARE(QImage::fromData(srv.readFile("Talvo/image1")).size(), QSize(4000, 3000));
+            QCOMPARE(tx->lblUploading->text(), p.state.LangText.value(108));
+            QVERIFY(tx->transmitButton.cmd->isEnabled() && tx->cqButton.cmd->isEnabled());
+        }
+
+        TestServers slow;
+        slow.setFtpSlow(100000, 300);   // seconds for the upload below
+        TALVO_START_SERVERS(slow);
+        ProgramStation q(slow, {"QQ9QQ", "Jan", "qq9qq/"}, nullptr, writeHistories);
+        QStringList infos;
+        q.state.showInfoBox = [&infos](const QString &text) { infos << text; };
+        TxFrame *tx = q.w->panes().txFrame;
+        const QString file = q.dir.filePath("photo.jpg");
+        QVERIFY(write(file, testpictures::cameraJpeg(1024, 768, 95)));
+        q.link->openPictureDialog = [&] { return file; };
+        bool seen = false;
+        QString notice;
+        QTimer press;
+        connect(&press, &QTimer::timeout, this, [&] {
+            if (seen || !q.state.uploadRunning() || tx->lblTxProg->width() == 0)
+                return;
+            seen = true;
+            q.w->lblTab_Click(6);
+            emit q.pages->tx30()->slot(2).thumb->MouseDown(Qt::RightButton, {}, QPoint(2, 2));
+            q.w->popupMenus()->closeAll();
+            q.w->popupMenus()->tables().press(6, 1, QString(), 0);
+            notice = tx->lblUploading->text();
+        });
+        press.start(20);
+        tx->loadPicButton.cmd->click();
+        press.stop();
+        QVERIFY(seen);
+        QCOMPARE(notice, q.state.LangText.value(90));
+        QCOMPARE(infos, QStringList{LanguageText(q.state, kTextUploadStillRunning)});
+        QCOMPARE(tx->lblUploading->text(), q.state.LangText.value(108));
+        QCOMPARE(q.state.txItemPath(), file);
+        QCOMPARE(slow.readFile("Talvo/image1"), read(file));
     }
 
     void largerScale()

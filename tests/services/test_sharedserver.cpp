@@ -198,13 +198,23 @@ private Q_SLOTS:
         QCOMPARE(files(QStringLiteral("TalvoRxOk")), QStringList{mine});
         QVERIFY(QDir(data.path()).entryList({QStringLiteral("*_.txt")}, QDir::Files).isEmpty());
 
-        // Reports of others, one naming a longer callsign holding ours.
+        // Reports of others, two naming a longer callsign holding ours.
         srv.writeFile(QStringLiteral("TalvoRxOk/QA9XYZ_QA1ABC_1_2_Al_.txt"), "x\r\n");
         srv.writeFile(QStringLiteral("TalvoRxOk/QA1ABCD_QA9XYZ_1_2_Al_.txt"), "x\r\n");
+        srv.writeFile(QStringLiteral("TalvoRxOk/QA7QQ_QA1ABCD_1_2_Al_.txt"), "x\r\n");
         srv.writeFile(QStringLiteral("TalvoRxOk/QA7QQ_QA9XYZ_1_2_Al_.txt"), "x\r\n");
-        DeleteOwnRxOkReports(app);
-        QCOMPARE(files(QStringLiteral("TalvoRxOk")),
-                 (QStringList{QStringLiteral("QA1ABCD_QA9XYZ_1_2_Al_.txt"), QStringLiteral("QA7QQ_QA9XYZ_1_2_Al_.txt")}));
+        const QStringList read = RxOkReportsTo(ReadFolderListing(app, QStringLiteral("TalvoRxOk")), QStringLiteral("QA1ABC"));
+        QCOMPARE(read, QStringList{QStringLiteral("QA9XYZ_QA1ABC_1_2_Al_.txt")});
+        // Only the reports to this station that were read go: one posted
+        // since, and those this station posted, stay.
+        srv.writeFile(QStringLiteral("TalvoRxOk/QA8QQ_QA1ABC_1_2_Al_.txt"), "x\r\n");
+        DeleteOwnRxOkReports(app, read);
+        QStringList left = files(QStringLiteral("TalvoRxOk"));
+        QStringList kept{QStringLiteral("QA1ABCD_QA9XYZ_1_2_Al_.txt"), mine, QStringLiteral("QA7QQ_QA1ABCD_1_2_Al_.txt"),
+                         QStringLiteral("QA7QQ_QA9XYZ_1_2_Al_.txt"), QStringLiteral("QA8QQ_QA1ABC_1_2_Al_.txt")};
+        left.sort();
+        kept.sort();
+        QCOMPARE(left, kept);
     }
 
     void purges()
@@ -352,7 +362,7 @@ private Q_SLOTS:
         QCOMPARE(prompt, QStringLiteral("Server unreachable.\r\nTry later."));
         PurgeOnAirList(app, QDateTime::currentDateTime());
         PurgeRxOkReports(app, QDateTime::currentDateTime());
-        DeleteOwnRxOkReports(app);
+        DeleteOwnRxOkReports(app, {QStringLiteral("QA9XYZ_QA1ABC_1_2_Al_.txt")});
         QCOMPARE(shown, 4);
         app.ServerUrl = QStringLiteral("http://127.0.0.1:1/");
         PurgeOnAirList(app, QDateTime::currentDateTime());

@@ -278,21 +278,43 @@ private Q_SLOTS:
         QCOMPARE(list.label(), QStringLiteral("Rx Ok (1)"));
         QCOMPARE(labels.mid(0, 2), (QStringList{"Downloading", "Rx Ok (1)"}));
         QVERIFY(srv.exists(QStringLiteral("TalvoRxOk/QQ9QQ_QA1ABC_3_4_Jan_.txt")));
-        QVERIFY(poll.pass(list, QStringLiteral("QQ9QQ"), host));
+        // A confirmation posted after the fourth pass read the listing, while
+        // it waits: nobody has read it yet.
+        const QString late = QStringLiteral("TalvoRxOk/QE5EE_QQ9QQ_1_2_Eve_.txt");
+        RxOkPoll::Host lastPass = host;
+        lastPass.wait = [&](int ms) {
+            srv.writeFile(late, "06/15/2024\r\n");
+            waits += ms;
+        };
+        QVERIFY(poll.pass(list, QStringLiteral("QQ9QQ"), lastPass));
         QCOMPARE(stops, 2);  // before the fourth pass and at its end
         QCOMPARE(poll.counter(), 0);
         QCOMPARE(waits, 4000);
         QCOMPARE(labels.last(), QStringLiteral("Rx Ok (1)"));
-        // Every report naming the own callsign is gone; the others stay.
+        // The reports to this station that the passes read are gone. The
+        // late one stays for the next poll (it was deleted unread before),
+        // and so do the reports this station posted about others' items:
+        // the stations they confirm read and delete them.
         QVERIFY(!srv.exists(QStringLiteral("TalvoRxOk/QB2BB_QQ9QQ_52--15_4--13_Bob_.txt")));
-        QVERIFY(!srv.exists(QStringLiteral("TalvoRxOk/QQ9QQ_QA1ABC_3_4_Jan_.txt")));
+        QVERIFY(!srv.exists(QStringLiteral("TalvoRxOk/QB2BB_QQ9QQ_52--15_4--13_Bobby_.txt")));
+        QVERIFY(srv.exists(late));
+        QVERIFY(srv.exists(QStringLiteral("TalvoRxOk/QQ9QQ_QA1ABC_3_4_Jan_.txt")));
         QVERIFY(srv.exists(QStringLiteral("TalvoRxOk/QD4DD_QA1ABC_1_2_Di_.txt")));
+        QVERIFY(srv.exists(QStringLiteral("TalvoRxOk/QC3CC_qq9qq_1_2_Cy_.txt")));
         QVERIFY(messages.isEmpty());
+
         QCOMPARE(RxOkList::tipOf(list.rows()[0]), QStringLiteral("QB2BB Bob"));
         QVERIFY(RxOkList::tipOf(QStringLiteral("QB2BB\t\t1\t2\t")).isEmpty());
         QVERIFY(RxOkList::tipOf(QStringLiteral("\t\t\t")).isEmpty());
         list.clear();
         QCOMPARE(list.label(), QStringLiteral("Rx Ok"));
+
+        // The next poll lists the late report, and deletes it once read.
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(poll.pass(list, QStringLiteral("QQ9QQ"), host));
+        QCOMPARE(list.rows(), QStringList{"QE5EE\t\t1\t2\tEve"});
+        QVERIFY(!srv.exists(late));
+        QVERIFY(srv.exists(QStringLiteral("TalvoRxOk/QQ9QQ_QA1ABC_3_4_Jan_.txt")));
     }
 
     void rxOkPassesNeverOverlap()

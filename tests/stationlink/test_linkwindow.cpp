@@ -2,6 +2,8 @@
 // folders, modems on the in-memory air, the real FTP and web servers. A
 // loads a picture and presses Tx; B hears the announcement, fetches, shows,
 // archives, publishes and confirms; A's RX-OK list shows B.
+#include "digisites/digisites.h"
+#include "digisites/mapwindow.h"
 #include "mainwindow/listfiles.h"
 #include "mainwindow/mainlayout.h"
 #include "mainwindow/mainwindow.h"
@@ -32,6 +34,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -255,8 +258,11 @@ private Q_SLOTS:
         const QString file = a.dir.filePath(QStringLiteral("noise.jpg"));
         QVERIFY(writeBytes(file, pic));
         a.link->openPictureDialog = [&] { return file; };
+        // Another picture, loaded or dropped while the upload runs.
+        const QString other = a.dir.filePath(QStringLiteral("other.jpg"));
+        QVERIFY(writeBytes(other, pictureBytes(320, 240)));
         struct {
-            bool seen = false, tx = true, cq = true, text = true;
+            bool seen = false, tx = true, cq = true, text = true, load = true;
             QString txCaption, cqCaption;
         } during;
         QTimer press;
@@ -267,11 +273,15 @@ private Q_SLOTS:
             during.tx = tx->transmitButton.cmd->isEnabled();
             during.cq = tx->cqButton.cmd->isEnabled();
             during.text = textTx->isEnabled();
+            during.load = tx->loadPicButton.cmd->isEnabled();
             QTest::mouseClick(tx->transmitButton.cmd, Qt::LeftButton);
             // Presses that reach the station all the same.
             emit tx->txClicked();
             emit tx->cqPressed(1, tx->cqButton.cmd->width());
             emit a.w->panes().text->transmitClicked();
+            // A load and a drop neither replace the item nor fail the upload.
+            emit tx->loadClicked();
+            a.link->DragDrop(other);
             during.txCaption = tx->transmitButton.cmd->text();
             during.cqCaption = tx->cqButton.cmd->text();
         });
@@ -283,9 +293,10 @@ private Q_SLOTS:
         QVERIFY(!during.tx);
         QVERIFY(!during.cq);
         QVERIFY(!during.text);
+        QVERIFY(!during.load);
         const QString refusal = LanguageText(a.state, kTextUploadStillRunning);
         QVERIFY(!refusal.isEmpty());
-        QCOMPARE(infos, QStringList(3, refusal));
+        QCOMPARE(infos, QStringList(5, refusal));
         QCOMPARE(a.w->infoBox()->promptText(), refusal);
         QCOMPARE(during.txCaption, txCaption);
         QCOMPARE(during.cqCaption, cqCaption);
@@ -293,9 +304,13 @@ private Q_SLOTS:
         QVERIFY(!a.state.uploadFailed());
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), pic);
         QCOMPARE(tx->lblUploading->text(), a.state.LangText.value(108));
+        // The TX pane names what Transmit sends: the item being uploaded.
+        QCOMPARE(a.state.txItemPath(), file);
+        QVERIFY(a.w->panes().tx->captionLabel()->text().startsWith(QStringLiteral("noise.jpg  640 x 480  ")));
         QVERIFY(tx->transmitButton.cmd->isEnabled());
         QVERIFY(tx->cqButton.cmd->isEnabled());
         QVERIFY(textTx->isEnabled());
+        QVERIFY(tx->loadPicButton.cmd->isEnabled());
 
         // A box opened while the next upload logs in, and left open longer
         // than a login may take (10 s): the login goes on inside the box's
@@ -331,6 +346,116 @@ private Q_SLOTS:
         QCOMPARE(readBytes(a.path(QStringLiteral("Last30Tx/image1"))), pic2);
         tx->transmitButton.cmd->click();
         QCOMPARE(tx->transmitButton.cmd->text(), txCaption);
+    }
+
+    // Transmit, CQ/73, the text's Transmit and a drop pressed while a newly
+    // loaded item is still being prepared, before its upload starts: each is
+    // refused with the reason, and the item is uploaded once, by the load.
+    // Before, the press uploaded the item and keyed, and the load then
+    // uploaded it again while receivers were fetching it.
+    void pressesWhileTheItemIsPrepared()
+    {
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        srv.makeDir(QStringLiteral("TalvoOnAir"));
+        srv.makeDir(QStringLiteral("TalvoRxOk"));
+        Station a(srv, {"QQ9QQ", "Jan Doe", "14.230", "", {}, {}, {}}, nullptr);
+        QStringList infos;
+        a.state.showInfoBox = [&](const QString &p) { infos << p; };
+        TxFrame *tx = a.w->panes().txFrame;
+        a.w->panes().text->txtTxText->setPlainText(QStringLiteral("Hello"));
+        // A large PNG: converted and decoded on a picture thread for a while.
+        const QString file = a.dir.filePath(QStringLiteral("big.png"));
+        QVERIFY(testpictures::rampPicture(4000, 3000).save(file, "PNG"));
+        const QString other = a.dir.filePath(QStringLiteral("other.jpg"));
+        QVERIFY(writeBytes(other, pictureBytes(320, 240)));
+        a.link->openPictureDialog = [&] { return file; };
+        const QString txCaption = tx->transmitButton.cmd->text(), cqCaption = tx->cqButton.cmd->text();
+
+        struct {
+            bool seen = false, tx = true, cq = true, text = true, load = true;
+        } during;
+        QTimer press;
+        connect(&press, &QTimer::timeout, this, [&] {
+            if (during.seen || !a.state.itemBusy() || a.state.uploadRunning() || a.state.txItemPath() != file)
+                return;
+            during.seen = true;
+            during.tx = tx->transmitButton.cmd->isEnabled();
+            during.cq = tx->cqButton.cmd->isEnabled();
+            during.text = a.w->panes().text->txTextButton.cmd->isEnabled();
+            during.load = tx->loadPicButton.cmd->isEnabled();
+            emit tx->txClicked();
+            emit tx->cqPressed(1, tx->cqButton.cmd->width());
+            emit a.w->panes().text->transmitClicked();
+            a.link->DragDrop(other);
+        });
+        press.start(0);
+        tx->loadPicButton.cmd->click();
+        press.stop();
+        QVERIFY(during.seen);
+        QVERIFY(!during.tx && !during.cq && !during.text && !during.load);
+        QCOMPARE(infos, QStringList(4, LanguageText(a.state, kTextItemStillPreparing)));
+        QCOMPARE(tx->transmitButton.cmd->text(), txCaption);
+        QCOMPARE(tx->cqButton.cmd->text(), cqCaption);
+        QVERIFY(!QFile::exists(a.path(QStringLiteral("Last30Tx/image1"))));   // nothing went on the air
+        QVERIFY(a.link->failureBoxesShown.isEmpty());
+        QCOMPARE(a.state.txItemPath(), file);
+        const QByteArray onServer = srv.readFile(QStringLiteral("Talvo/image1"));
+        QCOMPARE(QImage::fromData(onServer).size(), QSize(4000, 3000));
+        QCOMPARE(tx->lblUploading->text(), a.state.LangText.value(108));
+        QVERIFY(tx->transmitButton.cmd->isEnabled() && tx->cqButton.cmd->isEnabled());
+        QVERIFY(tx->loadPicButton.cmd->isEnabled());
+        QVERIFY(!a.state.itemBusy());
+    }
+
+    // "Show on map" from the RX-OK list's menu, with the poll's first pass
+    // emptying the list between the right click and the menu's row: the map
+    // shows the stations the list showed. Before, it did nothing. A row
+    // chosen in the list stays chosen when a pass adds a station.
+    void mapOfTheRxOkRowsChosen()
+    {
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        srv.makeDir(QStringLiteral("TalvoOnAir"));
+        srv.makeDir(QStringLiteral("TalvoRxOk"));
+        Station a(srv, {"QQ9QQ", "Jan Doe", "14.230", "", {}, {}, {}}, nullptr);
+        digisites::DigiSites ds(a.state);
+        ds.rxOkRows = [&a] { return a.link->rxOkMapRows(); };
+        ds.attach(*a.w);
+        a.w->ports().map = &ds;
+        a.w->show();
+        const QString header = QStringLiteral("x\r\nx\r\nx\r\nx\r\nx\r\nx\r\n");
+        // What the last poll left in the list.
+        a.link->rxOk().addReports(header + QStringLiteral("QB2BB_QQ9QQ_40--1_-74_Bob_.txt"), QStringLiteral("QQ9QQ"));
+        a.link->rxOkListChanged();
+        QListWidget *list = a.w->panes().onAirFrame->lstRxOk;
+        QCOMPARE(list->count(), 1);
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(list->item(0)).center());
+        QVERIFY(a.w->popupMenus()->menu());
+        a.link->Timer5_Timer();   // the first pass: nobody has confirmed yet
+        QCOMPARE(list->count(), 0);
+        QVERIFY(a.w->popupMenus()->tables().press(9, 0, QString(), 0));
+        QPointer<maps::MapWindow> map = ds.map();
+        QVERIFY(map);
+        QTRY_VERIFY(map->isVisible());
+        QCOMPARE(map->stationRows().size(), 1);
+        QVERIFY(map->stationRows().first().startsWith(QStringLiteral("QB2BB")));
+
+        // The next passes list the confirmations; the row chosen stays chosen.
+        srv.writeFile(QStringLiteral("TalvoRxOk/QC3CC_QQ9QQ_1_2_Cy_.txt"), "x\r\n");
+        srv.writeFile(QStringLiteral("TalvoRxOk/QB2BB_QQ9QQ_40--1_-74_Bob_.txt"), "x\r\n");
+        a.link->Timer5_Timer();
+        QCOMPARE(list->count(), 2);
+        const int bob = list->item(0)->text().startsWith(QStringLiteral("QB2BB")) ? 0 : 1;
+        list->setCurrentRow(bob);
+        srv.writeFile(QStringLiteral("TalvoRxOk/QA1AA_QQ9QQ_3_4_Al_.txt"), "x\r\n");
+        a.link->Timer5_Timer();
+        QCOMPARE(list->count(), 3);
+        QVERIFY(list->currentItem() && list->currentItem()->text().startsWith(QStringLiteral("QB2BB")));
+        // A map command draws the rows as they are now.
+        QVERIFY(a.w->popupMenus()->tables().press(9, 0, QString(), 0));
+        QTRY_COMPARE(map->stationRows().size(), 3);
+        ds.closeMap();
     }
 
     // Received pictures of every kind are decoded on the picture thread
@@ -470,10 +595,14 @@ private Q_SLOTS:
         QCOMPARE(b.state.CurrentTab, 4);
         if (const QString shots = qEnvironmentVariable("TALVO_SHOTS"); !shots.isEmpty())
             small->grab().save(shots + QStringLiteral("/rxsmall.png"));
-        // Choosing the RX page closes it.
+        // Choosing the RX page closes it, and the pane shows the picture.
+        // Before, the pane's picture stayed hidden: a blank pane under the
+        // item's captions.
         b.w->lblTab_Click(1);
         QVERIFY(!small->isVisible());
         QCOMPARE(b.w->panes().rx->senderLabel()->text(), QStringLiteral("de QQ9QQ"));
+        QVERIFY(b.w->panes().rx->picture()->isVisible());
+        QVERIFY(!b.w->panes().rx->picture()->pixmap().isNull());
 
         // The pane refresh rebuilds the captions from the file alone.
         b.w->panes().rx->senderLabel()->clear();

@@ -177,33 +177,58 @@ private Q_SLOTS:
         QVERIFY(sent().isEmpty());
     }
 
-    // While an upload holds the one upload slot, the presses that start a
-    // transmission are refused with the reason and key nothing; one that
-    // stops a transmission still stops it.
-    void pressesRefusedWhileAnUploadRuns()
+    // While the current item is being prepared (a load or hand-over decoding
+    // before its upload) or an upload holds the one upload slot, the presses
+    // that start a transmission are refused with the reason and key nothing;
+    // one that stops a transmission still stops it. Before, a press during
+    // the preparation uploaded and keyed, and the hand-over then uploaded
+    // the same item again while receivers were fetching it.
+    void pressesRefusedWhileTheItemIsBusy_data()
     {
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<int>("reason");
+        QTest::newRow("upload running") << true << kTextUploadStillRunning;
+        QTest::newRow("item prepared") << false << kTextItemStillPreparing;
+    }
+    void pressesRefusedWhileTheItemIsBusy()
+    {
+        QFETCH(bool, upload);
+        QFETCH(int, reason);
+        std::optional<PreparingItem> preparing;
+        auto busy = [&](bool on) {
+            if (upload)
+                app.setUploadRunning(on);
+            else if (on)
+                preparing.emplace(app);
+            else
+                preparing.reset();
+        };
+        view.captions.clear();
         const QString pic = data.filePath(QStringLiteral("waiting.jpg"));
         QVERIFY(writeBytes(pic, QByteArray(3000, 'w')));
-        app.setUploadRunning(true);
+        busy(true);
+        QVERIFY(app.itemBusy());
         tx->txPress(pic);
         tx->cqPress(1, 100);
         tx->textPress(QStringLiteral("Arial_10_0_0"), QStringLiteral("Hello"));
-        QCOMPARE(infos, QStringList(3, QStringLiteral("L%1").arg(kTextUploadStillRunning)));
+        QCOMPARE(infos, QStringList(3, QStringLiteral("L%1").arg(reason)));
         QVERIFY(sent().isEmpty());
         QVERIFY(!view.captions.contains(TransmitView::Tx));
         QVERIFY(!view.captions.contains(TransmitView::CQ));
         QVERIFY(!view.log.contains("uploadFailure"));
         QVERIFY(!app.uploadFailed());
-        app.setUploadRunning(false);
+        busy(false);
+        QVERIFY(!app.itemBusy());
 
         tx->txPress(pic);
         QCOMPARE(view.captions[TransmitView::Tx], QStringLiteral("L11"));
-        app.setUploadRunning(true);
+        busy(true);
         modem.log.clear();
         tx->txPress(pic);
         QCOMPARE(sent(), QStringList{"SetTxState 0"});
         QCOMPARE(view.captions[TransmitView::Tx], QStringLiteral("L3"));
-        app.setUploadRunning(false);
+        busy(false);
+        QVERIFY(QDir(app.dataPath(QStringLiteral("Last30Tx"))).removeRecursively());   // as the next tests expect
     }
 
     void txAnnouncesTheLoadedItem()
@@ -332,12 +357,16 @@ private Q_SLOTS:
         QVERIFY(writeBytes(app.dataPath(QStringLiteral("73images/733.jpg")), "seventy-three"));
         app.settings.Selected73Slot = 3;
         app.CurrentTab = 1;
-        view.rxOkLabel = QStringLiteral("Rx Ok (2)");
+        rxOk.addReports(QStringLiteral("x\r\nx\r\nx\r\nx\r\nx\r\nx\r\nQB2BB_QQ9QQ_1_2_Bob_.txt"), QStringLiteral("QQ9QQ"));
+        view.rxOkLabel = rxOk.label();
         tx->cqPress(60, 120);  // the middle belongs to 73
         QVERIFY(!app.cqMode());
         QCOMPARE(app.cqCaption(), QStringLiteral("73's"));
         QVERIFY(view.log.contains("rxOkRows"));
-        QCOMPARE(view.rxOkLabel, QStringLiteral("Rx Ok (2)"));  // CQ/73 leaves the label alone
+        // The list is emptied and its label says so: a count left over an
+        // empty list stayed for good when no call followed.
+        QVERIFY(rxOk.rows().isEmpty());
+        QCOMPARE(view.rxOkLabel, QStringLiteral("Rx Ok"));
         QVERIFY(view.log.contains("page 3"));
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), QByteArray("seventy-three"));
         QVERIFY(sent().last().startsWith(QStringLiteral("SendText")));

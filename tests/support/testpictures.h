@@ -26,6 +26,19 @@ inline QImage cameraPhoto(int w, int h, quint32 seed = 1)
     return img;
 }
 
+// Repeating ramps: a PNG of it stays small, but converting and decoding
+// 4000 x 3000 of it keeps a picture thread busy for a while.
+inline QImage rampPicture(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            line[x] = qRgb(x % 256, y % 256, (x + y) % 256);
+    }
+    return img;
+}
+
 // The same photo as a baseline JPEG (about 2 bits a pixel at quality 85).
 inline QByteArray cameraJpeg(int w, int h, int quality, quint32 seed = 1)
 {
