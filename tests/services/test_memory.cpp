@@ -1,8 +1,11 @@
 // Memory given back after large picture work, as over hours on the air: a
-// camera's photo decoded on the picture threads, whole and fitted, again and
-// again, then freed; once the release after such work has run, the
-// process's resident memory is back near where it was before. Run with the
-// program's own allocator settings (BoundAllocatorHeaps in main, below).
+// camera's photo decoded on the picture threads again and again, whole and
+// fitted, each fitted copy kept as a pane keeps the picture it shows until
+// the next replaces it. Once the release after such work has run, the
+// process's resident memory is back near where it was, beside the one
+// picture still shown. Run with the program's own allocator settings
+// (BoundAllocatorHeaps in main, below): without them and without the
+// release, the freed copies stay in the heaps under the one shown.
 #include "services/heap.h"
 #include "services/picturework.h"
 #include "testpictures.h"
@@ -50,25 +53,33 @@ private Q_SLOTS:
         const qint64 before = residentBytes();
         QVERIFY(before > 0);
         qint64 peak = before;
+        // As a pane shows them: each new picture replaces the one shown,
+        // which stays until then; whole copies come and go between.
+        DecodedPicture shown;
         for (int i = 0; i < 4; ++i) {
-            for (const QSize box : {QSize(), QSize(685, 514)}) {
+            for (const QSize box : {QSize(), QSize(685, 514), QSize(2000, 1500)}) {
                 PictureRequest request;
                 request.bytes = photo;
                 request.box = box;
                 DecodedPicture picture = DecodePictureWaiting(request);
                 QVERIFY(picture.ok());
                 peak = std::max(peak, residentBytes());
+                if (!box.isEmpty())
+                    shown = picture;
             }
         }
+        const qint64 kept = shown.image.sizeInBytes();
         ReleaseFreeMemorySoon();
-        // Wide margins: a quarter of the whole picture may stay; the release
-        // comes seconds after the work.
+        // Wide margins: the release comes seconds after the work, and a
+        // quarter of a whole picture may stay beside the one shown.
         const qint64 slack = 24 * kMiB;
-        QTRY_VERIFY2_WITH_TIMEOUT(residentBytes() - before < slack,
-                                  qPrintable(QStringLiteral("resident %1 MiB before, %2 MiB at the peak, %3 MiB now")
+        QTRY_VERIFY2_WITH_TIMEOUT(residentBytes() - before - kept < slack,
+                                  qPrintable(QStringLiteral("resident %1 MiB before, %2 MiB at the peak, %3 MiB now "
+                                                            "with %4 MiB shown")
                                                  .arg(before / kMiB)
                                                  .arg(peak / kMiB)
-                                                 .arg(residentBytes() / kMiB)),
+                                                 .arg(residentBytes() / kMiB)
+                                                 .arg(kept / kMiB)),
                                   30000);
     }
 };
