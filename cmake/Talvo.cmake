@@ -176,16 +176,43 @@ function(talvo_check_layer_links)
     endforeach()
   endforeach()
   file(WRITE ${CMAKE_BINARY_DIR}/layers/fence.txt "${fence}")
+  # What each library links and is built from, evaluated as the build files
+  # are written: a link whose name a generator expression builds, a library
+  # linked by the path of its archive and another library's objects
+  # ($<TARGET_OBJECTS:...>) show there by name, path or object, where the
+  # check above reads only the words it is given. layerdeps.py refuses any
+  # such link to a talvo_ library that the check above did not see.
+  file(REMOVE_RECURSE ${CMAKE_BINARY_DIR}/layers/links)
+  foreach(lib ${libraries})
+    set(items "")
+    foreach(prop LINK_LIBRARIES INTERFACE_LINK_LIBRARIES SOURCES INTERFACE_SOURCES)
+      string(APPEND items "$<JOIN:$<TARGET_GENEX_EVAL:${lib},$<TARGET_PROPERTY:${lib},${prop}>>,\n>\n")
+    endforeach()
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layers/links/${lib}.txt CONTENT "${items}" TARGET ${lib})
+  endforeach()
 endfunction()
 
-# talvo_test(NAME SOURCES src... LIBS lib...) : one Qt Test executable run by CTest.
-# A test links the libraries of the program (each brings what it needs below
-# it) and any LIBS it names.
+# talvo_test(NAME SOURCES src... LIBS lib... [TIMEOUT s] [LABELS l...] [NO_RUN]) :
+# one Qt Test executable run by CTest. A test links the libraries of the
+# program (each brings what it needs below it) and any LIBS it names. NO_RUN
+# builds it only, for a test run in parts (talvo_test_run).
 function(talvo_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "NO_RUN" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE talvo_testsupport ${TALVO_LIBS} ${T_LIBS} Qt6::Test)
-  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_NO_RUN)
+    talvo_test_run(${name} PROGRAM ${name} TIMEOUT "${T_TIMEOUT}" LABELS ${T_LABELS})
+  endif()
+endfunction()
+
+# talvo_test_run(NAME PROGRAM test [ARGS a...] [ENV VAR=value...] [TIMEOUT s]
+#                [LABELS l...] [COST c]) : one CTest entry that runs the test
+# program `test` (of talvo_test) with ARGS, e.g. one of its test functions.
+# Through tests/support/runtest.sh: a run that passed but skipped a case is
+# shown as skipped, never as passed.
+function(talvo_test_run name)
+  cmake_parse_arguments(T "" "PROGRAM;TIMEOUT;COST" "ARGS;ENV;LABELS" ${ARGN})
+  add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/support/runtest.sh $<TARGET_FILE:${T_PROGRAM}> ${T_ARGS})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -196,10 +223,15 @@ function(talvo_test name)
   # The offscreen screen is a 1920 x 1080 one, as on an operator's desk: every
   # window is fitted on the screen, and the default 800 x 600 would shrink
   # the larger ones.
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/tests/support/offscreen.json;TALVO_TEST_SUPPORT=${CMAKE_SOURCE_DIR}/tests/support;TALVO_ASSETS=${CMAKE_SOURCE_DIR}/assets")
+  set(env "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/tests/support/offscreen.json"
+    "TALVO_TEST_SUPPORT=${CMAKE_SOURCE_DIR}/tests/support" "TALVO_ASSETS=${CMAKE_SOURCE_DIR}/assets" ${T_ENV})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} SKIP_RETURN_CODE 77 ENVIRONMENT "${env}")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+  # A long test starts first on a fresh build tree, which has no timings yet.
+  if(T_COST)
+    set_tests_properties(${name} PROPERTIES COST ${T_COST})
   endif()
   # Tests labelled "audio" share the test run's one PulseAudio sink "air":
   # one at a time, so that no test hears another's announcements.

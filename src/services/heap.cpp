@@ -4,6 +4,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -21,11 +23,14 @@ constexpr int kTrimBytes = 4 * 1024 * 1024;
 // Long enough for a closed video's threads to have ended.
 constexpr int kReleaseDelayMs = 3000;
 
+std::atomic_int releases{0};
+
 void releaseNow()
 {
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+    ++releases;
 }
 
 } // namespace
@@ -59,4 +64,9 @@ void ReleaseFreeMemorySoon()
         pending = false;
         releaseNow();
     });
+}
+
+int FreeMemoryReleases()
+{
+    return releases.load();
 }

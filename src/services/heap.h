@@ -17,3 +17,7 @@ void BoundAllocatorHeaps();
 // ended (a video's, a picture's) have freed theirs. Needs the thread's
 // event loop; without an application object it gives them back at once.
 void ReleaseFreeMemorySoon();
+
+// How many times free pages were given back so far (the tests watch that
+// large work is followed by a release).
+int FreeMemoryReleases();

@@ -12,6 +12,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -45,11 +47,15 @@ bool Speak(const AppState &state, const QString &text)
     return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
 }
 
-int RunSpeechChild(int argc, char *argv[])
+namespace {
+
+// The speech engine's state settles this long after the speech before the
+// child ends: its sink can fall idle for a moment between two parts of a
+// text while the engine's thread still synthesizes the next.
+constexpr int kSettledMs = 700;
+
+int speakInChild()
 {
-    if (argc < 2 || std::strcmp(argv[1], "--speak") != 0)
-        return -1;
-    QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     const int voiceIndex = args.size() > 2 ? args.at(2).toInt() : 0;
     const int volume = args.size() > 3 ? std::clamp(args.at(3).toInt(), 0, 100) : 100;
@@ -59,30 +65,63 @@ int RunSpeechChild(int argc, char *argv[])
     const QString text = QString::fromUtf8(in.readAll()).trimmed();
     if (text.isEmpty())
         return 0;
-    QTextToSpeech speech;
-    if (speech.state() == QTextToSpeech::Error)
+    // Made once and never destroyed: see RunSpeechChild.
+    auto *speech = new QTextToSpeech;
+    if (speech->state() == QTextToSpeech::Error)
         return 3;
-    const auto voices = speech.availableVoices();
+    const auto voices = speech->availableVoices();
     if (voiceIndex >= 0 && voiceIndex < voices.size())
-        speech.setVoice(voices.at(voiceIndex));
-    speech.setRate(0);
-    speech.setVolume(volume / 100.0);
+        speech->setVoice(voices.at(voiceIndex));
+    speech->setRate(0);
+    speech->setVolume(volume / 100.0);
     QEventLoop loop;
+    QTimer settled;
+    settled.setSingleShot(true);
+    settled.setInterval(kSettledMs);
+    QObject::connect(&settled, &QTimer::timeout, &loop, &QEventLoop::quit);
     bool started = false;
-    QObject::connect(&speech, &QTextToSpeech::stateChanged, &loop, [&](QTextToSpeech::State st) {
-        if (st == QTextToSpeech::Speaking)
+    QObject::connect(speech, &QTextToSpeech::stateChanged, &loop, [&](QTextToSpeech::State st) {
+        if (st == QTextToSpeech::Speaking) {
             started = true;
-        else if (started || st == QTextToSpeech::Error)
+            settled.stop();
+        } else if (st == QTextToSpeech::Error) {
             loop.quit();
+        } else if (started) {
+            settled.start();
+        }
     });
     QTimer::singleShot(kLongestSpeechMs, &loop, &QEventLoop::quit);
-    speech.say(text);
-    if (speech.state() == QTextToSpeech::Speaking)
+    speech->say(text);
+    if (speech->state() == QTextToSpeech::Speaking)
         started = true;
-    if (speech.state() == QTextToSpeech::Error)
+    if (speech->state() == QTextToSpeech::Error)
         return 3;
-    if (!started && speech.state() == QTextToSpeech::Ready)
+    if (!started && speech->state() == QTextToSpeech::Ready)
         QTimer::singleShot(3000, &loop, &QEventLoop::quit); // an engine that starts late
     loop.exec();
-    return speech.state() == QTextToSpeech::Error ? 3 : 0;
+    if (speech->state() != QTextToSpeech::Error)
+        return 0;
+    // An engine that fails once it has spoken (its sound server's buffer
+    // full, say) has ended the speech: told, and not a failed speech.
+    std::fprintf(stderr, "talvo --speak: %s\n", qPrintable(speech->errorString()));
+    return started ? 0 : 3;
+}
+
+} // namespace
+
+int RunSpeechChild(int argc, char *argv[])
+{
+    if (argc < 2 || std::strcmp(argv[1], "--speak") != 0)
+        return -1;
+    // The engine synthesizes on a thread of its own, which may still be at
+    // work when the speech has ended (and after an error), and tearing the
+    // engine down under that work crashes its thread. Nothing here needs
+    // cleaning up that the system does not clean up at exit: the child
+    // ends at once with its code, without destroying the engine or running
+    // the program's exit handlers under the engine's thread.
+    QCoreApplication app(argc, argv);
+    const int code = speakInChild();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
 }

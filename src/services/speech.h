@@ -14,6 +14,7 @@ class AppState;
 // Returns false when the speech could not be run.
 bool Speak(const AppState &state, const QString &text);
 
-// The child's side: when the arguments ask for a speech, speaks it and returns
-// the process exit code; otherwise returns -1. Call first thing in main().
+// The child's side: when the arguments ask for a speech, speaks it and ends
+// the process with its exit code (0 once spoken) without tearing the speech
+// engine down; otherwise returns -1. Call first thing in main().
 int RunSpeechChild(int argc, char *argv[]);

@@ -5,9 +5,9 @@
 //
 // Two bombs: the plain scan-repeat, and the same with one stray 0x00 byte
 // between two marker segments before the first scan (the decoder skips it
-// with a warning; a marker walk that stops there counts no scans). The
-// stray-byte rows run once the decoder counts the scans itself; until then
-// they are skipped, told by a small probe.
+// with a warning; a marker walk that stops there counts no scans). A small
+// probe tells first whether the decoder counts the scans itself; where it
+// does not, the stray-byte rows fail.
 //
 // Also: the overlay editor's received picture is the whole picture, the same
 // after a reception and after a restart.
@@ -74,8 +74,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, stray);
         QFETCH(QString, path);
-        if (stray && !m_counts)
-            QSKIP("the decoder does not count the scans of a file with a stray byte yet");
+        // Fails at once rather than reading the bomb for minutes.
+        QVERIFY2(!stray || m_counts, "the decoder does not count the scans of a file with a stray byte");
         const QByteArray bomb = bombBytes(stray);
         Station st;
         const QString bombFile = st.data(QStringLiteral("bomb.jpg"));

@@ -21,13 +21,22 @@ class TestWindowCaptions : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // TALVO_CAPTION_SCALE=1.0 or 1.5 runs the rows of one scale (ctest runs
+    // the test in parts, tests/app/CMakeLists.txt).
+    void initTestCase()
+    {
+        const QString only = qEnvironmentVariable("TALVO_CAPTION_SCALE");
+        QVERIFY2(only.isEmpty() || only == QLatin1String("1.0") || only == QLatin1String("1.5"), qPrintable(only));
+    }
     void everyWindow_data()
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("scale");
+        const QString only = qEnvironmentVariable("TALVO_CAPTION_SCALE");
         for (const char *scale : {"1.0", "1.5"})
-            for (const char *l : captions::kLanguages)
-                QTest::addRow("%s %s", l, scale) << QString::fromLatin1(l) << QString::fromLatin1(scale);
+            if (only.isEmpty() || only == QLatin1String(scale))
+                for (const char *l : captions::kLanguages)
+                    QTest::addRow("%s %s", l, scale) << QString::fromLatin1(l) << QString::fromLatin1(scale);
     }
 
     void everyWindow()

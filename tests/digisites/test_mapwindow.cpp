@@ -321,13 +321,15 @@ void TestMapWindow::labelsKeepTheirPlacesAndTakeTheMouse_data()
 {
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<bool>("tryTheMouse");
-    // Stations close together around the own one, so that labels make way
-    // for each other, one far off and one without a position.
+    QTest::addColumn<int>("labelCount");
+    // One label per RX-OK row that has a latitude, shown or not. Stations
+    // close together around the own one, so that labels make way for each
+    // other, one far off and one without a position (no label).
     QStringList near;
     for (int i = 0; i < 40; ++i)
         near << QStringLiteral("Q%1%2X\t\t%3\t%4\tOp").arg(QChar(u'A' + i % 26)).arg(i).arg(47.0 + (i % 8) * 0.9).arg(-2.0 + (i / 8) * 3.1);
     near << QStringLiteral("QZ9ZZ\t\t-33.9\t151.2\tFar") << QStringLiteral("QY8YY\t\t\t\tnone");
-    QTest::newRow("close together") << near << true;
+    QTest::newRow("close together") << near << true << 41;
     // As many stations as a long day brings, over the whole map: labels
     // cover it several times over.
     QRandomGenerator rng(1234);
@@ -336,20 +338,22 @@ void TestMapWindow::labelsKeepTheirPlacesAndTakeTheMouse_data()
         world << QStringLiteral("Q%1%2%3\t\t%4\t%5\tOp")
                      .arg(QChar(u'A' + i % 26)).arg(i % 10).arg(i)
                      .arg(rng.bounded(150.0) - 60.0, 0, 'f', 2).arg(rng.bounded(360.0) - 180.0, 0, 'f', 2);
-    QTest::newRow("20,000 over the world") << world << false;
+    QTest::newRow("20,000 over the world") << world << false << 20000;
 }
 
 void TestMapWindow::labelsKeepTheirPlacesAndTakeTheMouse()
 {
     QFETCH(QStringList, rows);
     QFETCH(bool, tryTheMouse);
+    QFETCH(int, labelCount);
     Fixture f;
     f.rx = rows;
     QPointer<MapWindow> w = f.open();
     QVERIFY(w);
     QCOMPARE(w->mapName(), QStringLiteral("World Map"));
     const QVector<MapLabel> labels = w->stationLabels();
-    QCOMPARE(labels.size(), w->stationRows().size());
+    QCOMPARE(labels.size(), labelCount);
+    QCOMPARE(w->stationRows().size(), labelCount);
 
     // The reference: each label measured by a label widget of its own in the
     // map's label font, placed and made way for in turn.

@@ -6,6 +6,7 @@
 
 #include "modem/modem.h"
 #include "modem/pulseinput.h"
+#include "testsound.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,17 +25,6 @@ QString announcement()
     for (int i = 0; i < 12; ++i)
         a += QStringLiteral("QQ9QQ**");
     return a;
-}
-
-QString pulseServer()
-{
-    if (qEnvironmentVariableIsSet("TALVO_PULSE_SERVER"))
-        return qEnvironmentVariable("TALVO_PULSE_SERVER");
-    const QString dir = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"));
-    QFile f(dir + QStringLiteral("/talvo-test-env/pulse-server"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll()).trimmed();
 }
 
 // One station in its own process: "tx" sends the announcement twice, 1.5 s
@@ -121,7 +111,7 @@ private slots:
 
 void TestModemAudio::directInputWaitsForItsReader()
 {
-    const QString server = pulseServer();
+    const QString server = testPulseServer();
     if (server.isEmpty())
         QFAIL("No PulseAudio test server: run scripts/test-env.sh start first");
     qputenv("PULSE_SERVER", server.toUtf8());
@@ -145,7 +135,7 @@ void TestModemAudio::directInputWaitsForItsReader()
 
 void TestModemAudio::deviceChangeWhileRunning()
 {
-    const QString server = pulseServer();
+    const QString server = testPulseServer();
     if (server.isEmpty())
         QFAIL("No PulseAudio test server: run scripts/test-env.sh start first");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -160,7 +150,7 @@ void TestModemAudio::deviceChangeWhileRunning()
 
 void TestModemAudio::announcementThroughPulseAudio()
 {
-    const QString server = pulseServer();
+    const QString server = testPulseServer();
     if (server.isEmpty())
         QFAIL("No PulseAudio test server: run scripts/test-env.sh start first "
               "(it needs the Debian package pulseaudio)");

@@ -412,6 +412,19 @@ private Q_SLOTS:
             QVERIFY(writeInPlace(tx, QByteArray(3000, 's')));
             QVERIFY(server.holds(app, tx));
         }
+        // Where the file system's clock is coarse, a rewrite lands in the
+        // tick of the write before it and leaves the times as they were: a
+        // stamp taken in that tick, at the write's moment, is no stamp. (Tried
+        // a few times: a stall between the write and the stamp settles it.)
+        bool unsettled = false;
+        for (int i = 0; i < 5 && !unsettled; ++i) {
+            QVERIFY(writeInPlace(tx, QByteArray(3000, 's')));
+            unsettled = SettledStampOf(tx).isNull();
+        }
+        QVERIFY2(unsettled, "a file written at this moment has a settled stamp");
+        QTest::qWait(300);
+        QVERIFY(SettledStampOf(tx) == StampOf(tx));
+        QVERIFY(!StampOf(tx).isNull());
 
         QCOMPARE(SendTextItem(app, server, QStringLiteral("Arial_20_True_True"), QString()), TextSend::Empty);
         QCOMPARE(SendTextItem(app, server, QStringLiteral("Arial_20_True_True"), QStringLiteral("Hello")),

@@ -1,5 +1,6 @@
 // The receiving station from announcement to confirmation, against real servers.
 #include "services/appstate.h"
+#include "services/heap.h"
 #include "services/language.h"
 #include "services/sharedserver.h"
 #include "stationlink/announcement.h"
@@ -176,6 +177,7 @@ private Q_SLOTS:
     {
         const QByteArray pic = pictureBytes(640, 480);
         srv.writeFile(QStringLiteral("qa/Talvo/image1"), pic);
+        const int releases = FreeMemoryReleases();
         announce(QStringLiteral("QA1ABC"));
         QVERIFY2(infos.isEmpty(), qPrintable(infos.join(u'|')));
         QCOMPARE(view.callLabel, QStringLiteral("QA1ABC  Ann"));
@@ -219,6 +221,9 @@ private Q_SLOTS:
         QVERIFY(view.listOnAirRuns >= 1);
         QVERIFY(onAir.find(QStringLiteral("QB2BB")) >= 0);
         QVERIFY(!view.statusShown);
+        // The received picture's buffers go back to the system soon after
+        // (hours on the air must not keep each picture's high-water mark).
+        QTRY_VERIFY_WITH_TIMEOUT(FreeMemoryReleases() > releases, 30000);
     }
 
     void blockedSenderIsNotFetched()
