@@ -7,22 +7,15 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringList>
-#include <QTimer>
+#include <QThread>
 #include <QUrl>
 
 #include <curl/curl.h>
 #include <cctype>
-#include <mutex>
 
 namespace net {
 
 namespace {
-
-void ensureCurl()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Sink {
     QByteArray *buffer = nullptr;
@@ -68,16 +61,22 @@ size_t readSource(char *buffer, size_t size, size_t nitems, void *userdata)
     return size_t(n);
 }
 
+// Runs on the network thread: the figures go to the caller's thread.
 struct Progress {
-    std::function<void(qint64, qint64)> fn;
+    ProgressRelay *relay = nullptr;
     qint64 total = 0;
 };
 
 int uploadProgress(void *clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow)
 {
     auto *p = static_cast<Progress *>(clientp);
-    if (p->fn)
-        p->fn(qint64(ulnow), p->total);
+    p->relay->report(qint64(ulnow), p->total);
+    return 0;
+}
+
+int downloadProgress(void *clientp, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
+{
+    static_cast<ProgressRelay *>(clientp)->report(qint64(dltotal), qint64(dlnow));
     return 0;
 }
 
@@ -114,7 +113,7 @@ bool hasControlChar(const QString &s)
 // replies are looked at; no line (the PASS line among them) is copied, kept
 // or logged.
 struct LoginTrace {
-    std::function<void()> authTaken;   // runs the moment the server takes AUTH
+    std::function<void()> authTaken;   // runs the moment the server takes AUTH (on the network thread)
     char lastVerb[5] = {};             // the last command sent, upper case
     int authRefusals = 0;              // AUTH answered 4xx or 5xx
     bool authAnsweredOtherwise = false;
@@ -214,7 +213,6 @@ bool splitHostPort(const QString &hostField, QString *host, int *port)
 FtpSession::FtpSession(const FtpLogin &login, const QString &agent, Limits limits)
     : m_login(login), m_agent(agent), m_limits(limits)
 {
-    ensureCurl();
 }
 
 FtpSession::~FtpSession()
@@ -224,12 +222,10 @@ FtpSession::~FtpSession()
 
 void FtpSession::close()
 {
-    if (m_easy) {
-        curl_easy_cleanup(static_cast<CURL *>(m_easy));
-        m_easy = nullptr;
-    }
-    delete static_cast<MultiDriver *>(m_multi);
-    m_multi = nullptr;
+    // The connection (its QUIT and the answer) ends on the network thread.
+    if (m_driver)
+        RunOnNetworkThread([d = std::move(m_driver)]() mutable { d.reset(); });
+    m_driver.reset();
     m_connected = false;
 }
 
@@ -261,64 +257,77 @@ QString FtpSession::absPath(const QString &name) const
     return base + name;
 }
 
-bool FtpSession::prepare()
+bool FtpSession::ready(const QStringList &checked, const QString &refusal)
+{
+    if (!m_connected) {
+        m_error = QStringLiteral("not connected");
+        return false;
+    }
+    for (const QString &c : checked) {
+        if (hasControlChar(c)) {
+            m_error = refusal;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FtpSession::run(const QString &path, bool dir, const std::function<void(void *)> &options,
+                     const std::function<void(void *)> &ended, std::shared_ptr<CallerQueue> queue)
 {
     if (m_busy) {
         m_error = QStringLiteral("another transfer is running on this connection");
         return false;
     }
-    if (!m_easy) {
-        m_easy = curl_easy_init();
-        m_multi = new MultiDriver;
-    }
-    CURL *e = static_cast<CURL *>(m_easy);
-    curl_easy_reset(e);
+    m_busy = true;
+    if (!queue)
+        queue = CallerQueue::make();
+    const QByteArray url = urlFor(path, dir).toUtf8();
     const QByteArray user = m_login.user.toUtf8();
     const QByteArray pass = m_login.password.toUtf8();
-    curl_easy_setopt(e, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(e, CURLOPT_PASSWORD, pass.constData());
-    curl_easy_setopt(e, CURLOPT_USE_SSL, m_useSsl);
-    if (!m_login.caFile.isEmpty())
-        curl_easy_setopt(e, CURLOPT_CAINFO, QFile::encodeName(m_login.caFile).constData());
-    curl_easy_setopt(e, CURLOPT_FTP_USE_EPSV, 1L);
-    curl_easy_setopt(e, CURLOPT_TRANSFERTEXT, 0L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "ftp");
-    applyLimits(e, m_limits);
-    return true;
-}
-
-void *FtpSession::begin(const QString &path, bool dir, const QStringList &checked, const QString &refusal)
-{
-    if (!m_connected) {
-        m_error = QStringLiteral("not connected");
-        return nullptr;
-    }
-    for (const QString &c : checked) {
-        if (hasControlChar(c)) {
-            m_error = refusal;
+    const QByteArray ca = m_login.caFile.isEmpty() ? QByteArray() : QFile::encodeName(m_login.caFile);
+    const long useSsl = m_useSsl;
+    const Limits limits = m_limits;
+    CURLcode result = CURLE_FAILED_INIT;
+    QString why = QStringLiteral("the transfer could not start");
+    // Everything below runs on the network thread while this one waits.
+    Transfer t;
+    t.driver = [this] {
+        if (!m_driver || !m_driver->alive() || m_driver->evented() != OnNetworkThread())
+            m_driver = std::make_shared<MultiDriver>();
+        return m_driver.get();
+    };
+    t.start = [&]() -> CURL * {
+        CURL *e = m_driver->handle();
+        if (!e)
             return nullptr;
-        }
-    }
-    if (!prepare())
-        return nullptr;
-    CURL *e = static_cast<CURL *>(m_easy);
-    const QByteArray url = urlFor(path, dir).toUtf8();
-    curl_easy_setopt(e, CURLOPT_URL, url.constData());
-    return e;
-}
-
-bool FtpSession::perform(void *)
-{
-    m_busy = true;
-    CURLcode rc = static_cast<MultiDriver *>(m_multi)->run(static_cast<CURL *>(m_easy));
+        curl_easy_reset(e);
+        curl_easy_setopt(e, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(e, CURLOPT_PASSWORD, pass.constData());
+        curl_easy_setopt(e, CURLOPT_USE_SSL, useSsl);
+        if (!ca.isEmpty())
+            curl_easy_setopt(e, CURLOPT_CAINFO, ca.constData());
+        curl_easy_setopt(e, CURLOPT_FTP_USE_EPSV, 1L);
+        curl_easy_setopt(e, CURLOPT_TRANSFERTEXT, 0L);
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "ftp");
+        applyLimits(e, limits);
+        curl_easy_setopt(e, CURLOPT_URL, url.constData());
+        if (options)
+            options(e);
+        return e;
+    };
+    t.end = [&](CURL *e, CURLcode rc) {
+        result = rc;
+        if (ended)
+            ended(e);
+        why = rc == CURLE_OK ? QString() : QString::fromUtf8(curl_easy_strerror(rc));
+    };
+    RunTransfer(t, queue);
+    queue->close();
     m_busy = false;
-    m_result = rc;
-    if (rc != CURLE_OK) {
-        m_error = QString::fromUtf8(curl_easy_strerror(rc));
-        return false;
-    }
-    m_error.clear();
-    return true;
+    m_result = result;
+    m_error = why;
+    return result == CURLE_OK;
 }
 
 bool FtpSession::connect()
@@ -328,26 +337,9 @@ bool FtpSession::connect()
         return false;
     }
     m_useSsl = CURLUSESSL_ALL;
-    if (!prepare())
-        return false;
-    CURL *e = static_cast<CURL *>(m_easy);
     m_home = QStringLiteral("/");
     m_cwd = QStringLiteral("/");
-    const QByteArray url = urlFor(QStringLiteral("/"), true).toUtf8();
-    curl_easy_setopt(e, CURLOPT_URL, url.constData());
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-    m_connected = performLogin(e);
-    // The folder the login starts in, as the server's PWD named it. Every
-    // later command is counted from it; a server that names none (or no
-    // absolute path) is taken to start at its root.
-    const char *entry = nullptr;
-    if (m_connected && curl_easy_getinfo(e, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry) {
-        QString home = QString::fromUtf8(entry);
-        while (home.size() > 1 && home.endsWith(QLatin1Char('/')))
-            home.chop(1);
-        if (home.startsWith(QLatin1Char('/')) && !hasControlChar(home))
-            m_home = home;
-    }
+    m_connected = performLogin();
     return m_connected;
 }
 
@@ -360,25 +352,43 @@ QString FtpSession::serverName() const
 // The login with TLS required. Only a server that refuses AUTH itself,
 // before any TLS handshake and any password, is logged in to again in clear
 // text, and only when the record knows it never took TLS. A server that
-// takes AUTH is remembered then and there; whatever fails after (the
-// handshake, PROT P) ends the login. Every later command keeps the level the
-// login got, so that a lost connection never comes back weaker.
-bool FtpSession::performLogin(void *easy)
+// takes AUTH is remembered then and there (on the network thread, before the
+// password goes); whatever fails after (the handshake, PROT P) ends the
+// login. Every later command keeps the level the login got, so that a lost
+// connection never comes back weaker.
+bool FtpSession::performLogin()
 {
-    CURL *e = static_cast<CURL *>(easy);
     const QString server = serverName();
     LoginTrace trace;
-    if (m_login.tls)
-        trace.authTaken = [this, &server] { m_login.tls->tlsUsed(server); };
-    curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, traceLogin);
-    curl_easy_setopt(e, CURLOPT_DEBUGDATA, &trace);
-    curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
-    const bool ok = perform(e);
-    curl_easy_setopt(e, CURLOPT_VERBOSE, 0L);
-    curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, nullptr);
-    curl_easy_setopt(e, CURLOPT_DEBUGDATA, nullptr);
-    if (ok)
+    if (FtpTlsMemory *tls = m_login.tls)
+        trace.authTaken = [tls, server] { tls->tlsUsed(server); };
+    QString entry;
+    auto login = [&](bool traced) {
+        return run(
+            QStringLiteral("/"), true,
+            [&](void *h) {
+                CURL *e = static_cast<CURL *>(h);
+                curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+                if (traced) {
+                    curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, traceLogin);
+                    curl_easy_setopt(e, CURLOPT_DEBUGDATA, &trace);
+                    curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+                }
+            },
+            [&](void *h) {
+                CURL *e = static_cast<CURL *>(h);
+                curl_easy_setopt(e, CURLOPT_VERBOSE, 0L);
+                curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, nullptr);
+                curl_easy_setopt(e, CURLOPT_DEBUGDATA, nullptr);
+                const char *path = nullptr;
+                if (curl_easy_getinfo(e, CURLINFO_FTP_ENTRY_PATH, &path) == CURLE_OK && path)
+                    entry = QString::fromUtf8(path);
+            });
+    };
+    if (login(true)) {
+        takeLoginFolder(entry);
         return true;
+    }
     if (trace.protRefused && m_login.tls)
         return refuseLogin(m_login.tls->protRefusedMessage(server));
     // libcurl's own words for these ("Weird server reply", "Failure when
@@ -399,12 +409,23 @@ bool FtpSession::performLogin(void *easy)
         return refuseLogin(m_login.tls->refusedNowMessage(server));
     }
     m_useSsl = CURLUSESSL_NONE;
-    curl_easy_setopt(e, CURLOPT_USE_SSL, m_useSsl);
-    if (!perform(e))
+    if (!login(false))
         return false;
+    takeLoginFolder(entry);
     if (m_login.tls)
         m_login.tls->clearTextUsed(server);
     return true;
+}
+
+// The folder the login starts in, as the server's PWD named it. Every later
+// command is counted from it; a server that names none (or no absolute path)
+// is taken to start at its root.
+void FtpSession::takeLoginFolder(QString entry)
+{
+    while (entry.size() > 1 && entry.endsWith(QLatin1Char('/')))
+        entry.chop(1);
+    if (entry.startsWith(QLatin1Char('/')) && !hasControlChar(entry))
+        m_home = entry;
 }
 
 bool FtpSession::refuseLogin(const QString &message)
@@ -416,32 +437,33 @@ bool FtpSession::refuseLogin(const QString &message)
 
 bool FtpSession::quote(const QStringList &commands)
 {
-    CURL *e = static_cast<CURL *>(
-        begin(QStringLiteral("/"), true, commands, QStringLiteral("refused: control character in an FTP command")));
-    if (!e)
+    if (!ready(commands, QStringLiteral("refused: control character in an FTP command")))
         return false;
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-    curl_slist *list = nullptr;
     QList<QByteArray> keep;
-    for (const QString &c : commands) {
+    for (const QString &c : commands)
         keep << c.toUtf8();
-        list = curl_slist_append(list, keep.last().constData());
-    }
-    curl_easy_setopt(e, CURLOPT_QUOTE, list);
-    bool ok = perform(e);
-    curl_easy_setopt(e, CURLOPT_QUOTE, nullptr);
-    curl_slist_free_all(list);
-    return ok;
+    curl_slist *list = nullptr;
+    return run(
+        QStringLiteral("/"), true,
+        [&](void *h) {
+            CURL *e = static_cast<CURL *>(h);
+            for (const QByteArray &c : keep)
+                list = curl_slist_append(list, c.constData());
+            curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+            curl_easy_setopt(e, CURLOPT_QUOTE, list);
+        },
+        [&](void *h) {
+            curl_easy_setopt(static_cast<CURL *>(h), CURLOPT_QUOTE, nullptr);
+            curl_slist_free_all(list);
+        });
 }
 
 bool FtpSession::changeDir(const QString &path)
 {
     QString target = absPath(path);
-    CURL *e = static_cast<CURL *>(begin(target, true, {target}, QStringLiteral("bad folder name")));
-    if (!e)
+    if (!ready({target}, QStringLiteral("bad folder name")))
         return false;
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-    if (!perform(e))
+    if (!run(target, true, [](void *h) { curl_easy_setopt(static_cast<CURL *>(h), CURLOPT_NOBODY, 1L); }))
         return false;
     while (target.size() > 1 && target.endsWith(QLatin1Char('/')))
         target.chop(1);
@@ -473,21 +495,27 @@ bool FtpSession::put(const QString &name, const QByteArray &data,
                      const std::function<void(qint64, qint64)> &progress)
 {
     const QString target = absPath(name);
-    CURL *e = static_cast<CURL *>(begin(target, false, {target}, QStringLiteral("bad file name")));
-    if (!e)
+    if (!ready({target}, QStringLiteral("bad file name")))
         return false;
+    auto queue = CallerQueue::make();
+    ProgressRelay relay(queue, progress);
     Source src{&data, 0};
-    Progress prog{progress, data.size()};
-    curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(e, CURLOPT_READFUNCTION, readSource);
-    curl_easy_setopt(e, CURLOPT_READDATA, &src);
-    curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, curl_off_t(data.size()));
-    if (progress) {
-        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, uploadProgress);
-        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &prog);
-    }
-    return perform(e);
+    Progress prog{&relay, data.size()};
+    return run(
+        target, false,
+        [&](void *h) {
+            CURL *e = static_cast<CURL *>(h);
+            curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
+            curl_easy_setopt(e, CURLOPT_READFUNCTION, readSource);
+            curl_easy_setopt(e, CURLOPT_READDATA, &src);
+            curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, curl_off_t(data.size()));
+            if (progress) {
+                curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+                curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, uploadProgress);
+                curl_easy_setopt(e, CURLOPT_XFERINFODATA, &prog);
+            }
+        },
+        {}, queue);
 }
 
 bool FtpSession::putReplacing(const QString &name, const QByteArray &data,
@@ -512,17 +540,19 @@ bool FtpSession::putReplacing(const QString &name, const QByteArray &data,
 
 bool FtpSession::list(QStringList *names)
 {
-    CURL *e = static_cast<CURL *>(begin(m_cwd, true));
-    if (!e)
+    if (!ready())
         return false;
     QByteArray body;
     Sink sink;
     sink.buffer = &body;
     sink.maxBytes = m_limits.maxBytes;
-    curl_easy_setopt(e, CURLOPT_DIRLISTONLY, 1L);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeSink);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
-    if (!perform(e))
+    const bool ok = run(m_cwd, true, [&](void *h) {
+        CURL *e = static_cast<CURL *>(h);
+        curl_easy_setopt(e, CURLOPT_DIRLISTONLY, 1L);
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeSink);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
+    });
+    if (!ok)
         return false;
     if (names) {
         names->clear();
@@ -552,6 +582,8 @@ CURL *makeHttpEasy(const QByteArray &url, const QByteArray &agent, const Limits 
                    Sink *sink, curl_slist **headers)
 {
     CURL *e = curl_easy_init();
+    if (!e)
+        return nullptr;
     curl_easy_setopt(e, CURLOPT_URL, url.constData());
     curl_easy_setopt(e, CURLOPT_USERAGENT, agent.constData());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -588,33 +620,47 @@ void finishHttp(CURL *e, CURLcode rc, const Sink &sink, HttpResult *r)
     }
 }
 
-} // namespace
-
-namespace {
-
-// One synchronous GET into the given sink.
-void runHttpSync(const QString &url, const QString &agent, const Limits &limits, Sink *sink,
-                 HttpResult *r)
+// One synchronous GET into the given sink, run on the network thread.
+// `open` runs there before the transfer (false: no transfer, `r` says why),
+// `close` after it.
+void runHttpSync(const QString &url, const QString &agent, const Limits &limits, Sink *sink, HttpResult *r,
+                 const std::function<bool()> &open = {}, const std::function<void()> &close = {})
 {
-    curl_slist *headers = nullptr;
     const QByteArray u = url.toUtf8();
     const QByteArray a = agent.toUtf8();
-    CURL *e = makeHttpEasy(u, a, limits, sink, &headers);
-    CURLcode rc;
-    {
-        MultiDriver transfer;
-        rc = transfer.run(e);
-    }
-    finishHttp(e, rc, *sink, r);
-    curl_easy_cleanup(e);
-    curl_slist_free_all(headers);
+    curl_slist *headers = nullptr;
+    Transfer t;
+    t.start = [&]() -> CURL * {
+        if (open && !open())
+            return nullptr;
+        CURL *e = makeHttpEasy(u, a, limits, sink, &headers);
+        if (!e && close)
+            close();
+        return e;
+    };
+    t.end = [&](CURL *e, CURLcode rc) {
+        finishHttp(e, rc, *sink, r);
+        if (close)
+            close();
+        curl_easy_cleanup(e);
+        curl_slist_free_all(headers);
+    };
+    auto queue = CallerQueue::make();
+    RunTransfer(t, queue);
+    queue->close();
+    if (!r->ok && r->error.isEmpty())
+        r->error = QStringLiteral("the transfer could not start");
+}
+
+QString cannotWrite(const QString &path)
+{
+    return QStringLiteral("cannot write ") + path;
 }
 
 } // namespace
 
 HttpResult httpGet(const QString &url, const QString &agent, Limits limits)
 {
-    ensureCurl();
     HttpResult r;
     if (!isWebAddress(url)) {
         r.error = QStringLiteral("not an http or https address");
@@ -630,75 +676,125 @@ HttpResult httpGet(const QString &url, const QString &agent, Limits limits)
 HttpResult httpGetToFile(const QString &url, const QString &path, const QString &agent,
                          Limits limits)
 {
-    ensureCurl();
     HttpResult r;
     if (!isWebAddress(url)) {
         r.error = QStringLiteral("not an http or https address");
         return r;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        r.error = QStringLiteral("cannot write ") + path;
-        r.storeFailed = true;
-        return r;
-    }
+    // Made, written, committed (with its sync to disk) and dropped on the
+    // network thread.
+    std::unique_ptr<QSaveFile> file;
     Sink sink;
-    sink.file = &file;
     sink.maxBytes = limits.maxBytes;
-    runHttpSync(url, agent, limits, &sink, &r);
-    if (r.ok) {
-        if (!CommitWholeFile(file)) {
-            r.ok = false;
+    auto open = [&] {
+        file = std::make_unique<QSaveFile>(path);
+        if (!file->open(QIODevice::WriteOnly)) {
+            file.reset();
+            r.error = cannotWrite(path);
             r.storeFailed = true;
-            r.error = QStringLiteral("cannot write ") + path;
+            return false;
         }
-    } else {
-        file.cancelWriting();
-    }
+        sink.file = file.get();
+        return true;
+    };
+    auto close = [&] {
+        if (r.ok) {
+            if (!CommitWholeFile(*file)) {
+                r.ok = false;
+                r.storeFailed = true;
+                r.error = cannotWrite(path);
+            }
+        } else {
+            file->cancelWriting();
+        }
+        file.reset();
+    };
+    runHttpSync(url, agent, limits, &sink, &r, open, close);
     return r;
 }
 
 // ---------------------------------------------------------------- async HTTP
 
-struct HttpRequest::Impl {
+// What the network thread works on for one request. Set up here, then
+// touched only on the network thread until the end is handed back.
+struct HttpJob {
     QByteArray url, agent;
     Limits limits;
-    std::function<void(const HttpResult &)> done;
-    std::function<void(qint64, qint64)> progress;
-    HttpResult result;
+    QString path;
+    QThread *owner = nullptr;   // the requester's thread, which gets the file
     Sink sink;
+    HttpResult result;
     std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<ProgressRelay> progress;
     curl_slist *headers = nullptr;
     CURL *easy = nullptr;
-    CURLM *multi = nullptr;
-    QTimer timer;
-    bool finished = false;
 
     void cleanup()
     {
-        timer.stop();
-        if (multi && easy)
-            curl_multi_remove_handle(multi, easy);
         if (easy)
             curl_easy_cleanup(easy);
-        if (multi)
-            curl_multi_cleanup(multi);
         if (headers)
             curl_slist_free_all(headers);
         easy = nullptr;
-        multi = nullptr;
         headers = nullptr;
     }
 };
 
+struct HttpRequest::Impl {
+    std::shared_ptr<HttpJob> job;
+    std::shared_ptr<CallerQueue> queue;
+    std::function<void(const HttpResult &)> done;
+    HttpResult result;
+    std::unique_ptr<QSaveFile> file;
+    bool finished = false;
+};
+
 namespace {
-int downloadProgress(void *clientp, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
+
+// On the network thread: starts the request's transfer; `end` hands the
+// result back.
+void startRequest(const std::shared_ptr<HttpJob> &job, const std::function<void()> &end)
 {
-    auto *fn = static_cast<std::function<void(qint64, qint64)> *>(clientp);
-    if (*fn)
-        (*fn)(qint64(dltotal), qint64(dlnow));
-    return 0;
+    if (!job->path.isEmpty()) {
+        job->file = std::make_unique<QSaveFile>(job->path);
+        if (!job->file->open(QIODevice::WriteOnly)) {
+            job->file.reset();
+            job->result.error = cannotWrite(job->path);
+            job->result.storeFailed = true;
+            end();
+            return;
+        }
+        job->sink.file = job->file.get();
+    } else {
+        job->sink.buffer = &job->result.body;
+    }
+    job->easy = makeHttpEasy(job->url, job->agent, job->limits, &job->sink, &job->headers);
+    if (!job->easy) {
+        job->cleanup();
+        job->file.reset();
+        job->result.error = QStringLiteral("the transfer could not start");
+        end();
+        return;
+    }
+    if (job->progress) {
+        curl_easy_setopt(job->easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(job->easy, CURLOPT_XFERINFOFUNCTION, downloadProgress);
+        curl_easy_setopt(job->easy, CURLOPT_XFERINFODATA, job->progress.get());
+    }
+    HttpDriver().add(job->easy, [job, end](CURLcode rc) {
+        finishHttp(job->easy, rc, job->sink, &job->result);
+        job->cleanup();
+        if (job->file) {
+            job->sink.file = nullptr;
+            if (job->result.ok)
+                job->file->moveToThread(job->owner);
+            else
+                job->file.reset();
+        }
+        end();
+    });
 }
+
 } // namespace
 
 HttpRequest::HttpRequest(const QString &url, const QString &agent, Limits limits,
@@ -706,79 +802,64 @@ HttpRequest::HttpRequest(const QString &url, const QString &agent, Limits limits
                          std::function<void(qint64, qint64)> progress, const QString &file)
     : d(new Impl)
 {
-    ensureCurl();
-    d->url = url.toUtf8();
-    d->agent = agent.toUtf8();
-    d->limits = limits;
+    d->queue = CallerQueue::make();
     d->done = std::move(done);
-    d->sink.maxBytes = limits.maxBytes;
-    bool opened = true;
-    if (file.isEmpty()) {
-        d->sink.buffer = &d->result.body;
-    } else {
-        d->file = std::make_unique<QSaveFile>(file);
-        opened = d->file->open(QIODevice::WriteOnly);
-        d->sink.file = d->file.get();
-    }
+    auto job = std::make_shared<HttpJob>();
+    job->url = url.toUtf8();
+    job->agent = agent.toUtf8();
+    job->limits = limits;
+    job->path = file;
+    job->owner = QThread::currentThread();
+    job->sink.maxBytes = limits.maxBytes;
+    if (progress)
+        job->progress = std::make_unique<ProgressRelay>(d->queue, std::move(progress));
+    d->job = job;
     Impl *impl = d.get();
-    if (!isWebAddress(url) || !opened) {
-        d->result.error = opened ? QStringLiteral("not an http or https address") : QStringLiteral("cannot write ") + file;
-        d->result.storeFailed = !opened;
-        d->finished = true;
-        // Completion is always reported from the event loop, never inside the
-        // constructor, so callers see one order of events.
-        QTimer::singleShot(0, &d->timer, [impl] {
-            if (impl->done)
-                impl->done(impl->result);
+    // Completion is always reported from the event loop, never inside the
+    // constructor, so callers see one order of events. It runs only while
+    // this request lives (the queue closes with it).
+    auto end = [job, queue = d->queue, impl] {
+        queue->post([job, impl] {
+            impl->result = job->result;
+            impl->file = std::move(job->file);
+            impl->finished = true;
+            auto done = impl->done;
+            if (done)
+                done(impl->result); // may destroy this request
         });
+    };
+    if (!isWebAddress(url)) {
+        job->result.error = QStringLiteral("not an http or https address");
+        end();
         return;
     }
-    d->easy = makeHttpEasy(d->url, d->agent, limits, &d->sink, &d->headers);
-    // Each poll takes at most a hundred of these pieces from a transfer: with
-    // thirty fast reads at once, small pieces keep a poll of all of them
-    // short on the window's thread (4 KB: 400 KB a transfer each 10 ms).
-    curl_easy_setopt(d->easy, CURLOPT_BUFFERSIZE, 4096L);
-    if (progress) {
-        d->progress = std::move(progress);
-        curl_easy_setopt(d->easy, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(d->easy, CURLOPT_XFERINFOFUNCTION, downloadProgress);
-        curl_easy_setopt(d->easy, CURLOPT_XFERINFODATA, &d->progress);
+    if (!PostToNetworkThread([job, end] { startRequest(job, end); })) {
+        d->result.error = QStringLiteral("no event loop to run the request");
+        d->finished = true;
     }
-    d->multi = curl_multi_init();
-    curl_multi_add_handle(d->multi, d->easy);
-    d->timer.setInterval(10);
-    QObject::connect(&d->timer, &QTimer::timeout, [impl] {
-        int running = 0;
-        curl_multi_perform(impl->multi, &running);
-        if (running)
-            return;
-        CURLcode rc = CURLE_OK;
-        int queued = 0;
-        while (CURLMsg *msg = curl_multi_info_read(impl->multi, &queued))
-            if (msg->msg == CURLMSG_DONE)
-                rc = msg->data.result;
-        finishHttp(impl->easy, rc, impl->sink, &impl->result);
-        impl->finished = true;
-        impl->cleanup();
-        auto done = impl->done;
-        HttpResult r = impl->result;
-        if (done)
-            done(r); // may destroy this request
-    });
-    d->timer.start();
 }
 
 HttpRequest::~HttpRequest()
 {
-    d->done = nullptr;
-    d->cleanup();
+    cancel();
 }
 
 void HttpRequest::cancel()
 {
     d->done = nullptr;
-    d->cleanup();
+    d->queue->close();
+    const bool running = !d->finished;
     d->finished = true;
+    if (running && d->job) {
+        // The transfer stops on the network thread; a thread that ended has
+        // ended it already.
+        PostToNetworkThread(
+            [job = std::move(d->job)] {
+                if (job->easy)
+                    HttpDriver().remove(job->easy);
+            },
+            false);
+    }
 }
 
 bool HttpRequest::finished() const
@@ -788,9 +869,8 @@ bool HttpRequest::finished() const
 
 std::unique_ptr<QSaveFile> HttpRequest::takeFile()
 {
-    if (!d->file || !d->finished || !d->result.ok)
+    if (!d->finished || !d->result.ok)
         return nullptr;
-    d->sink.file = nullptr;
     return std::move(d->file);
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The program's network layer over libcurl. Every call is synchronous for its
-// caller but lets pending window events run while it waits, so timers, modem
-// events and clicks are served meanwhile. The transfer itself moves from the
-// event loop's notifications (libcurl's sockets watched by socket notifiers,
-// its time-outs by a timer), so any loop that runs meanwhile (a box's, a
-// nested wait's) keeps it moving; on a thread without an event loop the
-// multi interface is polled with short time-outs.
+// caller, but the transfer runs on the one network thread that owns every
+// libcurl handle (transferdriver.h): the caller waits for it in an event
+// loop, so its timers, modem events and clicks are served meanwhile and no
+// step of a transfer (an FTP server's slow "226", a download's sync to disk)
+// can hold it. Progress runs on the caller's thread, from its event loop. A
+// thread without an event loop waits for the network thread without one;
+// without an application object the transfer runs on the calling thread.
 //
 // FTP: passive, binary, TLS tried first, credentials passed as options (never
 // in an address, never logged). A server that refuses AUTH is logged in to in
@@ -25,6 +26,9 @@ class QSaveFile;
 
 namespace net {
 
+class CallerQueue;
+class MultiDriver;
+
 // Pump pending window events once (no-op without an application object).
 void pumpEvents();
 
@@ -43,7 +47,8 @@ struct Limits {
 // that took TLS at an earlier login and now refuses it is refused (a
 // downgrade, as a man in the middle would cause) before the password is
 // sent. A server that takes AUTH is remembered at that moment (tlsUsed(),
-// before the handshake) and its login never falls back to clear text,
+// before the handshake; it runs on the network thread, all the others on
+// the thread that logs in) and its login never falls back to clear text,
 // whatever fails after: a refused PROT P ends it (protRefusedMessage()).
 // When the record cannot be read, or a server it should hold could not be
 // written to it, recordFault() says so and no login in clear text happens.
@@ -108,7 +113,7 @@ public:
     bool remove(const QString &name);
     bool rename(const QString &from, const QString &to);
     // Uploads bytes as `name` in the working folder. progress(sentSoFar, total)
-    // runs on the calling thread between polls.
+    // runs on the calling thread, from its event loop, while the bytes go.
     bool put(const QString &name, const QByteArray &data,
              const std::function<void(qint64, qint64)> &progress = {});
     // Replaces `name` so that no reader ever sees half a file: the bytes go to
@@ -134,14 +139,19 @@ public:
 
 private:
     bool quote(const QStringList &commands);
-    bool prepare();
-    // The start of a command on the open connection: refused (null, with the
-    // error set) when not connected or when one of `checked` holds a control
-    // character (`refusal` is then the error); otherwise the prepared handle,
-    // pointed at `path`.
-    void *begin(const QString &path, bool dir, const QStringList &checked = {}, const QString &refusal = {});
-    bool perform(void *easy);
-    bool performLogin(void *easy);
+    // Whether a command may go: refused (with the error set) when not
+    // connected or when one of `checked` holds a control character
+    // (`refusal` is then the error).
+    bool ready(const QStringList &checked = {}, const QString &refusal = {});
+    // Runs one command on this connection's handle on the network thread,
+    // pointed at `path`: `options` adds the command's own options to the
+    // login's, `ended` reads what it needs from the handle once the command
+    // ended (both get the CURL handle, there). Closures of `queue` (made
+    // here when null) run here meanwhile.
+    bool run(const QString &path, bool dir, const std::function<void(void *)> &options,
+             const std::function<void(void *)> &ended = {}, std::shared_ptr<CallerQueue> queue = {});
+    bool performLogin();
+    void takeLoginFolder(QString entry);
     bool refuseLogin(const QString &message);
     QString serverName() const;
     QString urlFor(const QString &absPath, bool dir) const;
@@ -152,8 +162,9 @@ private:
     int m_port = 21;
     QString m_agent;
     Limits m_limits;
-    void *m_easy = nullptr;
-    void *m_multi = nullptr;
+    // The connection's multi handle with its easy handle, made, used and
+    // ended on the network thread only.
+    std::shared_ptr<MultiDriver> m_driver;
     bool m_busy = false;
     bool m_connected = false;
     long m_useSsl = 0;   // the login's TLS level (CURLUSESSL_*), kept for every later command
@@ -179,17 +190,22 @@ bool isWebAddress(const QString &url);
 
 // GET into memory. The address must be http or https.
 HttpResult httpGet(const QString &url, const QString &agent, Limits limits = {});
-// GET into a file (written to a temporary name and renamed on success).
+// GET into a file (written to a temporary name and renamed on success; the
+// file is written and synced on the network thread). A file that cannot be
+// written keeps what it held, and the result says storeFailed.
 HttpResult httpGetToFile(const QString &url, const QString &path, const QString &agent,
                          Limits limits = {});
 
-// An asynchronous GET that completes on the caller's thread while the event
-// loop runs (used by the keyed downloader). Destroying it cancels it.
+// An asynchronous GET run by the network thread that completes on the
+// caller's thread from its event loop (used by the keyed downloader).
+// Destroying it cancels it (a message to the network thread); `done` and
+// `progress` never run after that.
 class HttpRequest {
 public:
     // progress(bytesExpected, bytesSoFar) runs on the caller's thread while the
-    // transfer runs (bytesExpected is 0 while unknown). With a `file` the body
-    // goes to a temporary file beside it instead of into memory, and replaces
+    // transfer runs (bytesExpected is 0 while unknown; only the latest figures
+    // count). With a `file` the body goes to a temporary file beside it
+    // (written on the network thread) instead of into memory, and replaces
     // `file` only when the owner takes it (takeFile) and commits it.
     HttpRequest(const QString &url, const QString &agent, Limits limits,
                 std::function<void(const HttpResult &)> done,
@@ -199,8 +215,9 @@ public:
     bool finished() const;
     // After a completed read into a file: the open file with the whole body,
     // for CommitWholeFile to put in the file's place (null before that or
-    // when the read failed). Not taken, the body is dropped when the request
-    // goes.
+    // when the read failed). Its commit syncs to disk: the owner does that
+    // away from the window's thread. Not taken, the body is dropped when the
+    // request goes.
     std::unique_ptr<QSaveFile> takeFile();
 private:
     struct Impl;

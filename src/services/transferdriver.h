@@ -1,25 +1,92 @@
 #pragma once
-// How the network layer (net.cpp) runs a libcurl transfer: one multi handle
-// whose transfers move from the event loop's notifications. libcurl names
-// the sockets it waits on and the time it next needs; a socket notifier and
-// a timer call it back. So whatever loop runs on the thread meanwhile (the
-// wait in run(), a box's own loop, a nested wait that pumps events) keeps a
-// transfer moving, and none starves it into a time-out. On a thread without
-// an event loop the multi interface is polled with short time-outs, pumping
-// events between polls.
+// How the network layer (net.cpp) runs its libcurl transfers.
+//
+// One network thread owns every libcurl handle. It is started by the first
+// transfer and ended with the application object (or by EndNetworkThread).
+// It sets each handle up, drives the transfers through multi handles moved
+// by its own event loop (libcurl names the sockets it waits on and the time
+// it next needs; socket notifiers and a timer call it back), reads the
+// results and cleans the handles up. Some steps of a transfer block that
+// thread (after an FTP upload's last byte libcurl waits for the server's
+// "226" with a poll of its own, for as long as the line needs to drain);
+// none of them holds the thread that asked for the transfer.
+//
+// The asking thread never calls libcurl. It hands the work to the network
+// thread and learns what happens through closures the network thread posts
+// back to it (CallerQueue): progress, then the end, in order, run on the
+// asking thread from its event loop (from its wait when it runs none).
+// Cancelling is a message to the network thread too.
+//
+// Without an application object there is no network thread: the work then
+// runs on the asking thread, its multi handle polled with short time-outs.
 
 #include <curl/curl.h>
 
-#include <QTimer>
+#include <QtGlobal>
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
+class QObject;
 class QSocketNotifier;
+class QTimer;
 
 namespace net {
 
+// Closures posted from any thread, run on the thread that made the queue,
+// in the order they were posted. Nothing runs once the queue is closed.
+class CallerQueue : public std::enable_shared_from_this<CallerQueue> {
+public:
+    // On the thread that is to run the closures.
+    static std::shared_ptr<CallerQueue> make();
+    CallerQueue(const CallerQueue &) = delete;
+    CallerQueue &operator=(const CallerQueue &) = delete;
+
+    // Any thread.
+    void post(std::function<void()> fn);
+    // The queue's thread: runs what has been posted so far.
+    void runPosted();
+    // The queue's thread: runs what is posted until `done` holds, waiting
+    // in the thread's event loop meanwhile (its events run too), or, on a
+    // thread without one, for the next closure.
+    void waitUntil(const std::function<bool()> &done);
+    // The queue's thread: drops what is posted from now on.
+    void close();
+
+private:
+    CallerQueue() = default;
+    std::mutex m_mutex;
+    std::condition_variable m_posted;
+    std::deque<std::function<void()>> m_queue;
+    QObject *m_receiver = nullptr;   // the thread's receiver of posted runs; null: none
+    bool m_wakePending = false;
+    bool m_closed = false;
+};
+
+// Progress figures reported on the network thread, handed to the caller's
+// thread: only the latest pair counts, and at most one hand-over is on its
+// way at a time, so a fast transfer never floods the caller's event loop.
+class ProgressRelay {
+public:
+    ProgressRelay(std::shared_ptr<CallerQueue> queue, std::function<void(qint64, qint64)> fn);
+    // The network thread.
+    void report(qint64 a, qint64 b);
+
+private:
+    struct State;
+    std::shared_ptr<CallerQueue> m_queue;
+    std::shared_ptr<State> m_state;
+};
+
+// One libcurl multi handle and the transfers it runs, on the thread that
+// made it (the network thread; without an application, the asking thread,
+// which polls it). Ending it ends its transfers, the handle it holds for a
+// connection of its own (an FTP session's), and the connections it kept.
 class MultiDriver {
 public:
     MultiDriver();
@@ -27,17 +94,31 @@ public:
     MultiDriver(const MultiDriver &) = delete;
     MultiDriver &operator=(const MultiDriver &) = delete;
 
-    // Runs one transfer to its end; the thread's events run meanwhile.
-    CURLcode run(CURL *easy);
+    // Starts a transfer; `ended` runs on this driver's thread with its result.
+    void add(CURL *easy, std::function<void(CURLcode)> ended);
+    // Stops a running transfer at once: its `ended` runs with
+    // CURLE_ABORTED_BY_CALLBACK.
+    void remove(CURL *easy);
+    // The easy handle kept for this driver's own connection (made at the
+    // first call, cleaned up with the driver).
+    CURL *handle();
+    // Moves a polled driver's transfers, waiting up to `ms` for its sockets.
+    void poll(int ms);
+    // False once the driver has ended (the network thread ended with it).
+    bool alive() const { return m_multi != nullptr; }
+    // Moved by the network thread's event loop (else polled).
+    bool evented() const { return m_evented; }
+    // Ends every transfer (as remove() does), the own handle and the multi
+    // handle with its connections.
+    void shutdown();
 
 private:
     struct Watch {
-        std::unique_ptr<QSocketNotifier> read, write;
+        QSocketNotifier *read = nullptr, *write = nullptr;
     };
 
     static int onSocket(CURL *, curl_socket_t s, int what, void *userp, void *);
     static int onTimer(CURLM *, long ms, void *userp);
-    void retire(std::unique_ptr<QSocketNotifier> &n);
     void watch(curl_socket_t s, int what);
     // A socket that is ready, the time-out that is due (CURL_SOCKET_TIMEOUT)
     // or every transfer (CURL_SOCKET_BAD).
@@ -46,16 +127,44 @@ private:
 
     CURLM *m_multi;
     const bool m_evented;
-    QTimer m_timer;
-    QTimer m_kick;
+    std::unique_ptr<QTimer> m_timer;
+    std::unique_ptr<QTimer> m_kick;
     std::unordered_map<curl_socket_t, Watch> m_watches;
-    // Notifiers whose sockets libcurl gave up, deleted once the transfer has
-    // ended (one of them may be the one whose signal is running).
-    std::vector<std::unique_ptr<QSocketNotifier>> m_retired;
-    CURL *m_easy = nullptr;
-    bool m_done = false;
+    std::unordered_map<CURL *, std::function<void(CURLcode)>> m_running;
+    CURL *m_own = nullptr;
     bool m_acting = false;
-    CURLcode m_result = CURLE_OK;
 };
+
+// Runs `job` on the network thread, after every job posted before it, and
+// returns at once; the thread starts when none runs, unless `start` is
+// false. False, with the job not run, when there is no network thread (no
+// application object, or it is ending).
+bool PostToNetworkThread(std::function<void()> job, bool start = true);
+// The same, but a job that finds no network thread runs here and now.
+void RunOnNetworkThread(std::function<void()> job);
+// On the network thread: the driver that HTTP transfers share.
+MultiDriver &HttpDriver();
+// Ends the network thread: every transfer still running ends (as
+// cancelled), every handle is cleaned up, and the thread is joined. The
+// next transfer starts a new one. Runs by itself when the application
+// object goes.
+void EndNetworkThread();
+// Whether the calling thread is the network thread.
+bool OnNetworkThread();
+// libcurl's global set-up, once for the program.
+void EnsureCurl();
+
+// One transfer as the network thread runs it. `driver` (null: the shared
+// HTTP driver) and `start` run there first; `start` sets up and returns the
+// handle (null: nothing to run, and `end` does not run); `end` reads the
+// results there once the transfer ended.
+struct Transfer {
+    std::function<MultiDriver *()> driver;
+    std::function<CURL *()> start;
+    std::function<void(CURL *, CURLcode)> end;
+};
+// Runs the transfer and returns once it ended; closures posted to `queue`
+// meanwhile run here, and so do the thread's events.
+void RunTransfer(const Transfer &t, const std::shared_ptr<CallerQueue> &queue);
 
 } // namespace net

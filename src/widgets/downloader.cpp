@@ -29,8 +29,8 @@ KeyedDownloader::KeyedDownloader(AppState &state, QObject *parent)
 
 KeyedDownloader::~KeyedDownloader()
 {
-    // Ending a running read lets its transfer report progress once more:
-    // it must find this object whole, with no reads left to charge.
+    // The reads end first (each a cancel sent to the network thread); none
+    // reports anything after its request went.
     auto reads = std::move(m_reads);
     m_reads.clear();
     reads.clear();
@@ -87,8 +87,8 @@ void KeyedDownloader::charge(const QString &key, quint64 serial, qint64 bytes)
     m_taken[key] = bytes;
     if (m_totalCap <= 0 || totalBytes() <= m_totalCap)
         return;
-    // Runs inside the transfer: the read is only retired here, and its
-    // failure reported from the event loop.
+    // Runs inside the request's progress: the read is only retired here,
+    // and its failure reported from the event loop.
     qWarning().noquote() << "Read cancelled: the reads together passed" << m_totalCap << "bytes:" << key;
     retire(key);
     m_taken.erase(key);

@@ -1,8 +1,53 @@
 // The network layer against real servers.
+#include "filesizelimit.h"
+#include "services/filesave.h"
 #include "services/net.h"
+#include "services/transferdriver.h"
 #include "testservers.h"
 
+#include <QSaveFile>
+#include <QTcpServer>
 #include <QtTest>
+
+#include <curl/curl.h>
+#include <dlfcn.h>
+
+#include <atomic>
+#include <thread>
+
+// Calls into libcurl, counted by thread: these stand in front of libcurl's
+// own functions (the program's libraries are linked into this test) and
+// pass every call on.
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<int> g_curlOnMain{0}, g_curlElsewhere{0};
+const std::thread::id g_mainThread = std::this_thread::get_id();
+void countCurlCall()
+{
+    if (g_counting)
+        ++(std::this_thread::get_id() == g_mainThread ? g_curlOnMain : g_curlElsewhere);
+}
+} // namespace
+
+#define TALVO_COUNTED(ret, name, params, args)                                                      \
+    extern "C" ret name params                                                                     \
+    {                                                                                              \
+        countCurlCall();                                                                           \
+        static const auto real = reinterpret_cast<ret(*) params>(dlsym(RTLD_NEXT, #name));         \
+        return real args;                                                                          \
+    }
+TALVO_COUNTED(CURL *, curl_easy_init, (void), ())
+TALVO_COUNTED(void, curl_easy_cleanup, (CURL * e), (e))
+TALVO_COUNTED(void, curl_easy_reset, (CURL * e), (e))
+TALVO_COUNTED(const char *, curl_easy_strerror, (CURLcode c), (c))
+TALVO_COUNTED(CURLM *, curl_multi_init, (void), ())
+TALVO_COUNTED(CURLMcode, curl_multi_cleanup, (CURLM * m), (m))
+TALVO_COUNTED(CURLMcode, curl_multi_add_handle, (CURLM * m, CURL *e), (m, e))
+TALVO_COUNTED(CURLMcode, curl_multi_remove_handle, (CURLM * m, CURL *e), (m, e))
+TALVO_COUNTED(CURLMcode, curl_multi_perform, (CURLM * m, int *running), (m, running))
+TALVO_COUNTED(CURLMcode, curl_multi_socket_action, (CURLM * m, curl_socket_t s, int ev, int *running),
+              (m, s, ev, running))
+TALVO_COUNTED(curl_slist *, curl_slist_append, (curl_slist * l, const char *d), (l, d))
 
 class TestNet : public QObject {
     Q_OBJECT
@@ -159,6 +204,145 @@ private Q_SLOTS:
         r = net::httpGetToFile(srv.webBase() + QStringLiteral("web/a.bin"), path, QStringLiteral("Talvo"));
         QVERIFY(r.ok);
         QCOMPARE(QFileInfo(path).size(), qint64(1200));
+    }
+
+    // A file that cannot be written whole (a full disk) keeps what it held.
+    void httpToFileFullDisk()
+    {
+        srv.writeFile(QStringLiteral("web/big.bin"), QByteArray(200000, 'b'));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out"));
+        QVERIFY(WriteWholeFile(path, "old"));
+        net::HttpResult r;
+        {
+            FileSizeLimit full(100000);
+            QVERIFY(full.active());
+            r = net::httpGetToFile(srv.webBase() + QStringLiteral("web/big.bin"), path, QStringLiteral("Talvo"));
+        }
+        QVERIFY(!r.ok);
+        QVERIFY(r.storeFailed);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("old"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out")});
+    }
+
+    // Every libcurl call runs on the network thread, for every kind of
+    // transfer, its progress, its end and its cancelling; what the caller
+    // is given (progress, the end, the file) reaches it on its own thread.
+    void libcurlNeverOnTheCallersThread()
+    {
+        srv.writeFile(QStringLiteral("web/c.bin"), QByteArray(300000, 'c'));
+        g_curlOnMain = 0;
+        g_curlElsewhere = 0;
+        g_counting = true;
+        QSet<QThread *> progressThreads;
+        {
+            net::FtpSession s(login(), QStringLiteral("Talvo"));
+            QVERIFY2(s.connect(), qPrintable(s.lastError()));
+            QVERIFY(s.makeDir(QStringLiteral("threads")));
+            QVERIFY(s.changeDir(QStringLiteral("threads")));
+            QVERIFY(s.putReplacing(QStringLiteral("image1"), QByteArray(300000, 'p'), [&](qint64, qint64) {
+                progressThreads << QThread::currentThread();
+            }));
+            QStringList names;
+            QVERIFY(s.list(&names));
+            QCOMPARE(names, QStringList{QStringLiteral("image1")});
+            QVERIFY(!s.changeDir(QStringLiteral("/nothere")));   // an error's text comes from libcurl too
+        }
+        QVERIFY(net::httpGet(srv.webBase() + QStringLiteral("web/c.bin"), QStringLiteral("Talvo")).ok);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("c"));
+        QVERIFY(net::httpGetToFile(srv.webBase() + QStringLiteral("web/c.bin"), file, QStringLiteral("Talvo")).ok);
+        std::unique_ptr<QSaveFile> taken;
+        bool done = false;
+        net::HttpRequest toFile(
+            srv.webBase() + QStringLiteral("web/c.bin"), QStringLiteral("Talvo"), net::Limits{},
+            [&](const net::HttpResult &r) {
+                done = true;
+                QVERIFY(r.ok);
+            },
+            [&](qint64, qint64) { progressThreads << QThread::currentThread(); }, file);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        taken = toFile.takeFile();
+        QVERIFY(taken);
+        QCOMPARE(taken->thread(), QThread::currentThread());
+        {
+            QTcpServer silent;   // takes the connection, never answers
+            QVERIFY(silent.listen(QHostAddress::LocalHost));
+            net::HttpRequest dropped(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()),
+                                     QStringLiteral("Talvo"), net::Limits{}, [](const net::HttpResult &) {});
+            QTest::qWait(100);
+        }
+        // The cancel is done on the network thread: wait for it.
+        QVERIFY(net::httpGet(srv.webBase() + QStringLiteral("web/c.bin"), QStringLiteral("Talvo")).ok);
+        g_counting = false;
+        QVERIFY(g_curlElsewhere > 0);
+        QCOMPARE(g_curlOnMain.load(), 0);
+        QCOMPARE(progressThreads, QSet<QThread *>{QThread::currentThread()});
+        QVERIFY(CommitWholeFile(*taken));
+        QCOMPARE(QFileInfo(file).size(), qint64(300000));
+    }
+
+    // A thread that runs no event loop waits for the network thread without
+    // one; its progress runs on it.
+    void fromAThreadWithoutEventLoop()
+    {
+        srv.writeFile(QStringLiteral("web/t.bin"), QByteArray(5000, 't'));
+        bool got = false, put = false, progressHere = true;
+        int progressCalls = 0;
+        QString error;
+        std::thread worker([&] {
+            got = net::httpGet(srv.webBase() + QStringLiteral("web/t.bin"), QStringLiteral("Talvo")).body.size() == 5000;
+            net::FtpSession s(login(), QStringLiteral("Talvo"));
+            put = s.connect() && s.put(QStringLiteral("fromworker"), QByteArray(100000, 'w'), [&](qint64, qint64) {
+                ++progressCalls;
+                progressHere &= QThread::currentThread() != qApp->thread();
+            });
+            error = s.lastError();
+        });
+        // This thread runs no loop either meanwhile: the network thread
+        // needs none of it.
+        worker.join();
+        QVERIFY(got);
+        QVERIFY2(put, qPrintable(error));
+        QCOMPARE(srv.readFile(QStringLiteral("fromworker")), QByteArray(100000, 'w'));
+        QVERIFY(progressCalls > 0);
+        QVERIFY(progressHere);
+    }
+
+    // The program ends while transfers wait on a server that never answers:
+    // they end at once as failed, nothing is called after its owner went,
+    // and the next transfer starts the thread anew, an open session too.
+    void endingTheNetworkThread()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const QString nowhere = QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort());
+        net::Limits patient;
+        patient.lowSpeedTimeSec = 120;
+        net::FtpSession session(login(), QStringLiteral("Talvo"));
+        QVERIFY2(session.connect(), qPrintable(session.lastError()));
+
+        int pendingEnded = 0;
+        bool pendingOk = true;
+        net::HttpRequest pending(nowhere, QStringLiteral("Talvo"), patient, [&](const net::HttpResult &r) {
+            ++pendingEnded;
+            pendingOk = r.ok;
+        });
+        QTimer::singleShot(300, [] { net::EndNetworkThread(); });
+        QElapsedTimer clock;
+        clock.start();
+        const net::HttpResult waited = net::httpGet(nowhere, QStringLiteral("Talvo"), patient);
+        QVERIFY(!waited.ok);
+        QVERIFY(!waited.error.isEmpty());
+        QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE(pendingEnded, 1);
+        QVERIFY(!pendingOk);
+
+        QVERIFY(net::httpGet(srv.webBase() + QStringLiteral("web/a.bin"), QStringLiteral("Talvo")).ok);
+        QVERIFY2(session.put(QStringLiteral("afterwards"), "abc"), qPrintable(session.lastError()));
+        QCOMPARE(srv.readFile(QStringLiteral("afterwards")), QByteArray("abc"));
     }
 
     void httpAsync()

@@ -3,16 +3,23 @@
 #include "services/upload.h"
 #include "testservers.h"
 
+#include <QPushButton>
 #include <QtTest>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 namespace {
 
 struct RecordingView : UploadProgressView {
     QList<qint64> scales, fills;
     int txEnabled = 0;
-    void setUploadScale(qint64 total) override { scales << total; }
-    void setUploadFilled(qint64 bytes) override { fills << bytes; }
-    void enableTx() override { ++txEnabled; }
+    bool offThread = false;   // a call came on another thread than the window's
+    void setUploadScale(qint64 total) override { scales << total; note(); }
+    void setUploadFilled(qint64 bytes) override { fills << bytes; note(); }
+    void enableTx() override { ++txEnabled; note(); }
+    void note() { offThread |= QThread::currentThread() != qApp->thread(); }
 };
 
 QByteArray jpegLike(int size)
@@ -162,6 +169,137 @@ private Q_SLOTS:
         UploadCurrentItem(app, source(jpegLike(1200)));
         QVERIFY(app.uploadFailed());
         QVERIFY(!other.exists(QStringLiteral("image1")));
+    }
+
+    // The line drains at 30 kB/s, far slower than the kernel takes the
+    // bytes: the window's thread keeps serving its timer, a character from
+    // the modem's thread and a click all through the upload, and the item
+    // arrives whole. A thread beside it with a timer of its own stands for
+    // the machine: where the whole process was not run (a loaded machine, a
+    // CPU quota), that thread waits as long, and the window is not held by
+    // the upload.
+    void slowLineKeepsTheWindowServed()
+    {
+        TestServers slow;
+        slow.setFtpSlow(30000, 0);
+        TALVO_START_SERVERS(slow);
+        AppState app;
+        RecordingView view;
+        configure(app, &view);
+        app.settings.TxServerAddress = slow.ftpHost();
+        const QByteArray bytes = jpegLike(360 * 1000);   // 12 s on the line
+        const QString path = source(bytes);
+
+        QElapsedTimer clock;
+        clock.start();
+        bool uploading = false;
+        QList<qint64> ticks;   // the window's thread, while the upload runs
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (uploading)
+                ticks << clock.elapsed();
+        });
+        std::mutex besideMutex;
+        QList<qint64> besideTicks;
+        QThread beside;
+        auto *besideTimer = new QTimer;
+        besideTimer->setInterval(10);
+        besideTimer->moveToThread(&beside);
+        QObject::connect(besideTimer, &QTimer::timeout, besideTimer, [&] {
+            std::lock_guard lock(besideMutex);
+            besideTicks << clock.elapsed();
+        });
+        QObject::connect(&beside, &QThread::started, besideTimer, [besideTimer] { besideTimer->start(); });
+        QObject::connect(&beside, &QThread::finished, besideTimer, &QObject::deleteLater);
+        beside.start();
+        // From outside, every 250 ms: a received character (queued from the
+        // modem's thread) and a click on a button (as the window system
+        // posts it); each notes how long it waited.
+        struct Arrivals {
+            int count = 0;
+            qint64 longestWait = 0;
+            void take(qint64 postedAt, qint64 now)
+            {
+                ++count;
+                longestWait = std::max(longestWait, now - postedAt);
+            }
+        } characters, clicks;
+        QObject modem;
+        QPushButton button(QStringLiteral("Tx"));
+        button.resize(80, 30);
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        std::atomic<qint64> clickPostedAt{0};
+        connect(&button, &QPushButton::clicked, this, [&] {
+            if (uploading)
+                clicks.take(clickPostedAt, clock.elapsed());
+        });
+        std::atomic<bool> outsideRuns{true};
+        std::thread outside([&] {
+            while (outsideRuns) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                const qint64 at = clock.elapsed();
+                QMetaObject::invokeMethod(
+                    &modem, [&, at] {
+                        if (uploading)
+                            characters.take(at, clock.elapsed());
+                    },
+                    Qt::QueuedConnection);
+                clickPostedAt = at;
+                const QPointF inside(10, 10);
+                QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonPress, inside, inside,
+                                                                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+                QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonRelease, inside, inside,
+                                                                     Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+            }
+        });
+
+        watch.start();
+        uploading = true;
+        ticks << clock.elapsed();
+        UploadCurrentItem(app, path);
+        ticks << clock.elapsed();
+        uploading = false;
+        outsideRuns = false;
+        outside.join();
+        beside.quit();
+        beside.wait();
+        QCoreApplication::sendPostedEvents();
+
+        QVERIFY(!app.uploadFailed());
+        QCOMPARE(slow.readFile(QStringLiteral("Talvo/image1")), bytes);
+        const qint64 took = ticks.last() - ticks.first();
+        QVERIFY2(took > 5000, qPrintable(QString::number(took)));   // the line was slow indeed
+        // Each gap between the window's ticks, less the longest the thread
+        // beside it waited within that gap.
+        qint64 longestGap = 0, longestHeld = 0;
+        for (qsizetype i = 1; i < ticks.size(); ++i) {
+            const qint64 from = ticks[i - 1], to = ticks[i];
+            qint64 besideWait = 0, last = from;
+            for (qint64 t : besideTicks) {
+                if (t <= from)
+                    continue;
+                besideWait = std::max(besideWait, std::min(t, to) - last);
+                last = t;
+                if (t >= to)
+                    break;
+            }
+            besideWait = std::max(besideWait, to - std::min(last, to));
+            longestGap = std::max(longestGap, to - from);
+            longestHeld = std::max(longestHeld, to - from - besideWait);
+        }
+        QVERIFY2(longestHeld < 100, qPrintable(QStringLiteral("the window was held %1 ms (longest gap %2 ms)")
+                                                   .arg(longestHeld)
+                                                   .arg(longestGap)));
+        QVERIFY2(characters.count > 10 && clicks.count > 10,
+                 qPrintable(QStringLiteral("%1 characters, %2 clicks").arg(characters.count).arg(clicks.count)));
+        QVERIFY2(characters.longestWait < longestGap + 50 && clicks.longestWait < longestGap + 50,
+                 qPrintable(QStringLiteral("waits %1 and %2 ms").arg(characters.longestWait).arg(clicks.longestWait)));
+        // The bar followed the bytes up to the whole item, set from the
+        // window's thread only.
+        QVERIFY(view.fills.contains(qint64(bytes.size())));
+        QVERIFY(!view.offThread);
     }
 
     // A handler that runs inside the upload must not start a second one.

@@ -1,0 +1,133 @@
+// The current item's upload through a slow line: how long the window's
+// thread was held. The upload runs as Tx runs it (UploadCurrentItem) against
+// the test FTP server, whose data connections move no more than the given
+// bytes a second; a 10 ms timer on the window's thread notes the longest
+// gap between its ticks, from the call to its return.
+//
+//   upload_bench [--sizes 300,3000,20000] [--speeds 30,1000] [--cap 150]
+//
+// Sizes in KB (1000 bytes), speeds in kB/s. An upload still running after
+// --cap seconds is cut off there (the server is ended) and its row says
+// "capped": its gap counts the seconds up to the cut, not the line's last
+// drain. Run from the build tree with TALVO_TEST_SUPPORT pointing at
+// tests/support (as the tests do); needs pyftpdlib and Apache like the tests.
+
+#include "services/appstate.h"
+#include "services/upload.h"
+#include "testservers.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+QList<int> readList(int argc, char **argv, const char *flag, QList<int> fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], flag) == 0) {
+            QList<int> v;
+            for (const QByteArray &c : QByteArray(argv[i + 1]).split(','))
+                v << c.toInt();
+            return v;
+        }
+    }
+    return fallback;
+}
+
+struct Row {
+    double seconds = 0;
+    qint64 longestGap = 0;
+    int gapsOver100 = 0;
+    bool capped = false;
+    bool ok = false;
+};
+
+Row uploadOnce(int kiloBytes, int kiloBytesPerSecond, int capSeconds)
+{
+    Row row;
+    TestServers srv;
+    srv.setFtpSlow(kiloBytesPerSecond * 1000, 0);
+    if (!srv.start()) {
+        std::fprintf(stderr, "upload_bench: test servers: %s\n", qPrintable(srv.error()));
+        return row;
+    }
+    QTemporaryDir data;
+    AppState app;
+    app.DataFolder = data.path();
+    app.settings.TxServerAddress = srv.ftpHost();
+    app.settings.TxServerUser = srv.ftpUser();
+    app.settings.TxServerPassword = srv.ftpPassword();
+    QByteArray bytes(kiloBytes * 1000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7919) >> 3);
+    const QString source = data.filePath(QStringLiteral("item.jpg"));
+    {
+        QFile f(source);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return row;
+    }
+
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    bool inside = false;
+    auto gap = [&](qint64 now) {
+        const qint64 g = now - lastTick;
+        row.longestGap = std::max(row.longestGap, g);
+        row.gapsOver100 += g > 100;
+        lastTick = now;
+    };
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (inside)
+            gap(clock.elapsed());
+    });
+    QTimer cap;
+    cap.setSingleShot(true);
+    QObject::connect(&cap, &QTimer::timeout, [&] {
+        row.capped = true;
+        srv.killFtp();
+    });
+    clock.start();
+    watch.start();
+    cap.start(capSeconds * 1000);
+    inside = true;
+    lastTick = clock.elapsed();
+    UploadCurrentItem(app, source);
+    gap(clock.elapsed());
+    inside = false;
+    row.seconds = double(clock.elapsed()) / 1000;
+    row.ok = !app.uploadFailed() && srv.readFile(QStringLiteral("Talvo/image1")) == bytes;
+    return row;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QList<int> sizes = readList(argc, argv, "--sizes", {300, 3000, 20000});
+    const QList<int> speeds = readList(argc, argv, "--speeds", {30, 1000});
+    const int capSeconds = readList(argc, argv, "--cap", {150}).value(0, 150);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    std::printf("%8s %8s %9s %14s %12s  %s\n", "KB", "kB/s", "seconds", "longest gap ms", "gaps >100ms", "result");
+    for (int speed : speeds) {
+        for (int size : sizes) {
+            const Row r = uploadOnce(size, speed, capSeconds);
+            std::printf("%8d %8d %9.1f %14lld %12d  %s\n", size, speed, r.seconds, static_cast<long long>(r.longestGap),
+                        r.gapsOver100,
+                        r.capped ? "capped"
+                        : r.ok   ? "whole"
+                                 : "failed");
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
