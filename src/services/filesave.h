@@ -33,3 +33,10 @@ bool CopyWholeFile(const QString &source, const QString &target, const QByteArra
 // room on the disk. False when the file cannot be opened or any write or the
 // flush fails; the file is then cut back to its old length, as it was.
 bool AppendWholeTail(const QString &path, const QByteArray &tail);
+
+// Runs `work` (the writing of an item's file with its sync: a history or
+// archive copy, an arrival's trailer and shift) on a worker thread and
+// returns when it is done, while the window's events run. One piece runs at
+// a time: a write handed over while another waits is done after it. Without
+// an application object the work runs where it is called.
+void RunFileWork(const std::function<void()> &work);

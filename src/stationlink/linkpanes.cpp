@@ -137,6 +137,10 @@ QSize StationLink::showItem(QString *itemPath, const QString &kind)
     else
         rx->showPicture(picture, fit, m_app.CurrentTab != 4);
     net::pumpEvents();
+    // A clip with sound only plays and leaves no still: shown, with no picture.
+    const VideoPlayer *player = VideoPlayer::current();
+    if (IsVideoKind(GetFileKind(receivedItem)) && player && player->soundOnly())
+        return QSize(0, 0);
     return still.size.isValid() ? still.size : QSize();
 }
 
