@@ -76,6 +76,7 @@ Stage findStage(const QString &folder)
         const quint32 mask = f.size() == 3 ? f[2].toUInt(&maskOk, 16) : 0;
         if (!rest.isEmpty() && !(f.size() == 3 && f[0].isEmpty() && sizeOk && maskOk))
             continue;   // not a name this program gives
+        st = Stage();
         st.path = QDir(folder).filePath(name);
         st.whole = whole;
         st.size = rest.isEmpty() ? -1 : size;
