@@ -15,6 +15,7 @@
 #include "services/appstate.h"
 #include "services/language.h"
 #include "services/pictures.h"
+#include "services/picturework.h"
 #include "services/sharedserver.h"
 #include "stationlink/announcement.h"
 #include "stationlink/stationlink.h"
@@ -484,6 +485,8 @@ private Q_SLOTS:
 
         receive(sound);
         QVERIFY2(rx->captionLabel()->text().contains(QStringLiteral("0 x 0")), qPrintable(rx->captionLabel()->text()));
+        QTRY_COMPARE(PictureJobsInFlight(), 0);   // a fitted copy on its way would show now
+        QCoreApplication::processEvents();
         QVERIFY(rx->picture()->pixmap().isNull());
         QVERIFY(rx->lastPicture().isNull());
         QVERIFY(!QFileInfo::exists(still));
