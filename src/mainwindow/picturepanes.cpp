@@ -2,9 +2,11 @@
 
 #include "mainlayout.h"
 #include "widgets/anipicture.h"
+#include "services/picturework.h"
 #include "widgets/windowstyle.h"
 
 #include <QLabel>
+#include <memory>
 
 namespace {
 // A pane's picture is placed in 685 x 514 units.
@@ -85,8 +87,9 @@ RxPane::RxPane(QWidget *parent) : PicturePane("picRx", parent)
 {
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("imgRx"));
-    m_picture->setScaledContents(true);
+    m_picture->setAlignment(Qt::AlignCenter);
     m_picture->hide();
+    m_fitting = new PictureWork(this);
     m_animation = new AniPicture(this);
     m_animation->setObjectName(QStringLiteral("AniGifRX"));
     m_animation->hide();
@@ -98,6 +101,7 @@ RxPane::RxPane(QWidget *parent) : PicturePane("picRx", parent)
 void RxPane::clearPicture()
 {
     m_animation->LoadFile(QString());
+    m_fitting->cancelAll();
     m_picture->clear();
 }
 
@@ -119,9 +123,33 @@ void RxPane::showAnimation(const QString &path, const QRectF &fit)
 void RxPane::showPicture(const QImage &picture, const QRectF &fit)
 {
     place(m_picture, fit);
-    m_picture->setPixmap(QPixmap::fromImage(picture));
+    showFitted(picture);
     m_picture->show();
-    m_last->setPixmap(m_picture->pixmap());
+    m_last->setPixmap(QPixmap::fromImage(picture));
+}
+
+void RxPane::showFitted(const QImage &picture)
+{
+    m_fitting->cancelAll();
+    const qreal ratio = devicePixelRatioF();
+    const QSize box = m_picture->size() * ratio;
+    if (picture.isNull() || box.isEmpty() || picture.size() == box) {
+        QPixmap pixmap = QPixmap::fromImage(picture);
+        pixmap.setDevicePixelRatio(ratio);
+        m_picture->setPixmap(pixmap);
+        return;
+    }
+    // A smooth scaling of a large picture takes long enough to be seen: it
+    // is made away from the window's thread, and the label only paints it.
+    m_picture->clear();
+    auto fitted = std::make_shared<QImage>();
+    m_fitting->start([picture, box, fitted] { *fitted = picture.scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); },
+                     [this, fitted, ratio] {
+                         QPixmap pixmap = QPixmap::fromImage(*fitted);
+                         pixmap.setDevicePixelRatio(ratio);
+                         m_picture->setPixmap(pixmap);
+                     },
+                     1);
 }
 
 QPixmap RxPane::lastPicture() const { return m_last->pixmap(); }

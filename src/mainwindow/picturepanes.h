@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class AniPicture;
+class PictureWork;
 class QLabel;
 class QRectF;
 
@@ -58,12 +59,18 @@ public:
     void clearPicture();
     void hidePicture();
     void showAnimation(const QString &path, const QRectF &fit);
+    // The still is painted as a copy fitted to its place once, made on a
+    // picture thread (the label never scales it at a paint): until the copy
+    // is ready the place stays empty.
     void showPicture(const QImage &picture, const QRectF &fit);
     // The first picture of the last received item (imgLastRx).
     QPixmap lastPicture() const;
 
 private:
+    void showFitted(const QImage &picture);
+
     QLabel *m_last = nullptr;
+    PictureWork *m_fitting = nullptr;
 };
 
 class TxPane : public PicturePane {

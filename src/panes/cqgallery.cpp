@@ -13,6 +13,7 @@
 #include "services/filekind.h"
 #include "services/pictures.h"
 #include "services/picturewaiting.h"
+#include "services/picturework.h"
 #include "services/rowfit.h"
 #include "services/sharedserver.h"
 #include "services/stationpicture.h"
@@ -423,8 +424,7 @@ void CQGallery::RenderCQPicture(const QString &caption)
     const QRect r = CQCanvasRect(w, h, QSizeF(area)).toRect();
     p->picText->setGeometry(r);
     QCoreApplication::processEvents();
-    m_canvas = RenderCQCanvas(r.size(), m_holder, m_canvasColour, caption, m_app.settings.OwnCallsign, style());
-    showCanvas();
+    renderCanvas(r.size(), m_holder, caption);
 }
 
 void CQGallery::RenderCQPictureOnColour(const QString &caption)
@@ -434,7 +434,24 @@ void CQGallery::RenderCQPictureOnColour(const QString &caption)
         return;
     p->picText->setGeometry(QRect(QPoint(0, 0), p->size()));
     QCoreApplication::processEvents();
-    m_canvas = RenderCQCanvas(p->size(), QImage(), m_canvasColour, caption, m_app.settings.OwnCallsign, style());
+    renderCanvas(p->size(), QImage(), caption);
+}
+
+void CQGallery::renderCanvas(QSize size, const QImage &background, const QString &caption)
+{
+    // The caption's large glyphs take tens of milliseconds to draw the first
+    // time: the canvas is drawn on a picture thread while the events run.
+    QPointer<CQGallery> self(this);
+    QImage canvas;
+    const QColor colour = m_canvasColour;
+    const QString text = caption;
+    const QString callsign = m_app.settings.OwnCallsign;
+    const CQStyle st = style();
+    const QImage picture = background;   // the holder may change while the events run
+    RunPictureWork([&] { canvas = RenderCQCanvas(size, picture, colour, text, callsign, st); });
+    if (!self)
+        return;
+    m_canvas = canvas;
     showCanvas();
 }
 
@@ -536,7 +553,11 @@ void CQGallery::cmdDone_Click()
     const int slot = std::clamp(CQMenuSlot, 1, kCQSlots);
     const QString path = CQSlotPath(m_app.DataFolder, m_app.cqMode(), slot);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!PicSave::SavePicture(m_canvas, path, PicSave::Jpeg, 100)) {
+    QPointer<CQGallery> self(this);
+    const bool saved = SavePictureWaiting(m_canvas, path, PicSave::Jpeg, 100);
+    if (!self || !(p = page()))
+        return;
+    if (!saved) {
         m_app.info(LanguageText(m_app, kTextPictureNotSavedAs, {QDir::toNativeSeparators(path)}));
     } else if (QFileInfo(path).isFile()) {
         placeSlotPicture(slot, path);
@@ -563,9 +584,19 @@ void CQGallery::BuildStationIdPicture()
     p = page();
     if (!self || !p)
         return;
-    const QImage picture = RenderStationPicture(background, QSizeF(p->size()), m_app.settings.OwnCallsign,
-                                                m_app.settings.OperatorName, style());
-    if (!PicSave::SavePicture(picture, path, PicSave::Jpeg, 100)) {
+    // Drawn, encoded and written on a picture thread while the events run.
+    const QSizeF area(p->size());
+    const QString callsign = m_app.settings.OwnCallsign;
+    const QString name = m_app.settings.OperatorName;
+    const CQStyle st = style();
+    bool saved = false;
+    RunPictureWork([&] {
+        const QImage picture = RenderStationPicture(background, area, callsign, name, st);
+        saved = PicSave::SavePicture(picture, path, PicSave::Jpeg, 100);
+    });
+    if (!self)
+        return;
+    if (!saved) {
         m_app.info(LanguageText(m_app, kTextPictureNotSavedAs, {QDir::toNativeSeparators(path)}));
         return;
     }

@@ -66,6 +66,9 @@ private:
     void placeSlotPicture(int slot, const QString &path);
     void moveMarker();
     void showCanvas();
+    // Draws the canvas (the background fitted, the caption) off the window's
+    // thread and shows it.
+    void renderCanvas(QSize size, const QImage &background, const QString &caption);
     QString lang(int k) const;
 
     AppState &m_app;

@@ -1,7 +1,12 @@
 #include "filesave.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QMutex>
 #include <QSaveFile>
+#include <QThread>
+#include <memory>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -198,4 +203,47 @@ bool CreateEmptyFile(const QString &path, int *error)
 bool IsNoRoomError(int error)
 {
     return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+namespace {
+// Item files are written one at a time, in the order handed over.
+QMutex &fileWorkLock()
+{
+    static QMutex lock;
+    return lock;
+}
+} // namespace
+
+void RunFileWork(const std::function<void()> &work)
+{
+    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        work();
+        return;
+    }
+    // A thread of its own for each piece, made here: it sees the files as
+    // this thread does (its mounts included), and costs nothing beside a
+    // write with its sync.
+    QEventLoop loop;
+    QMutex lock;
+    bool finished = false;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        {
+            QMutexLocker inTurn(&fileWorkLock());
+            work();
+        }
+        // Told under the lock: the loop is not left before the quit is posted.
+        QMutexLocker hold(&lock);
+        finished = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }));
+    thread->start();
+    for (;;) {
+        {
+            QMutexLocker hold(&lock);
+            if (finished)
+                break;
+        }
+        loop.exec();
+    }
+    thread->wait();
 }

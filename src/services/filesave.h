@@ -56,3 +56,11 @@ bool CreateEmptyFile(const QString &path, int *error = nullptr);
 // True for the errors of a disk without room (a full disk, a quota, a size
 // limit).
 bool IsNoRoomError(int error);
+
+
+// Runs `work` (the writing of an item's file with its sync: a history or
+// archive copy, an arrival's trailer and shift) on a worker thread and
+// returns when it is done, while the window's events run. One piece runs at
+// a time: a write handed over while another waits is done after it. Without
+// an application object the work runs where it is called.
+void RunFileWork(const std::function<void()> &work);

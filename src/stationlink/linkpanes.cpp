@@ -139,6 +139,10 @@ QSize StationLink::showItem(QString *itemPath, const QString &kind)
         // page, chosen again, shows the picture and not an empty pane.
         rx->showPicture(picture, fit);
     net::pumpEvents();
+    // A clip with sound only plays and leaves no still: shown, with no picture.
+    const VideoPlayer *player = VideoPlayer::current();
+    if (IsVideoKind(GetFileKind(receivedItem)) && player && player->soundOnly())
+        return QSize(0, 0);
     return still.size.isValid() ? still.size : QSize();
 }
 

@@ -157,7 +157,7 @@ void Receiver::pictureBranch(const QString &callsign, const QString &kind)
 {
     m_view.hideStatus();
     const ReceptionInfo info{callsign, m_operatorName, m_signalReport, QDateTime::currentDateTime()};
-    if (!StoreArrival(m_app, info, net::pumpEvents)) {
+    if (!StoreArrival(m_app, info)) {
         // The item with its trailer did not fit: the history is as it was.
         notStored(kTextItemNotStored);
         return;
@@ -178,7 +178,8 @@ void Receiver::pictureBranch(const QString &callsign, const QString &kind)
     if (!archived.isEmpty())
         m_view.archiveChanged();
 
-    if (!size.isValid() || size.width() <= 0) {
+    // A clip with sound only (0 x 0) was received and plays: it is reported.
+    if (!size.isValid() || (size.width() <= 0 && !IsVideoKind(kind))) {
         failure();
         return;
     }

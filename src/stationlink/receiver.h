@@ -45,7 +45,8 @@ public:
     virtual void showTextMessage(const QString &callsign, const TextReception &text) = 0;
     virtual void speak(const QString &message) = 0;
     // Picture branch: shows the item (page 1, or the small window while the Text
-    // page is open) and returns its size in pixels, empty when it is no picture.
+    // page is open) and returns its size in pixels, empty when it is no picture
+    // (0 x 0 for a clip with sound only, which plays and shows no picture).
     // The view decides conversion and playing from the path it ends up with
     // (PlanItemDisplay); `itemPath` may be replaced by a still or a conversion.
     virtual QSize showItem(QString *itemPath, const QString &kind) = 0;

@@ -40,7 +40,8 @@ TextReception StoreTextMessage(AppState &app, const ReceptionInfo &info)
     const QString folder = app.dataPath(QStringLiteral("Last30Msg"));
     QDir().mkpath(folder);
     r.historyFile = QDir(folder).filePath(MessageHistoryName(CompactTimeStamp(info.when), info.callsign));
-    r.stored = CopyWholeFile(ArrivalSlot(app), r.historyFile);
+    const QString slotPath = ArrivalSlot(app);
+    RunFileWork([&] { r.stored = CopyWholeFile(slotPath, r.historyFile); });
     const TextItem item = ParseTextItem(bytes);
     r.fontSpec = item.fontSpec;
     r.message = item.message;
@@ -48,10 +49,26 @@ TextReception StoreTextMessage(AppState &app, const ReceptionInfo &info)
     return r;
 }
 
-bool StoreArrival(AppState &app, const ReceptionInfo &info, const std::function<void()> &pump)
+bool StoreArrival(AppState &app, const ReceptionInfo &info)
 {
     const QString folder = ReceivedHistoryFolder(app);
-    return AcceptArrival(folder, TrailerLine(info.callsign, info.signalReport, TrailerDate(info.when)), pump);
+    const QByteArray trailer = TrailerLine(info.callsign, info.signalReport, TrailerDate(info.when));
+    // Marked here, before the work is handed over: a gallery that runs while
+    // the window waits never renames in between.
+    const HistoryShiftMark mark(folder);
+    bool stored = false;
+    RunFileWork([&] { stored = AcceptArrival(folder, trailer); });
+    return stored;
+}
+
+void RecoverReceivedHistory(const AppState &app)
+{
+    const QString folder = ReceivedHistoryFolder(app);
+    const ArrivalRecovery r = RecoverArrival(folder);
+    if (r == ArrivalRecovery::Finished)
+        qInfo("An arrival cut off by the last run's end was finished");
+    else if (r == ArrivalRecovery::BackInSlot || r == ArrivalRecovery::Kept)
+        qWarning("An arrival cut off by the last run's end could not be finished; it was kept");
 }
 
 ItemDisplay PlanItemDisplay(const QString &itemPath)
@@ -104,8 +121,15 @@ QString ArchiveReceivedItem(AppState &app, const ReceptionInfo &info, const QStr
     if (failed)
         *failed = false;
     const SettingsRecord &s = app.settings;
-    if (s.RxArchiveOn == 0 || s.RxArchiveFolder.trimmed().isEmpty() || !QFileInfo(s.RxArchiveFolder).isDir())
+    if (s.RxArchiveOn == 0 || s.RxArchiveFolder.trimmed().isEmpty())
         return {};
+    if (!QFileInfo(s.RxArchiveFolder).isDir()) {
+        // Archiving is on but the path names no folder (a file, or nothing):
+        // the copy cannot be made, and the operator is told as for any other.
+        if (failed)
+            *failed = true;
+        return {};
+    }
     ArchiveNameFields f;
     f.stamp = CompactTimeStamp(info.when);
     f.callsign = info.callsign;
@@ -114,7 +138,10 @@ QString ArchiveReceivedItem(AppState &app, const ReceptionInfo &info, const QStr
     f.signalReport = info.signalReport;
     f.kind = kind;
     const QString target = QDir(s.RxArchiveFolder).filePath(ArchiveFileName(f));
-    if (!CopyWholeFile(HistoryFile(ReceivedHistoryFolder(app), 1), target)) {
+    const QString source = HistoryFile(ReceivedHistoryFolder(app), 1);
+    bool copied = false;
+    RunFileWork([&] { copied = CopyWholeFile(source, target); });
+    if (!copied) {
         if (failed)
             *failed = true;
         return {};

@@ -43,10 +43,16 @@ TextReception StoreTextMessage(AppState &app, const ReceptionInfo &info);
 
 // ---- picture branch
 
-// Makes the arrival, with its trailer, the received history's image1. False
-// when it could not be stored whole (a full disk, a missing arrival): the
-// history is as it was and the caller takes the failure path.
-bool StoreArrival(AppState &app, const ReceptionInfo &info, const std::function<void()> &pump = {});
+// Makes the arrival, with its trailer, the received history's image1, on the
+// file-writing thread while the window's events run (the history counts as
+// shifting all that time). False when it could not be stored whole (a full
+// disk, a missing arrival): the history is as it was and the caller takes the
+// failure path.
+bool StoreArrival(AppState &app, const ReceptionInfo &info);
+
+// At start-up: an arrival an earlier run left under way is finished or put
+// back in the slot (RecoverArrival).
+void RecoverReceivedHistory(const AppState &app);
 
 // How an item path is shown. The decision is made on the file the path names
 // now (the small received-picture window may already have replaced the path
@@ -74,10 +80,11 @@ struct PreparedStill {
 PreparedStill PrepareStill(const QString &path, const QString &converted, bool convert, QSize box);
 
 // Copies image1 (with its trailer) into the archive folder when archiving is
-// on and the folder exists, then prunes the folder to its limit. `remove`
+// on, on a file-writing thread, then prunes the folder to its limit. `remove`
 // moves a pruned file away (the trash in the program). Returns the archive
 // copy's path, empty when nothing was archived; `failed` tells a copy that
-// could not be written (a full disk) from archiving that is off.
+// could not be made (a full disk, an archive path that is no folder) from
+// archiving that is off.
 QString ArchiveReceivedItem(AppState &app, const ReceptionInfo &info, const QString &kind,
                             const std::function<bool(const QString &)> &remove,
                             const std::function<void()> &pump = {}, int *pruned = nullptr,

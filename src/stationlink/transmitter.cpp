@@ -1,6 +1,7 @@
 #include "transmitter.h"
 
 #include "services/currentitem.h"
+#include "services/filesave.h"
 #include "textitem.h"
 #include "services/itemhistory.h"
 #include "modemlink.h"
@@ -210,8 +211,16 @@ void Transmitter::txPress(const QString &txItemPath)
     clearProgress();
     m_view.setUploadNotice(lang(93), false);
     // The item is on the air whether or not its history copy could be written.
-    if (!AddSentItem(m_app.dataPath(QStringLiteral("Last30Tx")), m_app.dataPath(QStringLiteral("imgTxTemp")),
-                     QDateTime::currentDateTime(), net::pumpEvents))
+    // Written and synced on a file-writing thread while the window's events run.
+    bool sentStored = false;
+    {
+        const QString sent = m_app.dataPath(QStringLiteral("Last30Tx"));
+        const QString copy = m_app.dataPath(QStringLiteral("imgTxTemp"));
+        const QDateTime now = QDateTime::currentDateTime();
+        const HistoryShiftMark mark(sent);
+        RunFileWork([&] { sentStored = AddSentItem(sent, copy, now); });
+    }
+    if (!sentStored)
         m_app.statusNotice(QStringLiteral("  ") + lang(kTextSentNotStored) + QStringLiteral("  "), true);
     m_progress.start(int(BuildAnnouncement(m_app.settings.OwnCallsign).size()));
     m_view.setTxProgress(m_progress.scale(), 0);

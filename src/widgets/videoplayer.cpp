@@ -12,6 +12,7 @@
 #include <QAudioOutput>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMediaMetaData>
 #include <QMediaPlayer>
@@ -182,13 +183,19 @@ void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
     wait.exec();
     if (!self || m_unloaded)
         return;
-    // A medium with sound only has no frame to wait for: it plays on.
-    const auto soundOnly = [this] {
-        const QMediaPlayer::MediaStatus status = m_player->mediaStatus();
-        return !m_player->hasVideo() && status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia;
+    // A medium with sound only has no frame to wait for: it plays on, and
+    // leaves no picture behind (an earlier video's still and size would
+    // stand for it in the panes and the overlay editor).
+    const auto soundOnly = [this] { return this->soundOnly(); };
+    const auto noPicture = [this] {
+        m_state.VideoWidth = 0;
+        m_state.VideoHeight = 0;
+        QFile::remove(m_state.dataPath(QStringLiteral("VideoCapture.bmp")));
     };
-    if (soundOnly())
+    if (soundOnly()) {
+        noPicture();
         return;
+    }
     if (m_player->playbackState() == QMediaPlayer::PlayingState && !m_lastFrame.isValid()) {
         // Playing without a picture yet (the decoder is late on a busy
         // machine): the still is the first frame, whenever it comes, unless
@@ -210,8 +217,12 @@ void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
                 late.quit();
         });
         late.exec();
-        if (!self || m_unloaded || soundOnly())
+        if (!self || m_unloaded)
             return;
+        if (soundOnly()) {
+            noPicture();
+            return;
+        }
         // A video that shows no picture for that long will not show one.
         if (m_player->playbackState() == QMediaPlayer::PlayingState && !m_lastFrame.isValid()) {
             close();
@@ -224,6 +235,13 @@ void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
     m_state.VideoWidth = std::min(size.width(), 32767);
     m_state.VideoHeight = std::min(size.height(), 32767);
     CaptureStill();
+}
+
+bool VideoPlayer::soundOnly() const
+{
+    const QMediaPlayer::MediaStatus status = m_player->mediaStatus();
+    return !m_player->hasVideo() && status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia
+           && status != QMediaPlayer::InvalidMedia;
 }
 
 void VideoPlayer::placeWindow()
@@ -278,10 +296,16 @@ void VideoPlayer::CaptureStill()
     QImage still = m_lastFrame.toImage();
     if (still.isNull())
         return;
-    still = still.convertToFormat(QImage::Format_RGB888);
-    QSaveFile out(m_state.dataPath(QStringLiteral("VideoCapture.bmp")));
-    if (out.open(QIODevice::WriteOnly) && still.save(&out, "BMP") && !CommitWholeFile(out))
-        qWarning("VideoCapture.bmp not written");
+    // Encoded, written and synced on a file-writing thread while the
+    // window's events run; the player may go meanwhile.
+    const QString path = m_state.dataPath(QStringLiteral("VideoCapture.bmp"));
+    RunFileWork([&still, &path] {
+        still = still.convertToFormat(QImage::Format_RGB888);
+        QSaveFile out(path);
+        if (out.open(QIODevice::WriteOnly) && still.save(&out, "BMP") && !CommitWholeFile(out))
+            qWarning("VideoCapture.bmp not written");
+        still = QImage();
+    });
 }
 
 QWidget *VideoPlayer::videoArea() const { return m_video; }

@@ -6,8 +6,9 @@
 // taken from the decoder, in VideoCapture.bmp in the data folder; when the
 // video plays but its first frame comes later, it returns when the frame has
 // come. A medium with sound only waits for no frame: startup() returns after
-// those 3 seconds and leaves the size and the still as they were. The window
-// plays on and closes itself at the end of the media.
+// those 3 seconds with the size 0 x 0 and no still (an earlier video's still
+// is removed, so nothing shows it for this item). The window plays on and
+// closes itself at the end of the media.
 
 #include <QImage>
 #include <QPointer>
@@ -52,6 +53,8 @@ public:
     QWidget *videoArea() const;
     VideoPanel *panel() const { return m_panel; }
     bool paused() const { return m_paused; }
+    // The medium loaded has sound and no picture.
+    bool soundOnly() const;
     int volume() const;
     QString timeText() const;
 

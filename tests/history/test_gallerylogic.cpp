@@ -108,8 +108,9 @@ private Q_SLOTS:
         QCOMPARE(readAll(SlotPath(d.path(), 5)), QByteArray("item 5"));
     }
 
-    // A gallery opened while an arrival shifts the history (the shift pumps
-    // events) must not rename: the shift's own renames would replace files.
+    // A gallery opened while an arrival shifts the history (on a file-writing
+    // thread, while the window's events run) must not rename: the shift's own
+    // renames would replace files.
     void noGapClosingInsideAShift()
     {
         QTemporaryDir d;
@@ -118,7 +119,7 @@ private Q_SLOTS:
         QFile::remove(SlotPath(h, 30));
         writeBytes(SlotPath(h, 31), "arrival");
         int renamedInside = 0;
-        QVERIFY(stationlink::AcceptArrival(h, {}, [&] {
+        QVERIFY(stationlink::AcceptArrival(h, {}, [&](stationlink::ArrivalStep, int) {
             for (int n = 1; n <= kSlots; ++n)
                 renamedInside += CloseGapAt(h, n);
         }));

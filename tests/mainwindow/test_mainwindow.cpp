@@ -73,6 +73,33 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The received still is painted from a copy made to the label's own
+    // size, off the window's thread; the label never scales it at a paint
+    // (a 1600 x 1200 still smoothed into the pane at every paint held the
+    // window). A later picture replaces a copy still being made.
+    void rxStillPaintedAtItsPlace()
+    {
+        QWidget host;
+        host.resize(700, 540);
+        RxPane pane(&host);
+        pane.setGeometry(host.rect());
+        host.show();
+        QImage big(1600, 1200, QImage::Format_RGB32);
+        big.fill(Qt::red);
+        QImage small(800, 600, QImage::Format_RGB32);
+        small.fill(Qt::blue);
+        pane.showPicture(big, QRectF(0, 0, 685, 514));
+        pane.showPicture(small, QRectF(0, 0, 685, 514));
+        QLabel *label = pane.picture();
+        QVERIFY(!label->hasScaledContents());
+        const QSize place = label->size() * label->devicePixelRatioF();
+        QVERIFY(place.width() > 600 && place.width() < 800);
+        QTRY_VERIFY(!label->pixmap().isNull());
+        QCOMPARE(label->pixmap().size(), place);
+        QCOMPARE(label->pixmap().toImage().pixelColor(10, 10), QColor(Qt::blue));
+        QCOMPARE(pane.lastPicture().size(), QSize(800, 600));
+    }
+
     void layoutAtScales_data()
     {
         QTest::addColumn<float>("scale");

@@ -15,11 +15,15 @@
 #include "panes/panetext.h"
 #include "panes/sendtotx.h"
 #include "services/appstate.h"
+#include "services/language.h"
 #include "services/pictures.h"
+#include "services/picturework.h"
 #include "services/sharedserver.h"
 #include "stationlink/announcement.h"
 #include "stationlink/stationlink.h"
+#include "widgets/mediabackend.h"
 #include "widgets/unicontrols.h"
+#include "widgets/videoplayer.h"
 #include "linktest.h"
 #include "testpictures.h"
 
@@ -48,6 +52,7 @@ struct StationSetup {
     QString ftpPassword;            // empty: the test server's
     QString digiSitesFolder;        // empty: no Digi-Sites
     QString archiveFolder;          // empty: no archive
+    QString language = QStringLiteral("English");
 };
 
 // Server.txt, Talvo.cfg and Frequencies.txt of a complete station.
@@ -71,7 +76,7 @@ void writeStationFiles(const QString &data, const TestServers &srv, const Statio
     line(12, QStringLiteral("50")); // transmit level 16000
     line(17, s.frequency);
     line(18, s.digiSitesFolder.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
-    line(26, QStringLiteral("English"));
+    line(26, s.language);
     line(35, s.archiveFolder);
     line(36, s.archiveFolder.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
     line(40, QStringLiteral("52.5"));
@@ -523,6 +528,7 @@ private Q_SLOTS:
             QTRY_VERIFY2_WITH_TIMEOUT(done(), c.what, 60000);
             ticker.stop();
             longest = std::max(longest, tick.elapsed());
+            qInfo("%s: the event loop's longest stall %lld ms", c.what, longest);
             QVERIFY2(longest < 1000, qPrintable(QStringLiteral("%1: the event loop stood still for %2 ms").arg(c.what).arg(longest)));
             // What arrived is kept whole; a shown picture is reported.
             QVERIFY2(readBytes(b.path(QStringLiteral("Last30Rx/image1"))).startsWith(c.bytes), c.what);
@@ -534,6 +540,85 @@ private Q_SLOTS:
                 QVERIFY2(shown.width() <= 1920 && shown.height() <= 1440, c.what);
             }
         }
+    }
+
+    // A German station whose archive path names a file: a received video is
+    // shown and reported, and the archive copy that could not be made is
+    // told in red (it was skipped without a word). Then a clip with sound
+    // only: it plays and is reported, the pane shows no picture, and the
+    // video's still and size are gone (they stood for the clip in the pane
+    // and as the overlay editor's last received picture).
+    void videoThenSoundOnlyToAStationWithoutArchiveFolder()
+    {
+        selectMediaBackend();
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        srv.makeDir(QStringLiteral("TalvoOnAir"));
+        srv.makeDir(QStringLiteral("TalvoRxOk"));
+        QTemporaryDir files;
+        const QString notAFolder = files.filePath(QStringLiteral("archive"));
+        QVERIFY(writeBytes(notAFolder, "a file where the archive folder should be"));
+        Station a(srv, {"QQ9QQ", "Jan Doe", "14.230", "", {}, {}, {}}, nullptr);
+        StationSetup setupB{"QB2BB", "Bob", "14.230", "qb/", {}, {}, notAFolder + u'/'};
+        setupB.language = QStringLiteral("German");
+        Station b(srv, setupB, nullptr);
+        QCOMPARE(b.state.settings.LanguageName, QStringLiteral("German"));
+        b.state.settings.VideoMuted = true;
+        b.w->show();
+        b.link->ListOnAir();
+        const QString announcement = BuildAnnouncement(QStringLiteral("QQ9QQ"));
+        const auto clip = [&](const QString &name, const QStringList &input) {
+            const QString path = files.filePath(name);
+            QProcess ffmpeg;
+            ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-loglevel", "error", "-y", "-f", "lavfi", "-i"} + input +
+                                                       QStringList{path});
+            return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 ? readBytes(path) : QByteArray();
+        };
+        const QByteArray video = clip(QStringLiteral("video.mp4"), {"color=c=red:size=320x240:rate=25:duration=20",
+                                                                   "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        const QByteArray sound = clip(QStringLiteral("sound.mp4"), {"sine=frequency=440:duration=20", "-c:a", "aac"});
+        QVERIFY(!video.isEmpty() && !sound.isEmpty());
+        const QDir reports(srv.root() + QStringLiteral("/TalvoRxOk"));
+        StatusPanel *status = b.w->panes().status;
+        RxPane *rx = b.w->panes().rx;
+        const QString still = b.path(QStringLiteral("VideoCapture.bmp"));
+        const auto receive = [&](const QByteArray &item) {
+            srv.writeFile(QStringLiteral("Talvo/image1"), item);
+            for (const QString &f : reports.entryList(QDir::Files))
+                QFile::remove(reports.filePath(f));
+            b.link->Timer1_Timer(); // the busy state ends
+            rx->captionLabel()->clear();
+            for (QChar ch : announcement)
+                b.link->receiver().rxChar(QString(ch), false);
+            QTRY_VERIFY_WITH_TIMEOUT(!rx->captionLabel()->text().isEmpty(), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(reports.entryList(QDir::Files).join(u' ').contains(QStringLiteral("QB2BB_QQ9QQ")),
+                                     10000);
+        };
+
+        receive(video);
+        QVERIFY2(rx->captionLabel()->text().contains(QStringLiteral("320 x 240")), qPrintable(rx->captionLabel()->text()));
+        QTRY_VERIFY(!rx->picture()->pixmap().isNull());
+        QVERIFY(QFileInfo::exists(still));
+        const QString told = QStringLiteral("  ") + b.state.LangText.value(kTextArchiveNotStored) + QStringLiteral("  ");
+        QVERIFY(b.state.LangText.value(kTextArchiveNotStored) != QString::fromUtf8(kEnglishLines[kTextArchiveNotStored - 1].text));
+        QVERIFY(status->isVisible());
+        QCOMPARE(status->lblMsg->text(), told);
+        if (const QString shots = qEnvironmentVariable("TALVO_SHOTS"); !shots.isEmpty())
+            b.w->grab().save(shots + QStringLiteral("/archive-not-a-folder-de.png"));
+        QCOMPARE(readBytes(notAFolder), QByteArray("a file where the archive folder should be"));
+        VideoPlayer::closePlayer();
+
+        receive(sound);
+        QVERIFY2(rx->captionLabel()->text().contains(QStringLiteral("0 x 0")), qPrintable(rx->captionLabel()->text()));
+        QTRY_COMPARE(PictureJobsInFlight(), 0);   // a fitted copy on its way would show now
+        QCoreApplication::processEvents();
+        QVERIFY(rx->picture()->pixmap().isNull());
+        QVERIFY(rx->lastPicture().isNull());
+        QVERIFY(!QFileInfo::exists(still));
+        QCOMPARE(b.state.VideoWidth, 0);
+        QCOMPARE(b.state.VideoHeight, 0);
+        VideoPlayer::closePlayer();
+        QTRY_VERIFY(!VideoPlayer::current());
     }
 
     // The receiving side driven character by character: a blocked sender is

@@ -114,9 +114,30 @@ private Q_SLOTS:
         QCOMPARE(pruned, 1);
         QVERIFY(QDir(archive.path()).isEmpty());
 
-        // Archiving off, or a folder that does not exist: nothing is archived.
-        app.settings.RxArchiveFolder = data.filePath(QStringLiteral("nothere"));
-        QVERIFY(ArchiveReceivedItem(app, info(), QStringLiteral("jpg"), removeFile).isEmpty());
+        // Nothing is archived when archiving is off (not a failure), or when
+        // the path names no folder: a failure, told as a full disk is (it
+        // was skipped without a word).
+        QVERIFY(writeBytes(data.filePath(QStringLiteral("afile")), "not a folder"));
+        const struct {
+            int on;
+            QString folder;
+            bool failure;
+        } archives[] = {
+            {0, archive.path() + "/", false},
+            {1, data.filePath(QStringLiteral("nothere")), true},
+            {1, data.filePath(QStringLiteral("afile")), true},
+            {1, data.filePath(QStringLiteral("afile")) + "/", true},
+        };
+        for (const auto &a : archives) {
+            app.settings.RxArchiveOn = a.on;
+            app.settings.RxArchiveFolder = a.folder;
+            bool failed = !a.failure;
+            QVERIFY(ArchiveReceivedItem(app, info(), QStringLiteral("jpg"), removeFile, {}, nullptr, {}, &failed).isEmpty());
+            QVERIFY2(failed == a.failure, qPrintable(a.folder));
+        }
+        QCOMPARE(readBytes(data.filePath(QStringLiteral("afile"))), QByteArray("not a folder"));
+        QVERIFY(QDir(archive.path()).isEmpty());
+        app.settings.RxArchiveOn = 1;
 
         // An error page is stored and measures as no picture.
         QVERIFY(writeBytes(ArrivalSlot(app), "<html><title>404 Not Found</title></html>"));

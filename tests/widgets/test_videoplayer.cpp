@@ -220,10 +220,11 @@ private slots:
     }
 
     // A clip with sound only (an MP4 of AAC) waits for no first frame: the
-    // start returns after its usual wait, the player plays the sound on, and
-    // the size and the still of an earlier video stay. (A start that waited
-    // for a frame would hold here for the whole first-frame wait and then
-    // close the player.)
+    // start returns after its usual wait and the player plays the sound on.
+    // (A start that waited for a frame would hold here for the whole
+    // first-frame wait and then close the player.) The size and the still of
+    // an earlier video go: they would stand for this clip in the RX pane and
+    // as the overlay editor's last received picture.
     void soundOnlyWaitsForNoFrame()
     {
         const QString path = dir.filePath(QStringLiteral("sound.mp4"));
@@ -238,7 +239,9 @@ private slots:
         st.settings.VideoMuted = true;
         st.VideoWidth = 11;
         st.VideoHeight = 22;
-        QFile::remove(dir.filePath(QStringLiteral("VideoCapture.bmp")));
+        QImage earlier(11, 22, QImage::Format_RGB888);
+        earlier.fill(Qt::red);
+        QVERIFY(earlier.save(dir.filePath(QStringLiteral("VideoCapture.bmp")), "BMP"));
         PlayerHooks hooks;
         hooks.firstFrameMs = 150000;
         QElapsedTimer started;
@@ -250,8 +253,9 @@ private slots:
         QCOMPARE(p->player()->playbackState(), QMediaPlayer::PlayingState);
         const qint64 at = p->player()->position();
         QTRY_VERIFY_WITH_TIMEOUT(p && p->player()->position() > at + 500, 30000);
-        QCOMPARE(st.VideoWidth, 11);
-        QCOMPARE(st.VideoHeight, 22);
+        QVERIFY(p->soundOnly());
+        QCOMPARE(st.VideoWidth, 0);
+        QCOMPARE(st.VideoHeight, 0);
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("VideoCapture.bmp"))));
         VideoPlayer::closePlayer();
         QTRY_VERIFY(!VideoPlayer::current());
