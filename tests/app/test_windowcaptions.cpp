@@ -21,21 +21,30 @@ class TestWindowCaptions : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // TALVO_CAPTION_SCALE=1.0 or 1.5 runs the rows of one scale (ctest runs
-    // the test in parts, tests/app/CMakeLists.txt).
+    // TALVO_CAPTION_PART=k/n runs every n-th row from row k (ctest runs the
+    // test in parts side by side, tests/app/CMakeLists.txt); every row runs
+    // in one part or another.
+    static std::pair<int, int> part()
+    {
+        const QStringList kn = qEnvironmentVariable("TALVO_CAPTION_PART").split(u'/');
+        if (kn.size() != 2)
+            return {0, 1};
+        return {kn.at(0).toInt(), kn.at(1).toInt()};
+    }
     void initTestCase()
     {
-        const QString only = qEnvironmentVariable("TALVO_CAPTION_SCALE");
-        QVERIFY2(only.isEmpty() || only == QLatin1String("1.0") || only == QLatin1String("1.5"), qPrintable(only));
+        const auto [k, n] = part();
+        QVERIFY2(n >= 1 && k >= 0 && k < n, qPrintable(qEnvironmentVariable("TALVO_CAPTION_PART")));
     }
     void everyWindow_data()
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("scale");
-        const QString only = qEnvironmentVariable("TALVO_CAPTION_SCALE");
+        const auto [k, n] = part();
+        int row = 0;
         for (const char *scale : {"1.0", "1.5"})
-            if (only.isEmpty() || only == QLatin1String(scale))
-                for (const char *l : captions::kLanguages)
+            for (const char *l : captions::kLanguages)
+                if (row++ % n == k)
                     QTest::addRow("%s %s", l, scale) << QString::fromLatin1(l) << QString::fromLatin1(scale);
     }
 
