@@ -26,6 +26,13 @@ struct Transmission {
 Transmission transmit(Mode mode, const std::string &text, const std::string &cwId = {},
                       long notifyDelay = 0);
 
+// The transmission of text as transmit() makes it, with `burst` symbols of
+// the lower tone in the opening's steady tone, `before` symbols of the tone
+// left between them and the first alternating bit (what a burst of noise or
+// a deep fade can make of the tone). Empty audio if the opening is not
+// where it is expected.
+Transmission transmitWithBurst(Mode mode, const std::string &text, int burst, int before);
+
 // Passes audio through the channel into a receiver; returns the characters.
 // snrAtMiddle, when given, gets the receiver's S/N at the middle of the audio.
 std::string receive(Mode mode, const std::vector<float> &audio, const ChannelParams &channel,

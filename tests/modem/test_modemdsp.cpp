@@ -140,6 +140,8 @@ private slots:
     void strongSignalKept();
     void keptOverManyDraws_data();
     void keptOverManyDraws();
+    void burstInTheOpening_data();
+    void burstInTheOpening();
     void fadingPath_data();
     void fadingPath();
     void twistPath();
@@ -393,6 +395,49 @@ void TestModemDsp::keptOverManyDraws()
     QVERIFY2(lostCount <= maxLost,
              qPrintable(QString("lost %1 of %2, seeds%3").arg(lostCount).arg(trials).arg(lost.c_str())));
     QVERIFY2(stray.empty(), qPrintable(QString("read before the first character:%1").arg(stray.c_str())));
+}
+
+void TestModemDsp::burstInTheOpening_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<float>("snr");
+    for (float snr : {10.0f, 30.0f}) {
+        QTest::addRow("GMSK %+g dB", double(snr)) << int(Mode::Gmsk) << snr;
+        QTest::addRow("FSK-W %+g dB", double(snr)) << int(Mode::FskW) << snr;
+    }
+}
+
+void TestModemDsp::burstInTheOpening()
+{
+    // A burst of lower-tone symbols in the opening's steady tone (noise, a
+    // deep fade) may cost characters of the opening "<><>", never the
+    // announcement: each of 1 to 6 symbols, ending 20 to 40 symbols before
+    // the alternating bits. (A burst whose hold ran out in the tone, the
+    // receiver then going back to the steady tone just after the first
+    // alternating 0, waited for the rest of the call and printed nothing.)
+    QFETCH(int, mode);
+    QFETCH(float, snr);
+    std::string lost;
+    int cell = 0;
+    for (int burst = 1; burst <= 6; ++burst)
+        for (int before = 20; before <= 40; ++before, ++cell) {
+            std::mt19937 rng(unsigned(1000 + cell));
+            const std::string call = randomCallsign(rng);
+            const Transmission t = transmitWithBurst(Mode(mode), announcement(call), burst, before);
+            QVERIFY(!t.audio.empty());
+            ChannelParams cp;
+            cp.snrDb = snr;
+            cp.offsetHz = float(cell % 9) * 10.0f - 40.0f;
+            cp.clockPpm = float(cell % 5) * 80.0f - 160.0f;
+            cp.signalPower = float(t.signalPower);
+            cp.seed = unsigned(cell + 1);
+            const std::string got = receive(Mode(mode), t.audio, cp);
+            const auto toks = callTokens(got);
+            if (std::count(toks.begin(), toks.end(), call) < 12)
+                lost += "\n" + std::to_string(burst) + " symbols " + std::to_string(before) + " before: \""
+                        + got + "\"";
+        }
+    QVERIFY2(lost.empty(), lost.c_str());
 }
 
 void TestModemDsp::fadingPath_data()
