@@ -601,7 +601,7 @@ void Demodulator::detect(cfloat y)
         d.qualifyingRun = d.dataLikeRun;
     }
     // Characters wait for the end of the opening's alternating bits.
-    d.hold.decided(d.recent, d.dataSeen, squelchOpen_);
+    d.hold.decided(d.recent, d.dataSeen);
     // The end-of-data word counts once the tail's run of the upper tone
     // follows it. Noise (or a fade) now and then forms something that
     // passes for the word inside the data, where a "00" soon follows: the

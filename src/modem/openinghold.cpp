@@ -16,6 +16,9 @@ constexpr int AlternatingZeros = 4;
 // decisions after the steady tone has gone (the alternating bits, "00"
 // and a few more).
 constexpr int ToneGoneAfter = OpeningAlternating + 4;
+// The hold that comes on this many decisions after a first alternating 0
+// or sooner counts from it.
+constexpr int LateHold = 4;
 constexpr int Never = 1 << 20;
 } // namespace
 
@@ -24,7 +27,7 @@ void OpeningHold::reset()
     *this = OpeningHold{};
 }
 
-void OpeningHold::decided(uint32_t recent, bool passed, bool open)
+void OpeningHold::decided(uint32_t recent, bool passed)
 {
     const bool steady = std::popcount(recent) >= SteadyToneOnes;
     sinceSteady_ = steady ? 0 : std::min(sinceSteady_ + 1, Never);
@@ -41,17 +44,27 @@ void OpeningHold::decided(uint32_t recent, bool passed, bool open)
     } else if (!(recent & 1u)) {
         onlyTone_ = false;
     }
-    const uint32_t between = ~recent & (recent << 1) & (recent >> 1) & 0x7FFFFFFEu;
-    if ((holding_ || open) && std::popcount(between) >= AlternatingZeros)
-        over_ = true;
-    if (steady && !passed && !over_)
+    if (!holding_ && steady && !passed && !over_) {
         holding_ = true;
+        // A first 0 just before counts: the tone came back only as a burst
+        // in it left the latest decisions, while the alternating bits began.
+        // An older one was noise before the tone was steady.
+        if (sinceFirst0_ > LateHold)
+            sinceFirst0_ = Never;
+    }
     if (!holding_)
         return;
-    if (sinceFirst0_ == OpeningAlternating + 1)
-        holding_ = false;  // the alternating bits are over
-    else if (sinceFirst0_ > OpeningAlternating + 1 && sinceSteady_ > ToneGoneAfter)
-        holding_ = false;  // their first 0 was missed
+    if (sinceFirst0_ == OpeningAlternating + 1) {
+        // The count is over; it ran through the alternating bits unless it
+        // began with noise in the tone (or a burst of the other tone).
+        holding_ = false;
+        const uint32_t between = ~recent & (recent << 1) & (recent >> 1) & 0x7FFFFFFEu;
+        over_ = std::popcount(between) >= AlternatingZeros;
+    } else if (sinceFirst0_ > OpeningAlternating + 1 && sinceSteady_ > ToneGoneAfter) {
+        // The first alternating 0 was missed, and they are over.
+        holding_ = false;
+        over_ = true;
+    }
 }
 
 } // namespace mdsp

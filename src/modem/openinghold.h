@@ -16,9 +16,9 @@
 // The hold may cost characters of the opening, never the announcement:
 // - the first alternating 0 is looked for whether the hold is on or not,
 //   so a hold that comes on only just after it (the tone heard again once
-//   a burst in it has left the window) still counts from it;
-// - once alternating bits have been seen under the hold, a return to a
-//   steady tone does not bring it back for the rest of the call;
+//   a burst in it has left the latest decisions) still counts from it;
+// - once the count has run through alternating bits, a return to a
+//   steady tone does not bring the hold back for the rest of the call;
 // - a hold still waiting for that 0 when the tone has been gone longer
 //   than the alternating bits last lets go.
 
@@ -29,9 +29,8 @@ namespace mdsp {
 class OpeningHold {
 public:
     // After each decision: `recent` holds the latest decisions (newest in
-    // bit 0); `passed`: a character has passed since the squelch opened;
-    // `open`: the squelch is open.
-    void decided(uint32_t recent, bool passed, bool open);
+    // bit 0); `passed`: a character has passed since the squelch opened.
+    void decided(uint32_t recent, bool passed);
     // Characters are held back.
     bool holding() const { return holding_; }
     // A new call (a signal comes up, or the last one's data has ended).

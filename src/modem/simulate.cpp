@@ -247,7 +247,8 @@ std::string randomCallsign(std::mt19937 &rng)
     return call;
 }
 
-AnnouncementTrial announcementTrial(Mode mode, float snrDb, unsigned seed, Fading fading, float twistDb)
+AnnouncementTrial announcementTrial(Mode mode, float snrDb, unsigned seed, Fading fading, float twistDb,
+                                    int burst, int burstBefore)
 {
     std::mt19937 rng(seed);
     AnnouncementTrial o;
@@ -256,7 +257,8 @@ AnnouncementTrial announcementTrial(Mode mode, float snrDb, unsigned seed, Fadin
     o.offsetHz = offset(rng);
     o.clockPpm = ppm(rng);
     o.channelSeed = seed * 7919u + 1;
-    const Transmission t = transmit(mode, announcementFor(o.call));
+    const std::string text = announcementFor(o.call);
+    const Transmission t = burst > 0 ? transmitWithBurst(mode, text, burst, burstBefore) : transmit(mode, text);
     ChannelParams cp;
     cp.snrDb = snrDb;
     cp.offsetHz = o.offsetHz;

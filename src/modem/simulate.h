@@ -79,6 +79,8 @@ std::string randomCallsign(std::mt19937 &rng);
 // twist. ok: the callsign came out as a complete token; strayFirst: the
 // received text begins with a character that is not one of the
 // announcement's opening "<><>" (something read before its first character).
+// With burst > 0 the opening's tone holds that many lower-tone symbols,
+// burstBefore symbols before its alternating bits (transmitWithBurst).
 struct AnnouncementTrial {
     std::string call, got;
     float offsetHz = 0, clockPpm = 0;
@@ -87,7 +89,7 @@ struct AnnouncementTrial {
     bool strayFirst = false;
 };
 AnnouncementTrial announcementTrial(Mode mode, float snrDb, unsigned seed, Fading fading = Fading::None,
-                                    float twistDb = 0);
+                                    float twistDb = 0, int burst = 0, int burstBefore = 0);
 
 // Pieces between two "**" separators, as the station link reads them.
 std::vector<std::string> callTokens(const std::string &received);

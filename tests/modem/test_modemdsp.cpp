@@ -9,6 +9,7 @@
 #include "modem/demodulator.h"
 #include "modem/engine.h"
 #include "modem/modulator.h"
+#include "modem/openinghold.h"
 #include "modem/simulate.h"
 #include "modem/varicode.h"
 #include "services/settingsrecord.h"
@@ -142,6 +143,8 @@ private slots:
     void keptOverManyDraws();
     void burstInTheOpening_data();
     void burstInTheOpening();
+    void openingHeldOnce_data();
+    void openingHeldOnce();
     void fadingPath_data();
     void fadingPath();
     void twistPath();
@@ -438,6 +441,57 @@ void TestModemDsp::burstInTheOpening()
                         + got + "\"";
         }
     QVERIFY2(lost.empty(), lost.c_str());
+}
+
+void TestModemDsp::openingHeldOnce_data()
+{
+    // The hold decision by decision, no character passed yet (a squelch
+    // that opens late): the opening's tone, `tone` more 1s, `burst` 0s and
+    // `after` 1s, its alternating bits and "00", then `again` 1s and the
+    // data. Once the alternating bits are over, the hold stays off.
+    QTest::addColumn<int>("tone");
+    QTest::addColumn<int>("burst");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<int>("again");
+    QTest::newRow("plain opening") << 0 << 0 << 0 << 0;
+    // The count from the burst ran out in the tone, which was steady again
+    // one decision after the first alternating 0: held to the end.
+    QTest::newRow("burst ending 28 before the alternating bits") << 0 << 3 << 28 << 0;
+    QTest::newRow("burst ending 27 before") << 0 << 5 << 27 << 0;
+    // A steady tone after the alternating bits (the lower tone faded
+    // away) took the hold up again until a 0 after four 1s, which this
+    // data never sends.
+    QTest::newRow("steady tone after the opening") << 0 << 0 << 0 << 40;
+    QTest::newRow("burst, then steady tone after the opening") << 10 << 4 << 30 << 40;
+}
+
+void TestModemDsp::openingHeldOnce()
+{
+    QFETCH(int, tone);
+    QFETCH(int, burst);
+    QFETCH(int, after);
+    QFETCH(int, again);
+    std::vector<uint8_t> bits(size_t(100 + tone), 1);
+    bits.insert(bits.end(), size_t(burst), 0);
+    bits.insert(bits.end(), size_t(after), 1);
+    for (int i = 0; i < OpeningAlternating; ++i)
+        bits.push_back(i % 2 == 0 ? 1 : 0);
+    bits.insert(bits.end(), {0, 0});
+    const size_t openingEnd = bits.size();
+    bits.insert(bits.end(), size_t(again), 1);
+    bits.insert(bits.end(), {0, 0});
+    const auto data = Varicode::encodeText("<><>**QZ0QZ**QZ0QZ**QZ0QZ**");
+    bits.insert(bits.end(), data.begin(), data.end());
+    OpeningHold hold;
+    uint32_t recent = 0;
+    std::string heldAt;
+    for (size_t i = 0; i < bits.size(); ++i) {
+        recent = recent << 1 | bits[i];
+        hold.decided(recent, false);
+        if (i >= openingEnd + 2 && hold.holding())
+            heldAt += " " + std::to_string(i - openingEnd);
+    }
+    QVERIFY2(heldAt.empty(), qPrintable(QString("held after the opening at:%1").arg(heldAt.c_str())));
 }
 
 void TestModemDsp::fadingPath_data()
