@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <cmath>
 #include <ctime>
@@ -36,6 +37,7 @@ struct Options {
     bool full = false;                    // go on below 5 % success
     bool showLost = false;                // print the seed of each lost trial
     bool extras = true;                   // CPU cost and air time
+    bool tokens = false;                  // count wrong callsign-like tokens
     long replay = -1;                     // run this one trial alone
     std::vector<float> gaps;              // back to back: seconds between the two
 };
@@ -70,6 +72,28 @@ Outcome pairTrial(Mode mode, float snr, unsigned seed, Fading fading, float gap)
     o.ok = std::find(toks.begin(), toks.end(), call1) != toks.end()
            && std::find(toks.begin(), toks.end(), call2) != toks.end();
     return o;
+}
+
+// A token the station link would look up that looks like a callsign and is
+// not the one sent: of the characters it keeps (capitals, digits, "*<>"),
+// a piece between two "**" of 4 to 8 capitals and digits with a digit.
+// Returns 0 (none), 1 (only prefixes of the callsign: they find its own
+// row unless another listed station's callsign begins with them) or 2.
+int wrongToken(const std::string &got, const std::string &call)
+{
+    std::string kept;
+    for (char c : got)
+        if (c == '*' || c == '<' || c == '>' || std::isdigit((unsigned char)c) || std::isupper((unsigned char)c))
+            kept += c;
+    int worst = 0;
+    for (const std::string &t : callTokens(kept)) {
+        if (t == call || t.size() < 4 || t.size() > 8
+            || !std::all_of(t.begin(), t.end(), [](char c) { return std::isalnum((unsigned char)c); })
+            || !std::any_of(t.begin(), t.end(), [](char c) { return std::isdigit((unsigned char)c); }))
+            continue;
+        worst = std::max(worst, call.compare(0, t.size(), t) == 0 ? 1 : 2);
+    }
+    return worst;
 }
 
 unsigned trialSeed(int i, float snr, Mode mode, Fading fading)
@@ -175,6 +199,7 @@ void sweep(Mode mode, const Options &o)
     for (float snr = o.from; up ? snr <= o.to + 1e-3f : snr >= o.to - 1e-3f; snr += up ? o.step : -o.step) {
         char label[32];
         std::snprintf(label, sizeof label, "  %+5.1f dB", double(snr));
+        std::atomic<int> wrong{0}, wrongOther{0};
         const double rate = runPoint(o, label, [&](int i, unsigned *seed, std::string *call, std::string *got,
                                                    bool *stray) {
             *seed = trialSeed(i, snr, mode, o.fading);
@@ -182,8 +207,16 @@ void sweep(Mode mode, const Options &o)
             *call = r.call;
             *got = r.got;
             *stray = r.strayFirst;
+            if (o.tokens) {
+                const int w = wrongToken(r.got, r.call);
+                wrong += w > 0;
+                wrongOther += w > 1;
+            }
             return r.ok;
         });
+        if (o.tokens)
+            std::printf("    a wrong callsign-like token in %d of %d (%d not only prefixes of the callsign)\n",
+                        int(wrong), o.trials, int(wrongOther));
         rates.push_back({snr, rate});
         if (rate < 0.05 && !o.full && !up)
             break;
@@ -242,6 +275,8 @@ int main(int argc, char **argv)
             o.full = true;
         else if (a == "--lost")
             o.showLost = true;
+        else if (a == "--tokens")
+            o.tokens = true;
         else if (a == "--no-extras")
             o.extras = false;
         else if (a == "--gaps" && more) {
@@ -258,7 +293,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr,
                          "usage: modem_bench [--trials N | --quick] [--threads N] [--mode GMSK|FSK-W]\n"
                          "                   [--fading none|moderate|poor|poor-flat|good|flutter]\n"
-                         "                   [--twist dB] [--snr from:to[:step]] [--full] [--lost] [--no-extras] [--replay SEED]\n"
+                         "                   [--twist dB] [--snr from:to[:step]] [--full] [--lost] [--tokens] [--no-extras] [--replay SEED]\n"
                          "                   [--gaps s1,s2,...]\n");
             return 2;
         }

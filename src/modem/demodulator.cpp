@@ -1,4 +1,5 @@
 #include "demodulator.h"
+#include "openinghold.h"
 
 #include <complex>
 #include <liquid/liquid.h>
@@ -29,9 +30,6 @@ constexpr int TailOnes = 12;
 constexpr int OpeningToneSymbols = 90;
 constexpr int TailAfterEnd = 64;
 constexpr int NoTone = 1 << 20;
-// Of the last 32 decisions, at least this many 1s: a steady upper tone
-// (data never holds fewer than four 0s in 32 decisions).
-constexpr int SteadyToneOnes = 30;
 constexpr float PauseSeconds = 1.0f;
 // After an end taken from the squelch's closing (not from the end-of-data
 // word), a run of this many symbols that look like clear data again opens
@@ -134,9 +132,7 @@ struct Demodulator::Impl {
     uint32_t recent = 0;    // the latest decisions, newest in bit 0
     int quiet = 0;          // samples in a row without a signal
     bool dataSeen = false;  // a character passed since the squelch opened
-    bool inOpening = false; // a steady tone before any character: no characters yet
-    int holdLeft = 0;       // decisions until the opening's alternating bits are over
-    bool onlyTone = false;  // only 1s since the opening's first 0
+    OpeningHold hold;       // no characters until the opening's alternating bits are over
     int elapsed = 0;        // samples between the last two decisions
     int lastCountdown = 0;
     int countdown = 0;
@@ -413,8 +409,7 @@ void Demodulator::detect(cfloat y)
         d.fitSlow = d.fitQuick = 0;
         d.power1 = d.power0 = d.noise1 = d.noise0 = 0;
         d.decided1 = d.decided0 = 0;
-        d.inOpening = false;
-        d.holdLeft = 0;
+        d.hold.reset();
     }
     d.energy = energy;
     // After the end of a transmission's data the receiver stays closed
@@ -605,31 +600,8 @@ void Demodulator::detect(cfloat y)
         d.resumeRun = 0;
         d.qualifyingRun = d.dataLikeRun;
     }
-    // The opening's alternating bits follow its steady tone. While the
-    // symbol timing settles on them a wrong decision now and then forms a
-    // "00" before theirs, and the rest of them read as a character (101
-    // 'B', 10101 'G', 1010101 'T' ...). So after a steady tone heard before
-    // any character has passed, characters wait until the alternating bits
-    // are over: the first 0 after the tone is the second of them, and
-    // "00" follows the sixteenth, 15 and 16 decisions later (that 0 may be
-    // taken one decision early or two late; the first character ends 3
-    // decisions after the "00" at the soonest). A 0 after four 1s or
-    // more, with nothing but 1s since that first 0, is the first 0 again:
-    // the one before was noise in the tone (or the first alternating 0 was
-    // decided wrong).
-    if (!d.dataSeen && std::popcount(d.recent) >= SteadyToneOnes)
-        d.inOpening = true;
-    if (d.inOpening) {
-        const bool first0 = (d.recent & 0x1Fu) == 0x1Eu && (d.holdLeft == 0 || d.onlyTone);
-        if (first0) {
-            d.holdLeft = OpeningAlternating + 1;
-            d.onlyTone = true;
-        } else if (d.holdLeft > 0 && --d.holdLeft == 0) {
-            d.inOpening = false;
-        }
-        if (!first0 && !bit)
-            d.onlyTone = false;
-    }
+    // Characters wait for the end of the opening's alternating bits.
+    d.hold.decided(d.recent, d.dataSeen);
     // The end-of-data word counts once the tail's run of the upper tone
     // follows it. Noise (or a fade) now and then forms something that
     // passes for the word inside the data, where a "00" soon follows: the
@@ -648,7 +620,7 @@ void Demodulator::detect(cfloat y)
     const char c = varicode_.push(bit);
     if (c == Varicode::EndOfData)
         return;
-    if (c && squelchOpen_ && !d.inOpening) {
+    if (c && squelchOpen_ && !d.hold.holding()) {
         d.dataSeen = true;
         if (onChar)
             onChar(c);
@@ -689,8 +661,7 @@ void Demodulator::dataEnded()
     d_->qualifyingRun = 0;
     d_->endPending = 0;
     d_->dataSeen = false;
-    d_->inOpening = false;
-    d_->holdLeft = 0;
+    d_->hold.reset();
     // A tone before the end (the idle tone while the transmitter waited)
     // is no opening; the tail that follows is one only with the next
     // opening joined to it.

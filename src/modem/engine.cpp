@@ -6,7 +6,6 @@
 
 namespace mdsp {
 namespace {
-constexpr int PreambleOnes = 125;       // half a second of steady tone
 constexpr int PostambleOnes = 75;       // keeps the squelch open past the last character
 constexpr int FadeSamples = 40;         // 5 ms
 constexpr long InputLatencySamples = SampleRate * 3 / 10;
@@ -262,7 +261,8 @@ void ModemEngine::refill()
     case Phase::Draining:
         return;
     case Phase::Preamble: {
-        std::vector<uint8_t> bits(PreambleOnes, 1);
+        // Half a second of steady tone with the bit that primes the modulator.
+        std::vector<uint8_t> bits(OpeningToneBits - 1, 1);
         for (int i = 0; i < OpeningAlternating; ++i)
             bits.push_back(i % 2 == 0 ? 1 : 0);
         bits.push_back(0);

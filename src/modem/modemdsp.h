@@ -14,6 +14,9 @@ constexpr int SampleRate = 8000;         // audio samples per second, in and out
 constexpr int DefaultSymbolRate = 250;   // symbols per second
 constexpr int SamplesPerSymbol = SampleRate / DefaultSymbolRate;
 constexpr float Pi = 3.14159265358979f;
+// Symbols of steady upper tone that open a transmission (half a second and
+// the one its modulator is primed with).
+constexpr int OpeningToneBits = 126;
 // Alternating bits (1 first) that end a transmission's opening tone, for the
 // receiver's symbol timing; "00" follows them.
 constexpr int OpeningAlternating = 16;

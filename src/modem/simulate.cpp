@@ -1,6 +1,7 @@
 #include "simulate.h"
 #include "demodulator.h"
 #include "engine.h"
+#include "modulator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +66,45 @@ Transmission transmit(Mode mode, const std::string &text, const std::string &cwI
     t.audio.insert(t.audio.end(), SampleRate, 0.0f);
     t.signalPower = sounding ? power / double(sounding) : 0.0;
     t.airSeconds = double(keyed) / SampleRate;
+    return t;
+}
+
+Transmission transmitWithBurst(Mode mode, const std::string &text, int burst, int before)
+{
+    Transmission t = transmit(mode, text);
+    // Key-down: its first sample is silent (the fade in).
+    const auto sounding = std::find_if(t.audio.begin(), t.audio.end(), [](float v) { return v != 0.0f; });
+    const size_t start = size_t(sounding - t.audio.begin()) - 1;
+    // The opening as the transmitter sends it (its modulator primed with the
+    // first 1), once plain and once with the burst; symbol j of the audio
+    // comes out with bit j + 1. The two differ from the burst's first
+    // symbol on: after it by the phase the burst turned the other way.
+    const int first = OpeningToneBits - before - burst;
+    const int last = OpeningToneBits - before;  // one past the burst
+    if (burst < 0 || first < 2)
+        return {};
+    Modulator plain(mode), with(mode);
+    std::vector<float> a, b;
+    for (int j = 0; j <= last + 2; ++j) {
+        plain.pushBit(1, a);
+        with.pushBit(j >= first && j < last ? 0 : 1, b);
+    }
+    const double turn = 4.0 * modeParams(mode).deviationHz / DefaultSymbolRate * burst;  // half turns
+    if (std::fabs(turn - std::round(turn)) > 1e-6)
+        return {};
+    const float after = std::lround(turn) % 2 ? -1.0f : 1.0f;
+    const float level = 16000.0f / 32768.0f;
+    const size_t from = start + size_t(first - 1) * SamplesPerSymbol;
+    const size_t to = start + a.size();
+    if (to > t.audio.size())
+        return {};
+    for (size_t i = from; i < to; ++i) {
+        if (std::fabs(t.audio[i] - level * a[i - start]) > 1e-3f)
+            return {};
+        t.audio[i] = level * b[i - start];
+    }
+    for (size_t i = to; i < t.audio.size(); ++i)
+        t.audio[i] *= after;
     return t;
 }
 
@@ -207,7 +247,8 @@ std::string randomCallsign(std::mt19937 &rng)
     return call;
 }
 
-AnnouncementTrial announcementTrial(Mode mode, float snrDb, unsigned seed, Fading fading, float twistDb)
+AnnouncementTrial announcementTrial(Mode mode, float snrDb, unsigned seed, Fading fading, float twistDb,
+                                    int burst, int burstBefore)
 {
     std::mt19937 rng(seed);
     AnnouncementTrial o;
@@ -216,7 +257,8 @@ AnnouncementTrial announcementTrial(Mode mode, float snrDb, unsigned seed, Fadin
     o.offsetHz = offset(rng);
     o.clockPpm = ppm(rng);
     o.channelSeed = seed * 7919u + 1;
-    const Transmission t = transmit(mode, announcementFor(o.call));
+    const std::string text = announcementFor(o.call);
+    const Transmission t = burst > 0 ? transmitWithBurst(mode, text, burst, burstBefore) : transmit(mode, text);
     ChannelParams cp;
     cp.snrDb = snrDb;
     cp.offsetHz = o.offsetHz;

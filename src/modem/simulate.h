@@ -26,6 +26,13 @@ struct Transmission {
 Transmission transmit(Mode mode, const std::string &text, const std::string &cwId = {},
                       long notifyDelay = 0);
 
+// The transmission of text as transmit() makes it, with `burst` symbols of
+// the lower tone in the opening's steady tone, `before` symbols of the tone
+// left between them and the first alternating bit (what a burst of noise or
+// a deep fade can make of the tone). Empty audio if the opening is not
+// where it is expected.
+Transmission transmitWithBurst(Mode mode, const std::string &text, int burst, int before);
+
 // Passes audio through the channel into a receiver; returns the characters.
 // snrAtMiddle, when given, gets the receiver's S/N at the middle of the audio.
 std::string receive(Mode mode, const std::vector<float> &audio, const ChannelParams &channel,
@@ -72,6 +79,8 @@ std::string randomCallsign(std::mt19937 &rng);
 // twist. ok: the callsign came out as a complete token; strayFirst: the
 // received text begins with a character that is not one of the
 // announcement's opening "<><>" (something read before its first character).
+// With burst > 0 the opening's tone holds that many lower-tone symbols,
+// burstBefore symbols before its alternating bits (transmitWithBurst).
 struct AnnouncementTrial {
     std::string call, got;
     float offsetHz = 0, clockPpm = 0;
@@ -80,7 +89,7 @@ struct AnnouncementTrial {
     bool strayFirst = false;
 };
 AnnouncementTrial announcementTrial(Mode mode, float snrDb, unsigned seed, Fading fading = Fading::None,
-                                    float twistDb = 0);
+                                    float twistDb = 0, int burst = 0, int burstBefore = 0);
 
 // Pieces between two "**" separators, as the station link reads them.
 std::vector<std::string> callTokens(const std::string &received);

@@ -9,6 +9,7 @@
 #include "modem/demodulator.h"
 #include "modem/engine.h"
 #include "modem/modulator.h"
+#include "modem/openinghold.h"
 #include "modem/simulate.h"
 #include "modem/varicode.h"
 #include "services/settingsrecord.h"
@@ -140,6 +141,10 @@ private slots:
     void strongSignalKept();
     void keptOverManyDraws_data();
     void keptOverManyDraws();
+    void burstInTheOpening_data();
+    void burstInTheOpening();
+    void openingHeldOnce_data();
+    void openingHeldOnce();
     void fadingPath_data();
     void fadingPath();
     void twistPath();
@@ -393,6 +398,100 @@ void TestModemDsp::keptOverManyDraws()
     QVERIFY2(lostCount <= maxLost,
              qPrintable(QString("lost %1 of %2, seeds%3").arg(lostCount).arg(trials).arg(lost.c_str())));
     QVERIFY2(stray.empty(), qPrintable(QString("read before the first character:%1").arg(stray.c_str())));
+}
+
+void TestModemDsp::burstInTheOpening_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<float>("snr");
+    for (float snr : {10.0f, 30.0f}) {
+        QTest::addRow("GMSK %+g dB", double(snr)) << int(Mode::Gmsk) << snr;
+        QTest::addRow("FSK-W %+g dB", double(snr)) << int(Mode::FskW) << snr;
+    }
+}
+
+void TestModemDsp::burstInTheOpening()
+{
+    // A burst of lower-tone symbols in the opening's steady tone (noise, a
+    // deep fade) may cost characters of the opening "<><>", never the
+    // announcement: each of 1 to 6 symbols, ending 20 to 40 symbols before
+    // the alternating bits. (A burst whose hold ran out in the tone, the
+    // receiver then going back to the steady tone just after the first
+    // alternating 0, waited for the rest of the call and printed nothing.)
+    QFETCH(int, mode);
+    QFETCH(float, snr);
+    std::string lost;
+    int cell = 0;
+    for (int burst = 1; burst <= 6; ++burst)
+        for (int before = 20; before <= 40; ++before, ++cell) {
+            std::mt19937 rng(unsigned(1000 + cell));
+            const std::string call = randomCallsign(rng);
+            const Transmission t = transmitWithBurst(Mode(mode), announcement(call), burst, before);
+            QVERIFY(!t.audio.empty());
+            ChannelParams cp;
+            cp.snrDb = snr;
+            cp.offsetHz = float(cell % 9) * 10.0f - 40.0f;
+            cp.clockPpm = float(cell % 5) * 80.0f - 160.0f;
+            cp.signalPower = float(t.signalPower);
+            cp.seed = unsigned(cell + 1);
+            const std::string got = receive(Mode(mode), t.audio, cp);
+            const auto toks = callTokens(got);
+            if (std::count(toks.begin(), toks.end(), call) < 12)
+                lost += "\n" + std::to_string(burst) + " symbols " + std::to_string(before) + " before: \""
+                        + got + "\"";
+        }
+    QVERIFY2(lost.empty(), lost.c_str());
+}
+
+void TestModemDsp::openingHeldOnce_data()
+{
+    // The hold decision by decision, no character passed yet (a squelch
+    // that opens late): the opening's tone, `tone` more 1s, `burst` 0s and
+    // `after` 1s, its alternating bits and "00", then `again` 1s and the
+    // data. Once the alternating bits are over, the hold stays off.
+    QTest::addColumn<int>("tone");
+    QTest::addColumn<int>("burst");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<int>("again");
+    QTest::newRow("plain opening") << 0 << 0 << 0 << 0;
+    // The count from the burst ran out in the tone, which was steady again
+    // one decision after the first alternating 0: held to the end.
+    QTest::newRow("burst ending 28 before the alternating bits") << 0 << 3 << 28 << 0;
+    QTest::newRow("burst ending 27 before") << 0 << 5 << 27 << 0;
+    // A steady tone after the alternating bits (the lower tone faded
+    // away) took the hold up again until a 0 after four 1s, which this
+    // data never sends.
+    QTest::newRow("steady tone after the opening") << 0 << 0 << 0 << 40;
+    QTest::newRow("burst, then steady tone after the opening") << 10 << 4 << 30 << 40;
+}
+
+void TestModemDsp::openingHeldOnce()
+{
+    QFETCH(int, tone);
+    QFETCH(int, burst);
+    QFETCH(int, after);
+    QFETCH(int, again);
+    std::vector<uint8_t> bits(size_t(100 + tone), 1);
+    bits.insert(bits.end(), size_t(burst), 0);
+    bits.insert(bits.end(), size_t(after), 1);
+    for (int i = 0; i < OpeningAlternating; ++i)
+        bits.push_back(i % 2 == 0 ? 1 : 0);
+    bits.insert(bits.end(), {0, 0});
+    const size_t openingEnd = bits.size();
+    bits.insert(bits.end(), size_t(again), 1);
+    bits.insert(bits.end(), {0, 0});
+    const auto data = Varicode::encodeText("<><>**QZ0QZ**QZ0QZ**QZ0QZ**");
+    bits.insert(bits.end(), data.begin(), data.end());
+    OpeningHold hold;
+    uint32_t recent = 0;
+    std::string heldAt;
+    for (size_t i = 0; i < bits.size(); ++i) {
+        recent = recent << 1 | bits[i];
+        hold.decided(recent, false);
+        if (i >= openingEnd + 2 && hold.holding())
+            heldAt += " " + std::to_string(i - openingEnd);
+    }
+    QVERIFY2(heldAt.empty(), qPrintable(QString("held after the opening at:%1").arg(heldAt.c_str())));
 }
 
 void TestModemDsp::fadingPath_data()
