@@ -34,19 +34,6 @@ using namespace picturepaths;
 
 namespace {
 
-// The process's peak resident size (VmHWM: unlike ru_maxrss it starts
-// afresh at exec, so a cell does not inherit the parent's peak).
-double peakMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 bool writePhoto(const QString &path, int w, int h, bool progressive)
 {
     QImageWriter writer(path, "jpeg");
@@ -89,7 +76,7 @@ int runCell(const QString &pathName, const QString &file)
 {
     const QByteArray bytes = readAll(file);
     if (pathName == QLatin1String("QImageReader")) {
-        const double before = peakMB();
+        const double before = peakMemoryMB();
         StallMeter meter;
         QElapsedTimer t;
         t.start();
@@ -100,7 +87,7 @@ int runCell(const QString &pathName, const QString &file)
             reader.setScaledSize(full.scaled(QSize(1600, 1200), Qt::KeepAspectRatio));
         const QImage img = reader.read();
         const double ms = double(t.nsecsElapsed()) / 1e6;
-        std::printf("%lld %.0f %.0f %d\n", meter.longestMs(), peakMB() - before, ms, img.isNull() ? 0 : 1);
+        std::printf("%lld %.0f %.0f %d\n", meter.longestMs(), peakMemoryMB() - before, ms, img.isNull() ? 0 : 1);
         return 0;
     }
     Station st;
@@ -110,7 +97,7 @@ int runCell(const QString &pathName, const QString &file)
             continue;
         p.prepare();
         QTest::qWait(200);
-        const double before = peakMB();
+        const double before = peakMemoryMB();
         StallMeter meter;
         QElapsedTimer t;
         t.start();
@@ -147,7 +134,7 @@ int runCell(const QString &pathName, const QString &file)
                                                             .replace(u' ', u'_')
                                                             .replace(u'/', u'_')));
         }
-        std::printf("%lld %.0f %.0f %d\n", meter.longestMs(), peakMB() - before, ms, p.shown() ? 1 : 0);
+        std::printf("%lld %.0f %.0f %d\n", meter.longestMs(), peakMemoryMB() - before, ms, p.shown() ? 1 : 0);
         std::fflush(stdout);
         st.dir.remove();
         std::_Exit(0);   // no other teardown: the figures are taken
