@@ -9,6 +9,7 @@
 #include <gif_lib.h>
 
 #include <atomic>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -19,20 +20,30 @@ int readDevice(GifFileType *gif, GifByteType *buffer, int n)
     return got < 0 ? 0 : int(got);
 }
 
+int readFile(GifFileType *gif, GifByteType *buffer, int n)
+{
+    return int(std::fread(buffer, 1, size_t(qMax(0, n)), static_cast<std::FILE *>(gif->UserData)));
+}
+
 bool startsGif(const QByteArray &head)
 {
     return head.startsWith("GIF87a") || head.startsWith("GIF89a");
 }
 
-// giflib's decoder over a device, from its start.
+// giflib's decoder over a device or a file, from its start.
 class GifReader {
 public:
     explicit GifReader(QIODevice *device)
     {
-        if (!device->seek(0))
-            return;
         int error = 0;
-        m_gif = DGifOpen(device, readDevice, &error);
+        if (device->seek(0))
+            m_gif = DGifOpen(device, readDevice, &error);
+    }
+    explicit GifReader(std::FILE *file)
+    {
+        int error = 0;
+        if (std::fseek(file, 0, SEEK_SET) == 0)
+            m_gif = DGifOpen(file, readFile, &error);
     }
     ~GifReader()
     {
@@ -292,13 +303,16 @@ GifFacts ReadGifFacts(const QByteArray &bytes, int frameLimit)
     if (!reader.gif())
         return facts;
     facts.screen = reader.screen();
-    const QRect screen(QPoint(0, 0), facts.screen);
     GraphicsControlBlock control;
     while (facts.frames <= frameLimit && reader.nextImage(control) == GifReader::Image) {
+        // The decoder reads every pixel a frame declares, on the screen or not.
         const GifImageDesc &d = reader.gif()->Image;
-        const QRect drawn = QRect(d.Left, d.Top, d.Width, d.Height) & screen;
+        const qint64 area = qint64(d.Width) * d.Height;
+        if (facts.frames == 0)
+            facts.firstFramePixels = area;
         ++facts.frames;
-        facts.framePixels += qint64(drawn.width()) * drawn.height();
+        facts.framePixels += area;
+        facts.largestFrame = qMax(facts.largestFrame, area);
         if (!reader.skipImage())
             break;
     }
@@ -307,7 +321,8 @@ GifFacts ReadGifFacts(const QByteArray &bytes, int frameLimit)
 
 bool GifPlays(const GifFacts &facts)
 {
-    return facts.frames > 1 && facts.frames <= kPictureMaxFrames && facts.framePixels <= kAnimationMaxLoopPixels;
+    return facts.frames > 1 && facts.frames <= kPictureMaxFrames && facts.framePixels <= kAnimationMaxLoopPixels
+        && facts.largestFrame <= kAnimationMaxFramePixels;
 }
 
 qint64 GifComposeBytes(QSize screen, QSize shown)
@@ -331,6 +346,7 @@ DecodedPicture DecodeGif(const QByteArray &bytes, QSize box, const PictureCancel
     }
     const QSize fit = FittedSize(facts.screen, box);
     if (qint64(facts.screen.width()) * facts.screen.height() > kPictureMaxPixels
+        || facts.firstFramePixels > kPictureMaxPixels
         || qint64(fit.width()) * fit.height() * 4 > qint64(kPictureAllocationLimitMB) * 1024 * 1024) {
         out.fault = PictureFault::TooLarge;
         return out;
@@ -374,7 +390,7 @@ struct GifAnimation::State {
     QString path;
     QSize shown;
     std::atomic_bool stop{false};
-    QFile file;
+    std::FILE *file = nullptr;
     std::unique_ptr<GifReader> reader;
     std::unique_ptr<Composer> composer;
     QImage frame;
@@ -393,7 +409,12 @@ GifAnimation::GifAnimation(const QString &path, QSize shown) : d(std::make_uniqu
     d->shown = shown;
 }
 
-GifAnimation::~GifAnimation() = default;
+GifAnimation::~GifAnimation()
+{
+    d->reader.reset();
+    if (d->file)
+        std::fclose(d->file);
+}
 
 bool GifAnimation::next()
 {
@@ -407,10 +428,11 @@ bool GifAnimation::next()
         return true;
     }
     if (!s.reader) {
-        s.file.setFileName(s.path);
-        if (!s.file.open(QIODevice::ReadOnly))
+        if (!s.file)
+            s.file = std::fopen(QFile::encodeName(s.path).constData(), "rb");
+        if (!s.file)
             return false;
-        s.reader = std::make_unique<GifReader>(&s.file);
+        s.reader = std::make_unique<GifReader>(s.file);
         if (!s.reader->gif() || s.reader->screen().isEmpty())
             return false;
         s.composer = std::make_unique<Composer>(s.reader->screen(), s.shown);
@@ -419,7 +441,10 @@ bool GifAnimation::next()
     }
     for (int restarts = 0; restarts < 2; ++restarts) {
         GraphicsControlBlock control;
-        if (s.reader->nextImage(control) == GifReader::Image) {
+        // The file was judged when it was loaded; a loop past the limits
+        // (a file replaced since) ends there all the same.
+        if (s.reader->nextImage(control) == GifReader::Image && s.inLoop < kPictureMaxFrames
+            && qint64(s.reader->gif()->Image.Width) * s.reader->gif()->Image.Height <= kAnimationMaxFramePixels) {
             const PictureMemoryShare share(GifComposeBytes(s.reader->screen(), s.shown), false);
             if (!share.granted())
                 return false;
@@ -446,11 +471,12 @@ bool GifAnimation::next()
             s.keptAll = true;
             s.reader.reset();
             s.composer.reset();
-            s.file.close();
+            std::fclose(s.file);
+            s.file = nullptr;
             return next();
         }
         s.inLoop = 0;
-        s.reader = std::make_unique<GifReader>(&s.file);
+        s.reader = std::make_unique<GifReader>(s.file);
         if (!s.reader->gif())
             return false;
         s.composer->restart();

@@ -15,25 +15,32 @@
 
 #include <memory>
 
-// The frames of one loop of an animation, all together, may cover this many
-// pixels (each frame's rectangle within the screen): what one loop costs the
-// decoder. About 130 frames of 4096 x 4096, or a minute of 640 x 480 at 15
+// The frames of one loop of an animation, all together, may declare this
+// many pixels (each frame's rectangle, on the screen or not): what one loop
+// costs the decoder. About 130 frames of 4096 x 4096, or a minute of 640 x 480 at 15
 // frames a second ten times over. A longer one shows its first frame.
 constexpr qint64 kAnimationMaxLoopPixels = 2048ll * 1024 * 1024;
+// A frame of an animation that plays may declare this many pixels at most
+// (the decoder reads them all, whether they lie on the screen or not).
+constexpr qint64 kAnimationMaxFramePixels = 8192ll * 8192;
 
 // What a GIF declares, read without decoding its pixels: its logical screen,
-// its frames (counting stops one past `frameLimit`) and what the frames
-// cover together. `gif` is false when the bytes do not start a GIF.
+// its frames (counting stops one past `frameLimit`) and the pixels they
+// declare: all together, the largest and the first. `gif` is false when the
+// bytes do not start a GIF.
 struct GifFacts {
     bool gif = false;
     QSize screen;
     int frames = 0;
     qint64 framePixels = 0;
+    qint64 largestFrame = 0;
+    qint64 firstFramePixels = 0;
 };
 GifFacts ReadGifFacts(const QByteArray &bytes, int frameLimit = kPictureMaxFrames);
 // Whether an animation of these facts is played: more than one frame, within
-// kPictureMaxFrames and kAnimationMaxLoopPixels. Otherwise its first frame
-// is shown as a still.
+// kPictureMaxFrames, kAnimationMaxLoopPixels and kAnimationMaxFramePixels.
+// Otherwise its first frame is shown as a still (a first frame that declares
+// more than kPictureMaxPixels is refused).
 bool GifPlays(const GifFacts &facts);
 // What composing a frame on a canvas of `shown` pixels holds meanwhile: the
 // canvas, a copy of it, and the sums a scaled frame is averaged in.

@@ -70,18 +70,33 @@ bool AniPicture::LoadFile(const QString &path)
         if (decoded.ok()) {
             m_first = decoded.image;
             m_size = decoded.fullSize.isValid() ? decoded.fullSize : decoded.image.size();
-            if (decoded.plays) {
-                // Frames are composed at the size the control shows them
-                // (its first frame, at the decode box, stays the still).
-                const QSize own = size() * devicePixelRatioF();
-                const QSize shown = own.isEmpty() ? m_first.size() : FittedSize(m_size, own);
-                m_animation = std::make_shared<GifAnimation>(path, shown);
-            }
+            // Frames are composed at the size the control shows them (its
+            // first frame, at the decode box, stays the still).
+            if (decoded.plays)
+                m_animation = std::make_shared<GifAnimation>(path, animationSize());
         }
     }
     m_current = m_first;
     update();
     return !m_first.isNull();
+}
+
+QSize AniPicture::animationSize() const
+{
+    const QSize own = size() * devicePixelRatioF();
+    return FittedSize(m_size, own.isEmpty() ? decodeBox() : own.boundedTo(decodeBox()));
+}
+
+void AniPicture::resizeEvent(QResizeEvent *)
+{
+    // Shown at another size: the frames are composed anew at that size.
+    if (!m_animation || m_animation->shown() == animationSize())
+        return;
+    const bool playing = m_playing;
+    stopAnimation();
+    m_animation = std::make_shared<GifAnimation>(m_path, animationSize());
+    if (playing)
+        Play();
 }
 
 void AniPicture::ShowImage(const QImage &picture)

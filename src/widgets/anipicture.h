@@ -61,9 +61,13 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     QSize decodeBox() const;
+    // The size an animation's frames are composed at: the picture fitted
+    // into the control (within the decode box).
+    QSize animationSize() const;
     void stopAnimation();
     void askFrame();
     void showDueFrame();

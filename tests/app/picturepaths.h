@@ -180,6 +180,18 @@ inline bool shownPicture(const QLabel *label)
     return label && label->isVisible() && !label->pixmap().isNull();
 }
 
+// An animation on show in its player.
+inline bool shownAnimation(const AniPicture *animation)
+{
+    return animation->isVisible() && !animation->shownFrame().isNull();
+}
+
+// The TX pane shows its picture as a still or, for an animation, in its player.
+inline bool shownInPane(const QLabel *still, const AniPicture *animation)
+{
+    return !still->pixmap().isNull() || shownAnimation(animation);
+}
+
 // One path: `prepare` puts the file in its way (before the measuring starts),
 // `run` takes it, `shown` tells whether the picture arrived where it is shown.
 struct PathCase {
@@ -199,11 +211,11 @@ inline std::vector<PathCase> picturePaths(Station &st, const QString &file, cons
     TxPane *tx = st.w->panes().tx;
     std::vector<PathCase> out;
     out.push_back({"last RX picture", [=, &st] { writeFile(image1, bytes); }, [&st] { st.link->loadLastRx(); },
-                   [rx] { return shownPicture(rx->picture()); }});
+                   [rx] { return shownPicture(rx->picture()) || shownAnimation(rx->animation()); }});
     out.push_back({"Tx drop", [] {}, [&st, file] { st.link->DragDrop(file); },
-                   [tx] { return !tx->picture()->pixmap().isNull(); }});
+                   [tx] { return shownInPane(tx->picture(), tx->animation()); }});
     out.push_back({"Tx load button", [&st, file] { st.link->openPictureDialog = [file] { return file; }; },
-                   [&st] { st.link->cmdLoadPic_Click(); }, [tx] { return !tx->picture()->pixmap().isNull(); }});
+                   [&st] { st.link->cmdLoadPic_Click(); }, [tx] { return shownInPane(tx->picture(), tx->animation()); }});
     out.push_back({"received gallery", [=] { writeFile(image1, bytes); },
                    [&st] {
                        st.w->lblTab_Click(5);
@@ -225,7 +237,7 @@ inline std::vector<PathCase> picturePaths(Station &st, const QString &file, cons
     // server here).
     out.push_back({"hand-over", [] {},
                    [&st, file] { (void)history::HandOverToTx(st.state, st.historyHost->txPane(), file, {}); },
-                   [tx] { return !tx->picture()->pixmap().isNull(); }});
+                   [tx] { return shownInPane(tx->picture(), tx->animation()); }});
     out.push_back({"overlay editor", [&st, file] { st.state.SelectedFile = file; },
                    [&st, file] { st.prep->showOverlayEditor(file); },
                    [&st] { return st.prep->overlayEditor() && !st.prep->overlayEditor()->basePicture().isNull(); }});

@@ -272,6 +272,12 @@ private Q_SLOTS:
         // A GIF's size is its logical screen, whatever its frames.
         QTest::addRow("a GIF of a 20000 x 20000 screen") << testpictures::walkingGif(QSize(20000, 20000), 2, QSize(1, 1))
                                                         << int(PictureFault::TooLarge);
+        // A first frame that declares 20000 x 20000 pixels (mostly off its
+        // screen: the decoder reads them all the same).
+        QByteArray offScreen = testpictures::makeGif(QSize(64, 48), {testpictures::GifFrame{QRect(0, 0, 1, 1)}});
+        const qsizetype desc = offScreen.indexOf(char(0x2C));
+        offScreen.replace(desc + 5, 4, QByteArray("\x20\x4E\x20\x4E", 4));
+        QTest::addRow("a GIF frame of 20000 x 20000") << offScreen << int(PictureFault::TooLarge);
         // Its coefficients alone take more than all decodes together may:
         // refused where it is shown fitted (a whole copy runs alone).
         QTest::addRow("a progressive JPEG claiming 12000 x 9000") << progressiveClaiming(12000, 9000)

@@ -34,6 +34,7 @@ private Q_SLOTS:
         AniPicture control;
         control.resize(100, 75);
         control.setDecodeBox(QSize(800, 600));
+        control.show();
         QVERIFY(control.LoadFile(path));
         QVERIFY(control.animates());
         QCOMPARE(QSize(control.FrameWidth(), control.FrameHeight()), QSize(400, 300));
@@ -46,6 +47,12 @@ private Q_SLOTS:
             return seen.size() == 3;
         }, 20000));
         QCOMPARE(seen, (QSet<QRgb>{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)}));
+        // Shown larger: the frames come at the new size, never past the
+        // picture's own.
+        control.resize(200, 150);
+        QVERIFY(QTest::qWaitFor([&] { return control.shownFrame().size() == QSize(200, 150) * control.devicePixelRatioF(); }, 20000));
+        control.resize(1000, 750);
+        QVERIFY(QTest::qWaitFor([&] { return control.shownFrame().size() == QSize(400, 300); }, 20000));
         // Loading another file stops the animation: no frame of it comes
         // once the still is on show.
         QVERIFY(control.LoadFile(write(QStringLiteral("still.gif"),
