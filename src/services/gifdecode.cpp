@@ -327,10 +327,10 @@ bool GifPlays(const GifFacts &facts)
 
 qint64 GifComposeBytes(QSize screen, QSize shown)
 {
-    // The canvas and a copy of it; a scaled frame's sums take 16 bytes for
-    // each canvas pixel it falls on.
+    // The canvas, what a frame covered, the frame handed out; a scaled
+    // frame's sums take 16 bytes for each canvas pixel it falls on.
     const qint64 canvas = qint64(shown.width()) * shown.height() * 4;
-    return shown == screen ? canvas * 2 : canvas * 6;
+    return shown == screen ? canvas * 3 : canvas * 7;
 }
 
 DecodedPicture DecodeGif(const QByteArray &bytes, QSize box, const PictureCancel &cancel)
@@ -374,7 +374,7 @@ DecodedPicture DecodeGif(const QByteArray &bytes, QSize box, const PictureCancel
         out.fault = PictureFault::Cancelled;
         return out;
     }
-    out.image = composer.canvas();
+    out.image = composer.canvas().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return out;
 }
 
@@ -453,7 +453,8 @@ bool GifAnimation::next()
             s.composer->draw(s.reader->gif(), control, s.stop);
             if (s.stop.load())
                 return false;
-            s.frame = s.composer->canvas();
+            // Painted as it is, with no conversion on the window's thread.
+            s.frame = s.composer->canvas().convertToFormat(QImage::Format_ARGB32_Premultiplied);
             s.delay = delayOf(control);
             s.index = s.inLoop++;
             if (s.keeping) {

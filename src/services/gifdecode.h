@@ -43,7 +43,8 @@ GifFacts ReadGifFacts(const QByteArray &bytes, int frameLimit = kPictureMaxFrame
 // more than kPictureMaxPixels is refused).
 bool GifPlays(const GifFacts &facts);
 // What composing a frame on a canvas of `shown` pixels holds meanwhile: the
-// canvas, a copy of it, and the sums a scaled frame is averaged in.
+// canvas, what a frame covered, the frame handed out, and the sums a scaled
+// frame is averaged in.
 qint64 GifComposeBytes(QSize screen, QSize shown);
 
 // The first frame of the GIF `bytes`, composed fitted into `box` (on the

@@ -486,8 +486,10 @@ private Q_SLOTS:
         QCOMPARE(d.image.size(), FittedSize(screen, QSize(640, 480)));
         QCOMPARE(d.frames, frames);
         QCOMPARE(d.plays, plays);
-        // The first frame, red, at the screen's top left.
-        QCOMPARE(QColor(d.image.pixel(0, 0)).red(), 255);
+        // The first frame, red, at the screen's top left (by the share of
+        // the canvas pixel it covers).
+        QCOMPARE(d.image.pixelColor(0, 0).red(), 255);
+        QVERIFY(d.image.pixelColor(0, 0).alpha() > 0);
     }
 
     // Frames laid over each other as their disposal says, on the screen's
