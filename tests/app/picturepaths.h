@@ -221,7 +221,10 @@ inline std::vector<PathCase> picturePaths(Station &st, const QString &file, cons
                        st.w->lblTab_Click(5);
                        (void)QTest::qWaitFor([&st] { return st.pages->rx30() && !st.pages->rx30()->isHidden(); }, 5000);
                    },
-                   [&st] { return st.pages->rx30() && st.pages->rx30()->slot(1).thumb->isVisible(); }});
+                   [&st] {
+                       return st.pages->rx30()
+                           && (st.pages->rx30()->slot(1).thumb->isVisible() || shownAnimation(st.pages->rx30()->slot(1).ani));
+                   }});
     out.push_back({"log preview",
                    [=, &st] {
                        writeFile(st.data(QStringLiteral("archive/20240615154530_QQ9QQ_Jan--5Doe_14--1230_S--4N--612dB_.jpg")),
@@ -232,7 +235,10 @@ inline std::vector<PathCase> picturePaths(Station &st, const QString &file, cons
                        if (st.pages->log())
                            st.pages->log()->ShowLogPreview(0);
                    },
-                   [&st] { return st.pages->log() && shownPicture(st.pages->log()->imgLog); }});
+                   [&st] {
+                       return st.pages->log()
+                           && (shownPicture(st.pages->log()->imgLog) || shownAnimation(st.pages->log()->aniLog));
+                   }});
     // Shown when the TX pane shows it (the upload that follows goes to no
     // server here).
     out.push_back({"hand-over", [] {},
