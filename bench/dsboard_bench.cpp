@@ -13,6 +13,11 @@
 //   scan136k  every site's image1 is a progressive JPEG of 6000 x 4000 whose
 //             last scan is repeated 1000 times (170 KB here)
 //   scan8m    the same, repeated until the file is 8,494,156 bytes
+//   screen8191  every site's image1 is a GIF of 1,000 frames of 1 x 1 pixel
+//             on a logical screen of 8191 x 8191 (23 KB)
+//   screen4096  the same on a screen of 4096 x 4096
+//   progressive108  every site's image1 is a progressive 12000 x 9000 JPEG
+//             of one grey (tiny scans: about 270 KB)
 //   hostile   a mix: 20,000-frame GIFs (large and small frames), 1 GB tiles,
 //             JPEGs claiming 60000 x 60000, both scan-repeating JPEGs, slow
 //             tiles (a few bytes a second) and stalled ones (headers, then
@@ -214,6 +219,15 @@ int main(int argc, char **argv)
         } else if (sites == QLatin1String("scan8m")) {
             addresses = QStringList(digisites::kTiles, serve(QStringLiteral("site"), [] {
                                         return testpictures::scanRepeatingJpeg(6000, 4000, 0, 8494156);
+                                    }));
+        } else if (sites == QLatin1String("screen8191") || sites == QLatin1String("screen4096")) {
+            const int side = sites == QLatin1String("screen8191") ? 8191 : 4096;
+            addresses = QStringList(digisites::kTiles, serve(QStringLiteral("site"), [side] {
+                                        return testpictures::walkingGif(QSize(side, side), 1000, QSize(1, 1), 2);
+                                    }));
+        } else if (sites == QLatin1String("progressive108")) {
+            addresses = QStringList(digisites::kTiles, serve(QStringLiteral("site"), [] {
+                                        return testpictures::progressiveJpeg(12000, 9000);
                                     }));
         } else if (sites == QLatin1String("hostile")) {
             const QString gif = serve(QStringLiteral("gif"), [] { return longGif(20000, 40, 30); });

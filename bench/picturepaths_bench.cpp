@@ -1,12 +1,15 @@
 // Every picture path against four pictures: the stray-byte scan bomb (a
 // progressive 6000 x 4000 JPEG whose last scan is repeated 1000 times, with
 // one stray 0x00 byte before its first scan), a progressive 6000 x 4000
-// photo, and baseline photos of 8000 x 6000 and 12000 x 9000. For each path
+// photo, baseline photos of 8000 x 6000 and 12000 x 9000, and two GIFs: 1,000
+// frames of 1 x 1 on a logical screen of 8191 x 8191, and 1,001 frames of
+// 64 x 48 (one past the frame limit: its first frame shows). For each path
 // and picture, in a process of its own: the longest stall of the window's
 // event loop (a 10 ms timer's longest gap), the memory the path added (peak
 // resident size), and the time until the path had shown the picture (or
 // refused it; a path that goes on after showing, as the TX item's upload
-// does, is timed to the moment it showed); against a plain QImageReader
+// does, is timed to the moment it showed; an animation's figures include 3 s
+// of its playing); against a plain QImageReader
 // decode of the same file scaled to the pane's 1600 x 1200 box, on the
 // calling thread.
 //
@@ -34,19 +37,6 @@ using namespace picturepaths;
 
 namespace {
 
-// The process's peak resident size (VmHWM: unlike ru_maxrss it starts
-// afresh at exec, so a cell does not inherit the parent's peak).
-double peakMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 bool writePhoto(const QString &path, int w, int h, bool progressive)
 {
     QImageWriter writer(path, "jpeg");
@@ -62,7 +52,9 @@ struct Picture {
 const Picture kPictures[] = {{"stray-byte bomb", "bomb.jpg"},
                              {"6000x4000 progressive", "p6000.jpg"},
                              {"8000x6000", "b8000.jpg"},
-                             {"12000x9000", "b12000.jpg"}};
+                             {"12000x9000", "b12000.jpg"},
+                             {"GIF 8191 screen", "screen8191.gif"},
+                             {"GIF 1001 frames", "frames1001.gif"}};
 
 void makePictures(const QString &folder)
 {
@@ -76,6 +68,12 @@ void makePictures(const QString &folder)
         writePhoto(dir.filePath("b8000.jpg"), 8000, 6000, false);
     if (!QFile::exists(dir.filePath("b12000.jpg")))
         writePhoto(dir.filePath("b12000.jpg"), 12000, 9000, false);
+    // 1,000 frames of 1 x 1 on a logical screen of 8191 x 8191 (23 KB), and
+    // one frame more than an animation may have.
+    if (!QFile::exists(dir.filePath("screen8191.gif")))
+        writeFile(dir.filePath("screen8191.gif"), testpictures::walkingGif(QSize(8191, 8191), 1000, QSize(1, 1), 2));
+    if (!QFile::exists(dir.filePath("frames1001.gif")))
+        writeFile(dir.filePath("frames1001.gif"), testpictures::walkingGif(QSize(640, 480), 1001, QSize(64, 48), 4));
 }
 
 QByteArray readAll(const QString &path)
@@ -89,7 +87,7 @@ int runCell(const QString &pathName, const QString &file)
 {
     const QByteArray bytes = readAll(file);
     if (pathName == QLatin1String("QImageReader")) {
-        const double before = peakMB();
+        const double before = peakMemoryMB();
         StallMeter meter;
         QElapsedTimer t;
         t.start();
@@ -100,7 +98,7 @@ int runCell(const QString &pathName, const QString &file)
             reader.setScaledSize(full.scaled(QSize(1600, 1200), Qt::KeepAspectRatio));
         const QImage img = reader.read();
         const double ms = double(t.nsecsElapsed()) / 1e6;
-        std::printf("%lld %.0f %.0f %d\n", meter.longestMs(), peakMB() - before, ms, img.isNull() ? 0 : 1);
+        std::printf("%lld %.0f %.0f %d\n", meter.longestMs(), peakMemoryMB() - before, ms, img.isNull() ? 0 : 1);
         return 0;
     }
     Station st;
@@ -110,7 +108,7 @@ int runCell(const QString &pathName, const QString &file)
             continue;
         p.prepare();
         QTest::qWait(200);
-        const double before = peakMB();
+        const double before = peakMemoryMB();
         StallMeter meter;
         QElapsedTimer t;
         t.start();
@@ -132,6 +130,9 @@ int runCell(const QString &pathName, const QString &file)
         if (!p.shown())
             (void)QTest::qWaitFor([&] { return p.shown() || (bomb && PictureJobsInFlight() == 0); }, 30000);
         const double ms = shownMs >= 0 ? shownMs : double(t.nsecsElapsed()) / 1e6;
+        // An animation's stall and memory are those of its playing too.
+        if (file.endsWith(QLatin1String(".gif")))
+            QTest::qWait(3000);
         // To look at what the path shows: every window, into the folder
         // TALVO_BENCH_SHOTS names.
         const QString shots = qEnvironmentVariable("TALVO_BENCH_SHOTS");
@@ -147,7 +148,7 @@ int runCell(const QString &pathName, const QString &file)
                                                             .replace(u' ', u'_')
                                                             .replace(u'/', u'_')));
         }
-        std::printf("%lld %.0f %.0f %d\n", meter.longestMs(), peakMB() - before, ms, p.shown() ? 1 : 0);
+        std::printf("%lld %.0f %.0f %d\n", meter.longestMs(), peakMemoryMB() - before, ms, p.shown() ? 1 : 0);
         std::fflush(stdout);
         st.dir.remove();
         std::_Exit(0);   // no other teardown: the figures are taken

@@ -3,6 +3,7 @@
 #include "panes/panetext.h"
 #include "services/ansi.h"
 #include "services/filekind.h"
+#include "services/gifdecode.h"
 #include "services/picturedecode.h"
 #include "services/pictures.h"
 
@@ -27,8 +28,8 @@ TilePicture readTilePicture(const QString &path, QSize box)
         return out;  // no picture: the placeholders judge it
     out.size = decoded.fullSize;
     out.picture = decoded.image;
-    if (decoded.format == "gif" && decoded.frames > 1)
-        out.animationBytes = 3 * qint64(out.size.width()) * out.size.height() * 4;
+    if (decoded.plays)
+        out.animationBytes = GifAnimationBytes(decoded.image.size());
     return out;
 }
 

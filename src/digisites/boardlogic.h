@@ -42,9 +42,9 @@ constexpr qint64 kBoardMaxAnimationBytes = 64ll * 1024 * 1024;
 // A tile file read for its tile: whether it is within the caps of one tile
 // (as the picture service judged it), the picture's own size, the picture
 // decoded fitted into a box of `box` pixels (null when it cannot be
-// decoded), and what an animated GIF keeps while it plays (its first frame,
-// the frame on show and the decoder's canvas; 0 for anything else). Runs on
-// the picture threads.
+// decoded), and what an animated GIF keeps while it plays (its frames are
+// composed at the tile's size: GifAnimationBytes; 0 for anything else).
+// Runs on the picture threads.
 struct TilePicture {
     bool withinCaps = true;
     QSize size;

@@ -333,6 +333,8 @@ void TileGrid::showRead(int k, const QString &path, bool errorPageAsNoImage, con
         if (!fitted.isEmpty())
             place(t.ani, fitted);
         m_animation[k - 1] = read.animationBytes;
+        // Its first frame at the tile's size too, as the board's stills.
+        t.ani->setDecodeBox(toPixels(frameRect(k, m_top)).size() * m_board->devicePixelRatioF());
         // The control waits for its picture with the events running.
         QPointer<AniPicture> ani(t.ani);
         t.ani->LoadFile(path);

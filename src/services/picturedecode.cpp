@@ -1,6 +1,8 @@
 #include "picturedecode.h"
 
+#include "gifdecode.h"
 #include "jpegdecode.h"
+#include "picturebudget.h"
 #include "pictures.h"
 
 #include <QBuffer>
@@ -20,6 +22,19 @@ bool cancelled(const PictureCancel &cancel)
 bool isJpeg2000(const QByteArray &head)
 {
     return head.startsWith(QByteArray("\x00\x00\x00\x0CjP  ", 8)) || head.startsWith("\xff\x4f\xff\x51");
+}
+
+// What a JPEG decode holds: a progressive picture's coefficients, the
+// decoder's output (at a reduced scale that may be up to twice the fit each
+// way) and the fitted copy; a whole picture at 3 bytes a pixel.
+qint64 jpegBytes(const JpegFacts &facts, QSize box)
+{
+    const QSize full(facts.width, facts.height);
+    const QSize fit = FittedSize(full, box);
+    const qint64 fitted = qint64(fit.width()) * fit.height() * 4;
+    const qint64 output = box.isEmpty() ? qint64(full.width()) * full.height() * 3
+                                        : qMin(qint64(full.width()) * full.height() * 4, fitted * 4) + fitted;
+    return facts.coefficientBytes + output;
 }
 
 } // namespace
@@ -71,6 +86,16 @@ DecodedPicture DecodePicture(const PictureRequest &request)
         while (reduce < 5 && (out.fullSize.width() >> (reduce + 1)) >= fit.width()
                && (out.fullSize.height() >> (reduce + 1)) >= fit.height())
             ++reduce;
+        // The decoder's samples (4 bytes each), the picture made of them
+        // and its fitted copy.
+        const qint64 reduced = (qint64(out.fullSize.width()) >> reduce) * (qint64(out.fullSize.height()) >> reduce);
+        const PictureMemoryShare share(reduced * 4 * qMax<quint32>(1, size.components) + reduced * 4
+                                           + qint64(fit.width()) * fit.height() * 4,
+                                       request.box.isEmpty(), request.cancel);
+        if (!share.granted()) {
+            out.fault = share.fault();
+            return out;
+        }
         QImage decoded = DecodeJpeg2000(bytes, reduce);
         if (decoded.isNull() && reduce > 0)
             decoded = DecodeJpeg2000(bytes);   // a file with fewer levels
@@ -96,11 +121,23 @@ DecodedPicture DecodePicture(const PictureRequest &request)
             out.fault = PictureFault::TooManyScans;
             return out;
         }
+        const PictureMemoryShare share(jpegBytes(facts, request.box), request.box.isEmpty(), request.cancel);
+        if (!share.granted()) {
+            out.format = "jpeg";
+            out.fullSize = QSize(facts.width, facts.height);
+            out.fault = share.fault();
+            return out;
+        }
         // A whole JPEG is turned by the decoder; a fitted one after it.
         DecodedPicture jpeg = DecodeJpeg(bytes, request.box, request.cancel, turns);
         if (jpeg.ok() && FittedSize(jpeg.fullSize, request.box) != jpeg.fullSize)
             jpeg.image = turned(jpeg.image);
         return jpeg;
+    }
+    if (bytes.startsWith("GIF8")) {
+        DecodedPicture gif = DecodeGif(bytes, request.box, request.cancel);
+        gif.image = turned(gif.image);
+        return gif;
     }
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -120,12 +157,16 @@ DecodedPicture DecodePicture(const PictureRequest &request)
         out.fault = PictureFault::TooLarge;
         return out;
     }
+    // Only a GIF is played; any other picture of frames shows its first.
     out.frames = qMax(1, reader.imageCount());
-    if (out.frames > kPictureMaxFrames) {
-        out.fault = PictureFault::TooLarge;
+    const QSize fit = FittedSize(out.fullSize, request.box);
+    const PictureMemoryShare share(qint64(out.fullSize.width()) * out.fullSize.height() * 4
+                                       + qint64(fit.width()) * fit.height() * 4,
+                                   request.box.isEmpty(), request.cancel);
+    if (!share.granted()) {
+        out.fault = share.fault();
         return out;
     }
-    const QSize fit = FittedSize(out.fullSize, request.box);
     if (fit != out.fullSize && reader.supportsOption(QImageIOHandler::ScaledSize))
         reader.setScaledSize(fit);
     QImage image = reader.read();

@@ -24,15 +24,16 @@ enum class PictureFault {
     Unreadable,    // the file cannot be opened or read
     NotAPicture,   // no format the program knows
     TooManyScans,  // a JPEG that repeats its scans beyond kJpegMaxScans
-    TooLarge,      // beyond the size limits (pixels, file bytes, frames)
+    TooLarge,      // beyond the size limits (pixels, file bytes) or the memory budget
     Broken,        // a known format whose data cannot be decoded
     Cancelled,     // its owner went or it was asked to stop
 };
 
 // A photo of any size a camera makes is shown: up to this many pixels.
 constexpr qint64 kPictureMaxPixels = 250ll * 1000 * 1000;
-// An animated picture of more frames is refused: a real one is a loop of
-// seconds, up to a minute at 15 frames a second; longer is a clip.
+// An animated picture of more frames shows its first frame as a still: a
+// real one is a loop of seconds, up to a minute at 15 frames a second;
+// longer is a clip.
 constexpr int kPictureMaxFrames = 1000;
 // Picture files larger than this are not read.
 constexpr qint64 kPictureMaxFileBytes = 256ll * 1024 * 1024;
@@ -59,6 +60,9 @@ struct DecodedPicture {
     QSize fullSize;         // the picture's own size, as its file declares it
     QByteArray format;      // "jpeg", "png", "gif", "bmp", "jp2", ...
     int frames = 1;         // more than one for an animated picture
+    // An animation within the limits (a GIF: gifdecode.h), which a picture
+    // control plays; any other picture shows `image` as a still.
+    bool plays = false;
     PictureFault fault = PictureFault::None;
     bool ok() const { return fault == PictureFault::None && !image.isNull(); }
 };

@@ -1,31 +1,42 @@
 #include "anipicture.h"
 
+#include "services/gifdecode.h"
 #include "services/picturework.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QMovie>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 
-namespace {
-
-// An animation's frames are decoded by the player on the window's thread as
-// it plays: only an animation of at most this many pixels a frame plays;
-// a larger one shows its first frame, decoded as every still is.
-constexpr qint64 kAnimationMaxPixels = 4096ll * 4096;
-constexpr int kAnimationMaxFrames = 5000;
-
-} // namespace
-
-AniPicture::AniPicture(QWidget *parent) : QWidget(parent)
+AniPicture::AniPicture(QWidget *parent)
+    : QWidget(parent), m_work(new PictureWork(this)), m_frameTimer(new QTimer(this))
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_frameTimer->setSingleShot(true);
+    connect(m_frameTimer, &QTimer::timeout, this, [this] {
+        m_due = true;
+        showDueFrame();
+    });
 }
 
-AniPicture::~AniPicture() = default;
+AniPicture::~AniPicture()
+{
+    stopAnimation();
+}
+
+void AniPicture::stopAnimation()
+{
+    if (m_animation)
+        m_animation->stop();   // a frame in progress ends
+    m_work->cancelAll();
+    m_animation.reset();
+    m_frameTimer->stop();
+    m_next = QImage();
+    m_haveNext = m_asked = m_due = m_playing = false;
+}
 
 QSize AniPicture::decodeBox() const
 {
@@ -39,8 +50,7 @@ QSize AniPicture::decodeBox() const
 
 bool AniPicture::LoadFile(const QString &path)
 {
-    delete m_movie;
-    m_movie = nullptr;
+    stopAnimation();
     m_path = path;
     m_first = QImage();
     m_current = QImage();
@@ -60,17 +70,10 @@ bool AniPicture::LoadFile(const QString &path)
         if (decoded.ok()) {
             m_first = decoded.image;
             m_size = decoded.fullSize.isValid() ? decoded.fullSize : decoded.image.size();
-            const bool animated = decoded.frames > 1 && decoded.frames <= kAnimationMaxFrames
-                                  && qint64(m_size.width()) * m_size.height() <= kAnimationMaxPixels;
-            if (animated) {
-                m_movie = new QMovie(path, QByteArray(), this);
-                if (m_first.size() != m_size)
-                    m_movie->setScaledSize(m_first.size());
-                connect(m_movie, &QMovie::frameChanged, this, [this] {
-                    m_current = m_movie->currentImage();
-                    update();
-                });
-            }
+            // Frames are composed at the size the control shows them (its
+            // first frame, at the decode box, stays the still).
+            if (decoded.plays)
+                m_animation = std::make_shared<GifAnimation>(path, animationSize());
         }
     }
     m_current = m_first;
@@ -78,10 +81,27 @@ bool AniPicture::LoadFile(const QString &path)
     return !m_first.isNull();
 }
 
+QSize AniPicture::animationSize() const
+{
+    const QSize own = size() * devicePixelRatioF();
+    return FittedSize(m_size, own.isEmpty() ? decodeBox() : own.boundedTo(decodeBox()));
+}
+
+void AniPicture::resizeEvent(QResizeEvent *)
+{
+    // Shown at another size: the frames are composed anew at that size.
+    if (!m_animation || m_animation->shown() == animationSize())
+        return;
+    const bool playing = m_playing;
+    stopAnimation();
+    m_animation = std::make_shared<GifAnimation>(m_path, animationSize());
+    if (playing)
+        Play();
+}
+
 void AniPicture::ShowImage(const QImage &picture)
 {
-    delete m_movie;
-    m_movie = nullptr;
+    stopAnimation();
     m_path.clear();
     ++m_load;
     m_first = picture;
@@ -92,8 +112,50 @@ void AniPicture::ShowImage(const QImage &picture)
 
 void AniPicture::Play()
 {
-    if (m_movie)
-        m_movie->start();
+    if (!m_animation || m_playing)
+        return;
+    m_playing = true;
+    m_due = true;
+    askFrame();
+}
+
+void AniPicture::askFrame()
+{
+    if (m_asked || m_haveNext || !m_animation)
+        return;
+    m_asked = true;
+    auto animation = m_animation;
+    auto made = std::make_shared<bool>(false);
+    // Below every still: a picture to show goes first.
+    m_work->start([animation, made] { *made = animation->next(); },
+                  [this, animation, made] {
+                      m_asked = false;
+                      if (animation != m_animation)
+                          return;
+                      if (!*made) {
+                          // Nothing more to show: the frame on show stays.
+                          m_playing = false;
+                          return;
+                      }
+                      m_next = animation->frame();
+                      m_nextDelay = animation->delayMs();
+                      m_haveNext = true;
+                      showDueFrame();
+                  },
+                  -1);
+}
+
+void AniPicture::showDueFrame()
+{
+    if (!m_due || !m_haveNext)
+        return;
+    m_current = std::move(m_next);
+    m_next = QImage();
+    m_haveNext = false;
+    m_due = false;
+    update();
+    m_frameTimer->start(m_nextDelay);
+    askFrame();
 }
 
 int AniPicture::FrameWidth(int) const { return m_size.width(); }

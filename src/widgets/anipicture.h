@@ -1,18 +1,24 @@
 #pragma once
 // Picture control: loads a picture file, shows it stretched to its own size,
-// plays an animated GIF and reports the size of the first frame (0 x 0 when
-// the file cannot be read or the picture service refuses it). The picture is
-// decoded by the picture service on a picture thread, fitted into the
-// control's decode box, while the window's events run: LoadFile returns with
-// the picture in hand, and a caller that can go meanwhile guards itself.
-// Only the part that is on screen is drawn, so a control far larger than the
-// window costs no memory.
+// plays an animated GIF and reports the picture's own size (an animation's
+// logical screen; 0 x 0 when the file cannot be read or the picture service
+// refuses it). The picture is decoded by the picture service on a picture
+// thread, fitted into the control's decode box, while the window's events
+// run: LoadFile returns with the picture in hand, and a caller that can go
+// meanwhile guards itself. An animation's frames are composed one ahead on
+// the picture threads at the control's own size; the control only paints
+// the frame that is ready when its time comes. Only the part that is on
+// screen is drawn, so a control far larger than the window costs no memory.
 
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 
-class QMovie;
+#include <memory>
+
+class GifAnimation;
+class PictureWork;
+class QTimer;
 
 class AniPicture : public QWidget {
     Q_OBJECT
@@ -30,6 +36,10 @@ public:
     void ShowImage(const QImage &picture);
     // Starts the animation of an animated file.
     void Play();
+    // Whether the loaded file is an animation that plays (or would, once
+    // started), and the frame on show.
+    bool animates() const { return m_animation != nullptr; }
+    QImage shownFrame() const { return m_current; }
     // The picture's own size, whatever size it was decoded at.
     int FrameWidth(int frame = 0) const;
     int FrameHeight(int frame = 0) const;
@@ -51,9 +61,16 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     QSize decodeBox() const;
+    // The size an animation's frames are composed at: the picture fitted
+    // into the control (within the decode box).
+    QSize animationSize() const;
+    void stopAnimation();
+    void askFrame();
+    void showDueFrame();
 
     QString m_path;
     QSize m_box;           // invalid: the default box
@@ -61,6 +78,15 @@ private:
     quint64 m_load = 0;    // counts loads, so a superseded one is dropped
     QImage m_first;
     QImage m_current;
-    QMovie *m_movie = nullptr;
+    // The animation: composed on the picture threads, one frame ahead.
+    std::shared_ptr<GifAnimation> m_animation;
+    PictureWork *m_work = nullptr;
+    QTimer *m_frameTimer = nullptr;
+    QImage m_next;          // the frame composed and waiting for its time
+    int m_nextDelay = 0;
+    bool m_haveNext = false;
+    bool m_asked = false;   // a frame is being composed
+    bool m_due = false;     // the frame on show has stood its time
+    bool m_playing = false;
     QColor m_back = Qt::black;
 };

@@ -62,6 +62,28 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
         f.write(bytes);
 }
 
+// The process's peak resident size (VmHWM: unlike ru_maxrss it starts
+// afresh at exec, so a benchmark's cell does not inherit the parent's peak,
+// and a test can reset it), in megabytes.
+inline double peakMemoryMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// Starts the peak resident size afresh from what the process holds now.
+inline void resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 // The longest time the event loop did not turn while it was measured.
 class StallMeter {
 public:
@@ -158,6 +180,18 @@ inline bool shownPicture(const QLabel *label)
     return label && label->isVisible() && !label->pixmap().isNull();
 }
 
+// An animation on show in its player.
+inline bool shownAnimation(const AniPicture *animation)
+{
+    return animation->isVisible() && !animation->shownFrame().isNull();
+}
+
+// The TX pane shows its picture as a still or, for an animation, in its player.
+inline bool shownInPane(const QLabel *still, const AniPicture *animation)
+{
+    return !still->pixmap().isNull() || shownAnimation(animation);
+}
+
 // One path: `prepare` puts the file in its way (before the measuring starts),
 // `run` takes it, `shown` tells whether the picture arrived where it is shown.
 struct PathCase {
@@ -177,17 +211,20 @@ inline std::vector<PathCase> picturePaths(Station &st, const QString &file, cons
     TxPane *tx = st.w->panes().tx;
     std::vector<PathCase> out;
     out.push_back({"last RX picture", [=, &st] { writeFile(image1, bytes); }, [&st] { st.link->loadLastRx(); },
-                   [rx] { return shownPicture(rx->picture()); }});
+                   [rx] { return shownPicture(rx->picture()) || shownAnimation(rx->animation()); }});
     out.push_back({"Tx drop", [] {}, [&st, file] { st.link->DragDrop(file); },
-                   [tx] { return !tx->picture()->pixmap().isNull(); }});
+                   [tx] { return shownInPane(tx->picture(), tx->animation()); }});
     out.push_back({"Tx load button", [&st, file] { st.link->openPictureDialog = [file] { return file; }; },
-                   [&st] { st.link->cmdLoadPic_Click(); }, [tx] { return !tx->picture()->pixmap().isNull(); }});
+                   [&st] { st.link->cmdLoadPic_Click(); }, [tx] { return shownInPane(tx->picture(), tx->animation()); }});
     out.push_back({"received gallery", [=] { writeFile(image1, bytes); },
                    [&st] {
                        st.w->lblTab_Click(5);
                        (void)QTest::qWaitFor([&st] { return st.pages->rx30() && !st.pages->rx30()->isHidden(); }, 5000);
                    },
-                   [&st] { return st.pages->rx30() && st.pages->rx30()->slot(1).thumb->isVisible(); }});
+                   [&st] {
+                       return st.pages->rx30()
+                           && (st.pages->rx30()->slot(1).thumb->isVisible() || shownAnimation(st.pages->rx30()->slot(1).ani));
+                   }});
     out.push_back({"log preview",
                    [=, &st] {
                        writeFile(st.data(QStringLiteral("archive/20240615154530_QQ9QQ_Jan--5Doe_14--1230_S--4N--612dB_.jpg")),
@@ -198,12 +235,15 @@ inline std::vector<PathCase> picturePaths(Station &st, const QString &file, cons
                        if (st.pages->log())
                            st.pages->log()->ShowLogPreview(0);
                    },
-                   [&st] { return st.pages->log() && shownPicture(st.pages->log()->imgLog); }});
+                   [&st] {
+                       return st.pages->log()
+                           && (shownPicture(st.pages->log()->imgLog) || shownAnimation(st.pages->log()->aniLog));
+                   }});
     // Shown when the TX pane shows it (the upload that follows goes to no
     // server here).
     out.push_back({"hand-over", [] {},
                    [&st, file] { (void)history::HandOverToTx(st.state, st.historyHost->txPane(), file, {}); },
-                   [tx] { return !tx->picture()->pixmap().isNull(); }});
+                   [tx] { return shownInPane(tx->picture(), tx->animation()); }});
     out.push_back({"overlay editor", [&st, file] { st.state.SelectedFile = file; },
                    [&st, file] { st.prep->showOverlayEditor(file); },
                    [&st] { return st.prep->overlayEditor() && !st.prep->overlayEditor()->basePicture().isNull(); }});

@@ -9,9 +9,16 @@
 // probe tells first whether the decoder counts the scans itself; where it
 // does not, the stray-byte rows fail.
 //
+// Animations on the paths that play them (a received item, the last RX
+// picture, a Tx drop, a board of 30 tiles): a GIF whose logical screen is
+// 8191 x 8191 with 1 x 1 frames plays while the event loop keeps turning
+// and the process stays small; one of 1,001 frames shows its first.
+//
 // Also: the overlay editor's received picture is the whole picture, the same
 // after a reception and after a restart.
 #include "picturepaths.h"
+#include "digisites/boardlogic.h"
+#include "digisites/tilegrid.h"
 #include "imageprep/overlayeditor.h"
 #include "services/picturedecode.h"
 #include "stationlink/receiver.h"
@@ -48,6 +55,35 @@ bool decoderCountsScans()
     probe.bytes = withStrayByte(testpictures::scanRepeatingJpeg(64, 48, 200));
     return DecodePicture(probe).fault == PictureFault::TooManyScans;
 }
+
+// A board of 30 tiles, each showing `file` as a tile file of its own.
+struct Board {
+    QWidget widget;
+    digisites::TileGrid grid{&widget, digisites::kBoardHeight, digisites::kBoardTop};
+    Board()
+    {
+        widget.resize(1030, 828);
+        widget.show();
+        grid.layout();
+    }
+    void showAll(const QString &folder, const QByteArray &bytes)
+    {
+        for (int k = 1; k <= digisites::kTiles; ++k) {
+            const QString tileFile = folder + QStringLiteral("/image%1").arg(k);
+            writeFile(tileFile, bytes);
+            grid.showArrived(k, tileFile);
+        }
+    }
+    bool allShown() const
+    {
+        if (grid.decodesPending() > 0)
+            return false;
+        for (int k = 1; k <= digisites::kTiles; ++k)
+            if (!grid.tile(k).ani->isVisible() || grid.tile(k).ani->shownFrame().isNull())
+                return false;
+        return true;
+    }
+};
 
 } // namespace
 
@@ -97,6 +133,83 @@ private Q_SLOTS:
         QVERIFY2(ms < 5000, qPrintable(QStringLiteral("%1 ms to refuse").arg(ms)));
         QVERIFY2(stall < 1000, qPrintable(QStringLiteral("the event loop stalled %1 ms").arg(stall)));
         QVERIFY2(!it->shown(), "the bomb was shown");
+    }
+
+    void animationOnEveryPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("gif");
+        QTest::addColumn<bool>("plays");
+        // 1,000 frames of one pixel each on a screen of 8191 x 8191 (23 KB);
+        // 1,001 frames of 64 x 48, one more than an animation may have.
+        const QByteArray screen = testpictures::walkingGif(QSize(8191, 8191), 1000, QSize(1, 1), 2);
+        const QByteArray long1001 = testpictures::walkingGif(QSize(640, 480), 1001, QSize(64, 48), 4);
+        for (const char *path : {"received item", "last RX picture", "Tx drop", "board of 30 tiles"}) {
+            QTest::addRow("%s, 8191 x 8191 screen", path) << QString::fromLatin1(path) << screen << true;
+            QTest::addRow("%s, 1001 frames", path) << QString::fromLatin1(path) << long1001 << false;
+        }
+    }
+
+    // The window's thread only paints frames composed on the picture
+    // threads at the size shown: it never waits long, the process stays
+    // under 300 MB, and an animation past the frame limit shows its first.
+    void animationOnEveryPath()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, gif);
+        QFETCH(bool, plays);
+        Station st;
+        const QString file = st.data(QStringLiteral("anim.gif"));
+        const QString image1 = st.data(QStringLiteral("Last30Rx/image1"));
+        writeFile(file, gif);
+        writeFile(image1, gif);
+        std::unique_ptr<Board> board;
+        AniPicture *control = nullptr;
+        std::function<void()> run;
+        if (path == QLatin1String("received item")) {
+            control = st.w->panes().rx->animation();
+            run = [&] {
+                QString item = image1;
+                static_cast<stationlink::ReceptionView &>(*st.link).showItem(&item, QStringLiteral("gif"));
+            };
+        } else if (path == QLatin1String("last RX picture")) {
+            control = st.w->panes().rx->animation();
+            run = [&] { st.link->loadLastRx(); };
+        } else if (path == QLatin1String("Tx drop")) {
+            control = st.w->panes().tx->animation();
+            run = [&] { st.link->DragDrop(file); };
+        } else {
+            board = std::make_unique<Board>();
+            run = [&] { board->showAll(st.data(QStringLiteral("board")), gif); };
+        }
+        st.w->show();
+        QCoreApplication::processEvents();
+        resetPeakMemory();
+
+        StallMeter meter;
+        run();
+        if (board)
+            QVERIFY(QTest::qWaitFor([&] { return board->allShown(); }, 60000));
+        else
+            QVERIFY(control && !control->shownFrame().isNull());
+        // Frames go by: one loop of the 8191 screen's animation at least.
+        QTest::qWait(2500);
+        const qint64 stall = meter.longestMs();
+        const double peak = peakMemoryMB();
+        qInfo("longest stall %lld ms, peak %.0f MB", stall, peak);
+        // The goal is 100 ms (the paths benchmark shows it); a busy test
+        // machine gets a wide margin, far below the seconds a frame took
+        // when the window composed it.
+        QVERIFY2(stall < 250, qPrintable(QStringLiteral("the event loop stalled %1 ms").arg(stall)));
+        QVERIFY2(peak < 300, qPrintable(QStringLiteral("the process took %1 MB").arg(peak)));
+
+        AniPicture *shown = board ? board->grid.tile(1).ani : control;
+        QVERIFY(shown->isVisible());
+        QCOMPARE(shown->animates(), plays);
+        // The picture's own size is its screen; what is painted is no
+        // larger than the control.
+        QCOMPARE(QSize(shown->FrameWidth(), shown->FrameHeight()), plays ? QSize(8191, 8191) : QSize(640, 480));
+        QVERIFY(shown->shownFrame().width() <= qMax(shown->width() * 2, 1920));
     }
 
     // The overlay editor's received picture is the whole received picture,

@@ -8,6 +8,7 @@
 #include "mainwindow/listfiles.h"
 #include "services/filesave.h"
 #include "services/appstate.h"
+#include "services/gifdecode.h"
 #include "services/picturedecode.h"
 #include "services/pictures.h"
 #include "widgets/anipicture.h"
@@ -396,12 +397,12 @@ private slots:
             {"a JPEG whose last scan is repeated 1000 times", testpictures::scanRepeatingJpeg(6000, 4000, 1000), false},
             {"a PNG claiming 9000 x 8000 pixels", pngClaiming(9000, 8000), false},
             {"a GIF of as many frames as allowed", animatedGif(8, 8, kPictureMaxFrames), true},
-            {"a GIF of one frame more", animatedGif(8, 8, kPictureMaxFrames + 1), false},
-            // 2000 x 2000 frames keep 48 MB while they play: one board holds
-            // one of them, not two (whichever the two picture threads give
-            // first).
+            // Past the frame limit: its first frame, as a still.
+            {"a GIF of one frame more", animatedGif(8, 8, kPictureMaxFrames + 1), true},
+            // 2000 x 2000 frames are composed at the tile's size: a board
+            // plays both.
             {"a large animation", animatedGif(2000, 2000, 2), true},
-            {"a second large animation", animatedGif(2000, 2000, 2), false},
+            {"a second large animation", animatedGif(2000, 2000, 2), true},
             {"a picture after them", png(80, 60, Qt::green), true},
             // Beyond the 16 MB a board once took, within 64 MB.
             {"a 48-megapixel camera JPEG of more than 16 MB", testpictures::cameraJpeg(8000, 6000, 98, 2), true},
@@ -426,11 +427,6 @@ private slots:
         board.Form_Load();
         QCOMPARE(board.downloader().limits().maxBytes, kTileMaxBytes);
         settle(board.downloader(), board.tiles());
-        // The two large animations: the one shown is counted as the first.
-        if (board.tiles().tile(9).frameTag != QStringLiteral("404")) {
-            QCOMPARE(board.tiles().tile(8).frameTag, QStringLiteral("404"));
-            std::swap(cases[7].shown, cases[8].shown);
-        }
         k = 0;
         for (const Case &c : cases) {
             ++k;
@@ -445,7 +441,10 @@ private slots:
         // The photo is kept at its tile's size, not at its own.
         QVERIFY(board.tiles().tile(1).image->picture().width() <= board.tiles().tile(1).image->width() * 2);
         QVERIFY(board.tiles().tile(6).ani->isVisibleTo(&board));
-        QCOMPARE(board.tiles().animationBytes(), qint64(3 * 4 * (8 * 8 + 2000 * 2000)));
+        // Three animations play, each keeping frames of its tile's size.
+        const qint64 playing = board.tiles().animationBytes();
+        QVERIFY2(playing >= 3 * kAnimationKeptBytes && playing < 3 * (kAnimationKeptBytes + 1024 * 1024),
+                 qPrintable(QString::number(playing)));
 
         // A site that does not answer the next time keeps the file an earlier
         // board stored; its tile shows the not-found picture.

@@ -1,7 +1,11 @@
 // The one picture decoder: every kind decoded whole and fitted to a box, the
 // scan limit counted by the JPEG decoder itself, and a decode that stops when
-// its owner goes.
+// its owner goes; a GIF judged on its logical screen and its frames composed
+// at the size shown; the memory budget the decodes share.
+#include "services/filesave.h"
+#include "services/gifdecode.h"
 #include "services/jpegdecode.h"
+#include "services/picturebudget.h"
 #include "services/picturedecode.h"
 #include "services/pictures.h"
 #include "services/picturewaiting.h"
@@ -9,6 +13,8 @@
 #include "testpictures.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <QtTest>
 
@@ -263,6 +269,19 @@ private Q_SLOTS:
         frame.fill(Qt::red);
         QByteArray gif = EncodeGif(frame);
         QTest::addRow("a GIF") << gif << int(PictureFault::None);
+        // A GIF's size is its logical screen, whatever its frames.
+        QTest::addRow("a GIF of a 20000 x 20000 screen") << testpictures::walkingGif(QSize(20000, 20000), 2, QSize(1, 1))
+                                                        << int(PictureFault::TooLarge);
+        // A first frame that declares 20000 x 20000 pixels (mostly off its
+        // screen: the decoder reads them all the same).
+        QByteArray offScreen = testpictures::makeGif(QSize(64, 48), {testpictures::GifFrame{QRect(0, 0, 1, 1)}});
+        const qsizetype desc = offScreen.indexOf(char(0x2C));
+        offScreen.replace(desc + 5, 4, QByteArray("\x20\x4E\x20\x4E", 4));
+        QTest::addRow("a GIF frame of 20000 x 20000") << offScreen << int(PictureFault::TooLarge);
+        // Its coefficients alone take more than all decodes together may:
+        // refused where it is shown fitted (a whole copy runs alone).
+        QTest::addRow("a progressive JPEG claiming 12000 x 9000") << progressiveClaiming(12000, 9000)
+                                                                 << int(PictureFault::TooLarge);
     }
     void refusals()
     {
@@ -425,5 +444,214 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPictureDecode)
+
+// ---- GIF: judged on its screen, composed at the size shown
+
+class TestGifDecode : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
+
+    QString gifFile(QSize screen, const QList<testpictures::GifFrame> &frames)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("%1.gif").arg(++m_files));
+        return WriteWholeFile(path, testpictures::makeGif(screen, frames)) ? path : QString();
+    }
+
+private Q_SLOTS:
+    void judgedOnItsScreen_data()
+    {
+        QTest::addColumn<QByteArray>("gif");
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<bool>("plays");
+        using testpictures::walkingGif;
+        QTest::addRow("1 x 1 frames on 8191 x 8191") << walkingGif(QSize(8191, 8191), 1000, QSize(1, 1)) << QSize(8191, 8191)
+                                                 << 1000 << true;
+        // One past the limit: shown as its first frame.
+        QTest::addRow("1001 frames") << walkingGif(QSize(64, 48), 1001, QSize(64, 48)) << QSize(64, 48) << 1001 << false;
+        QTest::addRow("one frame") << walkingGif(QSize(64, 48), 1, QSize(64, 48)) << QSize(64, 48) << 1 << false;
+    }
+    void judgedOnItsScreen()
+    {
+        QFETCH(QByteArray, gif);
+        QFETCH(QSize, screen);
+        QFETCH(int, frames);
+        QFETCH(bool, plays);
+        const DecodedPicture d = decode(gif, QSize(640, 480));
+        QVERIFY(d.ok());
+        QCOMPARE(d.format, QByteArray("gif"));
+        QCOMPARE(d.fullSize, screen);
+        QCOMPARE(d.image.size(), FittedSize(screen, QSize(640, 480)));
+        QCOMPARE(d.frames, frames);
+        QCOMPARE(d.plays, plays);
+        // The first frame, red, at the screen's top left (by the share of
+        // the canvas pixel it covers).
+        QCOMPARE(d.image.pixelColor(0, 0).red(), 255);
+        QVERIFY(d.image.pixelColor(0, 0).alpha() > 0);
+    }
+
+    // Frames laid over each other as their disposal says, on the screen's
+    // own size and on a canvas half its size; after the last, the first.
+    void framesComposed()
+    {
+        using testpictures::GifFrame;
+        // Red over all; a green square cleared after it; a blue corner put
+        // back after it; a frame that draws nothing but its transparent
+        // colour.
+        const QString path = gifFile(QSize(8, 8), {GifFrame{QRect(0, 0, 8, 8), 1, 5, 1},
+                                                    GifFrame{QRect(0, 0, 4, 4), 2, 7, 2},
+                                                    GifFrame{QRect(6, 6, 2, 2), 3, 1, 3},
+                                                    GifFrame{QRect(0, 0, 8, 8), 0, 10, 1, 0}});
+        const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255), none = 0;
+        GifAnimation whole(path, QSize(8, 8));
+        struct Step {
+            int delay;
+            QPoint at;
+            QRgb colour;
+        };
+        const Step steps[] = {{50, {5, 5}, red}, {70, {1, 1}, green}, {100, {1, 1}, none}, {100, {7, 7}, blue},
+                              {100, {7, 7}, red}, {100, {1, 1}, none}, {50, {1, 1}, red}};
+        const int frameOf[] = {0, 1, 2, 2, 3, 3, 0};
+        for (int i = 0; i < 7; ++i) {
+            if (i == 0 || frameOf[i] != frameOf[i - 1])
+                QVERIFY(whole.next());
+            QCOMPARE(whole.index(), frameOf[i]);
+            QCOMPARE(whole.delayMs(), steps[i].delay);
+            QCOMPARE(whole.frame().pixel(steps[i].at), steps[i].colour);
+        }
+        // Half the size: the green square is a 2 x 2 square, the blue corner
+        // one pixel.
+        GifAnimation half(path, QSize(4, 4));
+        QVERIFY(half.next() && half.next());
+        QCOMPARE(half.frame().size(), QSize(4, 4));
+        QCOMPARE(half.frame().pixel(1, 1), green);
+        QCOMPARE(half.frame().pixel(2, 2), red);
+        QVERIFY(half.next());
+        QCOMPARE(half.frame().pixel(1, 1), none);
+        QCOMPARE(half.frame().pixel(3, 3), blue);
+    }
+
+    // A one-pixel frame on a screen far larger than the canvas is laid over
+    // the canvas pixel it falls on by the share it covers.
+    void tinyFrameOnALargeScreen()
+    {
+        using testpictures::GifFrame;
+        const QString path =
+            gifFile(QSize(800, 800), {GifFrame{QRect(0, 0, 800, 800), 1}, GifFrame{QRect(405, 5, 1, 1), 3}});
+        GifAnimation animation(path, QSize(80, 80));
+        QVERIFY(animation.next() && animation.next());
+        const QRgb mixed = animation.frame().pixel(40, 0);
+        QCOMPARE(qAlpha(mixed), 255);
+        QVERIFY2(qBlue(mixed) >= 1 && qBlue(mixed) <= 6 && qRed(mixed) >= 249, qPrintable(QColor(mixed).name()));
+        QCOMPARE(animation.frame().pixel(41, 0), qRgb(255, 0, 0));
+    }
+};
+
+// ---- the memory the decodes share
+
+class TestPictureBudget : public QObject {
+    Q_OBJECT
+
+    // Whether `granted` becomes true within a while (it never becomes true
+    // while the rule keeps it waiting).
+    static bool soon(const std::atomic_bool &granted, int ms) { return QTest::qWaitFor([&] { return granted.load(); }, ms); }
+
+private Q_SLOTS:
+    void rule()
+    {
+        const qint64 half = kPictureMemoryBudget / 2 + 1;
+        // Fitted work beyond the whole budget: refused at once.
+        {
+            PictureMemoryShare beyond(kPictureMemoryBudget + 1, false);
+            QVERIFY(!beyond.granted());
+            QCOMPARE(beyond.fault(), PictureFault::TooLarge);
+        }
+        // Two shares of more than half never together.
+        auto first = std::make_unique<PictureMemoryShare>(half, false);
+        QVERIFY(first->granted());
+        std::atomic_bool secondGranted{false}, release{false};
+        std::thread second([&] {
+            PictureMemoryShare share(half, false);
+            secondGranted = share.granted();
+            while (!release.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        QVERIFY(!soon(secondGranted, 300));
+        first.reset();
+        QVERIFY(soon(secondGranted, 10000));
+        // A whole picture beyond the budget waits for it to be free, then
+        // holds off even the smallest share.
+        std::atomic_bool wholeGranted{false}, smallGranted{false}, wholeDone{false};
+        std::thread whole([&] {
+            PictureMemoryShare share(kPictureMemoryBudget * 2, true);
+            wholeGranted = share.granted();
+            while (!wholeDone.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        QVERIFY(!soon(wholeGranted, 300));
+        release = true;
+        second.join();
+        QVERIFY(soon(wholeGranted, 10000));
+        std::thread small([&] { smallGranted = PictureMemoryShare(1, false).granted(); });
+        QVERIFY(!soon(smallGranted, 300));
+        wholeDone = true;
+        whole.join();
+        small.join();
+        QVERIFY(smallGranted);
+        QCOMPARE(PictureMemoryInUse(), 0);
+    }
+
+    void cancelledWhileWaiting()
+    {
+        PictureMemoryShare holder(kPictureMemoryBudget, false);
+        auto cancel = std::make_shared<std::atomic_bool>(false);
+        PictureFault fault = PictureFault::None;
+        std::thread waiter([&] { fault = PictureMemoryShare(1, false, cancel).fault(); });
+        cancel->store(true);
+        waiter.join();
+        QCOMPARE(fault, PictureFault::Cancelled);
+    }
+
+    // Two progressive pictures whose coefficients take more than half the
+    // budget each, decoded on the picture threads at once: both shown, one
+    // after the other.
+    void decodesShareTheBudget()
+    {
+        const QByteArray big = progressiveClaiming(9000, 5000);   // 135 MB of coefficients
+        ResetPictureMemoryPeak();
+        PictureWork work;
+        int shown = 0;
+        for (int i = 0; i < 2; ++i) {
+            PictureRequest request;
+            request.bytes = big;
+            request.box = QSize(640, 480);
+            work.decode(request, [&](const DecodedPicture &d) { shown += d.ok() ? 1 : 0; });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(work.pending(), 0, 60000);
+        QCOMPARE(shown, 2);
+        QVERIFY2(PictureMemoryPeak() <= kPictureMemoryBudget, qPrintable(QString::number(PictureMemoryPeak() >> 20)));
+        QVERIFY(PictureMemoryPeak() > kPictureMemoryBudget / 2);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    int failed = 0;
+    {
+        TestPictureDecode decodeTests;
+        failed |= QTest::qExec(&decodeTests, argc, argv);
+    }
+    {
+        TestGifDecode gifTests;
+        failed |= QTest::qExec(&gifTests, argc, argv);
+    }
+    {
+        TestPictureBudget budgetTests;
+        failed |= QTest::qExec(&budgetTests, argc, argv);
+    }
+    return failed;
+}
 #include "test_picturedecode.moc"

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
+#include <QList>
+#include <QRect>
 
 namespace testpictures {
 
@@ -145,6 +147,92 @@ inline QByteArray jpegClaiming(int w, int h)
     bytes[sof + 7] = char(w >> 8);
     bytes[sof + 8] = char(w & 0xff);
     return bytes;
+}
+
+// ---- GIF, written here byte by byte (any screen, any frames)
+
+// One frame of a made GIF: its rectangle on the logical screen, filled with
+// one colour of the palette (0 black, 1 red, 2 green, 3 blue), how long it
+// stands (hundredths of a second) and what is done with it after it (GIF
+// disposal: 1 keep, 2 clear to the background, 3 restore what was before).
+// With `transparent` the colour index `transparent` draws nothing.
+struct GifFrame {
+    QRect rect;
+    int colour = 1;
+    int delay = 10;
+    int disposal = 1;
+    int transparent = -1;
+};
+
+inline const QRgb kGifPalette[4] = {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+
+// The frames' pixels as LZW codes of 3 bits, a clear code before every two
+// pixels (the code table then never grows past 3 bits).
+inline QByteArray gifPixels(int colour, qint64 count)
+{
+    QByteArray data;
+    quint32 bits = 0;
+    int have = 0;
+    auto put = [&](int code) {
+        bits |= quint32(code) << have;
+        have += 3;
+        while (have >= 8) {
+            data += char(bits & 0xff);
+            bits >>= 8;
+            have -= 8;
+        }
+    };
+    for (qint64 i = 0; i < count; ++i) {
+        if (i % 2 == 0)
+            put(4);   // clear
+        put(colour);
+    }
+    put(5);   // end of information
+    if (have > 0)
+        data += char(bits & 0xff);
+    QByteArray blocks(1, char(2));   // the LZW minimum code size
+    for (qsizetype at = 0; at < data.size(); at += 255) {
+        const QByteArray piece = data.mid(at, 255);
+        blocks += char(piece.size());
+        blocks += piece;
+    }
+    return blocks + char(0);
+}
+
+inline QByteArray makeGif(QSize screen, const QList<GifFrame> &frames)
+{
+    auto le16 = [](int v) { return QByteArray(1, char(v & 0xff)) + char((v >> 8) & 0xff); };
+    QByteArray out("GIF89a");
+    out += le16(screen.width()) + le16(screen.height());
+    out += char(0xF1);   // a global palette of 4 colours
+    out += char(0);
+    out += char(0);
+    for (QRgb c : kGifPalette)
+        out += QByteArray(1, char(qRed(c))) + char(qGreen(c)) + char(qBlue(c));
+    out += QByteArray("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);   // loop for ever
+    for (const GifFrame &f : frames) {
+        out += QByteArray("\x21\xF9\x04", 3);
+        out += char((f.disposal << 2) | (f.transparent >= 0 ? 1 : 0));
+        out += le16(f.delay);
+        out += char(f.transparent >= 0 ? f.transparent : 0);
+        out += char(0);
+        out += char(0x2C);
+        out += le16(f.rect.x()) + le16(f.rect.y()) + le16(f.rect.width()) + le16(f.rect.height());
+        out += char(0);
+        out += gifPixels(f.colour, qint64(f.rect.width()) * f.rect.height());
+    }
+    return out + char(0x3B);
+}
+
+// `count` frames of `frame` pixels on a screen of `screen`, in turn red,
+// green and blue, walking along the screen's top.
+inline QByteArray walkingGif(QSize screen, int count, QSize frame, int delay = 4)
+{
+    QList<GifFrame> frames;
+    for (int i = 0; i < count; ++i)
+        frames.append({QRect(QPoint(i * frame.width() % qMax(1, screen.width() - frame.width() + 1), 0), frame),
+                       1 + i % 3, delay});
+    return makeGif(screen, frames);
 }
 
 } // namespace testpictures

@@ -1,0 +1,52 @@
+#pragma once
+// The memory that the picture threads' work may hold at once. Every decode
+// (and every animation frame) says before it starts what it will hold, as
+// its file's header tells: its coefficients, its output and the copies it
+// makes. The rule:
+// - Work within the budget waits until its share is free, in the order it
+//   asked: two large decodes never run side by side, whatever else waits.
+// - Work that needs more than the whole budget is refused when it is shown
+//   fitted into a window (a board tile, a pane, a gallery: what comes from
+//   outside in numbers), and runs alone when it asks for a whole picture (a
+//   saved or uploaded copy, an editor's source, a rotation: one at a time at
+//   the operator's word): it waits until nothing else holds memory, and
+//   nothing else starts until it is done. The pictures' own size limits
+//   (kPictureMaxPixels, the decoder's memory) still bound it.
+// A job whose owner goes while it waits gives up its place.
+
+#include "picturedecode.h"
+
+#include <QtGlobal>
+
+// What the picture threads may hold together. A fitted decode of a
+// progressive JPEG keeps all of its coefficients (3 bytes a pixel in the
+// usual 4:2:0), so pictures of up to about 60 megapixels of that kind are
+// shown in a window; baseline photos are decoded at a reduced scale and
+// need little whatever their size.
+constexpr qint64 kPictureMemoryBudget = 192ll * 1024 * 1024;
+
+class PictureMemoryShare {
+public:
+    // Waits for `bytes` of the budget (see above); `whole` for work that
+    // needs the whole picture. Returns at once, not granted, for fitted work
+    // beyond the budget, and when `cancel` is raised while it waits.
+    PictureMemoryShare(qint64 bytes, bool whole, const PictureCancel &cancel = nullptr);
+    ~PictureMemoryShare();
+    PictureMemoryShare(const PictureMemoryShare &) = delete;
+    PictureMemoryShare &operator=(const PictureMemoryShare &) = delete;
+
+    bool granted() const { return m_granted; }
+    // Why it was not granted: TooLarge or Cancelled.
+    PictureFault fault() const { return m_fault; }
+
+private:
+    qint64 m_bytes = 0;
+    bool m_granted = false;
+    PictureFault m_fault = PictureFault::None;
+};
+
+// What the granted shares hold now, and the most they held together since
+// the last reset (for tests and benchmarks).
+qint64 PictureMemoryInUse();
+qint64 PictureMemoryPeak();
+void ResetPictureMemoryPeak();
