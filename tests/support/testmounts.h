@@ -10,6 +10,8 @@
 // to mount, as the tests have running as root: ok() says whether the mount
 // is in place and why() why not.
 
+#include "services/transferdriver.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -32,6 +34,10 @@ public:
         static const int namespaceError = [] {
             if (unshare(CLONE_NEWNS) != 0)
                 return errno;
+            // A thread started before keeps the old mounts: the network
+            // thread (which writes downloads and the TLS record) starts
+            // again, in this namespace, with the next transfer.
+            net::EndNetworkThread();
             return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 ? 0 : errno;
         }();
         if (namespaceError != 0) {
