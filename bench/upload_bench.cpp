@@ -2,7 +2,9 @@
 // thread was held. The upload runs as Tx runs it (UploadCurrentItem) against
 // the test FTP server, whose data connections move no more than the given
 // bytes a second; a 10 ms timer on the window's thread notes the longest
-// gap between its ticks, from the call to its return.
+// gap between its ticks, from the call to its return. A thread beside it,
+// with a timer of its own and nothing else to do, shows what the machine
+// itself held back meanwhile (a loaded machine, a CPU quota).
 //
 //   upload_bench [--sizes 300,3000,20000] [--speeds 30,1000] [--cap 150]
 //
@@ -20,9 +22,11 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -44,6 +48,7 @@ struct Row {
     double seconds = 0;
     qint64 longestGap = 0;
     int gapsOver100 = 0;
+    qint64 besideGap = 0;   // the idle thread's longest gap
     bool capped = false;
     bool ok = false;
 };
@@ -94,7 +99,21 @@ Row uploadOnce(int kiloBytes, int kiloBytesPerSecond, int capSeconds)
         row.capped = true;
         srv.killFtp();
     });
+    std::atomic<qint64> besideLast{-1}, besideGap{0};
+    QThread beside;
+    auto *besideTimer = new QTimer;
+    besideTimer->setInterval(10);
+    besideTimer->moveToThread(&beside);
+    QObject::connect(besideTimer, &QTimer::timeout, besideTimer, [&] {
+        const qint64 now = clock.elapsed();
+        if (besideLast >= 0)
+            besideGap = std::max<qint64>(besideGap, now - besideLast);
+        besideLast = now;
+    });
+    QObject::connect(&beside, &QThread::started, besideTimer, [besideTimer] { besideTimer->start(); });
+    QObject::connect(&beside, &QThread::finished, besideTimer, &QObject::deleteLater);
     clock.start();
+    beside.start();
     watch.start();
     cap.start(capSeconds * 1000);
     inside = true;
@@ -103,6 +122,9 @@ Row uploadOnce(int kiloBytes, int kiloBytesPerSecond, int capSeconds)
     gap(clock.elapsed());
     inside = false;
     row.seconds = double(clock.elapsed()) / 1000;
+    beside.quit();
+    beside.wait();
+    row.besideGap = besideGap;
     row.ok = !app.uploadFailed() && srv.readFile(QStringLiteral("Talvo/image1")) == bytes;
     return row;
 }
@@ -117,12 +139,13 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    std::printf("%8s %8s %9s %14s %12s  %s\n", "KB", "kB/s", "seconds", "longest gap ms", "gaps >100ms", "result");
+    std::printf("%8s %8s %9s %14s %12s %15s  %s\n", "KB", "kB/s", "seconds", "longest gap ms", "gaps >100ms",
+                "idle thread ms", "result");
     for (int speed : speeds) {
         for (int size : sizes) {
             const Row r = uploadOnce(size, speed, capSeconds);
-            std::printf("%8d %8d %9.1f %14lld %12d  %s\n", size, speed, r.seconds, static_cast<long long>(r.longestGap),
-                        r.gapsOver100,
+            std::printf("%8d %8d %9.1f %14lld %12d %15lld  %s\n", size, speed, r.seconds,
+                        static_cast<long long>(r.longestGap), r.gapsOver100, static_cast<long long>(r.besideGap),
                         r.capped ? "capped"
                         : r.ok   ? "whole"
                                  : "failed");

@@ -17,6 +17,8 @@
 // other two cannot be had, ok() is false and why() says why, and the test
 // skips, which ctest shows (tests/support/runtest.sh).
 
+#include "services/transferdriver.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -92,6 +94,10 @@ public:
                 return testmounts::userNamespaceError;
             if (unshare(CLONE_NEWNS) != 0)
                 return errno;
+            // A thread started before keeps the old mounts: the network
+            // thread (which writes downloads and the TLS record) starts
+            // again, in this namespace, with the next transfer.
+            net::EndNetworkThread();
             return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 ? 0 : errno;
         }();
         if (namespaceError != 0) {
