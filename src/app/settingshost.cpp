@@ -90,6 +90,6 @@ void MainSetupHost::setCloseBlocked(bool blocked)
 {
     m_window.setCloseBlocked(blocked, LanguageText(m_app, kTextCloseSettingsFirst));
 }
-void MainSetupHost::showIncompleteSettingsBox() { m_window.showTimedBox(MainWindow::kSettingsMissingBox); }
+void MainSetupHost::showIncompleteSettingsBox() { m_window.showTimedBox(m_window.settingsMissingText()); }
 void MainSetupHost::startTuneTone() { m_link.transmitter().startTuneTone(); }
 void MainSetupHost::stopTuneTone() { m_link.transmitter().stopTuneTone(); }

@@ -8,6 +8,7 @@
 #include "tabstrip.h"
 #include "services/windowplace.h"
 #include "services/appstate.h"
+#include "services/language.h"
 #include "modem/modem.h"
 #include "modem/modemview.h"
 #include "widgets/anipicture.h"
@@ -98,6 +99,12 @@ MainWindow::MainWindow(AppState &state, Modem *modemIn, const Ports &ports, QWid
     };
     m_state.TxProgress = this;
     m_state.LanguageCaptions = this;
+    // What the status panel shows goes over into a language loaded later.
+    connect(&m_state, &AppState::languageLoaded, this, [this, before = m_state.LangText]() mutable {
+        const QStringList now = m_state.LangText;
+        m_panes.status->translate([&](const QString &text) { return TranslateShownText(text, before, now); });
+        before = now;
+    });
 }
 
 MainWindow::~MainWindow()

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class AppState;
+class QLocale;
 
 // The popup menus' item arrays in AppState::MenuItems.
 enum MenuId {
@@ -37,7 +38,7 @@ struct LanguageLine {
 // added after them are optional: a file that ends before one takes the
 // English text for it.
 constexpr int kFixedLanguageTexts = 178;
-constexpr int kLanguageTexts = 236;
+constexpr int kLanguageTexts = 248;
 // Texts of the item histories' writers (a received item or a text message's
 // copy is kTextItemNotStored): an archive copy, a sent item that could not be
 // written (a full disk).
@@ -104,11 +105,51 @@ constexpr int kTextOk = 235;
 // A press of Tx, CQ/73 or a text's Transmit that came while an upload still
 // runs, refused.
 constexpr int kTextUploadStillRunning = 236;
+// The count-down of a box that closes itself (*** is the seconds), and its
+// last second.
+constexpr int kTextClosingIn = 96;
+constexpr int kTextClosingInOneSecond = 237;
+// The timed boxes: station settings incomplete, no position for the maps,
+// an upload that failed (text 95 on the line after it).
+constexpr int kTextSettingsMissing = 238;
+constexpr int kTextPositionMissing = 239;
+constexpr int kTextUploadFailed = 240;
+constexpr int kTextCheckTxServer = 95;
+// The log window's preview of an item moved to the trash.
+constexpr int kTextImageDeleted = 241;
+// The program's file dialogs: titles and the kinds of files they offer.
+constexpr int kTextOpenFileTitle = 242;
+constexpr int kTextSaveFileTitle = 243;
+constexpr int kTextChooseFolderTitle = 244;
+constexpr int kTextPictureFiles = 245;
+constexpr int kTextVideoFiles = 246;
+constexpr int kTextSoundFiles = 247;
+// The viewer's picture that is not there (after "404 error").
+constexpr int kTextImageNotFound = 248;
 
 // Text k of the loaded language with each "***" replaced in turn by the next
 // of values (a file, a device, a server); the built-in English text where no
 // language has been loaded.
 QString LanguageText(const AppState &app, int k, const QStringList &values = {});
+
+// The count-down line of a box that closes itself: text 96 with the
+// seconds, or the one-second text for the last one.
+QString CountDownText(const AppState &app, int secondsLeft);
+
+// Lines of at most about `columns` (a wide character counts two), broken
+// after a blank, after CJK punctuation or between wide characters.
+QStringList WrapTextLines(const QString &text, int columns);
+
+// The locale whose numbers the language writes (separators, decimal mark);
+// English's for a name outside the eight languages.
+QLocale LanguageLocale(const QString &languageName);
+
+// A text shown while the language `before` was loaded, put into the language
+// `now`: every whole text of `before` in it (its "***" standing for any
+// value, which stays) becomes the same text of `now`; what is no text (a
+// callsign, a path, the blanks around a text) stays as it is. A text that was
+// wrapped over lines is wrapped again to the width it had.
+QString TranslateShownText(const QString &shown, const QStringList &before, const QStringList &now);
 
 // The English language file as it is installed, for the given version.
 QByteArray EnglishLanguageFileBytes(const QString &version);

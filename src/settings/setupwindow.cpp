@@ -49,8 +49,8 @@ const char *const kTitleNames[] = {"lblFreq", "lblTxServer", "lblDigiSites", "lb
 SetupDialogs SetupDialogs::standard()
 {
     SetupDialogs d;
-    d.openFile = [](const QString &filter, const QString &folder, QWidget *owner) {
-        return OpenFileDialog(filter, folder, owner);
+    d.openFile = [](const AppState &app, const QString &filter, const QString &folder, QWidget *owner) {
+        return OpenFileDialog(app, filter, folder, owner);
     };
     d.browseFolder = [](QWidget *owner, const QString &title, const QString &folder) {
         return BrowseForFolder(owner, title, folder);

@@ -554,7 +554,7 @@ private Q_SLOTS:
         a.link->openPictureDialog = [&] { return file; };
         a.w->panes().txFrame->loadPicButton.cmd->click();
         QCOMPARE(a.w->panes().tx->picture()->geometry(), unitsToPixels(QRectF(149.75, 0, 385.5, 514), a.w->panes().tx->size()));
-        QCOMPARE(a.link->failureBoxesShown, QStringList{panes::UploadFailureText()});
+        QCOMPARE(a.link->failureBoxesShown, QStringList{panes::UploadFailureText(a.state)});
         QVERIFY(!a.state.uploadFailed());
         QCOMPARE(a.w->panes().txFrame->lblUploading->text(), a.state.LangText.value(90));
         QVERIFY(!srv.exists(QStringLiteral("Talvo/image1")));
