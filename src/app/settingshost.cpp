@@ -34,7 +34,7 @@ void MainSetupHost::setModemMode(const QString &mode)
     m_app.setModemMode(mode);
     if (m_window.modem)
         m_window.modem->setMode(mode);
-    m_window.panes().rxFrame->setModeText(QStringLiteral("Mode ") + mode);
+    m_window.panes().rxFrame->setModeText(LanguageText(m_app, kTextModeLabel) + u' ' + mode);
 }
 
 void MainSetupHost::chooseFrequency(const QString &entry)

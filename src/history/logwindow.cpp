@@ -89,7 +89,10 @@ bool SaveBmp(const QImage &picture, const QString &path)
 LogWindow::LogWindow(HistoryHost &host) : QWidget(nullptr, Qt::Window), m_host(host)
 {
     setObjectName(QStringLiteral("frmLog"));
-    setWindowTitle(QStringLiteral("Talvo Log"));
+    setWindowTitle(QStringLiteral("Talvo ") + LanguageText(host.app(), kTextLog));
+    // the title put together from a text follows a language change
+    connect(&host.app(), &AppState::languageLoaded, this,
+            [this] { setWindowTitle(QStringLiteral("Talvo ") + LanguageText(m_host.app(), kTextLog)); });
     setFixedSize(850, 545);
     lblSort = new UniLabel(this);
     lblSort->setGeometry(tw(240, 120, 1950, 240));
@@ -104,11 +107,11 @@ LogWindow::LogWindow(HistoryHost &host) : QWidget(nullptr, Qt::Window), m_host(h
     cboFreq = new QComboBox(this);
     cboFreq->setEditable(true);
     cboFreq->setGeometry(tw(600, 1620, 1470, 405));
-    lblImages = new UniLabel(QStringLiteral("Log entries"), this);
+    lblImages = new UniLabel(this);   // the statistics, once the folder is read
     lblImages->setGeometry(tw(2640, 120, 4935, 1440));
     lblImages->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblImages->setWordWrap(true);
-    cmdOpen = new QPushButton(QStringLiteral("Open Log folder"), this);
+    cmdOpen = new QPushButton(LanguageText(host.app(), kTextOpenArchiveFolder), this);
     cmdOpen->setGeometry(tw(2640, 1560, 2700, 450));
     connect(cmdOpen, &QPushButton::clicked, this, &LogWindow::cmdOpen_Click);
     picLog = new QWidget(this);

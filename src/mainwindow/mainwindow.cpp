@@ -77,7 +77,7 @@ MainWindow::MainWindow(AppState &state, Modem *modemIn, const Ports &ports, QWid
     connect(&m_state, &AppState::signalReportChanged, m_panes.rxFrame, &RxFrame::setSignalText);
     // The mode label and the modem both follow the one modem mode.
     connect(&m_state, &AppState::modemModeChanged, this, [this](const QString &mode) {
-        m_panes.rxFrame->setModeText(QStringLiteral("Mode ") + mode);
+        m_panes.rxFrame->setModeText(LanguageText(m_state, kTextModeLabel) + u' ' + mode);
         if (modem)
             modem->setMode(mode);
     });
@@ -104,6 +104,8 @@ MainWindow::MainWindow(AppState &state, Modem *modemIn, const Ports &ports, QWid
         const QStringList now = m_state.LangText;
         m_panes.status->translate([&](const QString &text) { return TranslateShownText(text, before, now); });
         before = now;
+        if (!m_state.modemMode().isEmpty())
+            m_panes.rxFrame->setModeText(LanguageText(m_state, kTextModeLabel) + u' ' + m_state.modemMode());
     });
 }
 

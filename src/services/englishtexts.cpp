@@ -267,4 +267,9 @@ const LanguageLine kEnglishLines[kLanguageTexts] = {
     /* 246 */ {"File dialog: kind of files offered (the extensions follow)", "Video files"},
     /* 247 */ {"File dialog: kind of files offered (the extension follows)", "Sound files"},
     /* 248 */ {"Viewer: the picture is not there (after \"404 error\")", "Image not found"},
+    /* 249 */ {"Main window: the modem mode label (the mode follows)", "Mode"},
+    /* 250 */ {"Settings: greeting check box", "Greeting on"},
+    /* 251 */ {"Settings: repeater tone check box", "Repeater tone"},
+    /* 252 */ {"Settings: mug shot label", "Add a Mug shot"},
+    /* 253 */ {"Settings: the sound lists' first row", "Default device"},
 };

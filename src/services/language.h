@@ -38,7 +38,7 @@ struct LanguageLine {
 // added after them are optional: a file that ends before one takes the
 // English text for it.
 constexpr int kFixedLanguageTexts = 178;
-constexpr int kLanguageTexts = 248;
+constexpr int kLanguageTexts = 253;
 // Texts of the item histories' writers (a received item or a text message's
 // copy is kTextItemNotStored): an archive copy, a sent item that could not be
 // written (a full disk).
@@ -126,6 +126,17 @@ constexpr int kTextVideoFiles = 246;
 constexpr int kTextSoundFiles = 247;
 // The viewer's picture that is not there (after "404 error").
 constexpr int kTextImageNotFound = 248;
+// The main window's modem mode label (the mode follows).
+constexpr int kTextModeLabel = 249;
+// Settings window captions, and its sound lists' first row.
+constexpr int kTextGreetingOn = 250;
+constexpr int kTextRepeaterTone = 251;
+constexpr int kTextAddMugShot = 252;
+constexpr int kTextDefaultDevice = 253;
+// The menus' log row (also the log window's title after the program's name)
+// and the RX menu's archive folder row (also the log window's button).
+constexpr int kTextLog = 48;
+constexpr int kTextOpenArchiveFolder = 56;
 
 // Text k of the loaded language with each "***" replaced in turn by the next
 // of values (a file, a device, a server); the built-in English text where no

@@ -29,7 +29,9 @@ QStringList addFrequency(const QStringList &entries, const QString &typed);
 // to 20.
 constexpr int kMaxDeviceRows = 22;
 QString defaultDeviceName();
-QStringList deviceRows(const QStringList &deviceNames);
+// The sound list's rows: `defaultRow` (the language's text for the default
+// device), then the devices.
+QStringList deviceRows(const QStringList &deviceNames, const QString &defaultRow = defaultDeviceName());
 
 // ---- lists of the window
 // "1", "1.1" ... "1.9", "2": the window sizes, "." in every locale.

@@ -598,9 +598,9 @@ void frmSetup::createDeviceLists()
         connect(m_cboOut, &frmComboBox::Selected, this, &frmSetup::cboOut_Selected);
     }
     const QRect in = m_layout.cboIn, out = m_layout.cboOut;
-    m_cboIn->Create(setuprules::deviceRows(Modem::inputDeviceNames()), this, s.SoundInDevice + 1, in.x(), in.y(),
+    m_cboIn->Create(setuprules::deviceRows(Modem::inputDeviceNames(), LanguageText(m_app, kTextDefaultDevice)), this, s.SoundInDevice + 1, in.x(), in.y(),
                     in.width(), in.height(), scale);
-    m_cboOut->Create(setuprules::deviceRows(Modem::outputDeviceNames()), this, s.SoundOutDevice + 1, out.x(),
+    m_cboOut->Create(setuprules::deviceRows(Modem::outputDeviceNames(), LanguageText(m_app, kTextDefaultDevice)), this, s.SoundOutDevice + 1, out.x(),
                      out.y(), out.width(), out.height(), scale);
     if (Modem *modem = m_host.modem())
         modem->setSoundDevice(settingsfile::soundDeviceText(s));

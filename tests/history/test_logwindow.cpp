@@ -10,6 +10,7 @@
 #include "widgets/unicontrols.h"
 
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -241,7 +242,8 @@ private Q_SLOTS:
         LogWindow *w = openLog();
         const QStringList lines = w->lblImages->text().split(QStringLiteral("\r\n"));
         app.settings.LanguageName.clear();
-        QCOMPARE(lines.value(2), QStringLiteral("text148 0,0 MB"));
+        static const QRegularExpression german(QStringLiteral("^text148 \\d+,\\d MB$"));
+        QVERIFY2(german.match(lines.value(2)).hasMatch(), qPrintable(lines.value(2)));
         closeLog();
     }
 

@@ -119,10 +119,13 @@ private:
     }
 
     // "info" in the information box, "status" on the status panel, "box" in
-    // Qt's message boxes, "window" in any other window.
+    // Qt's message boxes, "window" in any other window; nothing inside Qt's
+    // file dialog.
     static QString placeOf(const QWidget *w)
     {
         for (const QWidget *p = w; p; p = p->parentWidget()) {
+            if (p != w && p->inherits("QFileDialog"))
+                return QString();   // Qt's own labels, in Qt's translation
             if (p->inherits("UniMsgBox"))
                 return QStringLiteral("info");
             if (p->inherits("StatusPanel"))
@@ -141,15 +144,20 @@ private:
             shown << Shown{where, text};
     }
 
-    // A window as it comes up: its title and every text in it.
+    // A window as it comes up: its title and every text in it. Of Qt's file
+    // dialog only the title and the kinds of files are the program's; its
+    // own labels are Qt's translations.
     void takeWindow(QWidget *window)
     {
         const QString where = placeOf(window);
         shoot(window, where);
         add(where, window->windowTitle());
         add(where, textOf(window));
+        const bool qtDialog = window->inherits("QFileDialog");
         for (QWidget *w : window->findChildren<QWidget *>()) {
-            if (w->isHidden() || w->window() != window)
+            if (qtDialog)
+                break;
+            if (!w->isVisibleTo(window) || w->window() != window)
                 continue;
             const QString text = textOf(w);
             if (!text.trimmed().isEmpty()) {
