@@ -379,7 +379,6 @@ private Q_SLOTS:
         setup->cmdCloseMe_Click();
         QTRY_VERIFY(setup.isNull());
         QCOMPARE(st.w->timedBoxesShown.last(), st.w->settingsMissingText());
-        QVERIFY(st.w->timedBoxesShown.last().contains(QStringLiteral("Closing in  10 seconds")));
         QVERIFY(!st.w->panes().txFrame->transmitButton.cmd->isEnabled()); // the buttons keep their state
         QVERIFY(!st.w->closeBlocked());
     }

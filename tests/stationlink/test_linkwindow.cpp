@@ -589,8 +589,8 @@ private Q_SLOTS:
         });
         watch.start(20);
         a.w->panes().txFrame->loadPicButton.cmd->click();
-        QCOMPARE(title, QStringLiteral("Open A File"));
-        QCOMPARE(filters, (QStringList{"Image Files (*.bmp *.jpg *.gif *.png *.jp2)", "Video Files (*.mp4 *.mpg *.avi)"}));
+        QCOMPARE(title, QStringLiteral("Open a file"));
+        QCOMPARE(filters, (QStringList{"Image files (*.bmp *.jpg *.gif *.png *.jp2)", "Video files (*.mp4 *.mpg *.avi)"}));
         QCOMPARE(a.state.txItemPath(), file);
 
         // Frequency choice: mode, dial and on-air entry follow.
