@@ -68,6 +68,7 @@ private Q_SLOTS:
             infoBox->Timer1_Timer();
         QCOMPARE(infoBox->timeOutText(), LanguageText(st.state, kTextClosingInOneSecond));
         more("count-down");
+        seen.shoot(infoBox, QStringLiteral("info"));
 
         // The crop editor with no picture to send.
         st.state.EditCropMode = true;
