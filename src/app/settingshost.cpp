@@ -34,7 +34,7 @@ void MainSetupHost::setModemMode(const QString &mode)
     m_app.setModemMode(mode);
     if (m_window.modem)
         m_window.modem->setMode(mode);
-    m_window.panes().rxFrame->setModeText(QStringLiteral("Mode ") + mode);
+    m_window.panes().rxFrame->setModeText(LanguageText(m_app, kTextModeLabel) + u' ' + mode);
 }
 
 void MainSetupHost::chooseFrequency(const QString &entry)
@@ -90,6 +90,6 @@ void MainSetupHost::setCloseBlocked(bool blocked)
 {
     m_window.setCloseBlocked(blocked, LanguageText(m_app, kTextCloseSettingsFirst));
 }
-void MainSetupHost::showIncompleteSettingsBox() { m_window.showTimedBox(MainWindow::kSettingsMissingBox); }
+void MainSetupHost::showIncompleteSettingsBox() { m_window.showTimedBox(m_window.settingsMissingText()); }
 void MainSetupHost::startTuneTone() { m_link.transmitter().startTuneTone(); }
 void MainSetupHost::stopTuneTone() { m_link.transmitter().stopTuneTone(); }

@@ -96,8 +96,8 @@ BoardHost DigiSites::boardHost()
         hooks.mainWindow = m_window.data();
         PictureViewer::open(m_state, hooks);
     };
-    h.saveDialog = [](const QString &filter, const QString &name, const QString &folder, QWidget *owner) {
-        return SaveFileDialog(filter, name, folder, owner);
+    h.saveDialog = [this](const QString &filter, const QString &name, const QString &folder, QWidget *owner) {
+        return SaveFileDialog(m_state, filter, name, folder, owner);
     };
     h.openLast30 = [this](const QString &site) { openLast30(site); };
     return h;

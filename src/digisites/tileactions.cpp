@@ -41,7 +41,7 @@ bool saveTileCopy(AppState &state, const BoardHost &host, const QString &source,
         return false;
     const QString kind = GetFileKind(source);
     const QString chosen =
-        host.saveDialog(SaveFilterForKind(kind), proposedSaveName(summary, kind), state.settings.LastPictureFolder, owner);
+        host.saveDialog(SaveFilterForKind(state, kind), proposedSaveName(summary, kind), state.settings.LastPictureFolder, owner);
     if (chosen.isEmpty())
         return false;
     const QString folder = QFileInfo(chosen).absolutePath() + u'/';

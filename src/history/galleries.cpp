@@ -54,7 +54,7 @@ void markRow(QStringList &rows, int row, bool enabled)
 void SaveCopyAs(HistoryHost &host, const QString &source, const QString &proposal, QWidget *owner)
 {
     AppState &app = host.app();
-    QString chosen = host.saveFileDialog(SaveFilterForKind(GetFileKind(source)), proposal, app.settings.LastPictureFolder, owner);
+    QString chosen = host.saveFileDialog(SaveFilterForKind(app, GetFileKind(source)), proposal, app.settings.LastPictureFolder, owner);
     if (chosen.isEmpty())
         return;
     app.settings.LastPictureFolder = FolderOfChoice(chosen);

@@ -106,10 +106,16 @@ QString Megabytes(qint64 bytes, const QLocale &locale)
 {
     QLocale l = locale;
     l.setNumberOptions(l.numberOptions() & ~QLocale::OmitGroupSeparator);
-    QString s = l.toString(double(bytes) / 1024.0 / 1024.0, 'f', 1);
-    if (s.startsWith(u'0'))
-        s.remove(0, 1);
-    return s;
+    return l.toString(double(bytes) / 1024.0 / 1024.0, 'f', 1);
+}
+
+QString LogRowShown(const QString &row)
+{
+    QStringList fields;
+    for (const QString &f : row.split(u'\t'))
+        if (!f.trimmed().isEmpty())
+            fields << f.trimmed();
+    return fields.join(QStringLiteral("  "));
 }
 
 QString StatisticsDate(const QString &entry)

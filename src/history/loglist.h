@@ -50,7 +50,11 @@ bool FilterAdmits(const LogFields &f, int filter, const QString &callsign, const
 QStringList LogRows(const QStringList &sortedEntries, int filter, const QString &callsign,
                     const QString &frequency);
 
-// "###,####.0" of bytes in megabytes: grouped, one decimal, no leading zero.
+// A row as a question names it: its fields (Tab-separated in the list) apart
+// by two blanks.
+QString LogRowShown(const QString &row);
+
+// Bytes in megabytes, grouped, one decimal, in the locale's separators.
 QString Megabytes(qint64 bytes, const QLocale &locale = QLocale());
 
 // The five lines of the statistics (CR LF between them) over the sorted

@@ -11,6 +11,7 @@
 #include "services/appstate.h"
 #include "services/filekind.h"
 #include "services/filesave.h"
+#include "services/language.h"
 #include "services/net.h"
 #include "services/pictures.h"
 #include "services/picturewaiting.h"
@@ -55,7 +56,7 @@ QString lang(const AppState &app, int k)
 
 } // namespace
 
-QImage DeletedPicture()
+QImage DeletedPicture(const QString &words)
 {
     QImage img(263, 196, QImage::Format_RGB888);
     img.fill(QColor(128, 0, 0));
@@ -65,7 +66,7 @@ QImage DeletedPicture()
     f.setPixelSize(28);
     f.setBold(true);
     p.setFont(f);
-    p.drawText(img.rect(), Qt::AlignCenter, QStringLiteral("Image deleted"));
+    p.drawText(img.rect(), Qt::AlignCenter | Qt::TextWordWrap, words);
     p.end();
     return img;
 }
@@ -88,7 +89,10 @@ bool SaveBmp(const QImage &picture, const QString &path)
 LogWindow::LogWindow(HistoryHost &host) : QWidget(nullptr, Qt::Window), m_host(host)
 {
     setObjectName(QStringLiteral("frmLog"));
-    setWindowTitle(QStringLiteral("Talvo Log"));
+    setWindowTitle(QStringLiteral("Talvo ") + LanguageText(host.app(), kTextLog));
+    // the title put together from a text follows a language change
+    connect(&host.app(), &AppState::languageLoaded, this,
+            [this] { setWindowTitle(QStringLiteral("Talvo ") + LanguageText(m_host.app(), kTextLog)); });
     setFixedSize(850, 545);
     lblSort = new UniLabel(this);
     lblSort->setGeometry(tw(240, 120, 1950, 240));
@@ -103,11 +107,11 @@ LogWindow::LogWindow(HistoryHost &host) : QWidget(nullptr, Qt::Window), m_host(h
     cboFreq = new QComboBox(this);
     cboFreq->setEditable(true);
     cboFreq->setGeometry(tw(600, 1620, 1470, 405));
-    lblImages = new UniLabel(QStringLiteral("Log entries"), this);
+    lblImages = new UniLabel(this);   // the statistics, once the folder is read
     lblImages->setGeometry(tw(2640, 120, 4935, 1440));
     lblImages->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblImages->setWordWrap(true);
-    cmdOpen = new QPushButton(QStringLiteral("Open Log folder"), this);
+    cmdOpen = new QPushButton(LanguageText(host.app(), kTextOpenArchiveFolder), this);
     cmdOpen->setGeometry(tw(2640, 1560, 2700, 450));
     connect(cmdOpen, &QPushButton::clicked, this, &LogWindow::cmdOpen_Click);
     picLog = new QWidget(this);
@@ -242,7 +246,9 @@ bool LogWindow::runListing(int index)
     m_host.setTabStops(lstLog, {76, 120, 192, 224, 262, 282});
     const QString folder = app.settings.RxArchiveFolder;
     qint64 folderBytes = 0;
-    QStringList entries = CollectArchive(folder, net::pumpEvents, QLocale(), &folderBytes);
+    // numbers as the language writes them
+    const QLocale locale = LanguageLocale(app.settings.LanguageName);
+    QStringList entries = CollectArchive(folder, net::pumpEvents, locale, &folderBytes);
     if (!self)
         return false;
     SortEntries(entries);
@@ -250,7 +256,7 @@ bool LogWindow::runListing(int index)
     m_archiveEmpty = entries.isEmpty();
     if (m_archiveEmpty)
         lblImages->setText(lang(app, 181)); // no archive yet: how one comes about
-    else if (const auto stats = LogStatistics(entries, folder, texts, QLocale(), folderBytes))
+    else if (const auto stats = LogStatistics(entries, folder, texts, locale, folderBytes))
         lblImages->setText(*stats);
     net::pumpEvents();
     if (!self)
@@ -407,10 +413,10 @@ void LogWindow::mnuLogDeleteImageClick()
     QPointer<LogWindow> self(this);
     // named as its row reads
     const QListWidgetItem *row = lstLog->currentItem();
-    const QString shown = row && !row->text().trimmed().isEmpty() ? row->text().trimmed() : QFileInfo(path).fileName();
+    const QString shown = row && !row->text().trimmed().isEmpty() ? LogRowShown(row->text()) : QFileInfo(path).fileName();
     if (!m_host.confirmDelete(shown, this) || !MoveToRecycleBin(path, true, {}))
         return;
-    SaveBmp(DeletedPicture(), path);
+    SaveBmp(DeletedPicture(LanguageText(m_host.app(), kTextImageDeleted)), path);
     if (self)
         ShowLogPreview(lstLog->currentRow());
 }

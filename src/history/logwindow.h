@@ -88,8 +88,8 @@ private:
 };
 
 // The placeholder written over a deleted archive file: 263 x 196, the white
-// words "Image deleted" on dark red.
-QImage DeletedPicture();
+// words (the language's "Image deleted") on dark red.
+QImage DeletedPicture(const QString &words);
 // Writes a picture as a BMP file, replacing the target only when it was
 // written whole.
 bool SaveBmp(const QImage &picture, const QString &path);

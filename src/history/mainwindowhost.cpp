@@ -110,7 +110,7 @@ bool MainWindowHost::confirmDelete(const QString &shownName, QWidget *parent)
 QString MainWindowHost::saveFileDialog(const QString &filter, const QString &proposal, const QString &folder,
                                        QWidget *owner)
 {
-    return SaveFileDialog(filter, proposal, folder, owner);
+    return SaveFileDialog(m_app, filter, proposal, folder, owner);
 }
 
 void MainWindowHost::showStatus(const QString &text, bool red)
@@ -234,7 +234,7 @@ bool MainWindowHost::uploadCurrentItem(const QString &uploadPath, const QString 
 void MainWindowHost::showUploadFailure()
 {
     if (m_window)
-        m_window->showTimedBox(panes::UploadFailureText());
+        m_window->showTimedBox(panes::UploadFailureText(m_app));
 }
 
 void MainWindowHost::setTxCaptions(const QString *sender, const QString &itemLine)

@@ -165,7 +165,7 @@ void ImagePrep::uploadItem(const QString &path)
         // The hand-overs' failure box: 15 seconds.
         const int saved = m_window.timedBoxMs;
         m_window.timedBoxMs = failureBoxMs;
-        m_window.showTimedBox(panes::UploadFailureText());
+        m_window.showTimedBox(panes::UploadFailureText(m_app));
         m_window.timedBoxMs = saved;
         return;
     }

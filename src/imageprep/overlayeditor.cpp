@@ -37,7 +37,6 @@
 namespace imageprep {
 
 namespace {
-const QString kPictureFilter = QtFileFilter(PictureFilesFilter());
 
 QString pictureHelp()
 {
@@ -330,9 +329,9 @@ void Form3::placeCanvasItems()
 
 QImage Form3::pickPicture(const QString &videoRefusal, bool rememberFolder)
 {
-    const QString path = openFileDialog ? openFileDialog(kPictureFilter, m_app.settings.LastPictureFolder)
-                                        : QFileDialog::getOpenFileName(this, QStringLiteral("Open A File"),
-                                                                       m_app.settings.LastPictureFolder, kPictureFilter);
+    const QString filter = PictureFilesFilter(m_app);
+    const QString path = openFileDialog ? openFileDialog(filter, m_app.settings.LastPictureFolder)
+                                        : OpenFileDialog(m_app, filter, m_app.settings.LastPictureFolder, this);
     if (path.isEmpty())
         return QImage();
     if (rememberFolder)
@@ -391,11 +390,10 @@ void Form3::ckMsg_Click()
 
 void Form3::lblSave_Click()
 {
+    const QString filter = PictureFilesFilter(m_app);
     const QString path = saveFileDialog
-                             ? saveFileDialog(kPictureFilter, QStringLiteral("Overlays.jpg"), m_app.settings.LastPictureFolder)
-                             : QFileDialog::getSaveFileName(this, QStringLiteral("Save File As..."),
-                                                            QDir(m_app.settings.LastPictureFolder).filePath(QStringLiteral("Overlays.jpg")),
-                                                            kPictureFilter);
+                             ? saveFileDialog(filter, QStringLiteral("Overlays.jpg"), m_app.settings.LastPictureFolder)
+                             : SaveFileDialog(m_app, filter, QStringLiteral("Overlays.jpg"), m_app.settings.LastPictureFolder, this);
     if (path.isEmpty() || m_base.isNull())
         return;
     // A copy: the working picture stays the undecorated base.

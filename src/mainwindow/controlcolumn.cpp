@@ -115,7 +115,7 @@ TxFrame::TxFrame(QWidget *parent) : FramePanel(QStringLiteral("Tx"), parent)
     setObjectName(QStringLiteral("frTx"));
     loadPicButton = makeSkinButton(this, QStringLiteral("LoadPic"), QStringLiteral("Load image"), true);
     picUploading = new QWidget(this);
-    lblUploading = new UniLabel(QStringLiteral("No image selected"), picUploading);
+    lblUploading = new UniLabel(picUploading);   // its text comes with the language
     lblUploading->setObjectName(QStringLiteral("lblUploading"));
     lblUploading->setFrameShape(QFrame::Box);
     lblUploading->setAlignment(Qt::AlignCenter);

@@ -8,6 +8,7 @@
 #include "tabstrip.h"
 #include "services/windowplace.h"
 #include "services/appstate.h"
+#include "services/language.h"
 #include "modem/modem.h"
 #include "modem/modemview.h"
 #include "widgets/anipicture.h"
@@ -76,7 +77,7 @@ MainWindow::MainWindow(AppState &state, Modem *modemIn, const Ports &ports, QWid
     connect(&m_state, &AppState::signalReportChanged, m_panes.rxFrame, &RxFrame::setSignalText);
     // The mode label and the modem both follow the one modem mode.
     connect(&m_state, &AppState::modemModeChanged, this, [this](const QString &mode) {
-        m_panes.rxFrame->setModeText(QStringLiteral("Mode ") + mode);
+        m_panes.rxFrame->setModeText(LanguageText(m_state, kTextModeLabel) + u' ' + mode);
         if (modem)
             modem->setMode(mode);
     });
@@ -98,6 +99,14 @@ MainWindow::MainWindow(AppState &state, Modem *modemIn, const Ports &ports, QWid
     };
     m_state.TxProgress = this;
     m_state.LanguageCaptions = this;
+    // What the status panel shows goes over into a language loaded later.
+    connect(&m_state, &AppState::languageLoaded, this, [this, before = m_state.LangText]() mutable {
+        const QStringList now = m_state.LangText;
+        m_panes.status->translate([&](const QString &text) { return TranslateShownText(text, before, now); });
+        before = now;
+        if (!m_state.modemMode().isEmpty())
+            m_panes.rxFrame->setModeText(LanguageText(m_state, kTextModeLabel) + u' ' + m_state.modemMode());
+    });
 }
 
 MainWindow::~MainWindow()

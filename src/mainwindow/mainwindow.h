@@ -66,8 +66,10 @@ public:
     static int greetingItem(int hour);
     static QString firstName(const QString &operatorName);
     void SaveSettings();
-    // The two timed warnings block for this long (ms).
+    // The timed boxes block for this long (ms), their count-down line going
+    // one down every timedBoxTickMs (the last step shortened to fit).
     int timedBoxMs = 10000;
+    int timedBoxTickMs = 1000;
     // The sign-off stays this long (ms) before the program ends.
     int signOffMs = 3000;
     // Texts of the timed boxes shown so far (for the record and tests).
@@ -100,10 +102,11 @@ public:
     bool rxPictureVisible() const;
 
     // ---- services other windows use
-    // A box with the text that closes itself after timedBoxMs.
+    // A box with the text and a count-down line under it that closes itself
+    // after timedBoxMs.
     void showTimedBox(const QString &text);
     // The timed box's text when the station settings are incomplete.
-    static const QString kSettingsMissingBox;
+    QString settingsMissingText() const;
     // The button skins (a replaced "Button image.bmp") and the colours of the
     // settings, applied again after the settings change.
     void applySkins();

@@ -36,15 +36,9 @@
 #include <cmath>
 #include <limits>
 
-const QString MainWindow::kSettingsMissingBox = QStringLiteral(
-    "All boxes in Settings must be filled \r\nout except for Digi-Sites.\r\n\r\nClosing in  10 seconds");
-
 namespace {
 
 constexpr int kTwipsPerPixel = mainlayout::kTwipsPerPixel;
-
-const QString kLatLonBox = QStringLiteral(
-    "For RX OK maps to work you must \r\nenter latitude and longitude in Settings.\r\n\r\nClosing in  10 seconds");
 
 // A folder below dir whose name matches without regard to case.
 QString findFolderNoCase(const QDir &dir, const QString &name)
@@ -73,14 +67,31 @@ void MainWindow::pumpFor(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+QString MainWindow::settingsMissingText() const { return LanguageText(m_state, kTextSettingsMissing); }
+
 void MainWindow::showTimedBox(const QString &text)
 {
     timedBoxesShown << text;
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Talvo"), QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")),
-                    QMessageBox::Ok, this);
+    const QString body = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    // The line under the text counts the steps down, one by one whatever the
+    // load: the box closes when it has shown the last.
+    const int tick = std::max(1, timedBoxTickMs);
+    int left = std::max(1, (timedBoxMs + tick - 1) / tick);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Talvo"), QString(), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.setObjectName(QStringLiteral("TimedBox"));
-    QTimer::singleShot(timedBoxMs, Qt::PreciseTimer, &box, [&box] { box.done(QMessageBox::Ok); });
+    auto showLeft = [&] { box.setText(body + QStringLiteral("\n\n") + CountDownText(m_state, left)); };
+    showLeft();
+    QTimer countDown;
+    countDown.setTimerType(Qt::PreciseTimer);
+    countDown.setInterval(std::max(0, timedBoxMs) / left);
+    connect(&countDown, &QTimer::timeout, &box, [&] {
+        if (--left <= 0)
+            box.done(QMessageBox::Ok);
+        else
+            showLeft();
+    });
+    countDown.start();
     // Once placed, the box moves clear of the always-on-top windows (the
     // information box), which would otherwise hide it for its whole life.
     QTimer::singleShot(0, &box, [&box] {
@@ -299,12 +310,12 @@ void MainWindow::Form_Load()
     m_ports.panes->BuildStationIdPicture();
 
     if (!complete) {
-        showTimedBox(kSettingsMissingBox);
+        showTimedBox(settingsMissingText());
         m_panes.txFrame->setLoadEnabled(false);
         m_panes.txFrame->setTuneEnabled(false);
     }
     if (r.Latitude.isEmpty() || r.Longitude.isEmpty())
-        showTimedBox(kLatLonBox);
+        showTimedBox(LanguageText(m_state, kTextPositionMissing));
     m_ports.link->CheckNewVersion();
 
     auto lang = [this](int i) { return m_state.LangText.value(i); };

@@ -54,14 +54,35 @@ void StatusPanel::showStatus(const QString &text, double points)
     setBackground(lblMsg, QColor(0, 255, 0));
     lblMsg->setText(text);
     lblMsg->setFont(arial(points, true));
-    const int w = int(std::ceil(QFontMetricsF(lblMsg->font()).horizontalAdvance(text)));
-    const int left = int(std::lround(m_area->x() + m_area->width() / 2.0 - w / 2.0));
-    setGeometry(left, m_area->y() + m_pane->y(), w, 40);
-    lblMsg->setGeometry(rect());
+    fitToText();
     lblUpProg->setGeometry(3, 3, width() - 10, height() - 6);
     show();
     raise();
     emit statusShown(text);
+}
+
+void StatusPanel::fitToText()
+{
+    const int w = int(std::ceil(QFontMetricsF(lblMsg->font()).horizontalAdvance(lblMsg->text())));
+    const int left = int(std::lround(m_area->x() + m_area->width() / 2.0 - w / 2.0));
+    setGeometry(left, m_area->y() + m_pane->y(), w, 40);
+    lblMsg->setGeometry(rect());
+}
+
+void StatusPanel::translate(const std::function<QString(const QString &)> &into)
+{
+    for (Pending &p : m_pending)
+        p.text = into(p.text);
+    const QString text = lblMsg->text();
+    const QString now = into(text);
+    if (now == text)
+        return;
+    lblMsg->setText(now);
+    // the progress bar keeps its share of the panel
+    const double share = width() > 10 ? double(lblUpProg->width()) / (width() - 10) : 0.0;
+    fitToText();
+    lblUpProg->setGeometry(3, 3, int((width() - 10) * share), height() - 6);
+    emit statusShown(now);
 }
 
 void StatusPanel::showNotice(const QString &text, double points, bool red)

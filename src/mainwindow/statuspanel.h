@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QTimer;
@@ -34,6 +35,10 @@ public:
     // operation hides the panel; then it hides after its time.
     void showNoticeWhenFree(const QString &text, double points, bool red);
     void setLayout(const QRect &panel, double points);
+    // Another language was loaded: the text shown and those waiting are
+    // given in it (`into` puts a text over), the panel keeping its colour
+    // and its time.
+    void translate(const std::function<QString(const QString &)> &into);
 
     UniLabel *lblMsg = nullptr;
     QLabel *lblUpProg = nullptr;
@@ -47,6 +52,9 @@ signals:
     void statusShown(const QString &text);
 
 private:
+    // The panel as wide as its text, centred over the picture area.
+    void fitToText();
+
     QWidget *m_area;
     QWidget *m_pane;
     struct Pending {

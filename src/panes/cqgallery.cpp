@@ -139,7 +139,7 @@ CQGallery::CQGallery(AppState &app, MainWindow &window, ServerItem &server)
         return fontDialog(face, bold, italic, &m_window);
     };
     openFile = [this](const QString &filter, const QString &folder) {
-        return OpenFileDialog(filter, folder, &m_window);
+        return OpenFileDialog(m_app, filter, folder, &m_window);
     };
 
     Cq73Page *p = page();
@@ -513,7 +513,7 @@ void CQGallery::cmdFont_Click()
 
 void CQGallery::cmdImage_Click()
 {
-    const QString path = openFile ? openFile(PictureFilesFilter(),
+    const QString path = openFile ? openFile(PictureFilesFilter(m_app),
                                              m_app.settings.LastCQImageFolder)
                                   : QString();
     if (path.isEmpty())

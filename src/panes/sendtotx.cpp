@@ -6,6 +6,7 @@
 #include "services/picturewaiting.h"
 #include "services/currentitem.h"
 #include "services/filekind.h"
+#include "services/language.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -17,9 +18,9 @@ QString KindByExtension(const QString &path)
     return path.right(3).toLower();
 }
 
-QString UploadFailureText()
+QString UploadFailureText(const AppState &app)
 {
-    return QStringLiteral("Image upload failed!\r\nCheck TX image server settings.\r\n\r\nClosing in  15 seconds");
+    return LanguageText(app, kTextUploadFailed) + QStringLiteral("\r\n") + LanguageText(app, kTextCheckTxServer);
 }
 
 TxItem PrepareTxItem(const AppState &app, const QString &path, const QString &kind, const QLocale &locale,

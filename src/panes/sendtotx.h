@@ -21,7 +21,7 @@ namespace panes {
 QString KindByExtension(const QString &path);
 
 // The failure message of a hand-over, closing itself after 15 s.
-QString UploadFailureText();
+QString UploadFailureText(const AppState &app);
 constexpr int kUploadFailureMs = 15000;
 
 struct TxItem {

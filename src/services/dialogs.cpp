@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include "language.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -34,9 +36,9 @@ QString DefaultSaveSuffix(const QString &proposedName)
     return QFileInfo(proposedName).suffix();
 }
 
-QString OpenFileDialog(const QString &filter, const QString &initialFolder, QWidget *owner)
+QString OpenFileDialog(const AppState &app, const QString &filter, const QString &initialFolder, QWidget *owner)
 {
-    QFileDialog dialog(owner, QStringLiteral("Open A File"), initialFolder, QtFileFilter(filter));
+    QFileDialog dialog(owner, LanguageText(app, kTextOpenFileTitle), initialFolder, QtFileFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted)
@@ -44,10 +46,10 @@ QString OpenFileDialog(const QString &filter, const QString &initialFolder, QWid
     return dialog.selectedFiles().value(0);
 }
 
-QString SaveFileDialog(const QString &filter, const QString &proposedName, const QString &initialFolder,
-                       QWidget *owner)
+QString SaveFileDialog(const AppState &app, const QString &filter, const QString &proposedName,
+                       const QString &initialFolder, QWidget *owner)
 {
-    QFileDialog dialog(owner, QStringLiteral("Save File As..."), initialFolder, QtFileFilter(filter));
+    QFileDialog dialog(owner, LanguageText(app, kTextSaveFileTitle), initialFolder, QtFileFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(DefaultSaveSuffix(proposedName));

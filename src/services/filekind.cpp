@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include "ansi.h"
+#include "language.h"
 #include "net.h"
 
 #include <QFile>
@@ -58,19 +59,24 @@ bool IsVideoKind(const QString &kind)
     return kind == QLatin1String("mp4") || kind == QLatin1String("mpg") || kind == QLatin1String("avi");
 }
 
-QString PictureFilesFilter()
+QString PictureFilesFilter(const AppState &app)
 {
-    return QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2)|*.bmp;*.jpg;*.gif;*.png;*.jp2");
+    return LanguageText(app, kTextPictureFiles) + QStringLiteral(" (.bmp, .jpg, .gif, .png, .jp2)|*.bmp;*.jpg;*.gif;*.png;*.jp2");
 }
 
-QString VideoFilesFilter()
+QString VideoFilesFilter(const AppState &app)
 {
-    return QStringLiteral("Video Files (.mp4, .mpg, .avi)|*.mp4;*.mpg;*.avi");
+    return LanguageText(app, kTextVideoFiles) + QStringLiteral(" (.mp4, .mpg, .avi)|*.mp4;*.mpg;*.avi");
 }
 
-QString SaveFilterForKind(const QString &kind)
+QString SoundFilesFilter(const AppState &app)
 {
-    return IsVideoKind(kind) ? VideoFilesFilter() : PictureFilesFilter();
+    return LanguageText(app, kTextSoundFiles) + QStringLiteral(" (.wav)|*.wav");
+}
+
+QString SaveFilterForKind(const AppState &app, const QString &kind)
+{
+    return IsVideoKind(kind) ? VideoFilesFilter(app) : PictureFilesFilter(app);
 }
 
 QString ImageTrailerOfBytes(const QByteArray &bytes)

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+class AppState;
+
 // One of "gif", "jpg", "jp2", "png", "bmp", "mp4", "mpg", "avi", "404",
 // "locked", "txt" or "no".
 QString GetFileKind(const QString &path);
@@ -18,12 +20,14 @@ bool LooksLikePicture(const QString &path);
 // empty kind included).
 bool IsVideoKind(const QString &kind);
 // The file dialogs' filters, in the dialogs' "description|patterns" form
-// (dialogs.h): the picture kinds, the video kinds.
-QString PictureFilesFilter();
-QString VideoFilesFilter();
+// (dialogs.h), described in the language: the picture kinds, the video
+// kinds, the sounds.
+QString PictureFilesFilter(const AppState &app);
+QString VideoFilesFilter(const AppState &app);
+QString SoundFilesFilter(const AppState &app);
 // The save dialog's filter for a file of that kind: the video filter for a
 // video kind, the picture filter for any other.
-QString SaveFilterForKind(const QString &kind);
+QString SaveFilterForKind(const AppState &app, const QString &kind);
 
 // The text after the last "***" in the last 100 characters of the file, with
 // CR LF pairs removed; "" when there is none or the file cannot be read.

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLibraryInfo>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QTranslator>
 #include <algorithm>
 
@@ -288,4 +290,169 @@ QString LanguageText(const AppState &app, int k, const QStringList &values)
         from = at + 3;
     }
     return out + text.mid(from);
+}
+
+QString CountDownText(const AppState &app, int secondsLeft)
+{
+    if (secondsLeft == 1)
+        return LanguageText(app, kTextClosingInOneSecond);
+    return LanguageText(app, kTextClosingIn, {QString::number(secondsLeft)});
+}
+
+QLocale LanguageLocale(const QString &languageName)
+{
+    const LanguageEntry *lang = findLanguage(languageName);
+    return QLocale(QString::fromLatin1(lang ? lang->qtCode : "en"));
+}
+
+namespace {
+
+bool wideChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xD7AF) || (u >= 0xF900 && u <= 0xFAFF)
+           || (u >= 0xFF00 && u <= 0xFFEF);
+}
+
+int columnsOf(const QString &line)
+{
+    int width = 0;
+    for (QChar c : line)
+        width += wideChar(c) ? 2 : 1;
+    return width;
+}
+
+} // namespace
+
+QStringList WrapTextLines(const QString &text, int columns)
+{
+    QStringList lines;
+    QString line;
+    int width = 0, lastBreak = -1;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        line += c;
+        width += wideChar(c) ? 2 : 1;
+        if (c == u' ' || c == u'\u3001' || c == u'\u3002' || c == u'\uFF1A' || c == u'\uFF0C'
+            || (wideChar(c) && i + 1 < text.size() && wideChar(text.at(i + 1))
+                && !QStringLiteral("\u3001\u3002\uFF0C\uFF1A\uFF09\u300D").contains(text.at(i + 1))))
+            lastBreak = int(line.size());
+        if (width > columns && lastBreak > 0) {
+            lines << line.left(lastBreak).trimmed();
+            line = line.mid(lastBreak);
+            width = columnsOf(line);
+            lastBreak = -1;
+        }
+    }
+    if (!line.trimmed().isEmpty())
+        lines << line.trimmed();
+    return lines;
+}
+
+QString TranslateShownText(const QString &shown, const QStringList &before, const QStringList &now)
+{
+    static const QRegularExpression letter(QStringLiteral("\\p{L}"));
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n"));
+    QList<int> order;
+    for (int k = 1; k < before.size() && k < now.size(); ++k) {
+        const QString t = before.at(k).trimmed();
+        if (t.size() > 1 && QString(t).remove(QStringLiteral("***")).contains(letter))
+            order << k;
+    }
+    // Longest first: a text is never cut up by a shorter one it holds.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return before.at(a).trimmed().size() > before.at(b).trimmed().size(); });
+
+    struct Piece {
+        QString text;
+        bool done;   // a text put into the new language, or one of its values
+    };
+    QList<Piece> pieces{{shown, false}};
+    for (int k : order) {
+        const QString old = before.at(k).trimmed();
+        const QStringList oldParts = old.split(QStringLiteral("***"));
+        QStringList parts;
+        for (const QString &p : oldParts)
+            parts << QRegularExpression::escape(p.simplified()).replace(QStringLiteral("\\ "), QStringLiteral("\\s+"));
+        // A value at either end stays on its line (one at the end takes the
+        // rest of it); one inside may span lines (a folder on a line of its
+        // own).
+        QString pattern;
+        for (int i = 0; i < parts.size(); ++i) {
+            if (i == parts.size() - 1 && i > 0 && parts.last().isEmpty())
+                pattern += QStringLiteral("([^\\r\\n]*)");
+            else if (i == 1 && parts.first().isEmpty())
+                pattern += QStringLiteral("([^\\r\\n]*?)");
+            else if (i > 0)
+                pattern += QStringLiteral("(.*?)");
+            pattern += parts.at(i);
+        }
+        if (old.front().isLetter())
+            pattern.prepend(QStringLiteral("(?<!\\p{L})"));
+        if (old.back().isLetter())
+            pattern.append(QStringLiteral("(?!\\p{L})"));
+        const QRegularExpression re(pattern, QRegularExpression::DotMatchesEverythingOption);
+        const QStringList newParts = now.at(k).trimmed().split(QStringLiteral("***"));
+        QList<Piece> next;
+        for (const Piece &piece : pieces) {
+            if (piece.done) {
+                next << piece;
+                continue;
+            }
+            qsizetype from = 0;
+            for (auto it = re.globalMatch(piece.text); it.hasNext();) {
+                const auto m = it.next();
+                if (m.capturedLength() == 0)
+                    continue;
+                next << Piece{piece.text.mid(from, m.capturedStart() - from), false};
+                // A text wrapped over lines is wrapped again to its width.
+                int width = 0;
+                const QString matched = m.captured(0);
+                if (matched.contains(u'\n'))
+                    for (const QString &line : matched.split(lineBreak))
+                        width = std::max(width, columnsOf(line));
+                const QString breakWith = matched.contains(QStringLiteral("\r\n")) ? QStringLiteral("\r\n")
+                                                                                    : QStringLiteral("\n");
+                for (int i = 0; i < newParts.size(); ++i) {
+                    if (i > 0) {
+                        // the blanks the old text had around its value are
+                        // the text's, not the value's
+                        QString value = m.captured(i);
+                        if (oldParts.at(i - 1).endsWith(u' '))
+                            while (value.startsWith(u' '))
+                                value.remove(0, 1);
+                        if (oldParts.at(i).startsWith(u' '))
+                            while (value.endsWith(u' '))
+                                value.chop(1);
+                        next << Piece{value, true};
+                    }
+                    const QString part = newParts.at(i);
+                    if (width > 0 && columnsOf(part) > width) {
+                        QString wrapped = WrapTextLines(part, width).join(breakWith);
+                        if (part.startsWith(u' '))
+                            wrapped.prepend(u' ');
+                        if (part.endsWith(u' '))
+                            wrapped.append(u' ');
+                        next << Piece{wrapped, true};
+                    } else {
+                        next << Piece{part, true};
+                    }
+                }
+                // values the new text has no mark for go after it
+                for (int i = int(newParts.size()); i <= m.lastCapturedIndex(); ++i)
+                    next << Piece{QLatin1Char(' ') + m.captured(i), true};
+                from = m.capturedEnd();
+            }
+            next << Piece{piece.text.mid(from), false};
+        }
+        pieces = next;
+    }
+    QString out;
+    for (const Piece &p : pieces)
+        out += p.text;
+    if (out == shown)
+        return out;
+    // A line broken where the new text had a blank keeps no blank at the break.
+    static const QRegularExpression blanksAtBreak(QStringLiteral(" +(?=\r?\n)|(?<=\n) +"));
+    return out.remove(blanksAtBreak);
 }

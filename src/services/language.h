@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class AppState;
+class QLocale;
 
 // The popup menus' item arrays in AppState::MenuItems.
 enum MenuId {
@@ -37,7 +38,7 @@ struct LanguageLine {
 // added after them are optional: a file that ends before one takes the
 // English text for it.
 constexpr int kFixedLanguageTexts = 178;
-constexpr int kLanguageTexts = 241;
+constexpr int kLanguageTexts = 258;
 // Texts of the item histories' writers (a received item or a text message's
 // copy is kTextItemNotStored): an archive copy, a sent item that could not be
 // written (a full disk).
@@ -116,11 +117,62 @@ constexpr int kTextClipboardNotAPicture = 240;
 // while the new item is still being prepared (decoded, its video started)
 // before its upload: refused, nothing is sent or replaced.
 constexpr int kTextItemStillPreparing = 241;
+// The count-down of a box that closes itself (*** is the seconds), and its
+// last second.
+constexpr int kTextClosingIn = 96;
+constexpr int kTextClosingInOneSecond = 242;
+// The timed boxes: station settings incomplete, no position for the maps,
+// an upload that failed (text 95 on the line after it).
+constexpr int kTextSettingsMissing = 243;
+constexpr int kTextPositionMissing = 244;
+constexpr int kTextUploadFailed = 245;
+constexpr int kTextCheckTxServer = 95;
+// The log window's preview of an item moved to the trash.
+constexpr int kTextImageDeleted = 246;
+// The program's file dialogs: titles and the kinds of files they offer.
+constexpr int kTextOpenFileTitle = 247;
+constexpr int kTextSaveFileTitle = 248;
+constexpr int kTextChooseFolderTitle = 249;
+constexpr int kTextPictureFiles = 250;
+constexpr int kTextVideoFiles = 251;
+constexpr int kTextSoundFiles = 252;
+// The viewer's picture that is not there (after "404 error").
+constexpr int kTextImageNotFound = 253;
+// The main window's modem mode label (the mode follows).
+constexpr int kTextModeLabel = 254;
+// Settings window captions, and its sound lists' first row.
+constexpr int kTextGreetingOn = 255;
+constexpr int kTextRepeaterTone = 256;
+constexpr int kTextAddMugShot = 257;
+constexpr int kTextDefaultDevice = 258;
+// The menus' log row (also the log window's title after the program's name)
+// and the RX menu's archive folder row (also the log window's button).
+constexpr int kTextLog = 48;
+constexpr int kTextOpenArchiveFolder = 56;
 
 // Text k of the loaded language with each "***" replaced in turn by the next
 // of values (a file, a device, a server); the built-in English text where no
 // language has been loaded.
 QString LanguageText(const AppState &app, int k, const QStringList &values = {});
+
+// The count-down line of a box that closes itself: text 96 with the
+// seconds, or the one-second text for the last one.
+QString CountDownText(const AppState &app, int secondsLeft);
+
+// Lines of at most about `columns` (a wide character counts two), broken
+// after a blank, after CJK punctuation or between wide characters.
+QStringList WrapTextLines(const QString &text, int columns);
+
+// The locale whose numbers the language writes (separators, decimal mark);
+// English's for a name outside the eight languages.
+QLocale LanguageLocale(const QString &languageName);
+
+// A text shown while the language `before` was loaded, put into the language
+// `now`: every whole text of `before` in it (its "***" standing for any
+// value, which stays) becomes the same text of `now`; what is no text (a
+// callsign, a path, the blanks around a text) stays as it is. A text that was
+// wrapped over lines is wrapped again to the width it had.
+QString TranslateShownText(const QString &shown, const QStringList &before, const QStringList &now);
 
 // The English language file as it is installed, for the given version.
 QByteArray EnglishLanguageFileBytes(const QString &version);

@@ -302,57 +302,16 @@ bool SharedServerSet(const AppState &app)
            && !app.ServerFtpPassword.isEmpty();
 }
 
-namespace {
-
-bool wideChar(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xD7AF) || (u >= 0xF900 && u <= 0xFAFF)
-           || (u >= 0xFF00 && u <= 0xFFEF);
-}
-
-// Lines of at most about `columns` (a wide character counts two), broken
-// after a blank, after CJK punctuation or between wide characters; the
-// information box shows a language text's one line as it stands.
-QStringList wrapLines(const QString &text, int columns)
-{
-    QStringList lines;
-    QString line;
-    int width = 0, lastBreak = -1;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        line += c;
-        width += wideChar(c) ? 2 : 1;
-        if (c == u' ' || c == u'\u3001' || c == u'\u3002' || c == u'\uFF1A' || c == u'\uFF0C'
-            || (wideChar(c) && i + 1 < text.size() && wideChar(text.at(i + 1))
-                && !QStringLiteral("\u3001\u3002\uFF0C\uFF1A\uFF09\u300D").contains(text.at(i + 1))))
-            lastBreak = int(line.size());
-        if (width > columns && lastBreak > 0) {
-            lines << line.left(lastBreak).trimmed();
-            line = line.mid(lastBreak);
-            width = 0;
-            for (QChar r : line)
-                width += wideChar(r) ? 2 : 1;
-            lastBreak = -1;
-        }
-    }
-    if (!line.trimmed().isEmpty())
-        lines << line.trimmed();
-    return lines;
-}
-
-} // namespace
-
 QString NoSharedServerText(const AppState &app)
 {
     // The data folder on a line of its own, the rest wrapped for the box.
     const QString text = app.LangText.value(179);
     const int at = text.indexOf(QStringLiteral("***"));
     if (at < 0)
-        return wrapLines(text, 64).join(QStringLiteral("\r\n"));
-    QStringList lines = wrapLines(text.left(at), 64);
+        return WrapTextLines(text, 64).join(QStringLiteral("\r\n"));
+    QStringList lines = WrapTextLines(text.left(at), 64);
     lines << QDir::toNativeSeparators(app.DataFolder);
-    lines << wrapLines(text.mid(at + 3), 64);
+    lines << WrapTextLines(text.mid(at + 3), 64);
     lines.removeAll(QString());
     return lines.join(QStringLiteral("\r\n"));
 }

@@ -31,7 +31,6 @@
 #include <QRadioButton>
 
 namespace {
-const QString kPictureFilter = PictureFilesFilter();
 const QColor kTuneOnFace(255, 110, 110);
 const QColor kTuneOffFace(240, 240, 240);
 } // namespace
@@ -81,7 +80,7 @@ void frmSetup::cmdHello_Click()
 
 void frmSetup::cmdMug_Click()
 {
-    const QString path = m_dialogs.openFile(kPictureFilter, m_app.settings.LastPictureFolder, this);
+    const QString path = m_dialogs.openFile(m_app, PictureFilesFilter(m_app), m_app.settings.LastPictureFolder, this);
     if (path.isEmpty())
         return;
     m_app.settings.LastPictureFolder = QFileInfo(path).absolutePath() + QLatin1Char('/');
@@ -159,7 +158,7 @@ void frmSetup::cboSaveRx_Click(int row)
 void frmSetup::cmdSaveRx_Click()
 {
     const QString folder =
-        m_dialogs.browseFolder(this, QStringLiteral("Select A Directory"), m_app.settings.RxArchiveFolder);
+        m_dialogs.browseFolder(this, LanguageText(m_app, kTextChooseFolderTitle), m_app.settings.RxArchiveFolder);
     if (folder.isEmpty())
         return;
     m_app.settings.RxArchiveFolder = setuprules::archiveFolderText(folder);
@@ -253,7 +252,7 @@ void frmSetup::soundLabel_MouseDown(const QString &fileName, Qt::MouseButton but
     }
     const QString start = QDir(QStringLiteral("/usr/share/sounds")).exists() ? QStringLiteral("/usr/share/sounds")
                                                                               : QDir::homePath();
-    const QString path = m_dialogs.openFile(QStringLiteral("Wave files (*.wav)|*.wav"), start, this);
+    const QString path = m_dialogs.openFile(m_app, SoundFilesFilter(m_app), start, this);
     if (path.isEmpty())
         return;
     QFile f(path);
@@ -309,7 +308,7 @@ void frmSetup::imgImage_MouseDown(int index, Qt::MouseButton button)
         m_buttons.value(QStringLiteral("Color")).img->setPixmap(QPixmap::fromImage(m_previewSkin));
         return;
     }
-    const QString path = m_dialogs.openFile(kPictureFilter, m_app.settings.LastPictureFolder, this);
+    const QString path = m_dialogs.openFile(m_app, PictureFilesFilter(m_app), m_app.settings.LastPictureFolder, this);
     if (path.isEmpty())
         return;
     // Decoded and encoded on a picture thread while the events run.

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 
+class AppState;
 class Modem;
 class QWidget;
 class UniMsgBox;
@@ -60,7 +61,7 @@ public:
 // The dialogs the settings window opens; tests replace them.
 struct SetupDialogs {
     // filter as "name|pattern"; "" when cancelled.
-    std::function<QString(const QString &filter, const QString &folder, QWidget *owner)> openFile;
+    std::function<QString(const AppState &app, const QString &filter, const QString &folder, QWidget *owner)> openFile;
     std::function<QString(QWidget *owner, const QString &title, const QString &folder)> browseFolder;
     // An invalid colour when cancelled.
     std::function<QColor(const QColor &initial, QWidget *owner)> chooseColour;

@@ -1,4 +1,5 @@
 #include "setuprules.h"
+#include "services/language.h"
 
 #include "mainwindow/listfiles.h"
 
@@ -76,9 +77,9 @@ QString defaultDeviceName()
     return QStringLiteral("Default device");
 }
 
-QStringList deviceRows(const QStringList &deviceNames)
+QStringList deviceRows(const QStringList &deviceNames, const QString &defaultRow)
 {
-    QStringList rows{defaultDeviceName()};
+    QStringList rows{defaultRow};
     rows += deviceNames.mid(0, kMaxDeviceRows - 1);
     return rows;
 }
@@ -231,10 +232,10 @@ const QVector<CaptionRow> &captionTable()
         {"optVoice1", 158, 0, "Male"},
         {"cmdVolume", 159, 0, "-    Volume    +"},
         {"cmdHello", 160, 0, "Hello"},
+        {"ckGreet", kTextGreetingOn, 0, "Greeting on"},
+        {"ckRptr", kTextRepeaterTone, 0, "Repeater tone"},
+        {"lblMug", kTextAddMugShot, 0, "Add a Mug shot"},
         // Captions kept in every language.
-        {"ckGreet", 0, 0, "Greeting on"},
-        {"ckRptr", 0, 0, "Repeater tone"},
-        {"lblMug", 0, 0, "Add a Mug shot"},
         {"lblDir", 0, 0, "URL"},
         {"lblLanguage", 0, 0, "Language"},
         {"lblTxOut", 0, 0, "TX level"},

@@ -29,7 +29,9 @@ QStringList addFrequency(const QStringList &entries, const QString &typed);
 // to 20.
 constexpr int kMaxDeviceRows = 22;
 QString defaultDeviceName();
-QStringList deviceRows(const QStringList &deviceNames);
+// The sound list's rows: `defaultRow` (the language's text for the default
+// device), then the devices.
+QStringList deviceRows(const QStringList &deviceNames, const QString &defaultRow = defaultDeviceName());
 // The row that shows `device` among `rows`; the default device's row for a
 // device that is not there, which is the one the modem uses then.
 int rowForDevice(int device, qsizetype rows);

@@ -49,8 +49,8 @@ const char *const kTitleNames[] = {"lblFreq", "lblTxServer", "lblDigiSites", "lb
 SetupDialogs SetupDialogs::standard()
 {
     SetupDialogs d;
-    d.openFile = [](const QString &filter, const QString &folder, QWidget *owner) {
-        return OpenFileDialog(filter, folder, owner);
+    d.openFile = [](const AppState &app, const QString &filter, const QString &folder, QWidget *owner) {
+        return OpenFileDialog(app, filter, folder, owner);
     };
     d.browseFolder = [](QWidget *owner, const QString &title, const QString &folder) {
         return BrowseForFolder(owner, title, folder);
@@ -604,8 +604,9 @@ void frmSetup::createDeviceLists()
         connect(m_cboOut, &frmComboBox::Selected, this, &frmSetup::cboOut_Selected);
     }
     const QRect in = m_layout.cboIn, out = m_layout.cboOut;
-    const QStringList inRows = setuprules::deviceRows(Modem::inputDeviceNames());
-    const QStringList outRows = setuprules::deviceRows(Modem::outputDeviceNames());
+    const QString defaultRow = LanguageText(m_app, kTextDefaultDevice);
+    const QStringList inRows = setuprules::deviceRows(Modem::inputDeviceNames(), defaultRow);
+    const QStringList outRows = setuprules::deviceRows(Modem::outputDeviceNames(), defaultRow);
     m_cboIn->Create(inRows, this, setuprules::rowForDevice(s.SoundInDevice, inRows.size()), in.x(), in.y(),
                     in.width(), in.height(), scale);
     m_cboOut->Create(outRows, this, setuprules::rowForDevice(s.SoundOutDevice, outRows.size()), out.x(), out.y(),

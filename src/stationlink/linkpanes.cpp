@@ -183,7 +183,7 @@ void StationLink::cmdLoadPic_Click()
     m_panes.txFrame->setUploadNoticeColour(QColor(240, 240, 240));
     QString p = openPictureDialog
                     ? openPictureDialog()
-                    : OpenFileDialog(PictureFilesFilter() + QLatin1Char('|') + VideoFilesFilter(),
+                    : OpenFileDialog(m_app, PictureFilesFilter(m_app) + QLatin1Char('|') + VideoFilesFilter(m_app),
                                      m_app.settings.LastPictureFolder, m_window);
     p.remove(u'\r');
     if (p.isEmpty()) {

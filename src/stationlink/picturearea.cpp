@@ -233,9 +233,9 @@ void StationLink::SaveRxPictureAs()
     const QString name = panes::SaveCopyName(shown.senderLine, shown.caption, kind);
     if (name.isEmpty())
         return;
-    const QString filter = SaveFilterForKind(kind);
+    const QString filter = SaveFilterForKind(m_app, kind);
     const QString target = saveCopyDialog ? saveCopyDialog(name, filter)
-                                          : SaveFileDialog(filter, name, m_app.settings.LastPictureFolder, m_window);
+                                          : SaveFileDialog(m_app, filter, name, m_app.settings.LastPictureFolder, m_window);
     if (target.isEmpty())
         return;
     const QString folder = QFileInfo(target).absolutePath() + u'/';

@@ -27,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QThread>
 #include <QTimer>
@@ -304,13 +303,15 @@ void StationLink::showPage(int page)
 
 void StationLink::showUploadFailure()
 {
-    const QString text = panes::UploadFailureText();
+    const QString text = panes::UploadFailureText(m_app);
     failureBoxesShown << text;
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Talvo"),
-                    QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")), QMessageBox::Ok, m_window);
-    box.setTextFormat(Qt::PlainText);
-    QTimer::singleShot(failureBoxMs, &box, &QMessageBox::accept);
-    box.exec();
+    if (!m_window)
+        return;
+    // the main window's timed box, for the failure's own time
+    const int saved = m_window->timedBoxMs;
+    m_window->timedBoxMs = failureBoxMs;
+    m_window->showTimedBox(text);
+    m_window->timedBoxMs = saved;
 }
 
 void StationLink::waitPumping(int ms)

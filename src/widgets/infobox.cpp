@@ -84,15 +84,6 @@ QPoint centerOn(QSize child, const QRect &parent, QSize virt)
     return {left, top};
 }
 
-QString countDownText(const QString &langText96, int ticks)
-{
-    if (ticks <= 0)
-        return QStringLiteral("Closing in 15 seconds");
-    QString t = langText96.contains(QStringLiteral("***")) ? langText96
-                                                             : QStringLiteral("Closing in *** seconds");
-    return t.replace(QStringLiteral("***"), QString::number(15 - ticks));
-}
-
 UniMsgBox::UniMsgBox(AppState &state)
     : QWidget(nullptr, kFixedToolWindowFlags),
       m_state(state)
@@ -128,6 +119,8 @@ UniMsgBox::UniMsgBox(AppState &state)
     m_icon->hide();
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &UniMsgBox::Timer1_Timer);
+    m_texts = m_state.LangText;
+    connect(&m_state, &AppState::languageLoaded, this, &UniMsgBox::languageLoaded);
 }
 
 QPoint UniMsgBox::standardCorner()
@@ -148,7 +141,7 @@ void UniMsgBox::Form_Load()
 {
     m_loaded = true;
     m_ticks = 0;
-    m_timeOut->setText(countDownText(QString(), 0));
+    m_timeOut->setText(CountDownText(m_state, 15));
     if (m_interval > 0)
         m_timer->start(m_interval);
 }
@@ -173,11 +166,23 @@ int UniMsgBox::ShowUniMsgBox(QWidget *frm, const QString &Prompt, int Buttons, c
     } else {
         // A new message in the open box gets its own full 15 seconds.
         m_ticks = 0;
-        m_timeOut->setText(countDownText(QString(), 0));
+        m_timeOut->setText(CountDownText(m_state, 15));
         if (m_interval > 0)
             m_timer->start(m_interval);
     }
+    m_texts = m_state.LangText;
+    m_shown = Shown{frm, Prompt, Title, {Button1Cap, Button2Cap, Button3Cap}, Buttons, X, Y};
+    arrange(true);
+    const int kind = m_layout.iconKind;
+    if (kind == 16 || kind == 48 || kind == 64)
+        QApplication::beep();
+    show();
+    raise();
+    return m_answer;
+}
 
+void UniMsgBox::arrange(bool place)
+{
     const QFont menuFont = QApplication::font("QMenu");
     const double pt = menuFont.pointSizeF() > 0 ? menuFont.pointSizeF() : 9.0;
     QFont own(menuFont.family());
@@ -188,75 +193,77 @@ int UniMsgBox::ShowUniMsgBox(QWidget *frm, const QString &Prompt, int Buttons, c
     m_prompt->setFont(bold);
     m_timeOut->setFont(bold);
 
+    const QString &prompt = m_shown.prompt;
     const QFontMetrics fm(own);
     int widest = 0;
-    for (const QString &line : Prompt.split(QStringLiteral("\r\n")))
+    for (const QString &line : prompt.split(QStringLiteral("\r\n")))
         widest = std::max(widest, fm.horizontalAdvance(line));
     const QString lang = m_state.settings.LanguageName;
     const bool cjk = lang == QLatin1String("Chinese") || lang == QLatin1String("Japanese");
-    const int lines = promptLines(Prompt);
+    const int lines = promptLines(prompt);
     const QFontMetrics bfm(bold);
 
     // The frame the window system adds around the client area.
     const QSize frameExtra = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
-    InfoBoxLayout l = infoBoxLayout(widest, lines, bfm.lineSpacing(), cjk, pt, Buttons, 0);
+    InfoBoxLayout l = infoBoxLayout(widest, lines, bfm.lineSpacing(), cjk, pt, m_shown.buttons, 0);
     const int clientW = infoBoxClientWidth(l, frameExtra.width());
-    l = infoBoxLayout(widest, lines, bfm.lineSpacing(), cjk, pt, Buttons, clientW);
+    l = infoBoxLayout(widest, lines, bfm.lineSpacing(), cjk, pt, m_shown.buttons, clientW);
     m_layout = l;
 
     switch (l.iconKind) {
-    case 16:
-        m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(64, 64));
-        QApplication::beep();
-        break;
-    case 32:
-        m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(64, 64));
-        break;
-    case 48:
-        m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(64, 64));
-        QApplication::beep();
-        break;
-    case 64:
-        m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(64, 64));
-        QApplication::beep();
-        break;
+    case 16: m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(64, 64)); break;
+    case 32: m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(64, 64)); break;
+    case 48: m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(64, 64)); break;
+    case 64: m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(64, 64)); break;
     }
     if (l.iconKind) {
         m_icon->setGeometry(l.icon);
         m_icon->show();
     }
 
-    m_prompt->setText(QString(Prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    m_prompt->setText(QString(prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     m_prompt->setGeometry(l.prompt);
     m_timeOut->setGeometry(l.timeOut);
 
     const QSize client(clientW, l.outer.height() - frameExtra.height());
     setFixedSize(client);
     m_strip->setGeometry(0, client.height() - l.stripHeight, client.width(), l.stripHeight);
-    setWindowTitle(Title);
+    setWindowTitle(m_shown.title);
 
-    const QString caps[3] = {Button1Cap, Button2Cap, Button3Cap};
     for (int i = 0; i < 3; ++i) {
         m_cmd[i]->setFont(own);
-        m_cmd[i]->setText(caps[i]);
+        m_cmd[i]->setText(m_shown.captions[i]);
         if (!l.buttons[i].isNull()) {
             m_cmd[i]->setGeometry(l.buttons[i]);
             m_cmd[i]->show();
         }
     }
-
-    if (X != 0 && Y != 0) {
-        move(X, Y);
+    if (!place)
+        return;
+    if (m_shown.x != 0 && m_shown.y != 0) {
+        move(m_shown.x, m_shown.y);
     } else {
         QScreen *s = QGuiApplication::primaryScreen();
         const QSize virt = s ? s->virtualSize() : QSize(1024, 768);
-        const QRect parent = frm ? frm->frameGeometry() : (s ? s->geometry() : QRect(0, 0, 1024, 768));
+        const QRect parent = m_shown.frm ? m_shown.frm->frameGeometry() : (s ? s->geometry() : QRect(0, 0, 1024, 768));
         move(centerOn(l.outer, parent, virt));
     }
     PlaceOnScreen(this);
-    show();
-    raise();
-    return m_answer;
+}
+
+void UniMsgBox::languageLoaded()
+{
+    const QStringList before = m_texts;
+    m_texts = m_state.LangText;
+    if (!m_loaded)
+        return;
+    auto translated = [&](const QString &text) { return TranslateShownText(text, before, m_texts); };
+    m_shown.prompt = translated(m_shown.prompt);
+    m_shown.title = translated(m_shown.title);
+    for (QString &caption : m_shown.captions)
+        caption = translated(caption);
+    m_timeOut->setText(CountDownText(m_state, 15 - m_ticks));
+    arrange(false);
 }
 
 QString UniMsgBox::promptText() const { return m_prompt->text(); }
@@ -273,7 +280,7 @@ void UniMsgBox::Timer1_Timer()
     if (!m_loaded)
         return;
     ++m_ticks;
-    m_timeOut->setText(countDownText(m_state.LangText.value(96), m_ticks));
+    m_timeOut->setText(CountDownText(m_state, 15 - m_ticks));
     if (m_ticks >= 15)
         Unload();
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The information box: a modeless, always-on-top message window with an icon,
 // up to three buttons and a line that counts 15 seconds down before the box
-// closes itself. ShowUniMsgBox returns at once.
+// closes itself. ShowUniMsgBox returns at once. When another language is
+// loaded while it is open, what it shows goes over into that language.
 
 #include <QPointer>
 #include <QRect>
+#include <QStringList>
 #include <QWidget>
 
 class AppState;
@@ -37,10 +39,6 @@ int promptLines(const QString &prompt);
 // Where a child of childSize centred over parent lands inside the virtual
 // screen: never left of / above 0, pushed back from the right and bottom.
 QPoint centerOn(QSize childSize, const QRect &parent, QSize virtualScreen);
-
-// The count-down line after ticks seconds: "Closing in 15 seconds" at 0, then
-// the language text with "***" replaced by 15 - ticks.
-QString countDownText(const QString &langText96, int ticks);
 
 class UniMsgBox : public QWidget {
     Q_OBJECT
@@ -80,8 +78,19 @@ private:
     void Form_Load();
     void Unload();
     void press(int code);
+    // Lays the box out for what it shows now; `place` moves it to its place.
+    void arrange(bool place);
+    void languageLoaded();
 
     AppState &m_state;
+    // The texts of the language the box's texts are in.
+    QStringList m_texts;
+    // The last message's arguments, for laying it out anew.
+    struct Shown {
+        QPointer<QWidget> frm;
+        QString prompt, title, captions[3];
+        int buttons = 0, x = 0, y = 0;
+    } m_shown;
     bool m_loaded = false;
     int m_answer = 0;
     int m_ticks = 0;

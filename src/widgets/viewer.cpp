@@ -5,6 +5,7 @@
 #include "tooltip.h"
 
 #include "services/appstate.h"
+#include "services/language.h"
 #include "services/net.h"
 
 #include <QApplication>
@@ -108,7 +109,7 @@ bool PictureViewer::ShowPicture()
         m_unloaded = false;
         close();
         QApplication::restoreOverrideCursor();
-        state.info(QStringLiteral("404 error\r\nImage not found\r\n"));
+        state.info(QStringLiteral("404 error\r\n") + LanguageText(state, kTextImageNotFound) + QStringLiteral("\r\n"));
         return false;
     }
 

@@ -1,33 +1,38 @@
-// The messages as the operator reads them: a station in German is driven
-// through its failure paths (no shared server at start-up, a refused upload,
-// a callsign too long, a message holding the separator, an editor without a
-// picture, a close while an editor is open, the trash question, a Digi-Sites
-// server that does not answer), and every
-// text a message box, the information box or the status panel shows is a
-// text of the German table, whatever way the window built its box.
+// The messages and windows as the operator reads them: a station in German
+// is driven through its failure paths (no shared server at start-up, the
+// timed boxes, the information box's count-down, Transmit with nothing
+// loaded, CQ/73 with no CQ picture, the viewer over a picture that is gone,
+// a file that is no picture, the open dialog, a refused upload, a callsign too
+// long, a missing push-to-talk port, a message holding the separator, a CQ
+// background that is no picture, an editor without a picture, a close while
+// an editor is open, the trash questions of the gallery and of the log, the
+// log's save dialog, a Digi-Sites server that does not answer, the
+// sign-off), and every text a window shows (a message box, the information
+// box, the status panel, a dialog, any other window) is a text of the German
+// table, whatever way the window built it.
 #include "shownmessages.h"
 #include "station.h"
 
 #include "mainwindow/textpage.h"
 #include "panes/messagepage.h"
 #include "services/language.h"
+#include "widgets/infobox.h"
 #include "widgets/unicontrols.h"
 
+#include <QDialog>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QListWidget>
 
 #include <QtTest>
 
 namespace {
 
-// Shown in these words in every language: the boxes' title, the information
-// box's first count-down line, the two timed boxes of the start-up and the
-// upload's failure box.
+// Shown in these words in every language: the windows' title and the
+// sign-off.
 const QStringList kFixed = {
     QStringLiteral("Talvo"),
-    QStringLiteral("Closing in 15 seconds"),
-    QStringLiteral("All boxes in Settings must be filled out except for Digi-Sites. Closing in 10 seconds"),
-    QStringLiteral("For RX OK maps to work you must enter latitude and longitude in Settings. Closing in 10 seconds"),
-    QStringLiteral("Image upload failed! Check TX image server settings. Closing in 15 seconds"),
+    QStringLiteral("73 de QZ0QZ"),
 };
 
 } // namespace
@@ -39,6 +44,8 @@ private Q_SLOTS:
     void failurePathsSpeakTheLanguage()
     {
         shownmessages::Recorder seen;
+        QTemporaryDir trash;   // where a deleted item goes
+        qputenv("XDG_DATA_HOME", QFile::encodeName(trash.path()));
         // A station whose web space does not answer (nothing listens on
         // port 9 of this machine).
         Station st(QStringLiteral("German"), QStringLiteral("1.0"), QStringLiteral("127.0.0.1:9"));
@@ -53,10 +60,50 @@ private Q_SLOTS:
             before = int(seen.shown.size());
         };
 
+        // The information box counts down to its last second.
+        UniMsgBox *infoBox = st.w->infoBox();
+        QVERIFY(infoBox && infoBox->isVisible());
+        infoBox->setTickInterval(0);
+        for (int i = infoBox->TimerTicks(); i < 14; ++i)
+            infoBox->Timer1_Timer();
+        QCOMPARE(infoBox->timeOutText(), LanguageText(st.state, kTextClosingInOneSecond));
+        more("count-down");
+        seen.shoot(infoBox, QStringLiteral("info"));
+
         // The crop editor with no picture to send.
         st.state.EditCropMode = true;
         st.prep->loadPic(st.dir.filePath(QStringLiteral("gone.jpg")));
         more("no picture to crop");
+
+        // Transmit with nothing loaded.
+        st.w->panes().txFrame->transmitButton.cmd->click();
+        more("nothing to send");
+
+        // CQ/73 pressed with no CQ picture.
+        QTest::mouseClick(st.w->panes().txFrame->cqButton.cmd, Qt::LeftButton, {}, QPoint(3, 3));
+        more("no CQ picture");
+
+        // The viewer over a picture that is gone.
+        st.state.SelectedFile = st.dir.filePath(QStringLiteral("gone.jpg"));
+        st.historyHost->openViewer();
+        more("viewer 404");
+
+        // A file that is no picture, loaded.
+        const QString notes = st.dir.filePath(QStringLiteral("notes.jpg"));
+        {
+            QFile f(notes);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("no picture at all\n");
+        }
+        st.link->openPictureDialog = [&] { return notes; };
+        st.w->panes().txFrame->loadPicButton.cmd->click();
+        more("no picture loaded");
+
+        // The program's own open dialog (cancelled): its title and its kinds
+        // of files.
+        st.link->openPictureDialog = nullptr;
+        st.w->panes().txFrame->loadPicButton.cmd->click();
+        more("open dialog");
 
         // A refused upload.
         st.link->openPictureDialog = [&st] { return st.picture; };
@@ -65,6 +112,7 @@ private Q_SLOTS:
         st.w->panes().txFrame->transmitButton.cmd->click();
         QTRY_VERIFY_WITH_TIMEOUT(seen.count(QStringLiteral("box")) + seen.count(QStringLiteral("info")) > boxes, 60000);
         more("refused upload");
+
 
         // A message that holds the saved messages' separator.
         st.w->lblTab_Click(4);
@@ -81,9 +129,19 @@ private Q_SLOTS:
         st.prep->pictureEditor()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-        // The settings window: a callsign of more than 8 characters.
+        // A background for CQ that is no picture.
+        st.w->lblTab_Click(3);
+        st.panesOwner->gallery()->openFile = [&](const QString &, const QString &) { return notes; };
+        st.panesOwner->gallery()->cmdImage_Click();
+        more("no CQ background");
+
+        // The settings window over a push-to-talk port that is not there,
+        // then a callsign of more than 8 characters.
+        st.state.settings.PttPort = QStringLiteral("/dev/ttyS77");
         st.settings->showSetup();
         QVERIFY(st.settings->setup());
+        more("missing port");
+        st.state.settings.PttPort = QStringLiteral("NONE");
         st.settings->setup()->txtCall->setText(QStringLiteral("DL1ABCDEF"));
         more("callsign");
         st.settings->setup()->cmdCloseMe_Click();
@@ -93,6 +151,25 @@ private Q_SLOTS:
         QVERIFY(st.pages->rx30());
         st.pages->rx30()->mnuLast30DeleteClick(1);
         more("trash");
+
+        // The log: the trash question over a row, and the save dialog.
+        st.pages->showLog();
+        history::LogWindow *log = st.pages->log();
+        QVERIFY(log);
+        QTRY_VERIFY_WITH_TIMEOUT(log->lstLog->count() > 0, 20000);
+        more("log");
+        log->lstLog->setCurrentRow(1);   // DL2XYZ's: a name of one word
+        log->ShowLogPreview(1);
+        log->mnuLogDeleteImageClick();
+        more("log trash");
+        seen.acceptNextBox = true;   // the item goes: its preview says so
+        log->mnuLogDeleteImageClick();
+        more("log item deleted");
+        QTest::qWait(200);
+        seen.shoot(log, QStringLiteral("window"));
+        log->mnuSaveLogClick();
+        more("log save dialog");
+        log->close();
 
         // A received item sent on to a Digi-Sites server that does not
         // answer: the status panel tells it.
@@ -107,6 +184,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(seen.count(QStringLiteral("status")) > notices, 60000);
         more("Digi-Sites upload");
 
+        // The sign-off.
+        st.w->signOffMs = 0;
+        st.w->close();
+        QVERIFY(st.w->unloaded());
+        more("sign-off");
+
         QStringList all;
         for (const shownmessages::Shown &s : seen.shown)
             all << s.where + QStringLiteral(": ") + s.text;
@@ -114,11 +197,40 @@ private Q_SLOTS:
             qInfo().noquote() << all.join(QLatin1Char('\n'));
         const QStringList foreign = shownmessages::notLanguageTexts(seen.shown, german, kFixed);
         QVERIFY2(foreign.isEmpty(), qPrintable(foreign.join(QLatin1Char('\n'))));
+        // Every kind of window was seen, and none shows the list's Tabs.
+        for (const char *where : {"box", "info", "status", "window"})
+            QVERIFY2(seen.count(QString::fromLatin1(where)) > 0, where);
+        for (const shownmessages::Shown &s : seen.shown)
+            QVERIFY2(!s.text.contains(u'\t'), qPrintable(s.where + QStringLiteral(": ") + s.text));
         // Qt's own buttons (the trash question's Yes and No) are German too.
         QVERIFY(!seen.standardButtons.isEmpty());
         for (const QString &b : seen.standardButtons)
             QVERIFY2(!QStringList({QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}).contains(b),
                      qPrintable(b));
+    }
+
+    // The recorder sees every window, not only message boxes: an input
+    // dialog's label, a plain window's label and a dialog's title (the
+    // dialogs answered at once, so that nothing waits).
+    void recorderSeesEveryWindow()
+    {
+        shownmessages::Recorder seen;
+        bool ok = true;
+        QCOMPARE(QInputDialog::getText(nullptr, QStringLiteral("Talvo"), QStringLiteral("Enter the new callsign"),
+                                       QLineEdit::Normal, QString(), &ok),
+                 QString());
+        QVERIFY(!ok);
+        QWidget plain;
+        auto *label = new QLabel(QStringLiteral("Nothing was saved here"), &plain);
+        label->setObjectName(QStringLiteral("plainLabel"));
+        plain.show();
+        QDialog dialog;
+        dialog.setWindowTitle(QStringLiteral("Choose the station"));
+        QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+        const QStringList german = {QString(), QStringLiteral("Nur das Rufzeichen eingeben.")};
+        const QStringList found = shownmessages::notLanguageTexts(seen.shown, german, kFixed);
+        for (const char *english : {"Enter the new callsign", "Nothing was saved here", "Choose the station"})
+            QVERIFY2(!found.filter(QString::fromLatin1(english)).isEmpty(), english);
     }
 
     // The check itself: an English sentence is found wherever it stands

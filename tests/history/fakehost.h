@@ -30,6 +30,7 @@ struct FakeHost : history::HistoryHost, history::TxHandOverTarget {
     QString proposal, dialogFilter;
     QString saveAnswer;               // the save dialog's answer
     bool confirmAnswer = true;
+    QString confirmName;   // the name the last trash question asked about
     std::function<void()> duringConfirm;
     QDateTime clock = QDateTime(QDate(2024, 3, 7), QTime(21, 5));
     // TX pane
@@ -78,8 +79,9 @@ struct FakeHost : history::HistoryHost, history::TxHandOverTarget {
         return p;
     }
     void reloadRxPane() override { ++rxReloads; }
-    bool confirmDelete(const QString &, QWidget *) override
+    bool confirmDelete(const QString &name, QWidget *) override
     {
+        confirmName = name;
         if (duringConfirm)
             duringConfirm();
         return confirmAnswer;

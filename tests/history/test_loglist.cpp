@@ -1,6 +1,7 @@
 // The log list without its window: collecting, order, rows, filters,
 // statistics and a row turned back into its file name.
 #include "history/loglist.h"
+#include "services/language.h"
 #include "services/rxarchive.h"
 
 #include <QtTest>
@@ -161,7 +162,7 @@ private Q_SLOTS:
         // "zz.jpg" is counted but gives no date.
         QCOMPARE(lines[0], QStringLiteral("Log entries:  4    05/06/24 - 06/15/24"));
         QCOMPARE(lines[1], folder);
-        QCOMPARE(lines[2], QStringLiteral("Folder size: .0 MB"));
+        QCOMPARE(lines[2], QStringLiteral("Folder size: 0.0 MB"));
         const QStorageInfo drive(folder);
         QVERIFY(lines[3].startsWith(drive.rootPath() + QStringLiteral(": Drive size: ")));
         QVERIFY(lines[3].endsWith(QStringLiteral(" MB")));
@@ -189,9 +190,42 @@ private Q_SLOTS:
             QCOMPARE(LogStatistics({}, f, t, en, bytes), LogStatistics({}, f, t, en));
         }
 
-        QCOMPARE(Megabytes(1572864, en), QStringLiteral("1.5"));
-        QCOMPARE(Megabytes(524288, en), QStringLiteral(".5"));
-        QCOMPARE(Megabytes(qint64(1234567) * 1048576, en), QStringLiteral("1,234,567.0"));
+    }
+
+    // Megabytes as the language writes its numbers: its separators, and a
+    // leading zero below one.
+    void megabytesInTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("shown");
+        const qint64 big = qint64(258019) * 1048576 + 629146;   // 258,019.6 MB
+        QTest::newRow("English, big") << "English" << big << "258,019.6";
+        QTest::newRow("English, half") << "English" << qint64(524288) << "0.5";
+        QTest::newRow("English, none") << "English" << qint64(0) << "0.0";
+        QTest::newRow("German, big") << "German" << big << "258.019,6";
+        QTest::newRow("German, none") << "German" << qint64(0) << "0,0";
+        QTest::newRow("Spanish, big") << "Spanish" << big << "258.019,6";
+        QTest::newRow("Dutch, half") << "Dutch" << qint64(1572864) << "1,5";
+        QTest::newRow("Japanese, big") << "Japanese" << big << "258,019.6";
+    }
+    void megabytesInTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(qint64, bytes);
+        QFETCH(QString, shown);
+        QCOMPARE(Megabytes(bytes, LanguageLocale(language)), shown);
+    }
+
+    // The delete question names a row by its fields, never with the list's
+    // Tab characters.
+    void rowAsTheQuestionNamesIt()
+    {
+        const QString row = LogRow(*EntryFields(QStringLiteral("20240615120000_QQ9QQ_image1_14.233_S5_.jpg_12.06 KB")));
+        QVERIFY(row.contains(u'\t'));
+        const QString shown = LogRowShown(row);
+        QVERIFY(!shown.contains(u'\t'));
+        QCOMPARE(shown, QStringLiteral("2024 06/15 12:00:00  QQ9QQ  image1  14.233  S5  .jpg  12.06 KB"));
     }
 
     void rowToFileName()

@@ -10,6 +10,7 @@
 #include "widgets/unicontrols.h"
 
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -210,17 +211,40 @@ private Q_SLOTS:
         QCOMPARE(host->proposal, kJan);
         QCOMPARE(read(target), read(arch(kJan)));
 
-        // Declined: nothing changes.
+        // Declined: nothing changes. The question names the row by its
+        // fields, without the list's Tabs.
         const QByteArray original = read(arch(kJan));
         host->confirmAnswer = false;
         w->mnuLogDeleteImageClick();
         QCOMPARE(read(arch(kJan)), original);
+        QCOMPARE(host->confirmName, QStringLiteral("2024 06/15 15:45:30  QQ9QQ  Jan Doe  14.230  S/N=12dB  .jpg  ")
+                                        + w->lstLog->item(1)->text().section(u'\t', 6).trimmed());
+        // Accepted: the file goes to the trash and its place shows the
+        // language's words for it.
+        app.LangText.resize(kLanguageTexts + 1);
+        app.LangText[kTextImageDeleted] = QStringLiteral("Bild gel\u00f6scht");
         host->confirmAnswer = true;
         w->mnuLogDeleteImageClick();
         QCOMPARE(read(data.filePath("xdg/Trash/files/") + kJan), original);
         QCOMPARE(FileKindOfBytes(read(arch(kJan))), QStringLiteral("bmp"));
-        QCOMPARE(QImage(arch(kJan), "BMP").size(), QSize(263, 196));
+        const QImage shown = QImage(arch(kJan), "BMP").convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown, DeletedPicture(QStringLiteral("Bild gel\u00f6scht")).convertToFormat(QImage::Format_RGB32));
+        QVERIFY(shown != DeletedPicture(QStringLiteral("Image deleted")).convertToFormat(QImage::Format_RGB32));
+        app.LangText[kTextImageDeleted].clear();
         QCOMPARE(w->lstLog->count(), 4);   // the row stays
+    }
+
+    // The statistics write their numbers as the language does.
+    void statisticsInTheLanguage()
+    {
+        closeLog();
+        app.settings.LanguageName = QStringLiteral("German");
+        LogWindow *w = openLog();
+        const QStringList lines = w->lblImages->text().split(QStringLiteral("\r\n"));
+        app.settings.LanguageName.clear();
+        static const QRegularExpression german(QStringLiteral("^text148 \\d+,\\d MB$"));
+        QVERIFY2(german.match(lines.value(2)).hasMatch(), qPrintable(lines.value(2)));
+        closeLog();
     }
 
     void logBook()

@@ -220,7 +220,7 @@ private Q_SLOTS:
         s.prep->overlayEditor()->close();
         QTRY_VERIFY(!s.prep->overlayEditor());
         QCOMPARE(s.w->timedBoxesShown.size(), before + 1);
-        QCOMPARE(s.w->timedBoxesShown.last(), panes::UploadFailureText());
+        QCOMPARE(s.w->timedBoxesShown.last(), panes::UploadFailureText(s.state));
         QVERIFY(!s.state.uploadFailed());
     }
 };

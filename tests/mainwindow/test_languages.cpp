@@ -4,12 +4,14 @@
 // chosen language, the data folder's copy first.
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/panes.h"
+#include "mainwindow/statuspanel.h"
 #include "mainwindow/tabstrip.h"
 #include "services/appstate.h"
 #include "services/language.h"
 #include "widgets/unicontrols.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -119,6 +121,46 @@ private Q_SLOTS:
         LoadLanguage(state);
         QCOMPARE(w.panes().txFrame->transmitButton.cmd->text(), state.LangText.value(11));
         QCOMPARE(w.panes().txFrame->cqButton.cmd->text(), state.LangText.value(4));
+    }
+
+    // A language change while the status panel is up and a notice waits for
+    // it: both go over, values and padding kept, the panel as wide as its
+    // new text; a red panel stays red.
+    void statusFollowsTheLanguage()
+    {
+        QTemporaryDir data;
+        AppState state;
+        state.DataFolder = data.path();
+        state.showInfoBox = [](const QString &) {};
+        MainWindow w(state);
+        w.FormLayout();
+        w.show();
+        LoadLanguage(state);
+        StatusPanel *status = w.panes().status;
+        QStringList taken;
+        connect(status, &StatusPanel::statusShown, this, [&](const QString &t) { taken << t; });
+        status->showNotice(QStringLiteral("  ") + LanguageText(state, kTextFileNotRead, {QStringLiteral("a b.jpg")})
+                               + QStringLiteral("  "),
+                           14, true);
+        status->showNoticeWhenFree(QStringLiteral("  ") + state.LangText.value(89) + QStringLiteral("  "), 14, false);
+        // With TALVO_SHOTS set, pictures of the window before and after, for looking at them.
+        auto shot = [](QWidget *w, const char *name) {
+            if (qEnvironmentVariableIsSet("TALVO_SHOTS"))
+                w->grab().save(QDir(qEnvironmentVariable("TALVO_SHOTS")).filePath(QString::fromLatin1(name)));
+        };
+        const int englishWidth = status->width();
+        shot(&w, "status-before-switch.png");
+        state.settings.LanguageName = QStringLiteral("German");
+        LoadLanguage(state);
+        const QString german = QStringLiteral("  ") + LanguageText(state, kTextFileNotRead, {QStringLiteral("a b.jpg")})
+                               + QStringLiteral("  ");
+        QCOMPARE(status->lblMsg->text(), german);
+        QCOMPARE(taken.last(), german);
+        QVERIFY(status->width() != englishWidth);
+        QCOMPARE(status->lblMsg->palette().color(QPalette::Window), QColor(255, 0, 0));
+        shot(&w, "status-after-switch-to-German.png");
+        status->hideStatus();   // the waiting notice comes, in German too
+        QCOMPARE(status->lblMsg->text(), QStringLiteral("  ") + state.LangText.value(89) + QStringLiteral("  "));
     }
 
     // Every manual is readable UTF-8 and has a section for each window.

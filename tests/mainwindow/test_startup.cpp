@@ -98,8 +98,7 @@ private Q_SLOTS:
         QVERIFY2(covered.isEmpty(), qPrintable(covered.join(' ')));
         // Both timed boxes, each closed by its own time-out after 10 s.
         QCOMPARE(w.timedBoxesShown,
-                 (QStringList{"All boxes in Settings must be filled \r\nout except for Digi-Sites.\r\n\r\nClosing in  10 seconds",
-                              "For RX OK maps to work you must \r\nenter latitude and longitude in Settings.\r\n\r\nClosing in  10 seconds"}));
+                 (QStringList{LanguageText(state, kTextSettingsMissing), LanguageText(state, kTextPositionMissing)}));
         QVERIFY2(took >= 19900 && took < 90000, qPrintable(QString::number(took)));
         QVERIFY(!w.panes().txFrame->loadPicButton.cmd->isEnabled());
         QVERIFY(!w.panes().txFrame->tuneButton.cmd->isEnabled());
@@ -199,6 +198,47 @@ private Q_SLOTS:
         // A box of its own, which no later message of the start-up replaces.
         QCOMPARE(w.timedBoxesShown, QStringList{LanguageText(state, kTextPttNoDevice, {QStringLiteral("/dev/ttyS77")})});
         w.close();
+    }
+
+    // A timed box counts its seconds down under its text, in the language,
+    // to the one-second form, then closes.
+    void timedBoxCountsDown()
+    {
+        QTemporaryDir dir;
+        AppState state;
+        state.DataFolder = dir.path();
+        state.settings.LanguageName = QStringLiteral("German");
+        LoadLanguage(state);
+        CountingPorts rec;
+        MainWindow w(state, nullptr, rec.ports());
+        w.timedBoxMs = 3000;
+        w.timedBoxTickMs = 1000;
+        const QString text = LanguageText(state, kTextPositionMissing);
+        QStringList lines;
+        QTimer peek;
+        connect(&peek, &QTimer::timeout, this, [&] {
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(t); box && box->objectName() == QLatin1String("TimedBox")) {
+                    const QStringList parts = box->text().split(QStringLiteral("\n\n"));
+                    QCOMPARE(parts.value(0), text);
+                    if (lines.isEmpty() || lines.last() != parts.value(1)) {
+                        lines << parts.value(1);
+                        // with TALVO_SHOTS set, a picture of each step, for looking at it
+                        if (qEnvironmentVariableIsSet("TALVO_SHOTS"))
+                            box->grab().save(QDir(qEnvironmentVariable("TALVO_SHOTS"))
+                                                 .filePath(QStringLiteral("timedbox-%1.png").arg(lines.size())));
+                    }
+                }
+        });
+        peek.start(20);
+        w.showTimedBox(text);
+        peek.stop();
+        QVERIFY2(lines.size() >= 2, qPrintable(lines.join(u'|')));
+        QCOMPARE(lines.first(), QStringLiteral("Schlie\u00dft in 3 Sekunden"));
+        QCOMPARE(lines.last(), QStringLiteral("Schlie\u00dft in 1 Sekunde"));
+        if (lines.size() == 3)
+            QCOMPARE(lines.at(1), QStringLiteral("Schlie\u00dft in 2 Sekunden"));
+        QCOMPARE(w.timedBoxesShown, QStringList{text});
     }
 
     void completeStationAgainstServers()

@@ -47,8 +47,8 @@ private Q_SLOTS:
     {
         QCOMPARE(KindByExtension(QStringLiteral("/p/Sunset.JPG")), QStringLiteral("jpg"));
         QCOMPARE(KindByExtension(QStringLiteral("/p/clip.mpeg")), QStringLiteral("peg"));
-        QCOMPARE(UploadFailureText(), QStringLiteral("Image upload failed!\r\nCheck TX image server settings.\r\n\r\n"
-                                                     "Closing in  15 seconds"));
+        AppState app;
+        QCOMPARE(UploadFailureText(app), QStringLiteral("Image upload failed!\r\nCheck TX image server settings."));
     }
 
     void landscapeJpegUploadedAsItIs()

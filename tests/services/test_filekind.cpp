@@ -1,4 +1,5 @@
 // File kinds and image trailers over small fixture files.
+#include "services/appstate.h"
 #include "services/filekind.h"
 
 #include <QtTest>
@@ -71,9 +72,10 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(bool, video);
         QCOMPARE(IsVideoKind(kind), video);
-        QCOMPARE(SaveFilterForKind(kind),
-                 video ? QStringLiteral("Video Files (.mp4, .mpg, .avi)|*.mp4;*.mpg;*.avi")
-                       : QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2)|*.bmp;*.jpg;*.gif;*.png;*.jp2"));
+        AppState app;
+        QCOMPARE(SaveFilterForKind(app, kind),
+                 video ? QStringLiteral("Video files (.mp4, .mpg, .avi)|*.mp4;*.mpg;*.avi")
+                       : QStringLiteral("Image files (.bmp, .jpg, .gif, .png, .jp2)|*.bmp;*.jpg;*.gif;*.png;*.jp2"));
     }
 
     void missingFileIsNoAndNotCreated()

@@ -2,6 +2,7 @@
 // fall-backs.
 #include "services/appstate.h"
 #include "services/language.h"
+#include "services/sharedserver.h"
 #include "services/unicodefile.h"
 
 #include <QDirIterator>
@@ -309,24 +310,71 @@ private Q_SLOTS:
                  QStringLiteral("Der PTT-Anschluss Com3 hat kein serielles Ger\u00e4t."));
     }
 
+    // A text shown in one language goes over into another: each whole text
+    // of the table, wherever it stands, with its values and the blanks
+    // around it kept; what is no text stays.
+    void shownTextsGoOverToTheNewLanguage()
+    {
+        Station en, de;
+        LoadLanguage(en.app);
+        de.app.settings.LanguageName = QStringLiteral("German");
+        LoadLanguage(de.app);
+        const QStringList before = en.app.LangText, now = de.app.LangText;
+        auto both = [&](const std::function<QString(const AppState &)> &make) {
+            return std::pair{make(en.app), make(de.app)};
+        };
+        const QList<std::pair<QString, QString>> cases = {
+            both([](const AppState &a) { return QStringLiteral("  ") + a.LangText.value(89) + QStringLiteral("  "); }),
+            both([](const AppState &a) { return a.LangText.value(110) + QStringLiteral("\r\n") + a.LangText.value(111); }),
+            both([](const AppState &a) { return LanguageText(a, kTextPttNoDevice, {QStringLiteral("Com3")}); }),
+            both([](const AppState &a) {
+                return LanguageText(a, kTextTrashOne, {QStringLiteral("2026 12/18 03:00:00  QQ9QQ  image1")});
+            }),
+            both([](const AppState &a) { return CountDownText(a, 1) + QStringLiteral(" QQ9QQ"); }),
+            both([](const AppState &a) { return LanguageText(a, 91, {QStringLiteral("500 MB")}) + QStringLiteral("\r\n"); }),
+            {QStringLiteral("  73 de QZ0QZ  "), QStringLiteral("  73 de QZ0QZ  ")},
+            {QStringLiteral("/home/op/Talvo"), QStringLiteral("/home/op/Talvo")},
+        };
+        for (const auto &[english, german] : cases)
+            QCOMPARE(TranslateShownText(english, before, now), german);
+
+        // A text wrapped over lines, its value (the data folder) on a line of
+        // its own: the new text is wrapped again to the same width.
+        const QString folder = QStringLiteral("/home/op/.local/share/Talvo");
+        en.app.DataFolder = de.app.DataFolder = folder;
+        const QString wrapped = NoSharedServerText(en.app);
+        QVERIFY(wrapped.count(QStringLiteral("\r\n")) >= 3);
+        const QString shown = TranslateShownText(wrapped, before, now);
+        QCOMPARE(QString(shown).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).simplified(),
+                 LanguageText(de.app, 179, {folder}).simplified());
+        const QStringList lines = shown.split(QStringLiteral("\r\n"));
+        QVERIFY(lines.contains(folder));
+        int widest = 0;
+        for (const QString &line : wrapped.split(QStringLiteral("\r\n")))
+            widest = std::max(widest, int(line.size()));
+        for (const QString &line : lines)
+            QVERIFY2(line.size() <= widest, qPrintable(line));
+    }
+
     // Every message the operator reads comes from the language table: no
     // function that shows a message (an information box, a status line, a
     // notice, a box that blocks closing) is handed a sentence written in the
-    // code. Sentences are literals that hold two words; a file name passed in
-    // as a value is no sentence. (This reads the sources for the usual calls;
-    // test_shownmessages checks what the boxes really show, however built.)
+    // code. Sentences are literals that hold two words, a dotted word (a file
+    // name) among them or not. (This reads the sources for the usual calls;
+    // test_shownmessages checks what the windows really show, however built.)
     void messagesComeFromTheLanguageTable()
     {
-        // Messages the program has always shown in these English words.
+        // The only literals that pass, each as a whole: the sign-off on the
+        // status panel (the same words in every language), and a file name
+        // handed to a text as its value.
         const QStringList fixedEnglish = {
-            QStringLiteral("404 error"),              // the viewer's missing picture
-            QStringLiteral("73 de QZ0QZ"),            // the farewell on the status panel
+            QStringLiteral("  73 de QZ0QZ  "),
+            QStringLiteral("Button image.bmp"),
         };
         static const QRegularExpression call(QStringLiteral(
             "\\b(info|message|report|statusNotice|showStatus|showPublishing|showNotice|showTimedBox|showInfoBox|"
             "ShowUniMsgBox|setCloseBlocked|tr)\\s*\\(|\\bmessage\\s*=(?!=)"));
         static const QRegularExpression sentence(QStringLiteral("\\p{L}{2,}[,;:.!?]?\\s+\\p{L}"));
-        static const QRegularExpression fileName(QStringLiteral("^[\\w ./-]+\\.\\w{2,4}$"));
         QStringList found;
         QDirIterator it(QStringLiteral(TALVO_SOURCE_ASSETS "/../src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                         QDir::Files, QDirIterator::Subdirectories);
@@ -359,9 +407,7 @@ private Q_SLOTS:
                         while (end < text.size() && text.at(end) != QLatin1Char('"'))
                             end += text.at(end) == QLatin1Char('\\') ? 2 : 1;
                         const QString literal = text.mid(i + 1, end - i - 1);
-                        const bool fixed = std::any_of(fixedEnglish.begin(), fixedEnglish.end(),
-                                                       [&](const QString &f) { return literal.trimmed().startsWith(f); });
-                        if (literal.contains(sentence) && !literal.contains(fileName) && !fixed)
+                        if (literal.contains(sentence) && !fixedEnglish.contains(literal))
                             found << QStringLiteral("%1:%2: \"%3\"")
                                          .arg(QDir(QStringLiteral(TALVO_SOURCE_ASSETS "/..")).relativeFilePath(path))
                                          .arg(text.left(i).count(QLatin1Char('\n')) + 1)

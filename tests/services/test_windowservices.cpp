@@ -4,6 +4,8 @@
 #include "services/clipboard.h"
 #include "services/datafolder.h"
 #include "services/dialogs.h"
+#include "services/filekind.h"
+#include "services/language.h"
 #include "services/rowfit.h"
 #include "services/windowhelpers.h"
 #include "services/windowplace.h"
@@ -264,13 +266,14 @@ private Q_SLOTS:
     void saveDialog()
     {
         QTemporaryDir dir;
+        AppState app;
         const QString filter = QStringLiteral("Image Files (.jpg)|*.jpg|");
         whenOpen<QFileDialog>([](QFileDialog *d) { d->reject(); });
-        QCOMPARE(SaveFileDialog(filter, QStringLiteral("image1.jpg"), dir.path(), nullptr), QString());
+        QCOMPARE(SaveFileDialog(app, filter, QStringLiteral("image1.jpg"), dir.path(), nullptr), QString());
 
         // The proposed name unchanged lands in the chosen folder.
         whenOpen<QFileDialog>([](QFileDialog *d) { static_cast<QDialog *>(d)->accept(); });
-        QCOMPARE(SaveFileDialog(filter, QStringLiteral("image1.jpg"), dir.path(), nullptr),
+        QCOMPARE(SaveFileDialog(app, filter, QStringLiteral("image1.jpg"), dir.path(), nullptr),
                  dir.filePath(QStringLiteral("image1.jpg")));
 
         // A name typed without extension gets the proposed name's, not "doc".
@@ -278,15 +281,38 @@ private Q_SLOTS:
             d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("holiday"));
             static_cast<QDialog *>(d)->accept();
         });
-        QCOMPARE(SaveFileDialog(filter, QStringLiteral("image1.jpg"), dir.path(), nullptr),
+        QCOMPARE(SaveFileDialog(app, filter, QStringLiteral("image1.jpg"), dir.path(), nullptr),
                  dir.filePath(QStringLiteral("holiday.jpg")));
     }
 
+    // The dialogs speak the language: their titles and the kinds of files
+    // they offer.
     void openAndFolderDialogs()
     {
         QTemporaryDir dir;
-        whenOpen<QFileDialog>([](QFileDialog *d) { d->reject(); });
-        QCOMPARE(OpenFileDialog(QStringLiteral("All|*|"), dir.path(), nullptr), QString());
+        AppState app;
+        app.DataFolder = dir.path();
+        app.settings.LanguageName = QStringLiteral("German");
+        LoadLanguage(app);
+        QString title, kinds;
+        whenOpen<QFileDialog>([&](QFileDialog *d) {
+            title = d->windowTitle();
+            kinds = d->nameFilters().join(QLatin1Char('|'));
+            d->reject();
+        });
+        QCOMPARE(OpenFileDialog(app, PictureFilesFilter(app) + QLatin1Char('|') + VideoFilesFilter(app), dir.path(),
+                                nullptr),
+                 QString());
+        QCOMPARE(title, QStringLiteral("Datei \u00f6ffnen"));
+        QCOMPARE(kinds, QStringLiteral("Bilddateien (*.bmp *.jpg *.gif *.png *.jp2)|Videodateien (*.mp4 *.mpg *.avi)"));
+        whenOpen<QFileDialog>([&](QFileDialog *d) {
+            title = d->windowTitle();
+            kinds = d->nameFilters().join(QLatin1Char('|'));
+            d->reject();
+        });
+        QCOMPARE(SaveFileDialog(app, SoundFilesFilter(app), QStringLiteral("a.wav"), dir.path(), nullptr), QString());
+        QCOMPARE(title, QStringLiteral("Datei speichern unter"));
+        QCOMPARE(kinds, QStringLiteral("Tondateien (*.wav)"));
         whenOpen<QFileDialog>([](QFileDialog *d) { d->reject(); });
         QCOMPARE(BrowseForFolder(nullptr, QStringLiteral("Select A Directory"), dir.path()), QString());
         QDir(dir.path()).mkdir(QStringLiteral("Archive"));

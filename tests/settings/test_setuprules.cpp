@@ -109,7 +109,7 @@ private Q_SLOTS:
         QCOMPARE(captionText(row("cmdCloseMe"), lang), QStringLiteral("Sluiten"));
         // Kept in every language.
         lang[0] = QStringLiteral("x");
-        QCOMPARE(captionText(row("ckGreet"), lang), QStringLiteral("Greeting on"));
+        QCOMPARE(captionText(row("lblDir"), lang), QStringLiteral("URL"));
     }
 
     void waveFiles()

@@ -378,8 +378,7 @@ private Q_SLOTS:
         setup->txtName->setText(QString());
         setup->cmdCloseMe_Click();
         QTRY_VERIFY(setup.isNull());
-        QCOMPARE(st.w->timedBoxesShown.last(), MainWindow::kSettingsMissingBox);
-        QVERIFY(st.w->timedBoxesShown.last().contains(QStringLiteral("Closing in  10 seconds")));
+        QCOMPARE(st.w->timedBoxesShown.last(), st.w->settingsMissingText());
         QVERIFY(!st.w->panes().txFrame->transmitButton.cmd->isEnabled()); // the buttons keep their state
         QVERIFY(!st.w->closeBlocked());
     }

@@ -92,7 +92,7 @@ class TestSetupWindow : public QObject {
     SetupDialogs dialogs()
     {
         SetupDialogs d;
-        d.openFile = [this](const QString &, const QString &, QWidget *) { return chosenFile; };
+        d.openFile = [this](const AppState &, const QString &, const QString &, QWidget *) { return chosenFile; };
         d.browseFolder = [this](QWidget *, const QString &, const QString &) { return chosenFolder; };
         d.chooseColour = [this](const QColor &, QWidget *) {
             return colours.isEmpty() ? QColor() : colours.takeFirst();

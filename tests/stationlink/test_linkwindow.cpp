@@ -768,7 +768,7 @@ private Q_SLOTS:
         a.link->openPictureDialog = [&] { return file; };
         a.w->panes().txFrame->loadPicButton.cmd->click();
         QCOMPARE(a.w->panes().tx->picture()->geometry(), unitsToPixels(QRectF(149.75, 0, 385.5, 514), a.w->panes().tx->size()));
-        QCOMPARE(a.link->failureBoxesShown, QStringList{panes::UploadFailureText()});
+        QCOMPARE(a.link->failureBoxesShown, QStringList{panes::UploadFailureText(a.state)});
         QVERIFY(!a.state.uploadFailed());
         QCOMPARE(a.w->panes().txFrame->lblUploading->text(), a.state.LangText.value(90));
         QVERIFY(!srv.exists(QStringLiteral("Talvo/image1")));
@@ -803,8 +803,8 @@ private Q_SLOTS:
         });
         watch.start(20);
         a.w->panes().txFrame->loadPicButton.cmd->click();
-        QCOMPARE(title, QStringLiteral("Open A File"));
-        QCOMPARE(filters, (QStringList{"Image Files (*.bmp *.jpg *.gif *.png *.jp2)", "Video Files (*.mp4 *.mpg *.avi)"}));
+        QCOMPARE(title, QStringLiteral("Open a file"));
+        QCOMPARE(filters, (QStringList{"Image files (*.bmp *.jpg *.gif *.png *.jp2)", "Video files (*.mp4 *.mpg *.avi)"}));
         QCOMPARE(a.state.txItemPath(), file);
 
         // Frequency choice: mode, dial and on-air entry follow.

@@ -1,9 +1,17 @@
 #pragma once
-// What the operator reads in messages, taken from the screen rather than from
-// the code: while a Recorder lives, every message box (Qt's, however it was
-// built), information box and status notice that is shown is recorded as it
-// is shown. Qt's message boxes are answered at once (their Escape button, else
-// their default one), so a window's failure path runs through.
+// What the operator reads, taken from the screen rather than from the code:
+// while a Recorder lives, every window that is shown is recorded as it is
+// shown (its title and the texts of its labels, buttons and group boxes:
+// Qt's message boxes and input dialogs however they were built, the
+// information box, the status panel, plain widget windows and dialogs), and
+// a label or button whose text changes while its window stays up is
+// recorded again as it is painted. Qt's message boxes and every dialog are
+// answered at once (a box by its Escape button, else its default one; any
+// other dialog is cancelled), so a window's failure path runs through.
+//
+// With TALVO_SHOTS naming a folder, each window is also saved there as a
+// picture when it comes up and when a text in it changes, numbered in the
+// order they were shown, for looking at them.
 //
 // notLanguageTexts() then names each recorded text that the language table
 // cannot have made: what is left of it once every text of the language
@@ -13,7 +21,12 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
 #include <QEvent>
+#include <QGroupBox>
+#include <QInputDialog>
 #include <QHash>
 #include <QLabel>
 #include <QMessageBox>
@@ -22,26 +35,44 @@
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 namespace shownmessages {
 
 struct Shown {
-    QString where;   // "box", "info" or "status"
+    QString where;   // "box", "info", "status" or "window"
     QString text;
 };
 
 class Recorder : public QObject {
 public:
-    Recorder() { qApp->installEventFilter(this); }
+    Recorder() : m_shots(qEnvironmentVariable("TALVO_SHOTS")) { qApp->installEventFilter(this); }
     ~Recorder() override { qApp->removeEventFilter(this); }
 
     QList<Shown> shown;
     // The standard buttons' texts of Qt's boxes: Qt's own translations.
     QStringList standardButtons;
+    // The next message box is answered with its Yes (or Ok) button instead.
+    bool acceptNextBox = false;
 
     int count(const QString &where) const
     {
         return int(std::count_if(shown.begin(), shown.end(), [&](const Shown &s) { return s.where == where; }));
+    }
+
+    // The window's picture into TALVO_SHOTS (nothing without it).
+    void shoot(QWidget *window, const QString &where)
+    {
+        if (m_shots.isEmpty())
+            return;
+        QDir().mkpath(m_shots);
+        const QString name = QStringLiteral("%1-%2-%3.png")
+                                 .arg(++m_shot, 3, 10, QLatin1Char('0'))
+                                 .arg(where, window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
+                                                                            : window->objectName());
+        m_shooting = true;   // the picture's own painting is no change
+        window->grab().save(QDir(m_shots).filePath(name));
+        m_shooting = false;
     }
 
 protected:
@@ -50,36 +81,59 @@ protected:
         if (!o->isWidgetType())
             return false;
         auto *w = static_cast<QWidget *>(o);
-        if (e->type() == QEvent::Show) {
+        if (e->type() == QEvent::Show && w->isWindow()) {
             if (auto *box = qobject_cast<QMessageBox *>(w))
                 takeBox(box);
-            else if (w->inherits("UniMsgBox"))
-                add(QStringLiteral("info"), w->windowTitle());
-        } else if (e->type() == QEvent::Paint) {
-            // The information box and the status panel change their texts
-            // while they stay up: what is painted is what was shown.
+            else
+                takeWindow(w);
+        } else if (e->type() == QEvent::Paint && !w->isWindow() && !m_shooting) {
+            // Texts change while their windows stay up (the information
+            // box's count-down, the status panel): what is painted is what
+            // was shown.
             const QString where = placeOf(w);
-            QString text;
-            if (auto *l = qobject_cast<QLabel *>(w))
-                text = l->text();
-            else if (auto *b = qobject_cast<QAbstractButton *>(w))
-                text = b->text();
+            const QString text = textOf(w);
             if (!where.isEmpty() && !text.trimmed().isEmpty() && m_painted.value(w) != text) {
                 m_painted.insert(w, text);
                 add(where, text);
+                // not from inside its paint: once the event is over
+                QPointer<QWidget> window = w->window();
+                QTimer::singleShot(0, this, [this, window, where] {
+                    if (window && window->isVisible())
+                        shoot(window, where);
+                });
             }
         }
         return false;
     }
 
 private:
+    static QString textOf(const QWidget *w)
+    {
+        if (auto *l = qobject_cast<const QLabel *>(w))
+            return l->text();
+        if (auto *b = qobject_cast<const QAbstractButton *>(w))
+            return b->text();
+        if (auto *g = qobject_cast<const QGroupBox *>(w))
+            return g->title();
+        return QString();
+    }
+
+    // "info" in the information box, "status" on the status panel, "box" in
+    // Qt's message boxes, "window" in any other window; nothing inside Qt's
+    // file dialog.
     static QString placeOf(const QWidget *w)
     {
-        for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        for (const QWidget *p = w; p; p = p->parentWidget()) {
+            if (p != w && p->inherits("QFileDialog"))
+                return QString();   // Qt's own labels, in Qt's translation
             if (p->inherits("UniMsgBox"))
                 return QStringLiteral("info");
             if (p->inherits("StatusPanel"))
                 return QStringLiteral("status");
+            if (qobject_cast<const QMessageBox *>(p))
+                return QStringLiteral("box");
+            if (p->isWindow())
+                return QStringLiteral("window");
         }
         return QString();
     }
@@ -90,8 +144,48 @@ private:
             shown << Shown{where, text};
     }
 
+    // A window as it comes up: its title and every text in it. Of Qt's file
+    // dialog only the title and the kinds of files are the program's; its
+    // own labels are Qt's translations.
+    void takeWindow(QWidget *window)
+    {
+        const QString where = placeOf(window);
+        shoot(window, where);
+        add(where, window->windowTitle());
+        add(where, textOf(window));
+        const bool qtDialog = window->inherits("QFileDialog");
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            if (qtDialog)
+                break;
+            if (!w->isVisibleTo(window) || w->window() != window)
+                continue;
+            const QString text = textOf(w);
+            if (!text.trimmed().isEmpty()) {
+                m_painted.insert(w, text);
+                add(placeOf(w), text);
+            }
+        }
+        if (auto *input = qobject_cast<QInputDialog *>(window)) {
+            add(where, input->labelText());
+            add(where, input->okButtonText());
+            add(where, input->cancelButtonText());
+        }
+        if (auto *dialog = qobject_cast<QDialog *>(window)) {
+            // A dialog's choices (the kinds of files a file dialog offers).
+            for (const QComboBox *c : dialog->findChildren<QComboBox *>())
+                for (int i = 0; i < c->count(); ++i)
+                    add(where, c->itemText(i));
+            QPointer<QDialog> guard(dialog);
+            QTimer::singleShot(0, dialog, [guard] {
+                if (guard)
+                    guard->reject();
+            });
+        }
+    }
+
     void takeBox(QMessageBox *box)
     {
+        shoot(box, QStringLiteral("box"));
         add(QStringLiteral("box"), box->windowTitle());
         add(QStringLiteral("box"), box->text());
         add(QStringLiteral("box"), box->informativeText());
@@ -102,10 +196,15 @@ private:
                 add(QStringLiteral("box"), b->text());
         }
         QPointer<QMessageBox> guard(box);
-        QTimer::singleShot(0, box, [guard] {
+        const bool accept = std::exchange(acceptNextBox, false);
+        QTimer::singleShot(0, box, [guard, accept] {
             if (!guard)
                 return;
-            if (QAbstractButton *b = guard->escapeButton())
+            QAbstractButton *yes = guard->button(QMessageBox::Yes) ? guard->button(QMessageBox::Yes)
+                                                                   : guard->button(QMessageBox::Ok);
+            if (accept && yes)
+                yes->click();
+            else if (QAbstractButton *b = guard->escapeButton())
                 b->click();
             else if (QAbstractButton *d = guard->defaultButton())
                 d->click();
@@ -115,6 +214,9 @@ private:
     }
 
     QHash<const QWidget *, QString> m_painted;
+    QString m_shots;
+    int m_shot = 0;
+    bool m_shooting = false;
 };
 
 // The recorded texts that are no texts of the language `texts` (one per

@@ -1,8 +1,11 @@
 #include "services/appstate.h"
+#include "services/language.h"
 #include "widgets/infobox.h"
 #include "widgets/unicontrols.h"
 
 #include <QLabel>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestInfoBox : public QObject {
@@ -100,10 +103,45 @@ private slots:
         QVERIFY(box.windowFlags() & Qt::WindowCloseButtonHint);
     }
 
+    // The count-down line counts, in the language loaded: 15 when the box
+    // comes, one down at each tick, the one-second form at the last, and a
+    // new message starts the count again.
+    void countDownAndReplace_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("at15");
+        QTest::addColumn<QString>("at2");
+        QTest::addColumn<QString>("at1");
+        QTest::newRow("English") << "English" << "Closing in 15 seconds" << "Closing in 2 seconds"
+                                 << "Closing in 1 second";
+        QTest::newRow("German") << "German" << "Schlie\u00dft in 15 Sekunden" << "Schlie\u00dft in 2 Sekunden"
+                                << "Schlie\u00dft in 1 Sekunde";
+        QTest::newRow("Spanish") << "Spanish" << "Se cierra en 15 segundos" << "Se cierra en 2 segundos"
+                                 << "Se cierra en 1 segundo";
+        QTest::newRow("French") << "French" << "Fermeture dans 15 secondes" << "Fermeture dans 2 secondes"
+                                << "Fermeture dans 1 seconde";
+        QTest::newRow("Dutch") << "Dutch" << "Sluit over 15 seconden" << "Sluit over 2 seconden"
+                               << "Sluit over 1 seconde";
+        QTest::newRow("Polish") << "Polish" << "Zamkni\u0119cie za 15 s" << "Zamkni\u0119cie za 2 s"
+                                << "Zamkni\u0119cie za 1 sekund\u0119";
+        QTest::newRow("Russian") << "Russian"
+                                 << "\u0417\u0430\u043a\u0440\u043e\u0435\u0442\u0441\u044f \u0447\u0435\u0440\u0435\u0437 15 \u0441"
+                                 << "\u0417\u0430\u043a\u0440\u043e\u0435\u0442\u0441\u044f \u0447\u0435\u0440\u0435\u0437 2 \u0441"
+                                 << "\u0417\u0430\u043a\u0440\u043e\u0435\u0442\u0441\u044f \u0447\u0435\u0440\u0435\u0437 1 \u0441\u0435\u043a\u0443\u043d\u0434\u0443";
+        QTest::newRow("Japanese") << "Japanese" << "\u3042\u3068 15 \u79d2\u3067\u9589\u3058\u307e\u3059"
+                                  << "\u3042\u3068 2 \u79d2\u3067\u9589\u3058\u307e\u3059"
+                                  << "\u3042\u3068 1 \u79d2\u3067\u9589\u3058\u307e\u3059";
+    }
     void countDownAndReplace()
     {
+        QFETCH(QString, language);
+        QFETCH(QString, at15);
+        QFETCH(QString, at2);
+        QFETCH(QString, at1);
         AppState st;
-        st.LangText[96] = QStringLiteral("This box closes in *** s");
+        st.settings.LanguageName = language;
+        LoadLanguage(st);
+        QCOMPARE(st.settings.LanguageName, language);
         UniMsgBox box(st);
         box.setTickInterval(0);
         QCOMPARE(box.ShowUniMsgBox(nullptr, QStringLiteral("First"), 64, QStringLiteral("Talvo"),
@@ -114,26 +152,72 @@ private slots:
         QVERIFY(box.button(1)->isVisible() && !box.button(2)->isVisible());
         QCOMPARE(box.button(1)->text(), QStringLiteral("Ok"));
         QCOMPARE(box.windowTitle(), QStringLiteral("Talvo"));
-        QCOMPARE(box.timeOutText(), QStringLiteral("Closing in 15 seconds"));
+        QCOMPARE(box.timeOutText(), at15);
         box.Timer1_Timer();
-        QCOMPARE(box.timeOutText(), QStringLiteral("This box closes in 14 s"));
+        QCOMPARE(box.timeOutText(), LanguageText(st, kTextClosingIn, {QStringLiteral("14")}));
         for (int i = 0; i < 9; ++i)
             box.Timer1_Timer();
-        QCOMPARE(box.timeOutText(), QStringLiteral("This box closes in 5 s"));
 
         // A second message gets its own 15 seconds instead of vanishing at once.
         box.ShowUniMsgBox(nullptr, QStringLiteral("Second\r\nline"), 64, QStringLiteral("Talvo"),
                           QStringLiteral("Ok"), {}, {}, {}, 0, 0);
         QCOMPARE(box.promptText(), QStringLiteral("Second\nline"));
         QCOMPARE(box.TimerTicks(), 0);
-        QCOMPARE(box.timeOutText(), QStringLiteral("Closing in 15 seconds"));
-        for (int i = 0; i < 14; ++i)
+        QCOMPARE(box.timeOutText(), at15);
+        for (int i = 0; i < 13; ++i)
             box.Timer1_Timer();
+        QCOMPARE(box.timeOutText(), at2);
+        box.Timer1_Timer();
         QVERIFY(box.isVisible());
-        QCOMPARE(box.timeOutText(), QStringLiteral("This box closes in 1 s"));
+        QCOMPARE(box.timeOutText(), at1);
         box.Timer1_Timer();
         QVERIFY(!box.isVisible());
         QVERIFY(!box.isLoaded());
+    }
+
+    // A language loaded while the box is open: its message, its button and
+    // its count-down go over, the values in the message (a device, a
+    // folder) and the count stay; a box opened later is in the new language
+    // from the start.
+    void openBoxFollowsTheLanguage()
+    {
+        QTemporaryDir data;
+        AppState st;
+        st.DataFolder = data.path();
+        LoadLanguage(st);
+        QCOMPARE(st.settings.LanguageName, QStringLiteral("English"));
+        UniMsgBox box(st);
+        box.setTickInterval(0);
+        const QString device = QStringLiteral("/dev/ttyS77");
+        const QString prompt = LanguageText(st, kTextPttNoDevice, {device}) + QStringLiteral("\r\n")
+                               + LanguageText(st, 110) + QStringLiteral("\r\n") + LanguageText(st, 111);
+        // With TALVO_SHOTS set, pictures of the window before and after, for looking at them.
+        auto shot = [](QWidget *w, const char *name) {
+            if (qEnvironmentVariableIsSet("TALVO_SHOTS"))
+                w->grab().save(QDir(qEnvironmentVariable("TALVO_SHOTS")).filePath(QString::fromLatin1(name)));
+        };
+        box.info(prompt);
+        for (int i = 0; i < 3; ++i)
+            box.Timer1_Timer();
+        const int englishWidth = box.width();
+        shot(&box, "infobox-before-switch.png");
+        st.settings.LanguageName = QStringLiteral("German");
+        LoadLanguage(st);
+        QCOMPARE(box.promptText(), QString(LanguageText(st, kTextPttNoDevice, {device}) + QStringLiteral("\r\n")
+                                           + LanguageText(st, 110) + QStringLiteral("\r\n") + LanguageText(st, 111))
+                                       .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        QVERIFY(box.promptText().contains(device));
+        QCOMPARE(box.button(1)->text(), LanguageText(st, kTextOk));
+        QCOMPARE(box.timeOutText(), QStringLiteral("Schlie\u00dft in 12 Sekunden"));
+        QCOMPARE(box.TimerTicks(), 3);
+        QVERIFY(box.width() != englishWidth);   // laid out for the new text
+        shot(&box, "infobox-after-switch-to-German.png");
+
+        box.Timer1_Timer();
+        QCOMPARE(box.timeOutText(), QStringLiteral("Schlie\u00dft in 11 Sekunden"));
+        box.close();
+        box.info(LanguageText(st, kTextUploadStillRunning));
+        QCOMPARE(box.timeOutText(), QStringLiteral("Schlie\u00dft in 15 Sekunden"));
     }
 
     void realTimerClosesTheBox()
