@@ -74,7 +74,7 @@ void ImagePrep::rxMenuRow(int row)
         return;
     // The TX still takes the received still's picture.
     if (const RxPane *rx = m_window.panes().rx)
-        placeInTxPane(rx->picture()->pixmap().toImage());
+        placeInTxPane(rx->lastPicture().toImage());
     setReceptionLabels();
     m_window.ports().panes->hideDropTarget();
     m_window.ports().video->closeVideoPlayer();

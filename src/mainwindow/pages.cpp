@@ -65,7 +65,7 @@ void MainWindow::showPage(int index)
     switch (index) {
     case 1:
         picRx->show();
-        picRotate0->setPixmap(picRx->picture()->pixmap());
+        picRotate0->setPixmap(picRx->lastPicture());
         picRotate0->adjustSize();
         picRx->raise();
         picTx->showCaptions(false);
