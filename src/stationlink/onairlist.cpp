@@ -135,6 +135,20 @@ int FindRowByPrefix(const QStringList &rows, const QString &prefix)
     return -1;
 }
 
+int FindRowOfCallsign(const QStringList &rows, const QString &callsign)
+{
+    if (callsign.isEmpty())
+        return -1;
+    const auto partOfCallsign = [](QChar c) { return c.isLetterOrNumber() || c == u'/'; };
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString &r = rows[i];
+        if (r.startsWith(callsign, Qt::CaseInsensitive)
+            && (r.size() == callsign.size() || !partOfCallsign(r.at(callsign.size()))))
+            return i;
+    }
+    return FindRowByPrefix(rows, callsign);
+}
+
 // ---------------------------------------------------------------- users list
 
 void UsersList::add(const QString &row)

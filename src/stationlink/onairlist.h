@@ -39,6 +39,11 @@ void MarkBlockedRows(QStringList &rows, const QStringList &callsigns, const QStr
 
 // First row that begins with `prefix`, compared without regard to case; -1.
 int FindRowByPrefix(const QStringList &rows, const QString &prefix);
+// The row of a whole callsign: the first row whose callsign is `callsign`
+// (what follows it in the row is no part of a callsign), compared without
+// regard to case; where none is, the first row that begins with it. So QQ9Q
+// finds its own row, not QQ9QQ's listed above it.
+int FindRowOfCallsign(const QStringList &rows, const QString &callsign);
 
 // The users list: rows kept in alphabetical order without regard to case.
 class UsersList {
@@ -81,7 +86,7 @@ public:
     bool refreshing() const { return m_running; }
 
     const QStringList &rows() const { return m_rows; }
-    int find(const QString &prefix) const { return FindRowByPrefix(m_rows, prefix); }
+    int find(const QString &callsign) const { return FindRowOfCallsign(m_rows, callsign); }
     const UsersList &users() const { return m_users; }
     void markBlocked(const QStringList &blockEntries) { MarkBlockedRows(m_rows, m_calls, blockEntries); }
     // The count label: LangText(5) + " (" + rows + ")".

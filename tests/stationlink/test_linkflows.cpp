@@ -113,6 +113,12 @@ private Q_SLOTS:
                  QStringLiteral("QA1ABCDEF********\ta\tb\tc"));
         QCOMPARE(list.find(QStringLiteral("qg7gg")), 4);
         QCOMPARE(list.find(QStringLiteral("QX")), -1);
+        // A whole callsign finds its own row before a longer one listed
+        // above it; a callsign run into its frequency is still found.
+        QCOMPARE(list.find(QStringLiteral("QA1AB")), 2);
+        QCOMPARE(list.find(QStringLiteral("qa1abc")), 0);
+        QCOMPARE(list.find(QStringLiteral("QA1ABCDE")), 5);
+        QCOMPARE(FindRowByPrefix(list.rows(), QStringLiteral("QA1AB")), 0);
 
         // Listing order when OnAirOrder is 0; a short listing gives no rows
         // but still rewrites the users file.
