@@ -237,7 +237,7 @@ private Q_SLOTS:
             told << LanguageText(app, kTextPttNoDevice, {port});
         QCOMPARE(messages, told.isEmpty() ? QStringList() : QStringList{told.join(QStringLiteral("\r\n\r\n"))});
         for (const char *box : {"cboIn", "cboOut"})
-            QCOMPARE(w.findChild<frmComboBox *>(QLatin1String(box))->shownText(), setuprules::defaultDeviceName());
+            QCOMPARE(w.findChild<frmComboBox *>(QLatin1String(box))->shownText(), LanguageText(app, kTextDefaultDevice));
         QCOMPARE(w.cboCommPort->currentText(), port);
         QCOMPARE(app.settings.PttPort, port);   // shown, not changed
         // TALVO_SHOTS=DIR keeps pictures of the window and of its box.

@@ -687,7 +687,7 @@ private Q_SLOTS:
         QVERIFY(!small->isVisible());
         QCOMPARE(b.w->panes().rx->senderLabel()->text(), QStringLiteral("de QQ9QQ"));
         QVERIFY(b.w->panes().rx->picture()->isVisible());
-        QVERIFY(!b.w->panes().rx->picture()->pixmap().isNull());
+        QTRY_VERIFY(!b.w->panes().rx->picture()->pixmap().isNull());   // the copy fitted on a picture thread
 
         // The pane refresh rebuilds the captions from the file alone.
         b.w->panes().rx->senderLabel()->clear();
