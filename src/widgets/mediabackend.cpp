@@ -2,9 +2,13 @@
 
 #include <QAudioOutput>
 #include <QByteArray>
+#include <QMediaMetaData>
+#include <QPointer>
+#include <QTimer>
 #include <QThread>
 #include <QVideoSink>
 #include <QtGlobal>
+#include <memory>
 
 void selectMediaBackend()
 {
@@ -58,6 +62,43 @@ void MediaSession::start(const QUrl &source, float volume, bool muted)
     connect(m_player, &QMediaPlayer::errorOccurred, this, &MediaSession::failed);
     m_player->setSource(source);
     m_player->play();
+}
+
+void MediaSession::probeSize(const QUrl &source, int timeoutMs, QObject *receiver, std::function<void(QSize)> done)
+{
+    auto *holder = new QObject;
+    holder->moveToThread(MediaThread());
+    QPointer<QObject> to(receiver);
+    QMetaObject::invokeMethod(holder, [holder, source, timeoutMs, to, done = std::move(done)] {
+        auto *probe = new QMediaPlayer(holder);
+        probe->setVideoSink(new QVideoSink(holder));
+        auto answered = std::make_shared<bool>(false);
+        const auto answer = [holder, probe, to, done, answered](bool loaded) {
+            if (*answered)
+                return;
+            *answered = true;
+            QSize size;
+            if (loaded) {
+                size = probe->metaData().value(QMediaMetaData::Resolution).toSize();
+                const auto tracks = probe->videoTracks();
+                if ((!size.isValid() || size.isEmpty()) && !tracks.isEmpty())
+                    size = tracks.first().value(QMediaMetaData::Resolution).toSize();
+            }
+            if (!size.isValid() || size.isEmpty())
+                size = QSize();
+            if (to)
+                QMetaObject::invokeMethod(to.data(), [done, size] { done(size); }, Qt::QueuedConnection);
+            holder->deleteLater();   // the probe's pipeline stops here, on this thread
+        };
+        connect(probe, &QMediaPlayer::mediaStatusChanged, holder, [answer](QMediaPlayer::MediaStatus st) {
+            if (st == QMediaPlayer::LoadedMedia || st == QMediaPlayer::InvalidMedia || st == QMediaPlayer::NoMedia)
+                answer(st == QMediaPlayer::LoadedMedia);
+        });
+        QTimer::singleShot(timeoutMs, holder, [answer] { answer(false); });
+        probe->setSource(source);
+        if (probe->mediaStatus() != QMediaPlayer::LoadingMedia)
+            answer(probe->mediaStatus() == QMediaPlayer::LoadedMedia);
+    }, Qt::QueuedConnection);
 }
 
 void MediaSession::close()

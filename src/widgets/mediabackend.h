@@ -7,6 +7,7 @@ void selectMediaBackend();
 
 #include <QMediaPlayer>
 #include <QObject>
+#include <QSize>
 #include <QUrl>
 #include <QVideoFrame>
 #include <functional>
@@ -38,6 +39,12 @@ public:
 
     // The media objects, on the media thread (for looking, not for calls).
     QMediaPlayer *player() const { return m_player; }
+
+    // The picture size of a medium, read on the media thread without
+    // playing it; `done` gets it (empty when unreadable) on its receiver's
+    // thread, within about timeoutMs.
+    static void probeSize(const QUrl &source, int timeoutMs, QObject *receiver,
+                          std::function<void(QSize)> done);
 
 signals:
     void frame(const QVideoFrame &frame);

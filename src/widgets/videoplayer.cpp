@@ -9,12 +9,10 @@
 #include "services/heap.h"
 #include "services/net.h"
 
-#include <QAudioOutput>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
-#include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
@@ -53,26 +51,18 @@ VideoPlayer *VideoPlayer::current() { return s_player; }
 
 QSize VideoPlayer::mediaPictureSize(const QString &path, int timeoutMs)
 {
-    QMediaPlayer probe;
-    QVideoSink sink;
-    probe.setVideoSink(&sink);
+    // Read on the media thread: stopping the probe's pipeline waits there.
+    QSize size;
     QEventLoop wait;
-    QTimer::connect(&probe, &QMediaPlayer::mediaStatusChanged, &wait, [&wait](QMediaPlayer::MediaStatus s) {
-        if (s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::InvalidMedia || s == QMediaPlayer::NoMedia)
-            wait.quit();
+    QObject answer;
+    MediaSession::probeSize(QUrl::fromLocalFile(path), timeoutMs, &answer, [&size, &wait](QSize s) {
+        size = s;
+        wait.quit();
     });
-    QTimer::singleShot(timeoutMs, &wait, &QEventLoop::quit);
-    probe.setSource(QUrl::fromLocalFile(path));
-    if (probe.mediaStatus() == QMediaPlayer::LoadingMedia)
-        wait.exec();
-    QSize size = probe.metaData().value(QMediaMetaData::Resolution).toSize();
-    if (!size.isValid() || size.isEmpty()) {
-        const auto tracks = probe.videoTracks();
-        if (!tracks.isEmpty())
-            size = tracks.first().value(QMediaMetaData::Resolution).toSize();
-    }
-    probe.setSource(QUrl());
-    return size.isValid() && !size.isEmpty() ? size : QSize();
+    // The probe answers within its own time; this is a last resort.
+    QTimer::singleShot(timeoutMs + 5000, &wait, &QEventLoop::quit);
+    wait.exec();
+    return size;
 }
 
 void VideoPlayer::closePlayer()
