@@ -4,3 +4,62 @@
 // gstreamer1.0-libav and -plugins-good. A backend chosen in QT_MEDIA_BACKEND
 // by the user is kept. Call it at the top of main().
 void selectMediaBackend();
+
+#include <QMediaPlayer>
+#include <QObject>
+#include <QSize>
+#include <QUrl>
+#include <QVideoFrame>
+#include <functional>
+
+class QAudioOutput;
+class QThread;
+class QVideoSink;
+
+// The thread that owns every media pipeline. GStreamer's state changes
+// (a source replaced, a stop, a player deleted) wait for the pipeline's own
+// threads; here they hold no window.
+QThread *MediaThread();
+
+// One clip's player, living on the media thread: made with open(), told what
+// to do with the calls below (queued to its thread, they return at once), and
+// ended with close(), which stops and deletes it there. What it does comes back
+// as its signals, queued to whoever listens.
+class MediaSession : public QObject {
+    Q_OBJECT
+public:
+    static MediaSession *open(const QUrl &source, float volume, bool muted);
+    void close();
+
+    void play();
+    void pause();
+    void setPosition(qint64 ms);
+    void setVolume(float volume);
+    void setMuted(bool muted);
+
+    // The media objects, on the media thread (for looking, not for calls).
+    QMediaPlayer *player() const { return m_player; }
+
+    // The picture size of a medium, read on the media thread without
+    // playing it; `done` gets it (empty when unreadable) on its receiver's
+    // thread, within about timeoutMs.
+    static void probeSize(const QUrl &source, int timeoutMs, QObject *receiver,
+                          std::function<void(QSize)> done);
+
+signals:
+    void frame(const QVideoFrame &frame);
+    void statusChanged(QMediaPlayer::MediaStatus status, bool hasVideo);
+    void playbackStateChanged(QMediaPlayer::PlaybackState state);
+    void positionChanged(qint64 ms);
+    void durationChanged(qint64 ms);
+    void failed();
+
+private:
+    MediaSession() = default;
+    void start(const QUrl &source, float volume, bool muted);
+    void onThread(std::function<void(MediaSession *)> step);
+
+    QMediaPlayer *m_player = nullptr;
+    QAudioOutput *m_audio = nullptr;
+    QVideoSink *m_sink = nullptr;
+};

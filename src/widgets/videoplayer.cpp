@@ -9,12 +9,10 @@
 #include "services/heap.h"
 #include "services/net.h"
 
-#include <QAudioOutput>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
-#include <QMediaMetaData>
 #include <QMediaPlayer>
 #include <QMouseEvent>
 #include <QPainter>
@@ -53,26 +51,18 @@ VideoPlayer *VideoPlayer::current() { return s_player; }
 
 QSize VideoPlayer::mediaPictureSize(const QString &path, int timeoutMs)
 {
-    QMediaPlayer probe;
-    QVideoSink sink;
-    probe.setVideoSink(&sink);
+    // Read on the media thread: stopping the probe's pipeline waits there.
+    QSize size;
     QEventLoop wait;
-    QTimer::connect(&probe, &QMediaPlayer::mediaStatusChanged, &wait, [&wait](QMediaPlayer::MediaStatus s) {
-        if (s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::InvalidMedia || s == QMediaPlayer::NoMedia)
-            wait.quit();
+    QObject answer;
+    MediaSession::probeSize(QUrl::fromLocalFile(path), timeoutMs, &answer, [&size, &wait](QSize s) {
+        size = s;
+        wait.quit();
     });
-    QTimer::singleShot(timeoutMs, &wait, &QEventLoop::quit);
-    probe.setSource(QUrl::fromLocalFile(path));
-    if (probe.mediaStatus() == QMediaPlayer::LoadingMedia)
-        wait.exec();
-    QSize size = probe.metaData().value(QMediaMetaData::Resolution).toSize();
-    if (!size.isValid() || size.isEmpty()) {
-        const auto tracks = probe.videoTracks();
-        if (!tracks.isEmpty())
-            size = tracks.first().value(QMediaMetaData::Resolution).toSize();
-    }
-    probe.setSource(QUrl());
-    return size.isValid() && !size.isEmpty() ? size : QSize();
+    // The probe answers within its own time; this is a last resort.
+    QTimer::singleShot(timeoutMs + 5000, &wait, &QEventLoop::quit);
+    wait.exec();
+    return size;
 }
 
 void VideoPlayer::closePlayer()
@@ -105,27 +95,8 @@ VideoPlayer::VideoPlayer(AppState &state)
     setPalette(pal);
     setAutoFillBackground(true);
 
-    m_player = new QMediaPlayer(this);
-    m_audio = new QAudioOutput(this);
-    m_player->setAudioOutput(m_audio);
     m_video = new QVideoWidget(this);
     m_video->setAspectRatioMode(Qt::IgnoreAspectRatio);
-    m_player->setVideoOutput(m_video);
-    connect(m_video->videoSink(), &QVideoSink::videoFrameChanged, this,
-            [this](const QVideoFrame &f) {
-                if (!f.isValid())
-                    return;
-                m_lastFrame = f;
-                // The video area is painted from the first frame on.
-                if (!m_video->updatesEnabled())
-                    m_video->setUpdatesEnabled(true);
-            });
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
-        if (s == QMediaPlayer::EndOfMedia) {
-            m_timer->stop();
-            close();
-        }
-    });
     m_panel = new VideoPanel(this);
     m_timer = new QTimer(this);
     m_timer->setInterval(100);
@@ -162,19 +133,12 @@ void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
     m_panel->time = timeLabel(0, 0);
     m_panel->update();
 
-    m_audio->setVolume(0.5f);
+    m_volume = 0.5f;
+    m_muted = m_state.settings.VideoMuted;
     m_lastFrame = QVideoFrame();
     // Nothing is painted in the video area until the first frame arrives.
     m_video->setUpdatesEnabled(false);
-    m_player->setSource(QUrl::fromLocalFile(url));
-    net::pumpEvents();
-    if (!self || m_unloaded)
-        return;
-    m_player->play();
-    net::pumpEvents();
-    if (!self || m_unloaded)
-        return;
-    m_audio->setMuted(m_state.settings.VideoMuted);
+    openSession(url);
 
     // Let the picture come up while everything else goes on.
     QEventLoop wait;
@@ -196,23 +160,26 @@ void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
         noPicture();
         return;
     }
-    if (m_player->playbackState() == QMediaPlayer::PlayingState && !m_lastFrame.isValid()) {
+    if (m_playback == QMediaPlayer::PlayingState && !m_lastFrame.isValid()) {
         // Playing without a picture yet (the decoder is late on a busy
         // machine): the still is the first frame, whenever it comes, unless
         // the video stops or ends first.
         QEventLoop late;
         QTimer::singleShot(m_hooks.firstFrameMs, &late, &QEventLoop::quit);
         connect(this, &QObject::destroyed, &late, &QEventLoop::quit);
-        connect(m_video->videoSink(), &QVideoSink::videoFrameChanged, &late, [&late](const QVideoFrame &f) {
+        // The session's news reaches the window's mirror first (connected
+        // before), then this wait.
+        const MediaSession *session = m_session;
+        connect(session, &MediaSession::frame, &late, [&late](const QVideoFrame &f) {
             if (f.isValid())
                 late.quit();
         });
-        connect(m_player, &QMediaPlayer::playbackStateChanged, &late, [&late](QMediaPlayer::PlaybackState st) {
+        connect(session, &MediaSession::playbackStateChanged, &late, [&late](QMediaPlayer::PlaybackState st) {
             if (st != QMediaPlayer::PlayingState)
                 late.quit();
         });
-        connect(m_player, &QMediaPlayer::errorOccurred, &late, &QEventLoop::quit);
-        connect(m_player, &QMediaPlayer::mediaStatusChanged, &late, [&late, &soundOnly] {
+        connect(session, &MediaSession::failed, &late, &QEventLoop::quit);
+        connect(session, &MediaSession::statusChanged, &late, [&late, &soundOnly] {
             if (soundOnly())
                 late.quit();
         });
@@ -224,12 +191,12 @@ void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
             return;
         }
         // A video that shows no picture for that long will not show one.
-        if (m_player->playbackState() == QMediaPlayer::PlayingState && !m_lastFrame.isValid()) {
+        if (m_playback == QMediaPlayer::PlayingState && !m_lastFrame.isValid()) {
             close();
             return;
         }
     }
-    if (m_player->playbackState() != QMediaPlayer::PlayingState || !m_lastFrame.isValid())
+    if (m_playback != QMediaPlayer::PlayingState || !m_lastFrame.isValid())
         return;
     const QSize size = m_lastFrame.size();
     m_state.VideoWidth = std::min(size.width(), 32767);
@@ -237,10 +204,66 @@ void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
     CaptureStill();
 }
 
+void VideoPlayer::openSession(const QString &url)
+{
+    closeSession();
+    m_status = QMediaPlayer::LoadingMedia;
+    m_hasVideo = false;
+    m_playback = QMediaPlayer::PlayingState;   // asked for; the session says otherwise if not
+    m_position = 0;
+    m_duration = 0;
+    MediaSession *session = MediaSession::open(QUrl::fromLocalFile(url), m_volume, m_muted);
+    m_session = session;
+    // News of a session already replaced is dropped (some may be queued
+    // still when it goes).
+    connect(session, &MediaSession::frame, this, [this, session](const QVideoFrame &f) {
+        if (session != m_session || !f.isValid())
+            return;
+        m_lastFrame = f;
+        m_video->videoSink()->setVideoFrame(f);
+        // The video area is painted from the first frame on.
+        if (!m_video->updatesEnabled())
+            m_video->setUpdatesEnabled(true);
+    });
+    connect(session, &MediaSession::statusChanged, this,
+            [this, session](QMediaPlayer::MediaStatus st, bool video) {
+                if (session != m_session)
+                    return;
+                m_status = st;
+                m_hasVideo = video;
+                if (st == QMediaPlayer::EndOfMedia) {
+                    m_timer->stop();
+                    close();
+                }
+            });
+    connect(session, &MediaSession::playbackStateChanged, this, [this, session](QMediaPlayer::PlaybackState st) {
+        if (session == m_session)
+            m_playback = st;
+    });
+    connect(session, &MediaSession::positionChanged, this, [this, session](qint64 ms) {
+        if (session == m_session)
+            m_position = ms;
+    });
+    connect(session, &MediaSession::durationChanged, this, [this, session](qint64 ms) {
+        if (session == m_session)
+            m_duration = ms;
+    });
+}
+
+void VideoPlayer::closeSession()
+{
+    if (!m_session)
+        return;
+    MediaSession *old = m_session;
+    m_session = nullptr;
+    m_playback = QMediaPlayer::StoppedState;
+    old->close();
+}
+
 bool VideoPlayer::soundOnly() const
 {
-    const QMediaPlayer::MediaStatus status = m_player->mediaStatus();
-    return !m_player->hasVideo() && status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia
+    const QMediaPlayer::MediaStatus status = m_status;
+    return !m_hasVideo && status != QMediaPlayer::NoMedia && status != QMediaPlayer::LoadingMedia
            && status != QMediaPlayer::InvalidMedia;
 }
 
@@ -310,19 +333,21 @@ void VideoPlayer::CaptureStill()
 
 QWidget *VideoPlayer::videoArea() const { return m_video; }
 
-double VideoPlayer::durationSec() const { return m_player->duration() / 1000.0; }
+double VideoPlayer::durationSec() const { return m_duration / 1000.0; }
 
-double VideoPlayer::positionSec() const { return m_player->position() / 1000.0; }
+double VideoPlayer::positionSec() const { return m_position / 1000.0; }
 
 void VideoPlayer::setPositionSec(double s)
 {
     const double d = durationSec();
     if (d > 0)
         s = std::clamp(s, 0.0, d);
-    m_player->setPosition(qint64(std::max(0.0, s) * 1000.0));
+    m_position = qint64(std::max(0.0, s) * 1000.0);
+    if (m_session)
+        m_session->setPosition(m_position);
 }
 
-int VideoPlayer::volume() const { return qRound(m_audio->volume() * 100); }
+int VideoPlayer::volume() const { return qRound(m_volume * 100); }
 
 QString VideoPlayer::timeText() const { return m_panel->time; }
 
@@ -343,10 +368,12 @@ void VideoPlayer::imgPausePlay_Click()
     m_paused = !m_paused;
     if (m_paused) {
         m_panel->showPause = false;
-        m_player->pause();
+        if (m_session)
+            m_session->pause();
     } else {
         m_panel->showPause = true;
-        m_player->play();
+        if (m_session)
+            m_session->play();
         m_timer->start();
     }
     m_panel->update();
@@ -354,7 +381,7 @@ void VideoPlayer::imgPausePlay_Click()
 
 void VideoPlayer::imgFullScreen_Click()
 {
-    if (m_player->playbackState() == QMediaPlayer::PausedState)
+    if (m_playback == QMediaPlayer::PausedState)
         imgPausePlay_Click();
     m_video->setFullScreen(true);
     m_fullScreenPending = true;
@@ -364,7 +391,9 @@ void VideoPlayer::imgSpkr_Click(int index)
 {
     m_state.settings.VideoMuted = index == 0;
     m_panel->muted = m_state.settings.VideoMuted;
-    m_audio->setMuted(m_state.settings.VideoMuted);
+    m_muted = m_state.settings.VideoMuted;
+    if (m_session)
+        m_session->setMuted(m_muted);
     m_panel->update();
 }
 
@@ -386,7 +415,9 @@ void VideoPlayer::picVol_Press(double x)
         m_hooks.dropTarget->raise();
     m_panel->wedgeTouched = true;
     m_panel->wedgeX = std::clamp(x, 5.0, 130.0);
-    m_audio->setVolume(float(volumeFromWedge(x) / 100.0));
+    m_volume = float(volumeFromWedge(x) / 100.0);
+    if (m_session)
+        m_session->setVolume(m_volume);
     m_panel->update();
 }
 
@@ -411,7 +442,7 @@ void VideoPlayer::imgBset_Release()
 
 void VideoPlayer::Timer6_Timer()
 {
-    const qint64 total = m_player->duration() / 1000;
+    const qint64 total = m_duration / 1000;
     m_panel->time = timeLabel(total, positionSec());
     const int p = thumbOffset(positionSec(), durationSec());
     m_panel->thumbLeft = p + BarLeft;
@@ -419,7 +450,8 @@ void VideoPlayer::Timer6_Timer()
     m_panel->update();
     if (!m_video->isFullScreen() && m_fullScreenPending) {
         m_fullScreenPending = false;
-        m_player->play();
+        if (m_session)
+            m_session->play();
     }
 }
 
@@ -437,9 +469,9 @@ void VideoPlayer::Form_Unload()
     m_timer->stop();
     if (m_video->isFullScreen())
         m_video->setFullScreen(false);
-    m_player->stop();
-    m_player->setSource(QUrl());
-    // The player's threads end shortly; what their heaps held goes back.
+    // Stopped and freed on the media thread; the player's threads end
+    // shortly, and what their heaps held goes back.
+    closeSession();
     ReleaseFreeMemorySoon();
 }
 

@@ -15,9 +15,9 @@
 #include <QVideoFrame>
 #include <QWidget>
 
+#include "mediabackend.h"
+
 class AppState;
-class QAudioOutput;
-class QMediaPlayer;
 class QTimer;
 class QVideoWidget;
 class VideoPanel;
@@ -47,8 +47,12 @@ public:
 
     ~VideoPlayer() override;
 
-    QMediaPlayer *player() const { return m_player; }
-    QAudioOutput *audio() const { return m_audio; }
+    // The clip's player lives on the media thread; what it last told.
+    MediaSession *session() const { return m_session; }
+    QMediaPlayer::PlaybackState playbackState() const { return m_playback; }
+    qint64 position() const { return m_position; }
+    bool hasVideo() const { return m_hasVideo; }
+    bool muted() const { return m_muted; }
     // The video area; it paints nothing until the first frame has come.
     QWidget *videoArea() const;
     VideoPanel *panel() const { return m_panel; }
@@ -84,6 +88,9 @@ private:
     void placeWindow();
     void refitToFrame();
     void runStartup(const QString &url, const PlayerHooks &hooks);
+    // A player for url on the media thread, in place of the one before.
+    void openSession(const QString &url);
+    void closeSession();
     void layoutChildren();
     void CaptureStill();
     void Form_Unload();
@@ -93,8 +100,14 @@ private:
 
     AppState &m_state;
     PlayerHooks m_hooks;
-    QMediaPlayer *m_player;
-    QAudioOutput *m_audio;
+    MediaSession *m_session = nullptr;
+    QMediaPlayer::MediaStatus m_status = QMediaPlayer::NoMedia;
+    QMediaPlayer::PlaybackState m_playback = QMediaPlayer::StoppedState;
+    bool m_hasVideo = false;
+    qint64 m_position = 0;
+    qint64 m_duration = 0;
+    float m_volume = 0.5f;
+    bool m_muted = false;
     QVideoWidget *m_video;
     VideoPanel *m_panel;
     QTimer *m_timer;

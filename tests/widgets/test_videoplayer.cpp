@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 using namespace videopanel;
 
@@ -33,6 +35,12 @@ class TestVideoPlayer : public QObject {
         if (!p.waitForFinished(60000) || p.exitCode() != 0)
             return QString();
         return path;
+    }
+
+    QString h264(const QString &name, const QString &size, double seconds)
+    {
+        return clip(name, size, seconds,
+                    {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")});
     }
 
 private slots:
@@ -117,9 +125,7 @@ private slots:
 
     void playsAnMp4AndLeavesAStill()
     {
-        const QString mp4 = clip(QStringLiteral("clip.mp4"), QStringLiteral("640x480"), 5,
-                                 {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
-                                  QStringLiteral("yuv420p")});
+        const QString mp4 = h264(QStringLiteral("clip.mp4"), QStringLiteral("640x480"), 5);
         QVERIFY2(!mp4.isEmpty(), "ffmpeg could not make the clip");
         AppState st;
         st.DataFolder = dir.path();
@@ -136,7 +142,7 @@ private slots:
         QCOMPARE(p->frameGeometry().size(), QSize(600, 500));
         QCOMPARE(st.VideoWidth, 640);
         QCOMPARE(st.VideoHeight, 480);
-        QVERIFY(p->audio()->isMuted());
+        QVERIFY(p->muted());
         QCOMPARE(p->volume(), 50);
         const QImage still(dir.filePath(QStringLiteral("VideoCapture.bmp")), "BMP");
         QCOMPARE(still.size(), QSize(640, 480));
@@ -149,9 +155,9 @@ private slots:
         QCOMPARE(p->volume(), 95);
         p->imgPausePlay_Click();
         QVERIFY(p->paused());
-        QTRY_COMPARE_WITH_TIMEOUT(p->player()->playbackState(), QMediaPlayer::PausedState, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(p->playbackState(), QMediaPlayer::PausedState, 30000);
         p->imgPausePlay_Click();
-        QTRY_COMPARE_WITH_TIMEOUT(p->player()->playbackState(), QMediaPlayer::PlayingState, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(p->playbackState(), QMediaPlayer::PlayingState, 30000);
 
         // The window closes itself at the end of the media.
         QPointer<VideoPlayer> guard(p);
@@ -165,9 +171,7 @@ private slots:
     // comes, so the warnings are only shown.)
     void startedAgainWhilePlaying()
     {
-        const QString mp4 = clip(QStringLiteral("again.mp4"), QStringLiteral("320x240"), 30,
-                                 {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
-                                  QStringLiteral("yuv420p")});
+        const QString mp4 = h264(QStringLiteral("again.mp4"), QStringLiteral("320x240"), 30);
         QVERIFY(!mp4.isEmpty());
         static QStringList warnings;
         warnings.clear();
@@ -195,14 +199,51 @@ private slots:
         QTRY_VERIFY(!VideoPlayer::current());
     }
 
+    // A clip started while another plays, and the player closed while it
+    // plays: GStreamer's state changes (a source replaced, a stop, a player
+    // deleted) wait for the pipeline's threads, so no player lives on the
+    // window's thread. The window's longest stall meanwhile is printed.
+    void startAndCloseHoldNoWindow()
+    {
+        const QString mp4 = h264(QStringLiteral("hold.mp4"), QStringLiteral("640x480"), 30);
+        QVERIFY(!mp4.isEmpty());
+        AppState st;
+        st.DataFolder = dir.path();
+        st.settings.VideoMuted = true;
+        PlayerHooks hooks;
+        hooks.waitMs = 1000;
+        QPointer<VideoPlayer> p = VideoPlayer::startup(st, mp4, 1, hooks);
+        QVERIFY(p);
+        QTRY_VERIFY_WITH_TIMEOUT(p->session() && p->session()->player(), 30000);
+        QVERIFY(MediaThread() != p->thread());
+        QCOMPARE(p->session()->player()->thread(), MediaThread());
+        QVERIFY(p->findChildren<QMediaPlayer *>().isEmpty());
+
+        qint64 longest = 0;
+        QElapsedTimer since;
+        QTimer tick;
+        tick.setInterval(10);
+        connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
+        since.start();
+        tick.start();
+        QVERIFY(VideoPlayer::startup(st, mp4, 1, hooks));
+        const qint64 again = std::max(longest, since.elapsed());
+        longest = 0;
+        since.restart();
+        VideoPlayer::closePlayer();
+        QTRY_VERIFY(!VideoPlayer::current());
+        QTest::qWait(500);
+        const qint64 closing = std::max(longest, since.elapsed());
+        qInfo("longest window stall: %lld ms starting again while playing, %lld ms closing", again, closing);
+        QCOMPARE(st.VideoWidth, 640);
+    }
+
     // A first frame that comes after the start's wait (as on a busy machine,
     // here a wait that ends at once): the start waits on for it and leaves
     // the size and the still; the player still closes at the clip's end.
     void firstFrameLaterThanTheWait()
     {
-        const QString mp4 = clip(QStringLiteral("late.mp4"), QStringLiteral("352x288"), 3,
-                                 {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
-                                  QStringLiteral("yuv420p")});
+        const QString mp4 = h264(QStringLiteral("late.mp4"), QStringLiteral("352x288"), 3);
         QVERIFY(!mp4.isEmpty());
         AppState st;
         st.DataFolder = dir.path();
@@ -249,10 +290,10 @@ private slots:
         QPointer<VideoPlayer> p = VideoPlayer::startup(st, path, 1, hooks);
         QVERIFY(p && p->isVisible());
         QVERIFY2(started.elapsed() < 60000, qPrintable(QString::number(started.elapsed())));
-        QVERIFY(!p->player()->hasVideo());
-        QCOMPARE(p->player()->playbackState(), QMediaPlayer::PlayingState);
-        const qint64 at = p->player()->position();
-        QTRY_VERIFY_WITH_TIMEOUT(p && p->player()->position() > at + 500, 30000);
+        QVERIFY(!p->hasVideo());
+        QCOMPARE(p->playbackState(), QMediaPlayer::PlayingState);
+        const qint64 at = p->position();
+        QTRY_VERIFY_WITH_TIMEOUT(p && p->position() > at + 500, 30000);
         QVERIFY(p->soundOnly());
         QCOMPARE(st.VideoWidth, 0);
         QCOMPARE(st.VideoHeight, 0);
@@ -264,9 +305,7 @@ private slots:
     // The size of a clip is read from the media alone, before any playing.
     void pictureSizeFromTheMedia()
     {
-        const QString mp4 = clip(QStringLiteral("size.mp4"), QStringLiteral("320x240"), 2,
-                                 {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
-                                  QStringLiteral("yuv420p")});
+        const QString mp4 = h264(QStringLiteral("size.mp4"), QStringLiteral("320x240"), 2);
         QVERIFY(!mp4.isEmpty());
         QCOMPARE(VideoPlayer::mediaPictureSize(mp4), QSize(320, 240));
         QVERIFY(!VideoPlayer::current());
