@@ -12,9 +12,9 @@ build="${TALVO_BUILD_DIR:-$here/build}"
 # The packages the build, the program and the tests need.
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-multimedia-dev qt6-speech-dev
-  qt6-speech-flite-plugin qt6-serialport-dev qt6-qpa-plugins qt6-translations-l10n libxkbcommon-dev
-  libcurl4-openssl-dev libpulse-dev libgif-dev libjpeg62-turbo-dev libopenjp2-7-dev libliquid-dev libsodium-dev qtkeychain-qt6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-multimedia-dev
+  qt6-serialport-dev qt6-qpa-plugins qt6-translations-l10n libxkbcommon-dev
+  libcurl4-openssl-dev libpulse-dev flite1-dev libgif-dev libjpeg62-turbo-dev libopenjp2-7-dev libliquid-dev libsodium-dev qtkeychain-qt6-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   fonts-liberation2 fonts-ipafont-gothic
 )

@@ -69,6 +69,33 @@ float fitOf(cfloat v, cfloat ref)
     const float m = std::abs(v) * std::abs(ref);
     return m > 0 ? (v * std::conj(ref)).real() / m : 0.0f;
 }
+// The end of the data as the transmitter sends it: the idle ones, "00"
+// and the end-of-data word, newest decision in bit 0. It is heard allowing
+// one wrong decision, so that a noisy end neither goes unnoticed nor leaves
+// a fragment that reads as a character. (Two wrong decisions would also
+// match inside the data now and then at low S/N.)
+struct EndPattern {
+    uint32_t value = 0, mask = 0;
+    size_t bits = 0;
+};
+
+const EndPattern &endOfData()
+{
+    static const EndPattern pattern = [] {
+        std::vector<uint8_t> bits(8, 1);
+        bits.push_back(0);
+        bits.push_back(0);
+        const auto &end = Varicode::endOfData();
+        bits.insert(bits.end(), end.begin(), end.end());
+        EndPattern p;
+        for (uint8_t b : bits)
+            p.value = p.value << 1 | b;
+        p.mask = bits.size() >= 32 ? ~0u : (1u << bits.size()) - 1;
+        p.bits = bits.size();
+        return p;
+    }();
+    return pattern;
+}
 } // namespace
 
 struct Demodulator::Impl {
@@ -132,6 +159,7 @@ struct Demodulator::Impl {
     uint32_t recent = 0;    // the latest decisions, newest in bit 0
     int quiet = 0;          // samples in a row without a signal
     bool dataSeen = false;  // a character passed since the squelch opened
+    int dataFor = 0;        // decisions since the first of them
     OpeningHold hold;       // no characters until the opening's alternating bits are over
     int elapsed = 0;        // samples between the last two decisions
     int lastCountdown = 0;
@@ -606,21 +634,29 @@ void Demodulator::detect(cfloat y)
     // follows it. Noise (or a fade) now and then forms something that
     // passes for the word inside the data, where a "00" soon follows: the
     // receiver then goes on, instead of closing for the whole rest of the
-    // transmission.
+    // transmission. Before any character has come it is no end at all:
+    // noise decisions in the opening's steady tone, which the tone follows
+    // just as a tail would, would close the receiver for the whole call.
+    // (Characters read from the very decisions that form the word, a wrong
+    // one splitting it, do not count.)
+    d.dataFor = std::min(d.dataFor + 1, NoTone);
+    const bool dataBefore = d.dataSeen && d.dataFor >= int(endOfData().bits);
     if (d.endPending > 0) {
-        if ((d.recent & 3u) == 0)
+        if ((d.recent & 3u) == 0 || !dataBefore)
             d.endPending = 0;
         else if (--d.endPending == 0) {
             dataEnded();
             return;
         }
-    } else if (d.energy && endOfDataHeard(d.recent)) {
+    } else if (d.energy && dataBefore && endOfDataHeard(d.recent)) {
         d.endPending = TailOnes;
     }
     const char c = varicode_.push(bit);
     if (c == Varicode::EndOfData)
         return;
     if (c && squelchOpen_ && !d.hold.holding()) {
+        if (!d.dataSeen)
+            d.dataFor = 0;
         d.dataSeen = true;
         if (onChar)
             onChar(c);
@@ -629,24 +665,8 @@ void Demodulator::detect(cfloat y)
 
 bool Demodulator::endOfDataHeard(uint32_t recent)
 {
-    // The end of the data as the transmitter sends it: the idle ones, "00"
-    // and the end-of-data word, allowing one wrong decision, so that a
-    // noisy end neither goes unnoticed nor leaves a fragment that reads as
-    // a character. (Two wrong decisions would also match inside the data
-    // now and then at low S/N.)
-    static const auto pattern = [] {
-        std::vector<uint8_t> bits(8, 1);
-        bits.push_back(0);
-        bits.push_back(0);
-        const auto &end = Varicode::endOfData();
-        bits.insert(bits.end(), end.begin(), end.end());
-        uint32_t v = 0;
-        for (uint8_t b : bits)
-            v = v << 1 | b;
-        const uint32_t mask = bits.size() >= 32 ? ~0u : (1u << bits.size()) - 1;
-        return std::pair<uint32_t, uint32_t>(v, mask);
-    }();
-    return std::popcount((recent ^ pattern.first) & pattern.second) <= 1;
+    const EndPattern &end = endOfData();
+    return std::popcount((recent ^ end.value) & end.mask) <= 1;
 }
 
 void Demodulator::dataEnded()

@@ -71,25 +71,34 @@ Transmission transmit(Mode mode, const std::string &text, const std::string &cwI
 
 Transmission transmitWithBurst(Mode mode, const std::string &text, int burst, int before)
 {
+    if (burst < 0)
+        return {};
+    return transmitWithOpeningBits(mode, text, std::vector<uint8_t>(size_t(burst), 0), before);
+}
+
+Transmission transmitWithOpeningBits(Mode mode, const std::string &text, const std::vector<uint8_t> &bits,
+                                     int before)
+{
     Transmission t = transmit(mode, text);
     // Key-down: its first sample is silent (the fade in).
     const auto sounding = std::find_if(t.audio.begin(), t.audio.end(), [](float v) { return v != 0.0f; });
     const size_t start = size_t(sounding - t.audio.begin()) - 1;
     // The opening as the transmitter sends it (its modulator primed with the
-    // first 1), once plain and once with the burst; symbol j of the audio
-    // comes out with bit j + 1. The two differ from the burst's first
-    // symbol on: after it by the phase the burst turned the other way.
-    const int first = OpeningToneBits - before - burst;
-    const int last = OpeningToneBits - before;  // one past the burst
-    if (burst < 0 || first < 2)
+    // first 1), once plain and once with the bits; symbol j of the audio
+    // comes out with bit j + 1. The two differ from the first bit on: after
+    // the last by the phase the lower-tone symbols turned the other way.
+    const int first = OpeningToneBits - before - int(bits.size());
+    const int last = OpeningToneBits - before;  // one past the bits
+    if (first < 2)
         return {};
     Modulator plain(mode), with(mode);
     std::vector<float> a, b;
     for (int j = 0; j <= last + 2; ++j) {
         plain.pushBit(1, a);
-        with.pushBit(j >= first && j < last ? 0 : 1, b);
+        with.pushBit(j >= first && j < last ? bits[size_t(j - first)] : 1, b);
     }
-    const double turn = 4.0 * modeParams(mode).deviationHz / DefaultSymbolRate * burst;  // half turns
+    const auto lower = std::count(bits.begin(), bits.end(), uint8_t(0));
+    const double turn = 4.0 * modeParams(mode).deviationHz / DefaultSymbolRate * double(lower);  // half turns
     if (std::fabs(turn - std::round(turn)) > 1e-6)
         return {};
     const float after = std::lround(turn) % 2 ? -1.0f : 1.0f;

@@ -33,6 +33,11 @@ Transmission transmit(Mode mode, const std::string &text, const std::string &cwI
 // where it is expected.
 Transmission transmitWithBurst(Mode mode, const std::string &text, int burst, int before);
 
+// The same with any run of symbols in place of the burst (`bits`, 0 for the
+// lower tone), for words that noise decisions may form in the tone.
+Transmission transmitWithOpeningBits(Mode mode, const std::string &text, const std::vector<uint8_t> &bits,
+                                     int before);
+
 // Passes audio through the channel into a receiver; returns the characters.
 // snrAtMiddle, when given, gets the receiver's S/N at the middle of the audio.
 std::string receive(Mode mode, const std::vector<float> &audio, const ChannelParams &channel,

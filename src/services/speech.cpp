@@ -2,43 +2,68 @@
 
 #include "appstate.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QGuiApplication>
 #include <QProcess>
-#include <QTextToSpeech>
 #include <QTimer>
+
+#include <flite/flite.h>
+#include <pulse/error.h>
+#include <pulse/simple.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+extern "C" {
+cst_voice *register_cmu_us_slt(const char *voxdir);
+cst_voice *register_cmu_us_rms(const char *voxdir);
+}
 
 namespace {
-constexpr int kLongestSpeechMs = 60000;
-}
+
+// A speech is given up when it runs longer than this, and this much more for
+// each byte of its text (flite speaks about fifteen characters a second).
+constexpr int kSpeechBaseMs = 30000;
+constexpr int kSpeechPerByteMs = 250;
+
+} // namespace
 
 bool Speak(const AppState &state, const QString &text)
 {
     if (state.SpeechProgram.isEmpty() || text.trimmed().isEmpty())
         return false;
+    const QByteArray utf8 = text.toUtf8();
     QProcess child;
     child.setProgram(state.SpeechProgram);
     child.setArguments({QStringLiteral("--speak"), QString::number(state.settings.VoiceIndex),
                         QString::number(std::clamp<int>(state.settings.SpeechVolume, 0, 100))});
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start();
-    if (!child.waitForStarted(5000))
-        return false;
-    child.write(text.toUtf8());
-    child.closeWriteChannel();
     QEventLoop loop;
+    bool failed = false;
     QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(kLongestSpeechMs, &loop, &QEventLoop::quit);
-    if (child.state() != QProcess::NotRunning)
+    QObject::connect(&child, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) {
+            failed = true;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(kSpeechBaseMs + kSpeechPerByteMs * int(std::min<qsizetype>(utf8.size(), 100000)), &loop,
+                       &QEventLoop::quit);
+    // The text waits in the channel until the child has started; the
+    // window's events run while it starts and speaks.
+    child.start();
+    if (child.state() != QProcess::NotRunning) {
+        child.write(utf8);
+        child.closeWriteChannel();
+    }
+    if (child.state() != QProcess::NotRunning && !failed)
         loop.exec();
+    if (failed)
+        return false;
     if (child.state() != QProcess::NotRunning) {
         child.kill(); // only our own child, which has run too long
         child.waitForFinished(2000);
@@ -49,63 +74,133 @@ bool Speak(const AppState &state, const QString &text)
 
 namespace {
 
-// The speech engine's state settles this long after the speech before the
-// child ends: its sink can fall idle for a moment between two parts of a
-// text while the engine's thread still synthesizes the next.
-constexpr int kSettledMs = 700;
+struct Synthesis {
+    const SpeechSink *sink = nullptr;
+    int volume = 100;
+    bool stopped = false;
+    bool made = false;
+    std::vector<short> piece;
+};
 
-int speakInChild()
+int takePiece(const cst_wave *w, int start, int size, int /*last*/, cst_audio_streaming_info *asi)
 {
-    const QStringList args = QCoreApplication::arguments();
-    const int voiceIndex = args.size() > 2 ? args.at(2).toInt() : 0;
-    const int volume = args.size() > 3 ? std::clamp(args.at(3).toInt(), 0, 100) : 100;
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly))
-        return 2;
-    const QString text = QString::fromUtf8(in.readAll()).trimmed();
-    if (text.isEmpty())
-        return 0;
-    // Made once and never destroyed: see RunSpeechChild.
-    auto *speech = new QTextToSpeech;
-    if (speech->state() == QTextToSpeech::Error)
-        return 3;
-    const auto voices = speech->availableVoices();
-    if (voiceIndex >= 0 && voiceIndex < voices.size())
-        speech->setVoice(voices.at(voiceIndex));
-    speech->setRate(0);
-    speech->setVolume(volume / 100.0);
-    QEventLoop loop;
-    QTimer settled;
-    settled.setSingleShot(true);
-    settled.setInterval(kSettledMs);
-    QObject::connect(&settled, &QTimer::timeout, &loop, &QEventLoop::quit);
-    bool started = false;
-    QObject::connect(speech, &QTextToSpeech::stateChanged, &loop, [&](QTextToSpeech::State st) {
-        if (st == QTextToSpeech::Speaking) {
-            started = true;
-            settled.stop();
-        } else if (st == QTextToSpeech::Error) {
-            loop.quit();
-        } else if (started) {
-            settled.start();
-        }
-    });
-    QTimer::singleShot(kLongestSpeechMs, &loop, &QEventLoop::quit);
-    speech->say(text);
-    if (speech->state() == QTextToSpeech::Speaking)
-        started = true;
-    if (speech->state() == QTextToSpeech::Error)
-        return 3;
-    if (!started && speech->state() == QTextToSpeech::Ready)
-        QTimer::singleShot(3000, &loop, &QEventLoop::quit); // an engine that starts late
-    loop.exec();
-    if (speech->state() != QTextToSpeech::Error)
-        return 0;
-    // An engine that fails once it has spoken (its sound server's buffer
-    // full, say) has ended the speech: told, and not a failed speech.
-    std::fprintf(stderr, "talvo --speak: %s\n", qPrintable(speech->errorString()));
-    return started ? 0 : 3;
+    auto *s = static_cast<Synthesis *>(asi->userdata);
+    if (s->stopped)
+        return CST_AUDIO_STREAM_STOP;
+    if (size <= 0)
+        return CST_AUDIO_STREAM_CONT;
+    s->piece.assign(w->samples + start, w->samples + start + size);
+    if (s->volume < 100)
+        for (short &v : s->piece)
+            v = short(int(v) * s->volume / 100);
+    s->made = true;
+    if (!(*s->sink)(s->piece.data(), size, w->sample_rate)) {
+        s->stopped = true;
+        return CST_AUDIO_STREAM_STOP;
+    }
+    return CST_AUDIO_STREAM_CONT;
 }
+
+// flite keeps its voices for the life of the process; it is not made for
+// several threads, so one synthesis runs at a time.
+std::mutex &synthesisLock()
+{
+    static std::mutex m;
+    return m;
+}
+
+cst_voice *voiceFor(int voiceIndex)
+{
+    static cst_voice *female = nullptr, *male = nullptr;
+    static bool ready = false;
+    if (!ready) {
+        flite_init();
+        female = register_cmu_us_slt(nullptr);
+        male = register_cmu_us_rms(nullptr);
+        ready = true;
+    }
+    return voiceIndex == 1 && male ? male : female;
+}
+
+} // namespace
+
+bool SynthesizeSpeech(const QByteArray &text, int voiceIndex, int volume, const SpeechSink &sink)
+{
+    const QByteArray spoken = text.trimmed();
+    if (spoken.isEmpty() || !sink)
+        return false;
+    std::lock_guard<std::mutex> hold(synthesisLock());
+    cst_voice *voice = voiceFor(voiceIndex);
+    if (!voice)
+        return false;
+    Synthesis s;
+    s.sink = &sink;
+    s.volume = std::clamp(volume, 0, 100);
+    // The samples come out as each sentence is synthesized, so the first is
+    // heard long before a long text has been synthesized whole.
+    cst_audio_streaming_info *asi = new_audio_streaming_info();
+    asi->asc = takePiece;
+    asi->userdata = &s;
+    feat_set(voice->features, "streaming_info", audio_streaming_info_val(asi));
+    const cst_features *f = voice->features;
+    cst_tokenstream *ts = ts_open_string(spoken.constData(), get_param_string(f, "text_whitespace", nullptr),
+                                         get_param_string(f, "text_singlecharsymbols", nullptr),
+                                         get_param_string(f, "text_prepunctuation", nullptr),
+                                         get_param_string(f, "text_postpunctuation", nullptr));
+    if (ts)
+        flite_ts_to_speech(ts, voice, "none"); // closes the token stream
+    // The voice's features own the streaming information from here.
+    feat_remove(voice->features, "streaming_info");
+    return s.made && !s.stopped;
+}
+
+namespace {
+
+// Plays the pieces of one speech through the sound server.
+class SpeechOutput {
+public:
+    ~SpeechOutput()
+    {
+        if (out_)
+            pa_simple_free(out_);
+    }
+    bool write(const short *samples, int count, int rate)
+    {
+        if (!out_) {
+            rate_ = rate;
+            const pa_sample_spec spec{PA_SAMPLE_S16NE, uint32_t(rate), 1};
+            int error = 0;
+            out_ = pa_simple_new(nullptr, "Talvo", PA_STREAM_PLAYBACK, nullptr, "Speech", &spec, nullptr, nullptr,
+                                 &error);
+            if (!out_) {
+                std::fprintf(stderr, "talvo --speak: no sound server: %s\n", pa_strerror(error));
+                return false;
+            }
+        }
+        if (rate != rate_)
+            return false;
+        int error = 0;
+        if (pa_simple_write(out_, samples, size_t(count) * sizeof(short), &error) < 0) {
+            std::fprintf(stderr, "talvo --speak: %s\n", pa_strerror(error));
+            return false;
+        }
+        return true;
+    }
+    // Waits until the server has played everything written.
+    bool drain()
+    {
+        int error = 0;
+        if (out_ && pa_simple_drain(out_, &error) < 0) {
+            std::fprintf(stderr, "talvo --speak: %s\n", pa_strerror(error));
+            return false;
+        }
+        return out_ != nullptr;
+    }
+
+private:
+    pa_simple *out_ = nullptr;
+    int rate_ = 0;
+};
 
 } // namespace
 
@@ -113,15 +208,19 @@ int RunSpeechChild(int argc, char *argv[])
 {
     if (argc < 2 || std::strcmp(argv[1], "--speak") != 0)
         return -1;
-    // The engine synthesizes on a thread of its own, which may still be at
-    // work when the speech has ended (and after an error), and tearing the
-    // engine down under that work crashes its thread. Nothing here needs
-    // cleaning up that the system does not clean up at exit: the child
-    // ends at once with its code, without destroying the engine or running
-    // the program's exit handlers under the engine's thread.
-    QCoreApplication app(argc, argv);
-    const int code = speakInChild();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(code);
+    const int voiceIndex = argc > 2 ? std::atoi(argv[2]) : 0;
+    const int volume = argc > 3 ? std::clamp(std::atoi(argv[3]), 0, 100) : 100;
+    QByteArray text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;)
+        text.append(buffer, qsizetype(n));
+    if (text.trimmed().isEmpty())
+        return 0;
+    SpeechOutput out;
+    const bool made = SynthesizeSpeech(text, voiceIndex, volume, [&](const short *samples, int count, int rate) {
+        return out.write(samples, count, rate);
+    });
+    if (!made)
+        return 3;
+    return out.drain() ? 0 : 4;
 }

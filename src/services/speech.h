@@ -1,11 +1,19 @@
 #pragma once
-// Text to speech. The speech engine plays through the same sound server as the
+// Text to speech. The speech plays through the same sound server as the
 // modem, whose audio runs on its own thread; the two must not share one audio
 // client, so every speech runs in a short-lived child process of this program
 // ("talvo --speak VOICE VOLUME", the text on its standard input). No shell is
 // involved. Speak() waits until the speech has ended, letting window events
 // run meanwhile, as the callers expect.
+//
+// The child synthesizes the text with flite, sentence by sentence, and plays
+// each piece through the sound server (its default sink) as soon as it is
+// made; it ends once the server has played the last sample, so no text is
+// cut short, however short or long it is.
+#include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 class AppState;
 
@@ -14,7 +22,15 @@ class AppState;
 // Returns false when the speech could not be run.
 bool Speak(const AppState &state, const QString &text);
 
-// The child's side: when the arguments ask for a speech, speaks it and ends
-// the process with its exit code (0 once spoken) without tearing the speech
-// engine down; otherwise returns -1. Call first thing in main().
+// The child's side: when the arguments ask for a speech, speaks it and
+// returns the process's exit code (0 once spoken, and for an empty text);
+// otherwise returns -1. Call first thing in main().
 int RunSpeechChild(int argc, char *argv[]);
+
+// Synthesizes text (UTF-8) with the voice of the settings (0 a female, 1 a
+// male voice; any other number the first), sentence by sentence, handing
+// the samples on as they are made: mono, signed 16-bit, `rate` per second,
+// scaled to the volume (0..100). The sink returns false to stop. False when
+// the sink stopped or nothing could be synthesized.
+using SpeechSink = std::function<bool(const short *samples, int count, int rate)>;
+bool SynthesizeSpeech(const QByteArray &text, int voiceIndex, int volume, const SpeechSink &sink);

@@ -129,6 +129,31 @@ QString longestCallsign(const std::function<bool(QChar)> &allowed)
     return best;
 }
 
+// One row for each mode.
+void modeRows()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("GMSK") << int(Mode::Gmsk);
+    QTest::newRow("FSK-W") << int(Mode::FskW);
+}
+
+// The transmission of an announcement of `call` through the noisy path of
+// a table's cell (its offset and clock error drawn from the cell's number):
+// empty when the callsign came out whole all twelve times, else what the
+// receiver made of it.
+std::string callMissed(Mode mode, const Transmission &t, const std::string &call, float snr, int cell)
+{
+    ChannelParams cp;
+    cp.snrDb = snr;
+    cp.offsetHz = float(cell % 9) * 10.0f - 40.0f;
+    cp.clockPpm = float(cell % 5) * 80.0f - 160.0f;
+    cp.signalPower = float(t.signalPower);
+    cp.seed = unsigned(cell + 1);
+    const std::string got = receive(mode, t.audio, cp);
+    const auto toks = callTokens(got);
+    return std::count(toks.begin(), toks.end(), call) < 12 ? "\"" + got + "\"" : std::string();
+}
+
 } // namespace
 
 class TestModemDsp : public QObject {
@@ -143,6 +168,8 @@ private slots:
     void keptOverManyDraws();
     void burstInTheOpening_data();
     void burstInTheOpening();
+    void endOfDataInTheOpening_data();
+    void endOfDataInTheOpening();
     void openingHeldOnce_data();
     void openingHeldOnce();
     void fadingPath_data();
@@ -200,9 +227,7 @@ void TestModemDsp::codeRoundTrip()
 
 void TestModemDsp::announcementThroughNoise_data()
 {
-    QTest::addColumn<int>("mode");
-    QTest::newRow("GMSK") << int(Mode::Gmsk);
-    QTest::newRow("FSK-W") << int(Mode::FskW);
+    modeRows();
 }
 
 void TestModemDsp::announcementThroughNoise()
@@ -428,17 +453,46 @@ void TestModemDsp::burstInTheOpening()
             const std::string call = randomCallsign(rng);
             const Transmission t = transmitWithBurst(Mode(mode), announcement(call), burst, before);
             QVERIFY(!t.audio.empty());
-            ChannelParams cp;
-            cp.snrDb = snr;
-            cp.offsetHz = float(cell % 9) * 10.0f - 40.0f;
-            cp.clockPpm = float(cell % 5) * 80.0f - 160.0f;
-            cp.signalPower = float(t.signalPower);
-            cp.seed = unsigned(cell + 1);
-            const std::string got = receive(Mode(mode), t.audio, cp);
-            const auto toks = callTokens(got);
-            if (std::count(toks.begin(), toks.end(), call) < 12)
-                lost += "\n" + std::to_string(burst) + " symbols " + std::to_string(before) + " before: \""
-                        + got + "\"";
+            const std::string missed = callMissed(Mode(mode), t, call, snr, cell);
+            if (!missed.empty())
+                lost += "\n" + std::to_string(burst) + " symbols " + std::to_string(before) + " before: " + missed;
+        }
+    QVERIFY2(lost.empty(), lost.c_str());
+}
+
+void TestModemDsp::endOfDataInTheOpening_data()
+{
+    modeRows();
+}
+
+void TestModemDsp::endOfDataInTheOpening()
+{
+    // Noise decisions in the opening's steady tone that form the end of
+    // the data ("00" and the end-of-data word after the tone's 1s), exact
+    // or with one wrong decision, 4 to 90 symbols before the alternating
+    // bits: no character has come, so the call goes on and the callsign is
+    // decoded. (The receiver closed for the whole announcement and printed
+    // nothing.)
+    QFETCH(int, mode);
+    std::vector<uint8_t> word{0, 0};
+    const auto &end = Varicode::endOfData();
+    word.insert(word.end(), end.begin(), end.end());
+    std::string lost;
+    int cell = 0;
+    for (int wrong = -1; wrong < int(word.size()); ++wrong)
+        for (int before : {4, 20, 50, 90}) {
+            ++cell;
+            auto bits = word;
+            if (wrong >= 0)
+                bits[size_t(wrong)] ^= 1;
+            std::mt19937 rng(unsigned(2000 + cell));
+            const std::string call = randomCallsign(rng);
+            const Transmission t = transmitWithOpeningBits(Mode(mode), announcement(call), bits, before);
+            QVERIFY(!t.audio.empty());
+            const std::string missed = callMissed(Mode(mode), t, call, 30.0f, cell);
+            if (!missed.empty())
+                lost += "\n" + (wrong < 0 ? std::string("exact") : "wrong at " + std::to_string(wrong)) + ", "
+                        + std::to_string(before) + " before: " + missed;
         }
     QVERIFY2(lost.empty(), lost.c_str());
 }
@@ -694,9 +748,7 @@ void TestModemDsp::signalToNoise()
 
 void TestModemDsp::noiseForAnHour_data()
 {
-    QTest::addColumn<int>("mode");
-    QTest::newRow("GMSK") << int(Mode::Gmsk);
-    QTest::newRow("FSK-W") << int(Mode::FskW);
+    modeRows();
 }
 
 void TestModemDsp::noiseForAnHour()
