@@ -626,15 +626,13 @@ private Q_SLOTS:
         // finish it): the next arrival finishes it first, so it becomes image2
         // under the new image1 and nothing is lost or left in between.
         const QString folder = ReceivedHistoryFolder(app);
-        QMap<int, QByteArray> history;
-        quint32 mask = 0;
-        for (int i = 1; i <= kHistorySize; ++i) {
-            if (QFileInfo::exists(HistoryFile(folder, i))) {
-                history[i] = readBytes(HistoryFile(folder, i));
-                mask |= 1u << (i - 1);
-            }
-        }
-        QVERIFY(!history.isEmpty());
+        // The history before it: image1, image2 and image4.
+        const QMap<int, QByteArray> history = {{1, "first"}, {2, "second"}, {4, "fourth"}};
+        for (int i = 1; i <= kHistorySize + 1; ++i)
+            QFile::remove(HistoryFile(folder, i));
+        for (auto it = history.cbegin(); it != history.cend(); ++it)
+            QVERIFY(writeBytes(HistoryFile(folder, it.key()), it.value()));
+        const quint32 mask = 0b1011;
         const QByteArray earlier = pictureBytes(200, 100);
         const QByteArray leftover =
             earlier + TrailerLine(QStringLiteral("QD4DD"), QStringLiteral("S/N=3dB"), QStringLiteral("1/2/2026  1:00 pm"));
@@ -648,10 +646,9 @@ private Q_SLOTS:
         QCOMPARE(view.sender, QStringLiteral("de QA1ABC"));
         QVERIFY(readBytes(image1()).startsWith(pic));
         QCOMPARE(readBytes(HistoryFile(folder, 2)), leftover);
-        for (auto it = history.cbegin(); it != history.cend(); ++it) {
-            if (it.key() + 2 <= kHistorySize)
-                QCOMPARE(readBytes(HistoryFile(folder, it.key() + 2)), it.value());
-        }
+        for (auto it = history.cbegin(); it != history.cend(); ++it)
+            QCOMPARE(readBytes(HistoryFile(folder, it.key() + 2)), it.value());
+        QVERIFY(!QFileInfo::exists(HistoryFile(folder, 5)));
         QCOMPARE(QDir(folder).entryList({QStringLiteral(".image1.*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
