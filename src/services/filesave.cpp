@@ -13,6 +13,37 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+QMutex &itemWriteWatchLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+std::function<void(const QString &)> &itemWriteWatch()
+{
+    static std::function<void(const QString &)> watch;
+    return watch;
+}
+
+void tellItemWrite(const QString &path)
+{
+    std::function<void(const QString &)> watch;
+    {
+        QMutexLocker hold(&itemWriteWatchLock());
+        watch = itemWriteWatch();
+    }
+    if (watch)
+        watch(path);
+}
+} // namespace
+
+void WatchItemWrites(std::function<void(const QString &path)> watch)
+{
+    QMutexLocker hold(&itemWriteWatchLock());
+    itemWriteWatch() = std::move(watch);
+}
+
 bool CommitWholeFile(QSaveFile &file)
 {
     // QSaveFile buffers its writes: a disk that fills up shows only when the
@@ -49,6 +80,7 @@ bool CopyWholeFile(const QString &source, const QString &target, const QByteArra
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return false;
+    tellItemWrite(target);
     char buf[65536];
     for (;;) {
         const qint64 n = in.read(buf, sizeof buf);
@@ -76,6 +108,7 @@ bool AppendWholeTail(const QString &path, const QByteArray &tail)
     if (!f.exists() || !f.open(QIODevice::ReadWrite))
         return false;
     const qint64 oldSize = f.size();
+    tellItemWrite(path);
     if (f.seek(oldSize) && f.write(tail) == tail.size() && f.flush() && f.error() == QFileDevice::NoError)
         return true;
     // A part of the tail may be on the disk: cutting it off frees its room.

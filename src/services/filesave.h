@@ -34,6 +34,11 @@ bool CopyWholeFile(const QString &source, const QString &target, const QByteArra
 // flush fails; the file is then cut back to its old length, as it was.
 bool AppendWholeTail(const QString &path, const QByteArray &tail);
 
+// Tells `watch` the path of each file that CopyWholeFile or AppendWholeTail
+// writes, on the thread that writes it, as the writing begins (the tests see
+// there which thread wrote an item's file). An empty watch ends it.
+void WatchItemWrites(std::function<void(const QString &path)> watch);
+
 // Files of the data folder that are never reached through a link: a path
 // whose last part is a symbolic link, a device, a pipe or a folder is neither
 // read nor replaced (what it points to stays untouched). `error`, when given,

@@ -1,5 +1,6 @@
 // The receiving station from announcement to confirmation, against real servers.
 #include "services/appstate.h"
+#include "services/filesave.h"
 #include "services/heap.h"
 #include "services/language.h"
 #include "services/sharedserver.h"
@@ -17,6 +18,9 @@
 #include "services/language.h"
 #include "linktest.h"
 
+#include <QMutex>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -611,6 +615,87 @@ private Q_SLOTS:
 
         QFile::remove(srv.root() + u'/' + entry);
         refresh();
+    }
+
+    void leftoverArrivalIsFinishedBeforeTheNext()
+    {
+        // A run cut off after an arrival's trailer was whole, before the
+        // history moved up, left it under its stage name (the size it came
+        // with, the history's files before the shift as a bit mask). It turns
+        // up while the station runs (its recovery at the start could not
+        // finish it): the next arrival finishes it first, so it becomes image2
+        // under the new image1 and nothing is lost or left in between.
+        const QString folder = ReceivedHistoryFolder(app);
+        // The history before it: image1, image2 and image4.
+        const QMap<int, QByteArray> history = {{1, "first"}, {2, "second"}, {4, "fourth"}};
+        for (int i = 1; i <= kHistorySize + 1; ++i)
+            QFile::remove(HistoryFile(folder, i));
+        for (auto it = history.cbegin(); it != history.cend(); ++it)
+            QVERIFY(writeBytes(HistoryFile(folder, it.key()), it.value()));
+        const quint32 mask = 0b1011;
+        const QByteArray earlier = pictureBytes(200, 100);
+        const QByteArray leftover =
+            earlier + TrailerLine(QStringLiteral("QD4DD"), QStringLiteral("S/N=3dB"), QStringLiteral("1/2/2026  1:00 pm"));
+        QVERIFY(writeBytes(QDir(folder).filePath(QStringLiteral(".image1.whole-%1-%2").arg(earlier.size()).arg(mask, 0, 16)),
+                           leftover));
+
+        const QByteArray pic = pictureBytes(400, 300);
+        srv.writeFile(QStringLiteral("qa/Talvo/image1"), pic);
+        announce(QStringLiteral("QA1ABC"));
+        QVERIFY2(infos.isEmpty(), qPrintable(infos.join(u'|')));
+        QCOMPARE(view.sender, QStringLiteral("de QA1ABC"));
+        QVERIFY(readBytes(image1()).startsWith(pic));
+        QCOMPARE(readBytes(HistoryFile(folder, 2)), leftover);
+        for (auto it = history.cbegin(); it != history.cend(); ++it)
+            QCOMPARE(readBytes(HistoryFile(folder, it.key() + 2)), it.value());
+        QVERIFY(!QFileInfo::exists(HistoryFile(folder, 5)));
+        QCOMPARE(QDir(folder).entryList({QStringLiteral(".image1.*")}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void itemFilesAreWrittenOffTheWindowsThread()
+    {
+        // The arrival's trailer, its archive copy and a message's copy in the
+        // message history are each written on a thread of their own while the
+        // window's events run, never on the window's thread.
+        struct Write {
+            QString folder;
+            bool onWindowThread;
+        };
+        QMutex lock;
+        QList<Write> writes;
+        QThread *const windowThread = QThread::currentThread();
+        WatchItemWrites([&](const QString &path) {
+            const QMutexLocker hold(&lock);
+            writes << Write{QFileInfo(path).absolutePath(), QThread::currentThread() == windowThread};
+        });
+        const auto unwatch = qScopeGuard([] { WatchItemWrites({}); });
+        app.settings.RxArchiveOn = 1;
+        app.settings.RxArchiveFolder = archive.path() + QStringLiteral("/");
+
+        srv.writeFile(QStringLiteral("qa/Talvo/image1"), pictureBytes(320, 240));
+        announce(QStringLiteral("QA1ABC"));
+        srv.writeFile(QStringLiteral("qa/Talvo/image1"),
+                      BuildTextItem(QStringLiteral("Arial_20_True_True"), QStringLiteral("Hello again")));
+        announce(QStringLiteral("QA1ABC"));
+        QCOMPARE(view.textMessage, QStringLiteral("Hello again"));
+        WatchItemWrites({});
+
+        const QList<std::pair<const char *, QString>> places = {
+            {"the arrival", ReceivedHistoryFolder(app)},
+            {"the archive copy", archive.path()},
+            {"the message copy", app.dataPath(QStringLiteral("Last30Msg"))},
+        };
+        const QMutexLocker hold(&lock);
+        for (const auto &[what, folder] : places) {
+            int seen = 0;
+            for (const Write &w : std::as_const(writes)) {
+                if (QDir(w.folder) != QDir(folder))
+                    continue;
+                ++seen;
+                QVERIFY2(!w.onWindowThread, qPrintable(QStringLiteral("%1 was written on the window's thread").arg(what)));
+            }
+            QVERIFY2(seen > 0, qPrintable(QStringLiteral("%1 was not written").arg(what)));
+        }
     }
 };
 
