@@ -263,6 +263,62 @@ private Q_SLOTS:
         QVERIFY(!readBytes(image1()).startsWith(item));  // the history is not touched
     }
 
+    // Portable, mobile and prefixed callsigns (the callsign box takes "/"):
+    // announced on the air, found in the on-air list, their text message is
+    // shown, stored in the message history under a name that is no path, and
+    // confirmed by an RX-OK report.
+    void portableAndPrefixedCallsigns_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("fileCall");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("/P") << QStringLiteral("QO1KK/P") << QStringLiteral("QO1KK--4P") << QStringLiteral("qop/");
+        QTest::newRow("/M") << QStringLiteral("QO1KK/M") << QStringLiteral("QO1KK--4M") << QStringLiteral("qom/");
+        QTest::newRow("prefix") << QStringLiteral("DL/K1ABC") << QStringLiteral("DL--4K1ABC")
+                                << QStringLiteral("dlk/");
+    }
+    void portableAndPrefixedCallsigns()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, fileCall);
+        QFETCH(QString, folder);
+        const QString entry = QStringLiteral("TalvoOnAir/") +
+                              EscapedName(call + QStringLiteral("_7.100_Kai_") + srv.webBase() + folder) +
+                              QStringLiteral("_.txt");
+        srv.writeFile(entry, "x\r\n");
+        const QByteArray item = BuildTextItem(QStringLiteral("Arial_20_True_True"), QStringLiteral("Hi from ") + call);
+        srv.writeFile(folder + QStringLiteral("Talvo/image1"), item);
+        refresh();
+        const QString messages = app.dataPath(QStringLiteral("Last30Msg"));
+        const QStringList before = QDir(messages).entryList(QDir::Files);
+        view.hideStatus();
+        view.statuses.clear();
+        view.textFrom.clear();
+
+        announce(call);
+
+        QCOMPARE(view.textFrom, call);
+        QCOMPARE(view.textMessage, QStringLiteral("Hi from ") + call);
+        // Never "The received item could not be stored".
+        QVERIFY2(!view.statuses.contains(QStringLiteral("  L%1  ").arg(kTextItemNotStored)),
+                 qPrintable(view.statuses.join(u'|')));
+        QVERIFY(!view.statusRed);
+        QStringList added = QDir(messages).entryList(QDir::Files);
+        for (const QString &n : before)
+            added.removeAll(n);
+        QCOMPARE(added.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{14} de ") + fileCall + QStringLiteral("\\.txt$"))
+                     .match(added[0])
+                     .hasMatch(),
+                 qPrintable(added[0]));
+        QCOMPARE(readBytes(messages + u'/' + added[0]), item);
+        QVERIFY(srv.exists(QStringLiteral("TalvoRxOk/QB2BB_") + fileCall + QStringLiteral("_52--15_4--13_Bob_.txt")));
+
+        QFile::remove(messages + u'/' + added[0]);
+        QFile::remove(srv.root() + u'/' + entry);
+        refresh();
+    }
+
     void errorPageTakesTheFailurePath()
     {
         srv.writeFile(QStringLiteral("qa/Talvo/image1"), "<html><body>404 Not Found</body></html>");
