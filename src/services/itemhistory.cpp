@@ -35,13 +35,13 @@ QString folderKey(const QString &folder)
     return QDir::cleanPath(QDir(folder).absolutePath());
 }
 
-// The arrival on its way from the slot to image1 is named by its stage; its
-// name carries the size it came with and the history files that existed
-// before the shift (a bit mask), so that a run cut off at any step is
-// finished by the next one without any other file (a disk filled by the
-// arrival and its trailer has no room for one).
-//   .image1.arriving-<size>-<mask>  out of the slot; its trailer may be part-written
-//   .image1.whole-<size>-<mask>     its trailer whole; the shift may be under way
+// An item on its way to image1 (an arrival from the slot, a sent item's copy)
+// is named by its stage; its name carries its size (an arrival's as it came)
+// and the history files that existed before the shift (a bit mask), so that
+// a run cut off at any step is finished by the next one without any other
+// file (a disk filled by the arrival and its trailer has no room for one).
+//   .image1.arriving-<size>-<mask>  an arrival out of the slot; its trailer may be part-written
+//   .image1.whole-<size>-<mask>     its trailer or its copy whole; the shift may be under way
 const QLatin1String kArriving(".image1.arriving");
 const QLatin1String kWhole(".image1.whole");
 
@@ -225,7 +225,8 @@ HistoryRecovery recoverStage(const QString &folder, bool slot)
         return HistoryRecovery::Finished;
     }
     // Cut off before its trailer was whole (or image1 could not be freed):
-    // it goes back to the slot as it came, the history as it was.
+    // an arrival goes back to the slot as it came, the history as it was; a
+    // sent item (no slot) stays under its name.
     return slot && backToSlot(folder, st) ? HistoryRecovery::BackInSlot : HistoryRecovery::Kept;
 }
 

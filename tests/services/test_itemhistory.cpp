@@ -75,6 +75,21 @@ QStringList fileNames(const QString &folder)
     return n;
 }
 
+// A step to kill at; `takes`: the new item is image1 after the restart.
+struct StepCase {
+    const char *name;
+    HistoryStep step;
+    int index;
+    bool takes;
+};
+// The steps from the item named whole on, the same for arrivals and sent items.
+const StepCase kNamedWhole{"named whole", HistoryStep::Whole, 0, true};
+const StepCase kTopMoved{"mid-shift, top moved", HistoryStep::Shifting, 29, true};
+const StepCase kMidShift{"mid-shift", HistoryStep::Shifting, 9, true};
+const StepCase kLastMove{"mid-shift, last move", HistoryStep::Shifting, 1, true};
+const StepCase kBeforeFinalRename{"before the final rename", HistoryStep::Shifted, 0, true};
+const StepCase kNotKilled{"not killed", HistoryStep(-1), 0, true};
+
 QList<int> fullHistory()
 {
     QList<int> all;
@@ -100,21 +115,11 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("history");
         const QList<int> full = fullHistory();
         const QList<int> gapped{1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 29};
-        const struct {
-            const char *name;
-            HistoryStep step;
-            int index;
-            bool takes;
-        } steps[] = {
+        const StepCase steps[] = {
             {"before it leaves the slot", HistoryStep::Ready, 0, false},
             {"out of the slot", HistoryStep::MovedOut, 0, false},
             {"trailer written", HistoryStep::Written, 0, false},
-            {"named whole", HistoryStep::Whole, 0, true},
-            {"mid-shift, top moved", HistoryStep::Shifting, 29, true},
-            {"mid-shift", HistoryStep::Shifting, 9, true},
-            {"mid-shift, last move", HistoryStep::Shifting, 1, true},
-            {"before the final rename", HistoryStep::Shifted, 0, true},
-            {"not killed", HistoryStep(-1), 0, true},
+            kNamedWhole, kTopMoved, kMidShift, kLastMove, kBeforeFinalRename, kNotKilled,
         };
         for (const auto &s : steps) {
             QTest::addRow("full, %s", s.name) << int(s.step) << s.index << s.takes << full;
@@ -187,20 +192,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("restarted");
         const QList<QPair<const char *, QList<int>>> histories{
             {"full", fullHistory()}, {"with a gap", {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 29}}, {"empty", {}}};
-        const struct {
-            const char *name;
-            HistoryStep step;
-            int index;
-            bool takes;
-        } steps[] = {
+        const StepCase steps[] = {
             {"before the copy", HistoryStep::Ready, 0, false},
             {"copy written, not named", HistoryStep::Written, 0, false},
-            {"named whole", HistoryStep::Whole, 0, true},
-            {"mid-shift, top moved", HistoryStep::Shifting, 29, true},
-            {"mid-shift", HistoryStep::Shifting, 9, true},
-            {"mid-shift, last move", HistoryStep::Shifting, 1, true},
-            {"before the final rename", HistoryStep::Shifted, 0, true},
-            {"not killed", HistoryStep(-1), 0, true},
+            kNamedWhole, kTopMoved, kMidShift, kLastMove, kBeforeFinalRename, kNotKilled,
         };
         for (const auto &[hname, history] : histories) {
             for (const auto &s : steps) {
