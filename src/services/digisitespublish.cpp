@@ -7,6 +7,7 @@
 #include "services/waitcursor.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 namespace stationlink {
@@ -55,14 +56,26 @@ QString boardFile(int i)
     return QStringLiteral("image%1").arg(i);
 }
 
-// The pictures on the board (image1..image30) among the listed names.
-QList<int> boardPictures(const QStringList &names)
+// What the folder holds: its names (as listed, without any folder in front)
+// and the board's pictures among them. A server that cannot list the folder
+// (some refuse to list an empty one) is taken to hold all thirty: the
+// rotation then tries every move, as a board of unknown pictures needs.
+struct Board {
+    QStringList names;
+    QList<int> pictures;
+};
+
+Board readBoard(net::FtpSession &ftp)
 {
-    QList<int> present;
+    Board b;
+    QStringList listed;
+    const bool ok = ftp.list(&listed);
+    for (const QString &n : listed)
+        b.names << QFileInfo(n).fileName();
     for (int i = 1; i <= kHistorySize; ++i)
-        if (names.contains(boardFile(i)))
-            present << i;
-    return present;
+        if (!ok || b.names.contains(boardFile(i)))
+            b.pictures << i;
+    return b;
 }
 
 // The rotation's record, or empty when the names hold none.
@@ -95,9 +108,9 @@ QString pendingNameFor(const QList<int> &before)
 // Moves the pictures that the rotation recorded in `pending` has not moved
 // yet (all of them, for one just begun), then makes the new picture image1.
 bool completeRotation(net::FtpSession &ftp, const QString &pending, const QList<int> &before,
-                      const QStringList &names, const std::function<void()> &step)
+                      const QList<int> &now, const std::function<void()> &step)
 {
-    const ShiftCompletion plan = PlanShiftCompletion(before, boardPictures(names));
+    const ShiftCompletion plan = PlanShiftCompletion(before, now);
     if (plan.removeTop) {
         ftp.remove(boardFile(kHistorySize));
         step();
@@ -135,13 +148,12 @@ bool PublishPicture(net::FtpSession &ftp, const QString &folder, const QString &
         return false;
     // A rotation that an earlier publish left half done is completed first:
     // its picture takes image1 and no older one is lost.
-    QStringList names;
+    Board board = readBoard(ftp);
     QList<int> before;
-    if (!ftp.list(&names))
-        return false;
-    if (const QString left = pendingName(names, &before); !left.isEmpty()) {
-        if (!completeRotation(ftp, left, before, names, step) || !ftp.list(&names))
+    if (const QString left = pendingName(board.names, &before); !left.isEmpty()) {
+        if (!completeRotation(ftp, left, before, board.pictures, step))
             return false;
+        board = readBoard(ftp);
     }
     // The new picture is sent first, under its part name: a transfer that
     // breaks off leaves the board as it was.
@@ -152,7 +164,7 @@ bool PublishPicture(net::FtpSession &ftp, const QString &folder, const QString &
     step();
     // Named whole with the pictures it will push up; from here on the next
     // publish finishes what this one leaves undone.
-    const QString pending = pendingNameFor(boardPictures(names));
+    const QString pending = pendingNameFor(board.pictures);
     if (!ftp.rename(kPendingPart, pending)) {
         ftp.remove(kPendingPart);
         return false;
@@ -161,7 +173,7 @@ bool PublishPicture(net::FtpSession &ftp, const QString &folder, const QString &
     // The marker goes with the rotation, before the new image1 is there.
     ftp.putReplacing(QStringLiteral("checknew.jpg"), markerJpeg);
     step();
-    return completeRotation(ftp, pending, boardPictures(names), names, step);
+    return completeRotation(ftp, pending, board.pictures, board.pictures, step);
 }
 
 bool PutChangeMarker(net::FtpSession &ftp, const QString &folder, const QByteArray &markerJpeg)
