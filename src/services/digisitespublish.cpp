@@ -88,10 +88,7 @@ QString pendingName(const QStringList &names, QList<int> *before)
         const quint32 mask = n.mid(kPendingPrefix.size()).toUInt(&ok, 16);
         if (!ok)
             continue;
-        before->clear();
-        for (int i = 1; i <= kHistorySize; ++i)
-            if (mask & (1u << (i - 1)))
-                *before << i;
+        *before = HistoryFilesOfMask(mask);
         return n;
     }
     return {};
@@ -99,10 +96,7 @@ QString pendingName(const QStringList &names, QList<int> *before)
 
 QString pendingNameFor(const QList<int> &before)
 {
-    quint32 mask = 0;
-    for (int i : before)
-        mask |= 1u << (i - 1);
-    return kPendingPrefix + QString::number(mask, 16);
+    return kPendingPrefix + QString::number(HistoryMask(before), 16);
 }
 
 // Moves the pictures that the rotation recorded in `pending` has not moved

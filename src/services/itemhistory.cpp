@@ -54,13 +54,10 @@ struct Stage {
 
 QString stageName(const QString &folder, bool whole, qint64 size, const QList<int> &present)
 {
-    quint32 mask = 0;
-    for (int i : present)
-        mask |= 1u << (i - 1);
     return QDir(folder).filePath(QStringLiteral("%1-%2-%3")
                                      .arg(whole ? kWhole : kArriving)
                                      .arg(size)
-                                     .arg(mask, 0, 16));
+                                     .arg(HistoryMask(present), 0, 16));
 }
 
 Stage findStage(const QString &folder)
@@ -81,9 +78,7 @@ Stage findStage(const QString &folder)
         st.path = QDir(folder).filePath(name);
         st.whole = whole;
         st.size = rest.isEmpty() ? -1 : size;
-        for (int i = 1; i <= kHistorySize; ++i)
-            if (mask & (1u << (i - 1)))
-                st.present << i;
+        st.present = HistoryFilesOfMask(mask);
         // A finished stage before a started one: the one further on wins.
         if (whole)
             break;
@@ -163,6 +158,24 @@ bool HistoryShiftRunning(const QString &folder)
 {
     QMutexLocker hold(&shiftingLock());
     return shifting().contains(folderKey(folder));
+}
+
+quint32 HistoryMask(const QList<int> &present)
+{
+    quint32 mask = 0;
+    for (int i : present)
+        if (i >= 1 && i <= kHistorySize)
+            mask |= 1u << (i - 1);
+    return mask;
+}
+
+QList<int> HistoryFilesOfMask(quint32 mask)
+{
+    QList<int> present;
+    for (int i = 1; i <= kHistorySize; ++i)
+        if (mask & (1u << (i - 1)))
+            present << i;
+    return present;
 }
 
 ShiftCompletion PlanShiftCompletion(const QList<int> &before, const QList<int> &now)

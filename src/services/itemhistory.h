@@ -70,6 +70,11 @@ HistoryRecovery RecoverArrival(const QString &folder);
 // it began, `now` those present now. The top file is removed first when
 // `removeTop`, then each number in `moves` is moved one up, in that order.
 // For the folders here and for a published board alike.
+// The numbers present as a bit mask (bit i - 1 for image<i>), as the name of
+// an item under way records them, and back.
+quint32 HistoryMask(const QList<int> &present);
+QList<int> HistoryFilesOfMask(quint32 mask);
+
 struct ShiftCompletion {
     bool removeTop = false;
     QList<int> moves;
