@@ -65,16 +65,16 @@ bool AcceptArrival(const QString &folder, const QByteArray &trailer = {}, const 
 // made, and the arrival is never deleted.
 HistoryRecovery RecoverArrival(const QString &folder);
 
-// The moves that complete a shift of a numbered history (1 .. 30, the top
-// one dropped) which was cut off anywhere: `before` the numbers present when
-// it began, `now` those present now. The top file is removed first when
-// `removeTop`, then each number in `moves` is moved one up, in that order.
-// For the folders here and for a published board alike.
 // The numbers present as a bit mask (bit i - 1 for image<i>), as the name of
 // an item under way records them, and back.
 quint32 HistoryMask(const QList<int> &present);
 QList<int> HistoryFilesOfMask(quint32 mask);
 
+// The moves that complete a shift of a numbered history (1 .. 30, the top
+// one dropped) which was cut off anywhere: `before` the numbers present when
+// it began, `now` those present now. The top file is removed first when
+// `removeTop`, then each number in `moves` is moved one up, in that order.
+// For the folders here and for a published board alike.
 struct ShiftCompletion {
     bool removeTop = false;
     QList<int> moves;
