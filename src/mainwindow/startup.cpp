@@ -226,10 +226,13 @@ void MainWindow::Form_Load()
             old.remove(f);
         data.rmdir(QFileInfo(oldImages).fileName());
     }
-    // A history folder without history files is cleared of anything else.
+    // A history folder without history files is cleared of anything else;
+    // an item on its way in (".image1.*", kept when it could not be
+    // finished) counts as one.
     for (const char *hist : {"Last30Rx", "Last30Tx"}) {
         QDir h(data.filePath(QLatin1String(hist)));
-        if (h.exists() && h.entryList({QStringLiteral("image*")}, QDir::Files).isEmpty())
+        if (h.exists() &&
+            h.entryList({QStringLiteral("image*"), QStringLiteral(".image1.*")}, QDir::Files | QDir::Hidden).isEmpty())
             for (const QString &f : h.entryList(QDir::Files | QDir::Hidden | QDir::System))
                 h.remove(f);
     }

@@ -1,5 +1,6 @@
 #include "textmessages.h"
 
+#include "services/sharedserver.h"
 #include "services/unicodefile.h"
 
 #include <QDir>
@@ -71,7 +72,7 @@ QString MessageFontText(const QString &face, int points, bool bold, bool italic)
 
 bool IsHistoryName(const QString &name)
 {
-    static const QRegularExpression re(QStringLiteral("^\\d{14} de [A-Za-z0-9/]+\\.txt$"));
+    static const QRegularExpression re(QStringLiteral("^\\d{14} de [A-Za-z0-9-]+\\.txt$"));
     return re.match(name).hasMatch();
 }
 
@@ -102,6 +103,7 @@ QString HistoryRowText(const QString &name)
     const QString s = name.left(14);
     QString rest = name.mid(14);
     rest.remove(QStringLiteral(".txt"));
+    rest = CallsignOfFileName(rest);
     return s.mid(0, 4) + QLatin1Char('/') + s.mid(4, 2) + QLatin1Char('/') + s.mid(6, 2) + QLatin1Char(' ')
            + s.mid(8, 2) + QLatin1Char(':') + s.mid(10, 2) + QLatin1Char(':') + s.mid(12, 2) + rest;
 }
@@ -110,7 +112,7 @@ QString HistoryCallsign(const QString &name)
 {
     QString call = name.mid(name.lastIndexOf(QLatin1Char(' ')) + 1);
     call.remove(QStringLiteral(".txt"));
-    return call;
+    return CallsignOfFileName(call);
 }
 
 namespace {

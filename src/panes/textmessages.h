@@ -24,8 +24,8 @@ QString MessageFontText(const QString &face, int points, bool bold, bool italic)
 
 constexpr int kKeptMessages = 10;
 
-// True for a history name: 14 digits, " de ", a callsign (letters, digits
-// and "/"), ".txt".
+// True for a history name: 14 digits, " de ", a callsign as a file name part
+// (letters, digits and the "--4" that stands for "/"), ".txt".
 bool IsHistoryName(const QString &name);
 
 // Lists the history names of `folder`, newest first, deletes every history
@@ -35,7 +35,8 @@ QStringList KeepMessageHistory(const QString &folder, const std::function<void()
 
 // "2024/06/15 15:45:30 de QQ9QQ" for "20240615154530 de QQ9QQ.txt".
 QString HistoryRowText(const QString &name);
-// The callsign of a history name: after its last blank, without ".txt".
+// The callsign of a history name: after its last blank, without ".txt", read
+// back from its file name part ("QO1KK--4P" is QO1KK/P).
 QString HistoryCallsign(const QString &name);
 
 // ---- Saved messages (SavedMsg/SavedMessages.txt) -------------------------

@@ -2,10 +2,12 @@
 
 #include "services/appstate.h"
 #include "services/filesave.h"
+#include "services/itemhistory.h"
 #include "services/pictures.h"
 #include "services/waitcursor.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 namespace stationlink {
@@ -39,10 +41,95 @@ QByteArray ChangeMarkerJpeg(bool running, int height)
     return bytes;
 }
 
+namespace {
+// The new picture on its way to image1, named once it is whole on the server:
+// "image1.next-<mask>", the mask telling which of image1..image30 were there
+// before the rotation. A publish cut off anywhere after that (the program
+// killed, the line lost) is completed by the next one from the listing alone.
+const QLatin1String kPendingPrefix("image1.next-");
+// Where it is sent first: a transfer that breaks off leaves the board as it
+// was, and the next publish sends over it.
+const QLatin1String kPendingPart("image1.next.part");
+
+QString boardFile(int i)
+{
+    return QStringLiteral("image%1").arg(i);
+}
+
+// What the folder holds: its names (as listed, without any folder in front)
+// and the board's pictures among them. A server that cannot list the folder
+// (some refuse to list an empty one) is taken to hold all thirty: the
+// rotation then tries every move, as a board of unknown pictures needs.
+struct Board {
+    QStringList names;
+    QList<int> pictures;
+};
+
+Board readBoard(net::FtpSession &ftp)
+{
+    Board b;
+    QStringList listed;
+    const bool ok = ftp.list(&listed);
+    for (const QString &n : listed)
+        b.names << QFileInfo(n).fileName();
+    for (int i = 1; i <= kHistorySize; ++i)
+        if (!ok || b.names.contains(boardFile(i)))
+            b.pictures << i;
+    return b;
+}
+
+// The rotation's record, or empty when the names hold none.
+QString pendingName(const QStringList &names, QList<int> *before)
+{
+    for (const QString &n : names) {
+        if (!n.startsWith(kPendingPrefix))
+            continue;
+        bool ok = false;
+        const quint32 mask = n.mid(kPendingPrefix.size()).toUInt(&ok, 16);
+        if (!ok)
+            continue;
+        *before = HistoryFilesOfMask(mask);
+        return n;
+    }
+    return {};
+}
+
+QString pendingNameFor(const QList<int> &before)
+{
+    return kPendingPrefix + QString::number(HistoryMask(before), 16);
+}
+
+// Moves the pictures that the rotation recorded in `pending` has not moved
+// yet (all of them, for one just begun), then makes the new picture image1.
+bool completeRotation(net::FtpSession &ftp, const QString &pending, const QList<int> &before,
+                      const QList<int> &now, const std::function<void()> &step)
+{
+    const ShiftCompletion plan = PlanShiftCompletion(before, now);
+    if (plan.removeTop) {
+        ftp.remove(boardFile(kHistorySize));
+        step();
+    }
+    for (int from : plan.moves) {
+        ftp.rename(boardFile(from), boardFile(from + 1));
+        step();
+    }
+    const QString image1 = boardFile(1);
+    // image1 has just been renamed away, so nothing stands in the way; a
+    // server that could not move it loses that one picture, not the new one.
+    const bool taken = ftp.rename(pending, image1) || (ftp.remove(image1) && ftp.rename(pending, image1));
+    step();
+    return taken;
+}
+} // namespace
+
 bool PublishPicture(net::FtpSession &ftp, const QString &folder, const QString &file,
                     const QByteArray &markerJpeg, const std::function<void()> &pump,
                     const std::function<void(qint64, qint64)> &progress)
 {
+    const auto step = [&] {
+        if (pump)
+            pump();
+    };
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return false;
@@ -53,27 +140,34 @@ bool PublishPicture(net::FtpSession &ftp, const QString &folder, const QString &
         ftp.makeDir(dir.chopped(1));
     if (!ftp.changeDir(dir))
         return false;
+    // A rotation that an earlier publish left half done is completed first:
+    // its picture takes image1 and no older one is lost.
+    Board board = readBoard(ftp);
+    QList<int> before;
+    if (const QString left = pendingName(board.names, &before); !left.isEmpty()) {
+        if (!completeRotation(ftp, left, before, board.pictures, step))
+            return false;
+        board = readBoard(ftp);
+    }
     // The new picture is sent first, under its part name: a transfer that
     // breaks off leaves the board as it was.
-    const QString image1 = QStringLiteral("image1");
-    const QString part = net::FtpSession::PartName(image1);
-    if (!ftp.put(part, data, progress)) {
-        ftp.remove(part);
+    if (!ftp.put(kPendingPart, data, progress)) {
+        ftp.remove(kPendingPart);
         return false;
     }
-    ftp.remove(QStringLiteral("image30"));
-    for (int i = 29; i >= 1; --i) {
-        ftp.rename(QStringLiteral("image%1").arg(i), QStringLiteral("image%1").arg(i + 1));
-        if (pump)
-            pump();
+    step();
+    // Named whole with the pictures it will push up; from here on the next
+    // publish finishes what this one leaves undone.
+    const QString pending = pendingNameFor(board.pictures);
+    if (!ftp.rename(kPendingPart, pending)) {
+        ftp.remove(kPendingPart);
+        return false;
     }
-    if (pump)
-        pump();
+    step();
+    // The marker goes with the rotation, before the new image1 is there.
     ftp.putReplacing(QStringLiteral("checknew.jpg"), markerJpeg);
-    // image1 has just been renamed away, so nothing stands in the way.
-    if (ftp.rename(part, image1))
-        return true;
-    return ftp.remove(image1) && ftp.rename(part, image1);
+    step();
+    return completeRotation(ftp, pending, board.pictures, board.pictures, step);
 }
 
 bool PutChangeMarker(net::FtpSession &ftp, const QString &folder, const QByteArray &markerJpeg)

@@ -25,12 +25,15 @@ int RandomMarkerHeight();
 QByteArray ChangeMarkerJpeg(bool running, int height);
 
 // Publishes `file` as the new image1 over an open session: creates the folder
-// (an existing one is fine), sends the file under a part name, shifts
-// image1..image29 one number up (image30 goes), replaces checknew.jpg with
-// `markerJpeg` and renames the part to image1. A transfer that fails leaves
-// the folder as it was. `pump` runs after each rename; `progress` gets the
-// bytes written and the total. True when image1 is there whole; the other
-// steps are not looked at.
+// (an existing one is fine), sends the file under a part name and names it,
+// once whole, by the pictures it will push up; replaces checknew.jpg with
+// `markerJpeg`, shifts image1..image29 one number up (image30 goes) and
+// renames the new picture to image1. A transfer that fails leaves the folder
+// as it was; a publish cut off after the transfer (the program killed, the
+// line lost) is completed by the next one before it sends its own picture, so
+// neither picture nor an older one is lost. `pump` runs after each step on
+// the server; `progress` gets the bytes written and the total. True when
+// image1 is there whole; the marker is not looked at.
 bool PublishPicture(net::FtpSession &ftp, const QString &folder, const QString &file,
                     const QByteArray &markerJpeg,
                     const std::function<void()> &pump = {},

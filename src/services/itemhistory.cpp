@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <algorithm>
 
 #include <unistd.h>
@@ -34,13 +35,13 @@ QString folderKey(const QString &folder)
     return QDir::cleanPath(QDir(folder).absolutePath());
 }
 
-// The arrival on its way from the slot to image1 is named by its stage; its
-// name carries the size it came with and the history files that existed
-// before the shift (a bit mask), so that a run cut off at any step is
-// finished by the next one without any other file (a disk filled by the
-// arrival and its trailer has no room for one).
-//   .image1.arriving-<size>-<mask>  out of the slot; its trailer may be part-written
-//   .image1.whole-<size>-<mask>     its trailer whole; the shift may be under way
+// An item on its way to image1 (an arrival from the slot, a sent item's copy)
+// is named by its stage; its name carries its size (an arrival's as it came)
+// and the history files that existed before the shift (a bit mask), so that
+// a run cut off at any step is finished by the next one without any other
+// file (a disk filled by the arrival and its trailer has no room for one).
+//   .image1.arriving-<size>-<mask>  an arrival out of the slot; its trailer may be part-written
+//   .image1.whole-<size>-<mask>     its trailer or its copy whole; the shift may be under way
 const QLatin1String kArriving(".image1.arriving");
 const QLatin1String kWhole(".image1.whole");
 
@@ -53,13 +54,10 @@ struct Stage {
 
 QString stageName(const QString &folder, bool whole, qint64 size, const QList<int> &present)
 {
-    quint32 mask = 0;
-    for (int i : present)
-        mask |= 1u << (i - 1);
     return QDir(folder).filePath(QStringLiteral("%1-%2-%3")
                                      .arg(whole ? kWhole : kArriving)
                                      .arg(size)
-                                     .arg(mask, 0, 16));
+                                     .arg(HistoryMask(present), 0, 16));
 }
 
 Stage findStage(const QString &folder)
@@ -80,9 +78,7 @@ Stage findStage(const QString &folder)
         st.path = QDir(folder).filePath(name);
         st.whole = whole;
         st.size = rest.isEmpty() ? -1 : size;
-        for (int i = 1; i <= kHistorySize; ++i)
-            if (mask & (1u << (i - 1)))
-                st.present << i;
+        st.present = HistoryFilesOfMask(mask);
         // A finished stage before a started one: the one further on wins.
         if (whole)
             break;
@@ -114,25 +110,14 @@ void shiftPresent(const QString &folder, const QList<int> &present, const std::f
     }
 }
 
-// Completes a shift over `present` that was cut off at any point. Moves are
-// made from the top down, so the file at `i` has moved exactly when its place
-// is empty or has been refilled from below; the one ambiguous place is
-// image30 (the old one, or image29 moved up), told apart by counting.
+// Completes a shift over `present` that was cut off at any point.
 void finishShift(const QString &folder, const QList<int> &present)
 {
-    QList<int> movable = present;
-    movable.removeAll(kHistorySize);
-    const int below = int(presentFiles(folder).size()) - (QFileInfo::exists(HistoryFile(folder, kHistorySize)) ? 1 : 0);
-    // Until image29 has moved, the files below image30 are all still there.
-    const bool topMoved = movable.contains(kHistorySize - 1) && below < movable.size();
-    if (!topMoved)
+    const ShiftCompletion plan = PlanShiftCompletion(present, presentFiles(folder));
+    if (plan.removeTop)
         QFile::remove(HistoryFile(folder, kHistorySize));
-    for (auto it = movable.crbegin(); it != movable.crend(); ++it) {
-        const QString from = HistoryFile(folder, *it);
-        const QString to = HistoryFile(folder, *it + 1);
-        if (QFileInfo::exists(from) && !QFileInfo::exists(to))
-            QFile::rename(from, to);
-    }
+    for (int from : plan.moves)
+        QFile::rename(HistoryFile(folder, from), HistoryFile(folder, from + 1));
 }
 
 // The arrival back in the slot as it came; it stays where it is when the
@@ -175,6 +160,51 @@ bool HistoryShiftRunning(const QString &folder)
     return shifting().contains(folderKey(folder));
 }
 
+quint32 HistoryMask(const QList<int> &present)
+{
+    quint32 mask = 0;
+    for (int i : present)
+        if (i >= 1 && i <= kHistorySize)
+            mask |= 1u << (i - 1);
+    return mask;
+}
+
+QList<int> HistoryFilesOfMask(quint32 mask)
+{
+    QList<int> present;
+    for (int i = 1; i <= kHistorySize; ++i)
+        if (mask & (1u << (i - 1)))
+            present << i;
+    return present;
+}
+
+ShiftCompletion PlanShiftCompletion(const QList<int> &before, const QList<int> &now)
+{
+    // Moves go from the top down, so the file at `i` has moved exactly when
+    // its place is empty or has been refilled from below; the one ambiguous
+    // place is the top one (the old file, or the one below moved up), told
+    // apart by counting.
+    QList<int> movable = before;
+    movable.removeAll(kHistorySize);
+    QSet<int> there(now.cbegin(), now.cend());
+    const int below = int(there.size()) - (there.contains(kHistorySize) ? 1 : 0);
+    // Until the file below the top has moved, the files below the top are all
+    // still there.
+    const bool topMoved = movable.contains(kHistorySize - 1) && below < movable.size();
+    ShiftCompletion plan;
+    plan.removeTop = !topMoved && there.contains(kHistorySize);
+    if (plan.removeTop)
+        there.remove(kHistorySize);
+    for (auto it = movable.crbegin(); it != movable.crend(); ++it) {
+        if (there.contains(*it) && !there.contains(*it + 1)) {
+            plan.moves << *it;
+            there.remove(*it);
+            there.insert(*it + 1);
+        }
+    }
+    return plan;
+}
+
 QString HistoryFile(const QString &folder, int index)
 {
     return QDir(folder).filePath(QStringLiteral("image%1").arg(index));
@@ -186,52 +216,107 @@ void ShiftHistory(const QString &folder, const std::function<void(int)> &moved)
     shiftPresent(folder, presentFiles(folder), moved);
 }
 
-bool AddSentItem(const QString &folder, const QString &item, const QDateTime &now)
+namespace {
+// Finishes what an earlier run left under way in the folder: an item named
+// whole completes its shift and takes image1; an arrival cut off before it was
+// whole goes back to the slot (`slot`: the history has one). Nothing is ever
+// deleted: what cannot be finished stays under its name.
+HistoryRecovery recoverStage(const QString &folder, bool slot)
+{
+    const Stage st = findStage(folder);
+    if (st.path.isEmpty())
+        return HistoryRecovery::Nothing;
+    const QString first = HistoryFile(folder, 1);
+    if (st.whole) {
+        // It is whole: the shift is completed and it takes image1.
+        finishShift(folder, st.present);
+        if (!QFileInfo::exists(first) && QFile::rename(st.path, first))
+            return HistoryRecovery::Finished;
+    } else if (slot && st.size < 0 && !QFileInfo::exists(first) && QFile::rename(st.path, first)) {
+        // Left by an earlier version without its stage: only a shift that went
+        // all the way leaves image1 empty for it.
+        return HistoryRecovery::Finished;
+    }
+    // Cut off before its trailer was whole (or image1 could not be freed):
+    // an arrival goes back to the slot as it came, the history as it was; a
+    // sent item (no slot) stays under its name.
+    return slot && backToSlot(folder, st) ? HistoryRecovery::BackInSlot : HistoryRecovery::Kept;
+}
+
+// The shift that makes room for the whole item at `st.path` (whose name
+// records the files below), then its rename to image1. False, the item
+// staying under its name, when image1 could not move up.
+bool shiftAndTake(const QString &folder, const Stage &st, const HistoryWatch &watch)
+{
+    const auto step = [&](HistoryStep s, int index = 0) {
+        if (watch)
+            watch(s, index);
+    };
+    const QString first = HistoryFile(folder, 1);
+    shiftPresent(folder, st.present, [&](int from) { step(HistoryStep::Shifting, from); });
+    step(HistoryStep::Shifted);
+    return !QFileInfo::exists(first) && QFile::rename(st.path, first);
+}
+} // namespace
+
+bool AddSentItem(const QString &folder, const QString &item, const QDateTime &now, const HistoryWatch &watch)
 {
     const HistoryShiftMark mark(folder);
+    const auto step = [&](HistoryStep s) {
+        if (watch)
+            watch(s, 0);
+    };
     QDir().mkpath(folder);
-    // The new image1 is written whole through a temporary file first: the
-    // history moves up only then, and an image1 that could not move up is
-    // never replaced.
-    const QString first = HistoryFile(folder, 1);
-    if (!CopyWholeFile(item, first, {}, [&] {
-            ShiftHistory(folder);
-            return !QFile::exists(first);
+    // One that an earlier run left under way is finished first, never dropped.
+    recoverStage(folder, false);
+    if (!findStage(folder).path.isEmpty())
+        return false;
+    // The copy is written whole under the name that records the history's
+    // files before the shift: from then on a run cut off anywhere is
+    // completed by the next one (RecoverSentItem), and the history moves up
+    // only once the copy is whole.
+    Stage st;
+    st.whole = true;
+    st.size = QFileInfo(item).size();
+    st.present = presentFiles(folder);
+    st.path = stageName(folder, true, st.size, st.present);
+    step(HistoryStep::Ready);
+    if (!CopyWholeFile(item, st.path, {}, [&] {
+            step(HistoryStep::Written);
+            return true;
         }))
         return false;
     // Only the file's time is set: the file is opened for reading.
-    QFile f(first);
-    if (f.open(QIODevice::ReadOnly))
-        f.setFileTime(now, QFileDevice::FileModificationTime);
-    return true;
-}
-
-ArrivalRecovery RecoverArrival(const QString &folder)
-{
-    const HistoryShiftMark mark(folder);
-    const Stage st = findStage(folder);
-    if (st.path.isEmpty())
-        return ArrivalRecovery::Nothing;
-    const QString first = HistoryFile(folder, 1);
-    if (st.whole) {
-        // Its trailer is whole: the shift is completed and it takes image1.
-        finishShift(folder, st.present);
-        if (!QFileInfo::exists(first) && QFile::rename(st.path, first))
-            return ArrivalRecovery::Finished;
-    } else if (st.size < 0 && !QFileInfo::exists(first) && QFile::rename(st.path, first)) {
-        // Left by an earlier version without its stage: only a shift that went
-        // all the way leaves image1 empty for it.
-        return ArrivalRecovery::Finished;
+    {
+        QFile f(st.path);
+        if (f.open(QIODevice::ReadOnly))
+            f.setFileTime(now, QFileDevice::FileModificationTime);
     }
-    // Cut off before its trailer was whole (or image1 could not be freed):
-    // it goes back to the slot as it came, the history as it was.
-    return backToSlot(folder, st) ? ArrivalRecovery::BackInSlot : ArrivalRecovery::Kept;
+    step(HistoryStep::Whole);
+    if (shiftAndTake(folder, st, watch))
+        return true;
+    // image1 could not move up: the copy is dropped (the item itself is
+    // still where it came from) and the history is as the shift left it.
+    QFile::remove(st.path);
+    return false;
 }
 
-bool AcceptArrival(const QString &folder, const QByteArray &trailer, const ArrivalWatch &watch)
+HistoryRecovery RecoverArrival(const QString &folder)
 {
     const HistoryShiftMark mark(folder);
-    const auto step = [&](ArrivalStep s, int index = 0) {
+    return recoverStage(folder, true);
+}
+
+HistoryRecovery RecoverSentItem(const QString &folder)
+{
+    const HistoryShiftMark mark(folder);
+    return recoverStage(folder, false);
+}
+
+bool AcceptArrival(const QString &folder, const QByteArray &trailer, const HistoryWatch &watch)
+{
+    const HistoryShiftMark mark(folder);
+    const auto step = [&](HistoryStep s, int index = 0) {
         if (watch)
             watch(s, index);
     };
@@ -247,10 +332,10 @@ bool AcceptArrival(const QString &folder, const QByteArray &trailer, const Arriv
     st.size = QFileInfo(slot).size();
     st.present = presentFiles(folder);
     st.path = stageName(folder, false, st.size, st.present);
-    step(ArrivalStep::Ready);
+    step(HistoryStep::Ready);
     if (!QFile::rename(slot, st.path))
         return false;
-    step(ArrivalStep::MovedOut);
+    step(HistoryStep::MovedOut);
     const auto putBack = [&] {
         backToSlot(folder, st);
         return false;
@@ -258,15 +343,13 @@ bool AcceptArrival(const QString &folder, const QByteArray &trailer, const Arriv
     if (!AppendWholeTail(st.path, trailer))
         return putBack();
     syncFile(st.path);
-    step(ArrivalStep::TrailerWritten);
+    step(HistoryStep::Written);
     const QString whole = stageName(folder, true, st.size, st.present);
     if (!QFile::rename(st.path, whole))
         return putBack();
     st.path = whole;
-    step(ArrivalStep::Whole);
-    shiftPresent(folder, st.present, [&](int from) { step(ArrivalStep::Shifting, from); });
-    step(ArrivalStep::Shifted);
-    if (QFileInfo::exists(first) || !QFile::rename(whole, first))
+    step(HistoryStep::Whole);
+    if (!shiftAndTake(folder, st, watch))
         return putBack();  // image1 could not move up: the history is as it was
     return true;
 }

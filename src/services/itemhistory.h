@@ -5,6 +5,7 @@
 
 #include "services/filekind.h"
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -18,38 +19,67 @@ constexpr int kHistorySize = 30;
 // events run inside the shift.
 void ShiftHistory(const QString &folder, const std::function<void(int from)> &moved = {});
 
-// Sent items: copies `item` (the upload's copy of the current item) to a
-// temporary file in the folder, shifts the history once the copy is whole,
-// then makes it image1 with `now` as its last-write time. False when the copy
-// could not be written (a full disk): the history is then as it was.
-bool AddSentItem(const QString &folder, const QString &item, const QDateTime &now);
+// The steps of an item on its way into a history, in their order: about to
+// start; (an arrival) out of the slot; its trailer (an arrival) or its copy (a
+// sent item) written and synced, not yet named whole; named whole; after each
+// file the shift moved (`Shifting`, index: its old number); the shift done
+// (just before it takes image1).
+enum class HistoryStep { Ready, MovedOut, Written, Whole, Shifting, Shifted };
+using HistoryWatch = std::function<void(HistoryStep step, int index)>;
 
-// The steps of an arrival, in their order: about to leave the slot, out of
-// it, its trailer written, named whole, after each file the shift moved
-// (`Shifting`, index: its old number), the shift done (just before it takes
-// image1).
-enum class ArrivalStep { Ready, MovedOut, TrailerWritten, Whole, Shifting, Shifted };
-using ArrivalWatch = std::function<void(ArrivalStep step, int index)>;
+// What the recovery of a history found: nothing under way, an item finished
+// (image1 now), an arrival put back in its slot, or an item that could not be
+// finished and stays under its temporary name.
+enum class HistoryRecovery { Nothing, Finished, BackInSlot, Kept };
+
+// An item on its way into a history keeps a temporary name that tells its
+// stage, its size and the history's files before the shift, so that one cut
+// off at any step (a crash, a kill) is finished or undone by the next start
+// or the next item for that history; it is never deleted unread.
+
+// Sent items: copies `item` (the upload's copy of the current item) whole to
+// its temporary name in the folder, shifts the history, then makes it image1
+// with `now` as its last-write time. False when the copy could not be written
+// (a full disk): the history is then as it was. One that an earlier run left
+// under way is finished first. `watch` is told each step as it is done.
+bool AddSentItem(const QString &folder, const QString &item, const QDateTime &now,
+                 const HistoryWatch &watch = {});
+
+// At start-up, before anything reads the sent history: a sent item that an
+// earlier run left under way completes its shift and becomes image1.
+HistoryRecovery RecoverSentItem(const QString &folder);
 
 // Received items: moves the arrival slot image31 to a temporary file in the
 // folder (a rename, no copy) and appends `trailer` there, so that only the
 // trailer needs room on the disk; shifts the history once that item is whole
 // and makes it image1. False when the slot is missing, the trailer could not
 // be written, or image1 could not move up: the history is then as it was and
-// the slot holds the arrival as it came.
-// The arrival's temporary name tells its stage, its size and the history's
-// files before the shift, so that an arrival cut off at any step is finished
-// or put back at the next start (RecoverArrival); one that an earlier run
-// left under way is finished first. `watch` is told each step as it is done.
-bool AcceptArrival(const QString &folder, const QByteArray &trailer = {}, const ArrivalWatch &watch = {});
+// the slot holds the arrival as it came. One that an earlier run left under
+// way is finished first.
+bool AcceptArrival(const QString &folder, const QByteArray &trailer = {}, const HistoryWatch &watch = {});
 
 // At start-up, before anything reads the history: an arrival that an earlier
 // run left under way is finished (once its trailer was whole: the shift is
 // completed and the item made image1) or put back in the slot image31 as it
 // came (its trailer not yet whole). The history then has no gap the arrival
 // made, and the arrival is never deleted.
-enum class ArrivalRecovery { Nothing, Finished, BackInSlot, Kept };
-ArrivalRecovery RecoverArrival(const QString &folder);
+HistoryRecovery RecoverArrival(const QString &folder);
+
+// The numbers present as a bit mask (bit i - 1 for image<i>), as the name of
+// an item under way records them, and back.
+quint32 HistoryMask(const QList<int> &present);
+QList<int> HistoryFilesOfMask(quint32 mask);
+
+// The moves that complete a shift of a numbered history (1 .. 30, the top
+// one dropped) which was cut off anywhere: `before` the numbers present when
+// it began, `now` those present now. The top file is removed first when
+// `removeTop`, then each number in `moves` is moved one up, in that order.
+// For the folders here and for a published board alike.
+struct ShiftCompletion {
+    bool removeTop = false;
+    QList<int> moves;
+};
+ShiftCompletion PlanShiftCompletion(const QList<int> &before, const QList<int> &now);
 
 QString HistoryFile(const QString &folder, int index);
 

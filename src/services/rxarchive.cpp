@@ -13,8 +13,8 @@ namespace stationlink {
 
 QString ArchiveFileName(const ArchiveNameFields &f)
 {
-    QStringList parts;
-    for (const QString &p : {f.stamp, f.callsign, f.operatorName, f.frequency, f.signalReport})
+    QStringList parts{EscapedName(f.stamp), CallsignFileName(f.callsign)};
+    for (const QString &p : {f.operatorName, f.frequency, f.signalReport})
         parts << EscapedName(p);
     return parts.join(u'_') + QStringLiteral("_.") + f.kind;
 }

@@ -187,6 +187,16 @@ QString UnescapeNameField(QString &text)
     return text;
 }
 
+QString CallsignFileName(const QString &callsign)
+{
+    return EscapedName(callsign);
+}
+
+QString CallsignOfFileName(const QString &part)
+{
+    return UnescapedName(part);
+}
+
 QString CompactTimeStamp(const QDateTime &when)
 {
     return nowOr(when).toString(QStringLiteral("yyyyMMddHHmmss"));

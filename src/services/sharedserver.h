@@ -23,6 +23,13 @@ QString UnescapedName(const QString &text);
 // (an unescaped "--7", or one of the listing's own) becomes one blank, so no
 // field ever starts a row, a label or a list line of its own.
 QString UnescapedShownName(const QString &text);
+// A callsign as a part of a file name in any store (message copies, the
+// archive, the station's own picture): escaped as the server's names are, so
+// the "/" of a portable or prefixed callsign (QO1KK/P, DL/K1ABC) becomes "--4"
+// and never makes a sub-folder; a callsign of letters and digits stays as it
+// is. CallsignOfFileName reads such a part back.
+QString CallsignFileName(const QString &callsign);
+QString CallsignOfFileName(const QString &part);
 // A callsign field: letters, digits and "/" only, not empty.
 bool IsCallsignField(const QString &text);
 

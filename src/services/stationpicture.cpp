@@ -8,7 +8,7 @@
 
 QString OwnCallPicturePath(const AppState &app)
 {
-    const QString name = EscapedName(app.settings.OwnCallsign.trimmed());
+    const QString name = CallsignFileName(app.settings.OwnCallsign.trimmed());
     if (name.isEmpty())
         return QString();
     // The escape leaves no separator; the name is a direct child of the folder.

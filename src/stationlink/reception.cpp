@@ -61,14 +61,18 @@ bool StoreArrival(AppState &app, const ReceptionInfo &info)
     return stored;
 }
 
-void RecoverReceivedHistory(const AppState &app)
+void RecoverHistories(const AppState &app)
 {
-    const QString folder = ReceivedHistoryFolder(app);
-    const ArrivalRecovery r = RecoverArrival(folder);
-    if (r == ArrivalRecovery::Finished)
+    const HistoryRecovery r = RecoverArrival(ReceivedHistoryFolder(app));
+    if (r == HistoryRecovery::Finished)
         qInfo("An arrival cut off by the last run's end was finished");
-    else if (r == ArrivalRecovery::BackInSlot || r == ArrivalRecovery::Kept)
+    else if (r == HistoryRecovery::BackInSlot || r == HistoryRecovery::Kept)
         qWarning("An arrival cut off by the last run's end could not be finished; it was kept");
+    const HistoryRecovery s = RecoverSentItem(app.dataPath(QStringLiteral("Last30Tx")));
+    if (s == HistoryRecovery::Finished)
+        qInfo("A sent item cut off by the last run's end was finished");
+    else if (s == HistoryRecovery::Kept)
+        qWarning("A sent item cut off by the last run's end could not be finished; it was kept");
 }
 
 ItemDisplay PlanItemDisplay(const QString &itemPath)

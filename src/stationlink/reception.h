@@ -51,8 +51,8 @@ TextReception StoreTextMessage(AppState &app, const ReceptionInfo &info);
 bool StoreArrival(AppState &app, const ReceptionInfo &info);
 
 // At start-up: an arrival an earlier run left under way is finished or put
-// back in the slot (RecoverArrival).
-void RecoverReceivedHistory(const AppState &app);
+// back in the slot (RecoverArrival); a sent item is finished (RecoverSentItem).
+void RecoverHistories(const AppState &app);
 
 // How an item path is shown. The decision is made on the file the path names
 // now (the small received-picture window may already have replaced the path

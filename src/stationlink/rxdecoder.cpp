@@ -7,7 +7,7 @@ namespace stationlink {
 bool AnnouncementDecoder::isKept(QChar c)
 {
     const char16_t u = c.unicode();
-    return u == u'*' || u == u'<' || u == u'>' || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z');
+    return u == u'*' || u == u'<' || u == u'>' || u == u'/' || (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z');
 }
 
 DecoderActions AnnouncementDecoder::rxChar(QChar c, bool transmitting, const RowLookup &findRow)

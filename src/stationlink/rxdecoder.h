@@ -27,6 +27,8 @@ public:
     // First on-air row that begins with the text, without regard to case; -1.
     using RowLookup = std::function<int(const QString &prefix)>;
 
+    // The characters of a call token: "*", "<", ">", digits, capital letters
+    // and the "/" of a portable or prefixed callsign (QO1KK/P, DL/K1ABC).
     static bool isKept(QChar c);
 
     // One decoded character. `transmitting`: the modem's last transmit state

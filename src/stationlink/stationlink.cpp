@@ -41,9 +41,9 @@ StationLink::StationLink(AppState &app, Modem *modem) : m_app(app), m_modem(mode
         m_port = std::make_unique<ModemAdapter<Modem>>(*modem);
     else
         m_port = std::make_unique<NoModem>();
-    // An arrival the last run left under way is finished before anything
-    // reads the received history.
-    RecoverReceivedHistory(app);
+    // An arrival or a sent item the last run left under way is finished
+    // before anything reads the histories.
+    RecoverHistories(app);
     m_rx = std::make_unique<Receiver>(app, m_onAir, m_blocks, *this);
     m_tx = std::make_unique<Transmitter>(app, *m_port, *this, m_onAir, m_rxOk, m_server, m_rx->decoder());
     auto timer = [this](int ms, void (StationLink::*tick)()) {

@@ -6,6 +6,7 @@
 #include "services/currentitem.h"
 #include "services/filesave.h"
 #include "services/net.h"
+#include "services/sharedserver.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +49,7 @@ TextItem ParseTextItem(const QByteArray &bytes)
 
 QString MessageHistoryName(const QString &compactStamp, const QString &callsign)
 {
-    return compactStamp + QStringLiteral(" de ") + callsign + QStringLiteral(".txt");
+    return compactStamp + QStringLiteral(" de ") + CallsignFileName(callsign) + QStringLiteral(".txt");
 }
 
 TextSend SendTextItem(AppState &app, ServerItem &server, const QString &fontSpec, const QString &message)

@@ -28,7 +28,7 @@ struct TextItem {
 TextItem ParseTextItem(const QByteArray &bytes);
 
 // Name of a received message in the message history: compact time stamp,
-// " de ", the sender's callsign, ".txt".
+// " de ", the sender's callsign as a file name part (CallsignFileName), ".txt".
 QString MessageHistoryName(const QString &compactStamp, const QString &callsign);
 
 // The text button's item, built in the arrival slot Last30Rx/image31 and

@@ -119,7 +119,7 @@ private Q_SLOTS:
         QFile::remove(SlotPath(h, 30));
         writeBytes(SlotPath(h, 31), "arrival");
         int renamedInside = 0;
-        QVERIFY(stationlink::AcceptArrival(h, {}, [&](stationlink::ArrivalStep, int) {
+        QVERIFY(stationlink::AcceptArrival(h, {}, [&](stationlink::HistoryStep, int) {
             for (int n = 1; n <= kSlots; ++n)
                 renamedInside += CloseGapAt(h, n);
         }));

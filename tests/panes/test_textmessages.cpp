@@ -1,10 +1,12 @@
 // The Text page's files and font specification: the message history folder,
 // the saved-message file and fonts read from other stations.
 #include "panes/textmessages.h"
+#include "services/sharedserver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <QtTest>
 
 using namespace panes;
@@ -111,7 +113,15 @@ private Q_SLOTS:
         QCOMPARE(HistoryRowText(n), QStringLiteral("2024/06/15 15:45:30 de QQ9QQ"));
         QCOMPARE(HistoryCallsign(n), QStringLiteral("QQ9QQ"));
         QVERIFY(IsHistoryName(n));
-        QVERIFY(IsHistoryName(QStringLiteral("20240615154530 de QA1AB/P.txt")));
+        // A portable or prefixed callsign is stored with its "/" escaped and
+        // read back with it.
+        for (const char *call : {"QA1AB/P", "DL/K1ABC"}) {
+            const QString c = QString::fromLatin1(call);
+            const QString stored = QStringLiteral("20240615154530 de ") + CallsignFileName(c) + QStringLiteral(".txt");
+            QVERIFY2(IsHistoryName(stored), qPrintable(stored));
+            QCOMPARE(HistoryRowText(stored), QStringLiteral("2024/06/15 15:45:30 de ") + c);
+            QCOMPARE(HistoryCallsign(stored), c);
+        }
         for (const char *bad : {"notes.txt", "2024061515453 de QQ9QQ.txt", "20240615154530 de QQ9QQ.txt.bak",
                                 "20240615154530 de ../x.txt"})
             QVERIFY2(!IsHistoryName(QString::fromLatin1(bad)), bad);

@@ -1,7 +1,8 @@
-// The received history across a crash: an arrival cut off at any of its steps
-// (a child process running the real AcceptArrival, killed there) is finished
-// or put back at the next start, never leaving a gap or losing the item; and
-// the worker thread that the window hands such writes to.
+// The histories across a crash: an arrival or a sent item cut off at any of
+// its steps (a child process running the real AcceptArrival or AddSentItem,
+// killed there) is finished or undone at the next start, never leaving a gap
+// or losing the item; and the worker thread that the window hands such writes
+// to.
 #include "services/filesave.h"
 #include "services/itemhistory.h"
 
@@ -34,15 +35,67 @@ QByteArray get(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// The child: runs the arrival in `folder` and kills itself, as a crash
-// would, once step `step` (and for the shift, the move of file `index`) is done.
-int runChild(const QString &folder, int step, int index)
+const QByteArray kSent = QByteArray("\xff\xd8 the sent item ") + QByteArray(70000, 's');
+const QDateTime kSentAt(QDate(2024, 6, 15), QTime(15, 45, 10));
+
+// Kills the process, as a crash would, once step `step` (and for the shift,
+// the move of file `index`) is done.
+HistoryWatch killAt(int step, int index)
 {
-    AcceptArrival(folder, kTrailer, [&](ArrivalStep s, int i) {
-        if (int(s) == step && (s != ArrivalStep::Shifting || i == index))
+    return [=](HistoryStep s, int i) {
+        if (int(s) == step && (s != HistoryStep::Shifting || i == index))
             ::kill(::getpid(), SIGKILL);
-    });
+    };
+}
+
+// The child: runs the arrival or the sent item's copy in `folder`, killed at
+// the step given.
+int runChild(const QString &kind, const QString &folder, const QString &item, int step, int index)
+{
+    if (kind == QLatin1String("sent"))
+        AddSentItem(folder, item, kSentAt, killAt(step, index));
+    else
+        AcceptArrival(folder, kTrailer, killAt(step, index));
     return 0;
+}
+
+void runAndKill(const QString &kind, const QString &folder, const QString &item, int step, int index)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--history-child"), kind, folder, item,
+                                                          QString::number(step), QString::number(index)});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitStatus(), step < 0 ? QProcess::NormalExit : QProcess::CrashExit);
+}
+
+QStringList fileNames(const QString &folder)
+{
+    QStringList n = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    n.sort();
+    return n;
+}
+
+// A step to kill at; `takes`: the new item is image1 after the restart.
+struct StepCase {
+    const char *name;
+    HistoryStep step;
+    int index;
+    bool takes;
+};
+// The steps from the item named whole on, the same for arrivals and sent items.
+const StepCase kNamedWhole{"named whole", HistoryStep::Whole, 0, true};
+const StepCase kTopMoved{"mid-shift, top moved", HistoryStep::Shifting, 29, true};
+const StepCase kMidShift{"mid-shift", HistoryStep::Shifting, 9, true};
+const StepCase kLastMove{"mid-shift, last move", HistoryStep::Shifting, 1, true};
+const StepCase kBeforeFinalRename{"before the final rename", HistoryStep::Shifted, 0, true};
+const StepCase kNotKilled{"not killed", HistoryStep(-1), 0, true};
+
+QList<int> fullHistory()
+{
+    QList<int> all;
+    for (int i = 1; i <= kHistorySize; ++i)
+        all << i;
+    return all;
 }
 } // namespace
 
@@ -60,36 +113,21 @@ private Q_SLOTS:
         QTest::addColumn<int>("index");
         QTest::addColumn<bool>("takesImage1");
         QTest::addColumn<QList<int>>("history");
-        const QList<int> full = [] {
-            QList<int> all;
-            for (int i = 1; i <= kHistorySize; ++i)
-                all << i;
-            return all;
-        }();
+        const QList<int> full = fullHistory();
         const QList<int> gapped{1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 29};
-        const struct {
-            const char *name;
-            ArrivalStep step;
-            int index;
-            bool takes;
-        } steps[] = {
-            {"before it leaves the slot", ArrivalStep::Ready, 0, false},
-            {"out of the slot", ArrivalStep::MovedOut, 0, false},
-            {"trailer written", ArrivalStep::TrailerWritten, 0, false},
-            {"named whole", ArrivalStep::Whole, 0, true},
-            {"mid-shift, top moved", ArrivalStep::Shifting, 29, true},
-            {"mid-shift", ArrivalStep::Shifting, 9, true},
-            {"mid-shift, last move", ArrivalStep::Shifting, 1, true},
-            {"before the final rename", ArrivalStep::Shifted, 0, true},
-            {"not killed", ArrivalStep(-1), 0, true},
+        const StepCase steps[] = {
+            {"before it leaves the slot", HistoryStep::Ready, 0, false},
+            {"out of the slot", HistoryStep::MovedOut, 0, false},
+            {"trailer written", HistoryStep::Written, 0, false},
+            kNamedWhole, kTopMoved, kMidShift, kLastMove, kBeforeFinalRename, kNotKilled,
         };
         for (const auto &s : steps) {
             QTest::addRow("full, %s", s.name) << int(s.step) << s.index << s.takes << full;
-            if (s.step != ArrivalStep::Shifting || gapped.contains(s.index))
+            if (s.step != HistoryStep::Shifting || gapped.contains(s.index))
                 QTest::addRow("with a gap, %s", s.name) << int(s.step) << s.index << s.takes << gapped;
         }
         QTest::addRow("empty history, before the final rename")
-            << int(ArrivalStep::Shifted) << 0 << true << QList<int>{};
+            << int(HistoryStep::Shifted) << 0 << true << QList<int>{};
     }
     void crashAtEveryStepLeavesAWholeHistory()
     {
@@ -103,11 +141,9 @@ private Q_SLOTS:
             put(HistoryFile(h, i), oldItem(i));
         put(HistoryFile(h, kHistorySize + 1), kArrival);
 
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--arrival-child"), h, QString::number(step), QString::number(index)});
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitStatus(), step < 0 ? QProcess::NormalExit : QProcess::CrashExit);
+        runAndKill(QStringLiteral("arrival"), h, {}, step, index);
+        if (QTest::currentTestFailed())
+            return;
 
         // The next start.
         RecoverArrival(h);
@@ -129,11 +165,7 @@ private Q_SLOTS:
             QCOMPARE(get(HistoryFile(h, kHistorySize + 1)), kArrival);
             want << QStringLiteral("image31");
         }
-        const auto names = [&] {
-            QStringList n = QDir(h).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-            n.sort();
-            return n;
-        };
+        const auto names = [&] { return fileNames(h); };
         want.sort();
         QCOMPARE(names(), want);
 
@@ -144,6 +176,84 @@ private Q_SLOTS:
         QCOMPARE(get(HistoryFile(h, 2)), takesImage1 ? kArrival + kTrailer : oldItem(1));
         QVERIFY(!names().contains(QStringLiteral("image31")));
         QVERIFY(!names().join(u' ').contains(u'.'));
+    }
+
+    // The same for a sent item (Transmit pressed): killed at each step, then
+    // started again (the recovery at start-up) or sent once more at once (the
+    // recovery before the next shift). The history holds the old items, or
+    // the old items one place up under the sent item with its time of
+    // sending; never a gap, never TX30 dropped without the new item in front.
+    void sentItemCutOffLeavesAWholeHistory_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("takesImage1");
+        QTest::addColumn<QList<int>>("history");
+        QTest::addColumn<bool>("restarted");
+        const QList<QPair<const char *, QList<int>>> histories{
+            {"full", fullHistory()}, {"with a gap", {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 29}}, {"empty", {}}};
+        const StepCase steps[] = {
+            {"before the copy", HistoryStep::Ready, 0, false},
+            {"copy written, not named", HistoryStep::Written, 0, false},
+            kNamedWhole, kTopMoved, kMidShift, kLastMove, kBeforeFinalRename, kNotKilled,
+        };
+        for (const auto &[hname, history] : histories) {
+            for (const auto &s : steps) {
+                if (s.step == HistoryStep::Shifting && !history.contains(s.index))
+                    continue;
+                for (const bool restarted : {true, false})
+                    QTest::addRow("%s, %s, %s", hname, s.name, restarted ? "restarted" : "sent again")
+                        << int(s.step) << s.index << s.takes << history << restarted;
+            }
+        }
+    }
+    void sentItemCutOffLeavesAWholeHistory()
+    {
+        QFETCH(int, step);
+        QFETCH(int, index);
+        QFETCH(bool, takesImage1);
+        QFETCH(QList<int>, history);
+        QFETCH(bool, restarted);
+        QTemporaryDir dir;
+        const QString h = dir.filePath(QStringLiteral("Last30Tx"));
+        QVERIFY(QDir().mkpath(h));
+        for (int i : history)
+            put(HistoryFile(h, i), oldItem(i));
+        const QString item = dir.filePath(QStringLiteral("imgTxTemp"));
+        put(item, kSent);
+
+        runAndKill(QStringLiteral("sent"), h, item, step, index);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The items in front of the old ones, newest first.
+        QList<QByteArray> front;
+        if (restarted) {
+            QCOMPARE(RecoverSentItem(h), takesImage1 && step >= 0 ? HistoryRecovery::Finished
+                                                                  : HistoryRecovery::Nothing);
+        } else {
+            put(item, "next");
+            QVERIFY(AddSentItem(h, item, QDateTime::currentDateTime()));
+            front << "next";
+        }
+        if (takesImage1)
+            front << kSent;
+        QStringList want;
+        for (int k = 0; k < front.size(); ++k) {
+            QCOMPARE(get(HistoryFile(h, k + 1)), front[k]);
+            want << QStringLiteral("image%1").arg(k + 1);
+        }
+        for (int i : history) {
+            const int at = i + int(front.size());
+            if (at <= kHistorySize) {
+                QCOMPARE(get(HistoryFile(h, at)), oldItem(i));
+                want << QStringLiteral("image%1").arg(at);
+            }
+        }
+        want.sort();
+        QCOMPARE(fileNames(h), want);
+        if (takesImage1)
+            QCOMPARE(QFileInfo(HistoryFile(h, front.size())).lastModified(), kSentAt);
     }
 
     // The item files' worker: the window's events run while it writes (a timer
@@ -161,12 +271,12 @@ private Q_SLOTS:
         bool elsewhere = false;
         QStringList order;
         RunFileWork([&] {
-            elsewhere = QThread::currentThread() != qApp->thread();
+            elsewhere = QThread::currentThread() != QCoreApplication::instance()->thread();
             // Held until the window's thread has run its timer.
             workSawIt = released.tryAcquire(1, 60000);
             order << QStringLiteral("first");
             // A second write handed over from the window meanwhile.
-            QMetaObject::invokeMethod(qApp, [&] { RunFileWork([&] { order << QStringLiteral("second"); }); },
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { RunFileWork([&] { order << QStringLiteral("second"); }); },
                                       Qt::QueuedConnection);
         });
         QVERIFY(elsewhere);
@@ -178,8 +288,9 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
-    if (argc == 5 && qstrcmp(argv[1], "--arrival-child") == 0)
-        return runChild(QString::fromLocal8Bit(argv[2]), atoi(argv[3]), atoi(argv[4]));
+    if (argc == 7 && qstrcmp(argv[1], "--history-child") == 0)
+        return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                        QString::fromLocal8Bit(argv[4]), atoi(argv[5]), atoi(argv[6]));
     QCoreApplication app(argc, argv);
     TestItemHistory t;
     return QTest::qExec(&t, argc, argv);

@@ -108,7 +108,9 @@ private Q_SLOTS:
             write(items[i]);
             int pumps = 0;
             QVERIFY(PublishPicture(ftp, folders[i], pic, ChangeMarkerJpeg(true, 17), [&] { ++pumps; }));
-            QVERIFY(pumps >= 29);
+            // The window's events run after each step on the server: the
+            // transfer, its naming, the marker, each picture moved up, image1.
+            QCOMPARE(pumps, 4 + i);
         }
         QCOMPARE(srv.readFile(QStringLiteral("photos/image1")), QByteArray());
         QCOMPARE(srv.readFile(QStringLiteral("photos/image2")), items[1]);
@@ -133,6 +135,93 @@ private Q_SLOTS:
         for (int i = 0; i < 200; ++i) {
             const int hgt = RandomMarkerHeight();
             QVERIFY(hgt >= 1 && hgt <= 80);
+        }
+    }
+
+    // A publish cut off after any of its steps on the server (the session
+    // ends there, as when the program is killed or the line is lost), then
+    // the next publish: the board holds the next picture, the cut-off one
+    // under it once it was sent whole, and every older picture one or two
+    // places up; none lost, no gap, nothing left over. Boards full, with a
+    // gap of their own, and empty.
+    void publishCutOffIsCompletedByTheNext_data()
+    {
+        QTest::addColumn<QList<int>>("board");
+        QList<int> full;
+        for (int i = 1; i <= 30; ++i)
+            full << i;
+        QTest::newRow("full") << full;
+        QTest::newRow("with a gap") << QList<int>{1, 2, 3, 5, 6, 7, 29};
+        QTest::newRow("empty") << QList<int>{};
+    }
+    void publishCutOffIsCompletedByTheNext()
+    {
+        QFETCH(QList<int>, board);
+        QTemporaryDir dir;
+        const auto picture = [&](const QByteArray &bytes) {
+            const QString path = dir.filePath(QString::fromLatin1(bytes));
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write(bytes);
+            return path;
+        };
+        const QString cutOff = picture("cut off");
+        const QString next = picture("next");
+        const auto old = [](int i) { return "old " + QByteArray::number(i); };
+        const QByteArray marker = ChangeMarkerJpeg(true, 9);
+        // Publishes `file` into a fresh session, ending the session after
+        // `endAfter` steps (never when 0); the steps taken.
+        const auto publish = [&](const QString &folder, const QString &file, int endAfter) {
+            net::FtpSession ftp(login(), QStringLiteral("Talvo"));
+            if (!ftp.connect())
+                return -1;
+            int steps = 0;
+            PublishPicture(ftp, folder, file, marker, [&] {
+                if (ftp.isConnected() && ++steps == endAfter)
+                    ftp.close();
+            });
+            ftp.close();
+            return steps;
+        };
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        const auto setUp = [&](const QString &folder) {
+            for (int i : board)
+                srv.writeFile(folder + QStringLiteral("/image%1").arg(i), old(i));
+        };
+        setUp(QStringLiteral("whole-") + tag);
+        const int steps = publish(QStringLiteral("whole-") + tag, cutOff, 0);
+        QVERIFY(steps >= 4);
+
+        for (int endAfter = 1; endAfter <= steps; ++endAfter) {
+            const QString folder = QStringLiteral("cut-%1-%2").arg(tag).arg(endAfter);
+            setUp(folder);
+            QCOMPARE(publish(folder, cutOff, endAfter), endAfter);
+            // Whatever was cut off, image1 is there or the next publish
+            // puts it there.
+            QVERIFY(publish(folder, next, 0) >= 4);
+
+            // The first step is the transfer: a picture not yet named whole
+            // is sent again by its publish, not kept.
+            QList<QByteArray> front{"next"};
+            if (endAfter >= 2)
+                front << "cut off";
+            QStringList want{QStringLiteral("checknew.jpg")};
+            for (int k = 0; k < front.size(); ++k) {
+                QCOMPARE(srv.readFile(folder + QStringLiteral("/image%1").arg(k + 1)), front[k]);
+                want << QStringLiteral("image%1").arg(k + 1);
+            }
+            for (int i : board) {
+                const int at = i + int(front.size());
+                if (at <= 30) {
+                    QVERIFY2(srv.readFile(folder + QStringLiteral("/image%1").arg(at)) == old(i),
+                             qPrintable(QStringLiteral("cut after step %1: image%2").arg(endAfter).arg(at)));
+                    want << QStringLiteral("image%1").arg(at);
+                }
+            }
+            QStringList names = QDir(srv.root() + u'/' + folder).entryList(QDir::Files);
+            names.sort();
+            want.sort();
+            QVERIFY2(names == want, qPrintable(QStringLiteral("cut after step %1: %2").arg(endAfter).arg(names.join(u' '))));
         }
     }
 

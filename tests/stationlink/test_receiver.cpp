@@ -267,6 +267,92 @@ private Q_SLOTS:
         QVERIFY(!readBytes(image1()).startsWith(item));  // the history is not touched
     }
 
+    // Portable, mobile and prefixed callsigns (the callsign box takes "/"):
+    // announced on the air and found in the on-air list; a text message is
+    // shown and stored in the message history, a picture in the history, the
+    // archive and on Digi-Sites, each under names that are no paths; both are
+    // confirmed by an RX-OK report.
+    void portableAndPrefixedCallsigns_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("fileCall");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("/P") << QStringLiteral("QO1KK/P") << QStringLiteral("QO1KK--4P") << QStringLiteral("qop/")
+                            << false;
+        QTest::newRow("/M") << QStringLiteral("QO1KK/M") << QStringLiteral("QO1KK--4M") << QStringLiteral("qom/")
+                            << false;
+        QTest::newRow("prefix") << QStringLiteral("DL/K1ABC") << QStringLiteral("DL--4K1ABC")
+                                << QStringLiteral("dlk/") << false;
+        QTest::newRow("/P, picture") << QStringLiteral("QO1KK/P") << QStringLiteral("QO1KK--4P")
+                                     << QStringLiteral("qop/") << true;
+    }
+    void portableAndPrefixedCallsigns()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, fileCall);
+        QFETCH(QString, folder);
+        QFETCH(bool, picture);
+        const QString entry = QStringLiteral("TalvoOnAir/") +
+                              EscapedName(call + QStringLiteral("_7.100_Kai_") + srv.webBase() + folder) +
+                              QStringLiteral("_.txt");
+        srv.writeFile(entry, "x\r\n");
+        const QByteArray item = picture ? pictureBytes(64, 48)
+                                        : BuildTextItem(QStringLiteral("Arial_20_True_True"),
+                                                        QStringLiteral("Hi from ") + call);
+        srv.writeFile(folder + QStringLiteral("Talvo/image1"), item);
+        refresh();
+        const QString messages = app.dataPath(QStringLiteral("Last30Msg"));
+        const auto added = [](const QString &dir, const QStringList &before) {
+            QStringList now = QDir(dir).entryList(QDir::Files);
+            for (const QString &n : before)
+                now.removeAll(n);
+            return now;
+        };
+        const QStringList messagesBefore = QDir(messages).entryList(QDir::Files);
+        const QStringList archiveBefore = QDir(archive.path()).entryList(QDir::Files);
+        view.hideStatus();
+        view.statuses.clear();
+        view.textFrom.clear();
+        view.sender.clear();
+
+        announce(call);
+
+        // Never "The received item could not be stored".
+        QVERIFY2(!view.statuses.contains(QStringLiteral("  L%1  ").arg(kTextItemNotStored)),
+                 qPrintable(view.statuses.join(u'|')));
+        QVERIFY(!view.statusRed);
+        if (picture) {
+            QCOMPARE(view.sender, QStringLiteral("de ") + call);
+            const QByteArray stored = readBytes(image1());
+            QVERIFY(stored.startsWith(item));
+            QVERIFY(stored.contains("***" + call.toLatin1() + "-TALVO-*"));
+            const QStringList archived = added(archive.path(), archiveBefore);
+            QCOMPARE(archived.size(), 1);
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\d{14}_") + fileCall + QStringLiteral("_Kai_"))
+                         .match(archived[0])
+                         .hasMatch(),
+                     qPrintable(archived[0]));
+            QCOMPARE(srv.readFile(QStringLiteral("dsb/image1")), stored);
+            QFile::remove(archive.filePath(archived[0]));
+        } else {
+            QCOMPARE(view.textFrom, call);
+            QCOMPARE(view.textMessage, QStringLiteral("Hi from ") + call);
+            const QStringList stored = added(messages, messagesBefore);
+            QCOMPARE(stored.size(), 1);
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\d{14} de ") + fileCall + QStringLiteral("\\.txt$"))
+                         .match(stored[0])
+                         .hasMatch(),
+                     qPrintable(stored[0]));
+            QCOMPARE(readBytes(messages + u'/' + stored[0]), item);
+            QFile::remove(messages + u'/' + stored[0]);
+        }
+        QVERIFY(srv.exists(QStringLiteral("TalvoRxOk/QB2BB_") + fileCall + QStringLiteral("_52--15_4--13_Bob_.txt")));
+
+        QFile::remove(srv.root() + u'/' + entry);
+        refresh();
+    }
+
     void errorPageTakesTheFailurePath()
     {
         srv.writeFile(QStringLiteral("qa/Talvo/image1"), "<html><body>404 Not Found</body></html>");
