@@ -159,6 +159,18 @@ class TestDSBoard : public QObject {
         f.open(QIODevice::ReadOnly);
         return f.readAll().count('\n');
     }
+    // Sites S01 to S30 on `server`, in board order, each a picture and
+    // `padding` bytes more.
+    void thirtySites(TestServers &server, Recorder &r, int padding)
+    {
+        for (int k = 1; k <= kTiles; ++k) {
+            const QString name = QStringLiteral("S%1").arg(k, 2, 10, QLatin1Char('0'));
+            server.writeFile(name + QStringLiteral("/image1"), jpeg(160, 120, QColor::fromHsv(k * 11, 200, 200)) +
+                                                                  QByteArray(padding, 'x') + kTrailer);
+            r.boxes << name;
+            r.sites << name + kGap + QStringLiteral("Op") + kGap + server.webBase() + name + QStringLiteral("/image1");
+        }
+    }
     // Every read done and every picture read on the picture thread shown.
     void settle(KeyedDownloader &dl, const TileGrid &tiles)
     {
@@ -720,13 +732,7 @@ private slots:
         slow.setWebSlow(10);   // KiB a second, each answer
         TALVO_START_SERVERS(slow);
         Recorder r;
-        for (int k = 1; k <= kTiles; ++k) {
-            const QString name = QStringLiteral("S%1").arg(k, 2, 10, QLatin1Char('0'));
-            slow.writeFile(name + QStringLiteral("/image1"), jpeg(160, 120, QColor::fromHsv(k * 11, 200, 200)) +
-                                                                QByteArray(8000, 'x') + kTrailer);
-            r.boxes << name;
-            r.sites << name + kGap + QStringLiteral("Op") + kGap + slow.webBase() + name + QStringLiteral("/image1");
-        }
+        thirtySites(slow, r, 8000);
         QTemporaryDir data;
         AppState st;
         st.DataFolder = data.path();
@@ -794,12 +800,7 @@ private slots:
         slow.setWebSlow(10);
         TALVO_START_SERVERS(slow);
         Recorder r;
-        for (int k = 1; k <= kTiles; ++k) {
-            const QString name = QStringLiteral("S%1").arg(k, 2, 10, QLatin1Char('0'));
-            slow.writeFile(name + QStringLiteral("/image1"), jpeg(160, 120, Qt::blue) + QByteArray(20000, 'x'));
-            r.boxes << name;
-            r.sites << name + kGap + QStringLiteral("Op") + kGap + slow.webBase() + name + QStringLiteral("/image1");
-        }
+        thirtySites(slow, r, 20000);
         QTemporaryDir data;
         AppState st;
         st.DataFolder = data.path();

@@ -103,6 +103,25 @@ struct View : ReceptionView {
     void archiveChanged() override { calls << "archiveChanged"; }
 };
 
+// Station QB2BB on the test servers, publishing to its Digi-Sites folder
+// "dsb", with QA1ABC on the air (its item below "qa/").
+void receivingStation(AppState &app, TestServers &srv, const QString &dataFolder, QStringList *infos)
+{
+    useTestServers(app, srv, dataFolder, infos);
+    SettingsRecord &s = app.settings;
+    s.OwnCallsign = QStringLiteral("QB2BB");
+    s.OperatorName = QStringLiteral("Bob");
+    s.Latitude = QStringLiteral("52.5");
+    s.Longitude = QStringLiteral("4.3");
+    s.CurrentFrequency = QStringLiteral("145.500");
+    s.TxServerUrl = srv.webBase() + QStringLiteral("qb/");
+    s.DigiSitesFolder = QStringLiteral("dsb");
+    s.DigiSitesUploadOn = 1;
+    srv.makeDir(QStringLiteral("TalvoRxOk"));
+    const QString sender = QStringLiteral("QA1ABC_145.500_Ann_") + srv.webBase() + QStringLiteral("qa/");
+    srv.writeFile(QStringLiteral("TalvoOnAir/") + EscapedName(sender) + QStringLiteral("_.txt"), "x\r\n");
+}
+
 } // namespace
 
 class TestReceiver : public QObject {
@@ -142,25 +161,13 @@ private Q_SLOTS:
     void initTestCase()
     {
         TALVO_START_SERVERS(srv);
-        useTestServers(app, srv, data.path(), &infos);
+        receivingStation(app, srv, data.path(), &infos);
         app.setSignalReport(QStringLiteral("S/N=12dB")); // the last level update's report
         SettingsRecord &s = app.settings;
-        s.OwnCallsign = QStringLiteral("QB2BB");
-        s.OperatorName = QStringLiteral("Bob");
-        s.Latitude = QStringLiteral("52.5");
-        s.Longitude = QStringLiteral("4.3");
-        s.CurrentFrequency = QStringLiteral("145.500");
-        s.TxServerUrl = srv.webBase() + QStringLiteral("qb/");
-        s.DigiSitesFolder = QStringLiteral("dsb");
-        s.DigiSitesUploadOn = 1;
         s.RxArchiveOn = 1;
         s.RxArchiveFolder = archive.path() + QStringLiteral("/");
         s.SoundOkOn = 1;
         s.SoundFailedOn = 1;
-        srv.makeDir(QStringLiteral("TalvoOnAir"));
-        srv.makeDir(QStringLiteral("TalvoRxOk"));
-        const QString sender = QStringLiteral("QA1ABC_145.500_Ann_") + srv.webBase() + QStringLiteral("qa/");
-        srv.writeFile(QStringLiteral("TalvoOnAir/") + EscapedName(sender) + QStringLiteral("_.txt"), "x\r\n");
         srv.writeFile(QStringLiteral("TalvoOnAir/") + EscapedName(QStringLiteral("QC3CC_7.100_Cy_httpx://evil/")) +
                           QStringLiteral("_.txt"),
                       "x\r\n");
@@ -590,21 +597,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         AppState a;
         QStringList told;
-        useTestServers(a, slow, folder.path(), &told);
-        SettingsRecord &s = a.settings;
-        s.OwnCallsign = QStringLiteral("QB2BB");
-        s.OperatorName = QStringLiteral("Bob");
-        s.Latitude = QStringLiteral("52.5");
-        s.Longitude = QStringLiteral("4.3");
-        s.CurrentFrequency = QStringLiteral("145.500");
-        s.TxServerUrl = slow.webBase() + QStringLiteral("qb/");
-        s.DigiSitesFolder = QStringLiteral("dsb");
-        s.DigiSitesUploadOn = 1;
-        slow.makeDir(QStringLiteral("TalvoRxOk"));
-        slow.writeFile(QStringLiteral("TalvoOnAir/") +
-                           EscapedName(QStringLiteral("QA1ABC_145.500_Ann_") + slow.webBase() + QStringLiteral("qa/")) +
-                           QStringLiteral("_.txt"),
-                       "x\r\n");
+        receivingStation(a, slow, folder.path(), &told);
         slow.writeFile(QStringLiteral("TalvoOnAir/") +
                            EscapedName(QStringLiteral("QB2BB_145.500_Bob_") + slow.webBase() + QStringLiteral("qb/")) +
                            QStringLiteral("_.txt"),
