@@ -38,6 +38,10 @@ constexpr double kBoardTop = 25;        // first row of the board of 30 sites
 // - All the animated tiles together: 64 MB of frames kept while they play.
 constexpr qint64 kTileMaxBytes = 64ll * 1024 * 1024;
 constexpr qint64 kBoardMaxAnimationBytes = 64ll * 1024 * 1024;
+// The tiles' reads that run at once; the others wait and start in board
+// order. On a slow site the first tiles come early instead of all of them
+// together at the end, in the same time overall.
+constexpr int kBoardReadsAtOnce = 4;
 
 // A tile file read for its tile: whether it is within the caps of one tile
 // (as the picture service judged it), the picture's own size, the picture

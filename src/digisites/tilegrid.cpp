@@ -29,6 +29,7 @@ void capBoardReads(KeyedDownloader &dl, const QString &folder)
     net::Limits limits = dl.limits();
     limits.maxBytes = kTileMaxBytes;
     dl.setLimits(limits);
+    dl.setMaxRunning(kBoardReadsAtOnce);
     dl.setFiles([folder](const QString &key) {
         return tileOfKey(key) ? QDir(folder).filePath(QStringLiteral("image") + key) : QString();
     });

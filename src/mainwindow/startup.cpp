@@ -17,6 +17,7 @@
 #include "services/frequency.h"
 #include "services/language.h"
 #include "services/sharedserver.h"
+#include "services/uploadqueue.h"
 #include "widgets/unicontrols.h"
 
 #include <QApplication>
@@ -341,6 +342,9 @@ void MainWindow::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    // Uploads still waiting for their turn are dropped: none starts while
+    // the program signs off.
+    m_state.uploadQueue().close();
     SettingsRecord &r = m_state.settings;
 
     m_ports.video->closeVideoPlayer(); // only the program's own playback

@@ -2,6 +2,7 @@
 #include "language.h"
 
 #include "ftptls.h"
+#include "uploadqueue.h"
 
 #include <QDebug>
 #include <QDir>
@@ -9,7 +10,8 @@
 #include <QSettings>
 #include <QTranslator>
 
-AppState::AppState() : m_ftpTls(std::make_unique<FtpTlsRecord>(*this))
+AppState::AppState()
+    : m_ftpTls(std::make_unique<FtpTlsRecord>(*this)), m_uploadQueue(std::make_unique<UploadQueue>(*this))
 {
     LangText.resize(kLanguageTexts + 1);
     MenuItems.resize(18);

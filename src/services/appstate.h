@@ -21,6 +21,7 @@ class QTranslator;
 class UploadProgressView;
 class LanguageView;
 class FtpTlsRecord;
+class UploadQueue;
 namespace net {
 class FtpTlsMemory;
 }
@@ -74,8 +75,11 @@ public:
     void setUploadFailed(bool failed);
     // True while an upload holds the program's one upload slot (the current
     // item's, a Digi-Sites publish): Tx, CQ/73 and a text's Transmit wait.
+    // Uploads take it through UploadTurn (services/uploadqueue.h).
     bool uploadRunning() const { return m_uploadRunning; }
     void setUploadRunning(bool running);
+    // The uploads the program starts by itself, waiting for the slot.
+    UploadQueue &uploadQueue() const { return *m_uploadQueue; }
     // True while a new current item is being prepared (a load, a drop, a
     // hand-over, a paste or turn of the TX picture: from the start of its
     // decode or video start-up to the end of its upload) or an upload holds
@@ -190,6 +194,7 @@ signals:
 
 private:
     std::unique_ptr<FtpTlsRecord> m_ftpTls;
+    std::unique_ptr<UploadQueue> m_uploadQueue;
     bool m_uploadFailed = false;
     bool m_uploadRunning = false;
     bool m_itemPreparing = false;

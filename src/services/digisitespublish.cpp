@@ -3,12 +3,15 @@
 #include "services/appstate.h"
 #include "services/filesave.h"
 #include "services/itemhistory.h"
+#include "services/language.h"
 #include "services/pictures.h"
+#include "services/uploadqueue.h"
 #include "services/waitcursor.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <memory>
 
 namespace stationlink {
 
@@ -120,21 +123,15 @@ bool completeRotation(net::FtpSession &ftp, const QString &pending, const QList<
     step();
     return taken;
 }
-} // namespace
 
-bool PublishPicture(net::FtpSession &ftp, const QString &folder, const QString &file,
-                    const QByteArray &markerJpeg, const std::function<void()> &pump,
-                    const std::function<void(qint64, qint64)> &progress)
+// PublishPicture over bytes already read.
+bool publishBytes(net::FtpSession &ftp, const QString &folder, const QByteArray &data, const QByteArray &markerJpeg,
+                  const std::function<void()> &pump, const std::function<void(qint64, qint64)> &progress)
 {
     const auto step = [&] {
         if (pump)
             pump();
     };
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray data = f.readAll();
-    f.close();
     const QString dir = DigiSitesFolderPath(folder);
     if (dir.size() > 1)
         ftp.makeDir(dir.chopped(1));
@@ -170,6 +167,18 @@ bool PublishPicture(net::FtpSession &ftp, const QString &folder, const QString &
     return completeRotation(ftp, pending, board.pictures, board.pictures, step);
 }
 
+} // namespace
+
+bool PublishPicture(net::FtpSession &ftp, const QString &folder, const QString &file,
+                    const QByteArray &markerJpeg, const std::function<void()> &pump,
+                    const std::function<void(qint64, qint64)> &progress)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return publishBytes(ftp, folder, f.readAll(), markerJpeg, pump, progress);
+}
+
 bool PutChangeMarker(net::FtpSession &ftp, const QString &folder, const QByteArray &markerJpeg)
 {
     const QString dir = DigiSitesFolderPath(folder);
@@ -186,32 +195,51 @@ net::FtpLogin digiSitesLogin(const AppState &app)
             app.ftpTls()};
 }
 
-// Holds the program's one upload slot for the time of an upload.
-class UploadTurn {
-public:
-    explicit UploadTurn(AppState &app) : m_app(app), m_taken(!app.uploadRunning())
-    {
-        if (m_taken)
-            m_app.setUploadRunning(true);
-    }
-    ~UploadTurn()
-    {
-        if (m_taken)
-            m_app.setUploadRunning(false);
-    }
-    bool taken() const { return m_taken; }
-
-private:
-    AppState &m_app;
-    bool m_taken;
-};
-
 QByteArray writeMarker(AppState &app, bool running)
 {
     const QByteArray jpeg = ChangeMarkerJpeg(running, RandomMarkerHeight());
     if (!WriteWholeFile(app.dataPath(QStringLiteral("ckNew.jpg")), jpeg))
         qWarning("ckNew.jpg not written");
     return jpeg;
+}
+
+// Publishes what `file` holds (open, read from its start) as the new image1,
+// with the upload slot taken by the caller. UploadFailed is set on a failure.
+void publishHeld(AppState &app, QIODevice &file, const std::function<void(qint64, qint64)> &progress)
+{
+    WaitCursor wait;
+    net::FtpSession ftp(digiSitesLogin(app), QStringLiteral("Talvo"));
+    if (!ftp.connect()) {
+        app.setUploadFailed(true);
+        return;
+    }
+    if (!publishBytes(ftp, app.settings.DigiSitesFolder, file.readAll(), writeMarker(app, true), net::pumpEvents,
+                      progress))
+        app.setUploadFailed(true);
+    ftp.close();
+}
+
+// The reception's flag handling around a publication: UploadFailed as it
+// was before, the result telling whether this one failed.
+bool keepingUploadFailed(AppState &app, const std::function<void()> &publish)
+{
+    const bool before = app.uploadFailed();
+    app.setUploadFailed(false);
+    publish();
+    const bool failed = app.uploadFailed();
+    app.setUploadFailed(before);
+    return !failed;
+}
+
+void changeMarkerHeld(AppState &app, bool running)
+{
+    WaitCursor wait;
+    const QByteArray jpeg = writeMarker(app, running);
+    net::pumpEvents();
+    net::FtpSession ftp(digiSitesLogin(app), QStringLiteral("Talvo"));
+    if (ftp.connect())
+        PutChangeMarker(ftp, app.settings.DigiSitesFolder, jpeg);
+    ftp.close();
 }
 
 } // namespace
@@ -231,41 +259,74 @@ void UploadToDigiSites(AppState &app, const QString &fn, const std::function<voi
         app.setUploadFailed(true);
         return;
     }
-    WaitCursor wait;
-    net::FtpSession ftp(digiSitesLogin(app), QStringLiteral("Talvo"));
-    if (!ftp.connect()) {
+    QFile file(fn);
+    if (!file.open(QIODevice::ReadOnly)) {
         app.setUploadFailed(true);
         return;
     }
-    if (!PublishPicture(ftp, app.settings.DigiSitesFolder, fn, writeMarker(app, true), net::pumpEvents, progress))
-        app.setUploadFailed(true);
-    ftp.close();
+    publishHeld(app, file, progress);
 }
 
 void UploadChangeMarker(AppState &app, bool running)
 {
     if (!DigiSitesPublishingOn(app))
         return;
-    UploadTurn turn(app);
-    if (!turn.taken())
+    if (!running) {
+        // At shut-down nothing waits for a turn: the marker goes when the
+        // slot is free, as the last thing the program sends.
+        UploadTurn turn(app);
+        if (turn.taken())
+            changeMarkerHeld(app, false);
         return;
-    WaitCursor wait;
-    const QByteArray jpeg = writeMarker(app, running);
-    net::pumpEvents();
-    net::FtpSession ftp(digiSitesLogin(app), QStringLiteral("Talvo"));
-    if (ftp.connect())
-        PutChangeMarker(ftp, app.settings.DigiSitesFolder, jpeg);
-    ftp.close();
+    }
+    app.uploadQueue().enqueue(nullptr, [&app] {
+        if (!DigiSitesPublishingOn(app))
+            return;
+        UploadTurn turn(app);
+        if (turn.taken())
+            changeMarkerHeld(app, true);
+    });
 }
 
 bool PublishReceivedPicture(AppState &app, const QString &fn, const std::function<void(qint64, qint64)> &progress)
 {
-    const bool before = app.uploadFailed();
-    app.setUploadFailed(false);
-    UploadToDigiSites(app, fn, progress);
-    const bool failed = app.uploadFailed();
-    app.setUploadFailed(before);
-    return !failed;
+    return keepingUploadFailed(app, [&] { UploadToDigiSites(app, fn, progress); });
+}
+
+void QueueReceivedPicture(AppState &app, QObject *context, const QString &fn, const PublishPanel &panel,
+                          const std::function<void(bool published)> &ended)
+{
+    // Opened now: the history may shift before the turn comes, and the
+    // open file keeps the picture it names now.
+    auto file = std::make_shared<QFile>(fn);
+    if (!file->open(QIODevice::ReadOnly)) {
+        if (ended)
+            ended(false);
+        return;
+    }
+    app.uploadQueue().enqueue(context, [&app, file, panel, ended] {
+        if (!DigiSitesPublishingOn(app)) {
+            if (ended)
+                ended(true);
+            return;
+        }
+        bool ok = false;
+        {
+            UploadTurn turn(app);
+            if (!turn.taken())
+                return;   // never: the queue starts an upload only while the slot is free
+            if (panel.show)
+                panel.show(PublishingNotice(app));
+            if (panel.progress)
+                panel.progress(0, 1);
+            ok = keepingUploadFailed(app, [&] { publishHeld(app, *file, panel.progress); });
+            file->close();
+            if (panel.hide)
+                panel.hide();
+        }
+        if (ended)
+            ended(ok);
+    });
 }
 
 QString PublishingNotice(const AppState &app)
@@ -277,6 +338,11 @@ bool PublishWithPanel(AppState &app, const QString &fn, const PublishPanel &pane
 {
     if (!DigiSitesPublishingOn(app) || fn.isEmpty())
         return true;
+    if (app.uploadRunning()) {
+        // The operator's press: refused and told, as the transmit buttons'.
+        app.info(LanguageText(app, kTextUploadStillRunning));
+        return true;
+    }
     if (panel.show)
         panel.show(PublishingNotice(app));
     if (panel.progress)

@@ -6,6 +6,7 @@
 #include "services/net.h"
 
 class AppState;
+class QObject;
 
 #include <QByteArray>
 #include <QImage>
@@ -53,13 +54,15 @@ bool DigiSitesPublishingOn(const AppState &app);
 void UploadToDigiSites(AppState &app, const QString &fn,
                        const std::function<void(qint64, qint64)> &progress = {});
 
-// Replaces the change marker: at start-up with running = true, at shut-down
-// with false. Writes ckNew.jpg in the data folder; reports nothing.
+// Replaces the change marker: at start-up with running = true, waiting for
+// its turn (UploadQueue) when another upload runs; at shut-down with false,
+// only when no upload runs then. Writes ckNew.jpg in the data folder;
+// reports nothing.
 void UploadChangeMarker(AppState &app, bool running);
 
-// The reception's publication of a new picture: UploadFailed is left as it
-// was (it belongs to the current item and the CQ/73 button); the result says
-// whether publishing failed, for the status panel.
+// A publication with UploadFailed left as it was (it belongs to the current
+// item and the CQ/73 button); the result says whether publishing failed,
+// for the status panel.
 bool PublishReceivedPicture(AppState &app, const QString &fn,
                             const std::function<void(qint64, qint64)> &progress = {});
 
@@ -79,7 +82,21 @@ struct PublishPanel {
 // the log), shown as the reception shows its own: the notice with its bar at
 // 0 before anything is sent, the bar while sending, the panel hidden at the
 // end. Nothing is shown and true is returned when publishing is off or `fn`
-// is empty. Otherwise as PublishReceivedPicture.
+// is empty. A press while an upload runs is refused, told in the
+// information box (kTextUploadStillRunning), and returns true. Otherwise as
+// PublishReceivedPicture.
 bool PublishWithPanel(AppState &app, const QString &fn, const PublishPanel &panel);
+
+// The reception's publication of a new picture, which waits for its turn
+// (UploadQueue): it runs before this returns when no upload runs, else from
+// the event loop once the uploads before it have ended; the caller never
+// waits. `fn` is opened now, so the picture it names now is the one
+// published, whatever the history does meanwhile. While it runs `panel`
+// shows it (as PublishWithPanel), and `ended` gets whether it was published
+// (true when publishing was turned off meanwhile; false at once when `fn`
+// cannot be opened). UploadFailed is left as it was. Dropped, with nothing
+// called, when `context` goes first or the program ends (UploadQueue::close).
+void QueueReceivedPicture(AppState &app, QObject *context, const QString &fn, const PublishPanel &panel,
+                          const std::function<void(bool published)> &ended);
 
 } // namespace stationlink

@@ -102,8 +102,8 @@ constexpr int kTextSoundInputMissing = 233;
 constexpr int kTextSoundOutputMissing = 234;
 // The information box's button.
 constexpr int kTextOk = 235;
-// A press of Tx, CQ/73 or a text's Transmit that came while an upload still
-// runs, refused.
+// A press of Tx, CQ/73, a text's Transmit or a menu's Digi-Sites publish
+// that came while an upload still runs, refused.
 constexpr int kTextUploadStillRunning = 236;
 // The list of FTP servers that took TLS (*** is its path): a link or no
 // regular file in its place, and a disk without room for it.

@@ -5,6 +5,7 @@
 #include "heap.h"
 #include "net.h"
 #include "picturework.h"
+#include "uploadqueue.h"
 #include "waitcursor.h"
 
 #include <QDebug>
@@ -12,13 +13,13 @@
 
 namespace {
 
-class UploadGuard {
+// The bar's end, after the slot went back: whatever happened, the bar ends
+// empty and Tx enabled.
+class BarReset {
 public:
-    explicit UploadGuard(AppState &app) : m_app(app) { m_app.setUploadRunning(true); }
-    ~UploadGuard()
+    explicit BarReset(AppState &app) : m_app(app) {}
+    ~BarReset()
     {
-        m_app.setUploadRunning(false);
-        // Whatever happened, the bar ends empty and Tx enabled.
         if (UploadProgressView *v = m_app.TxProgress) {
             v->setUploadFilled(0);
             v->enableTx();
@@ -43,7 +44,8 @@ void UploadCurrentItem(AppState &app, const QString &path)
         fail(app, QStringLiteral("another upload is still running"));
         return;
     }
-    UploadGuard guard(app);
+    const BarReset bar(app);
+    const UploadTurn turn(app);
     WaitCursor wait;
     // The source is read before the working copy goes, so that the working
     // copy itself can be sent again. Either way the old copy goes: after a

@@ -186,31 +186,42 @@ void Receiver::pictureBranch(const QString &callsign, const QString &kind)
     PostRxOkReport(m_app, callsign);
     m_view.clearTxProgress();
     net::pumpEvents();
-    // Publishing shows the status panel with its notice and progress.
-    const bool published = PublishIfNew(
-        m_app, nullptr,
-        [this] {
-            m_view.showStatus(PublishingNotice(m_app), false);
-            m_view.setStatusProgress(0, 1);
-        },
-        [this](qint64 done, qint64 total) { m_view.setStatusProgress(done, total); });
     m_view.showReceivedCaptions(panes::SenderLine(callsign), ReceptionCaption(m_app, info, size));
     m_view.hideStatus();
-    if (!published && archiveFailed) {
-        // Both are told; the archive's part is a failure to store, which stays.
-        m_view.showStatus(QStringLiteral("  ") + LanguageText(m_app, kTextDigiSitesUploadFailed) +
-                              QStringLiteral("  /  ") + lang(m_app, kTextArchiveNotStored) + QStringLiteral("  "),
-                          true);
-    } else if (!published) {
-        m_view.showStatus(QStringLiteral("  ") + LanguageText(m_app, kTextDigiSitesUploadFailed) + QStringLiteral("  "), true);
-        m_view.startStatusTimer();
-    } else if (archiveFailed) {
+    if (archiveFailed)
         notStored(kTextArchiveNotStored);
-    }
+    // Published now when no other upload runs, else once its turn comes
+    // (the station's own item may be uploading): the reception goes on.
+    // Publishing shows the status panel with its notice and progress.
+    PublishPanel panel;
+    panel.show = [this](const QString &notice) { m_view.showStatus(notice, false); };
+    panel.progress = [this](qint64 done, qint64 total) { m_view.setStatusProgress(done, total); };
+    panel.hide = [this] { m_view.hideStatus(); };
+    PublishIfNew(m_app, &m_publications, panel,
+                 [this, archiveFailed](bool published) { publishEnded(published, archiveFailed); });
     if (m_onAir.find(m_app.settings.OwnCallsign) < 0) {
         PublishOnAirEntry(m_app);
         m_view.listOnAir();
     }
+}
+
+void Receiver::publishEnded(bool published, bool archiveFailed)
+{
+    if (published) {
+        if (archiveFailed)
+            notStored(kTextArchiveNotStored);
+        return;
+    }
+    if (archiveFailed) {
+        // Both are told; the archive's part is a failure to store, which stays.
+        m_view.showStatus(QStringLiteral("  ") + LanguageText(m_app, kTextDigiSitesUploadFailed) +
+                              QStringLiteral("  /  ") + lang(m_app, kTextArchiveNotStored) + QStringLiteral("  "),
+                          true);
+        return;
+    }
+    m_view.showStatus(QStringLiteral("  ") + LanguageText(m_app, kTextDigiSitesUploadFailed) + QStringLiteral("  "),
+                      true);
+    m_view.startStatusTimer();
 }
 
 // A failure to store is not timed away: it stays until the operator clicks

@@ -7,6 +7,7 @@
 #include "rxdecoder.h"
 #include "reception.h"
 
+#include <QObject>
 #include <QSize>
 #include <QString>
 
@@ -81,6 +82,9 @@ private:
     // for a while (the connection's text unless told otherwise).
     void failure(const QString &text = QString());
     void notStored(int text);   // a red status that stays: what could not be written (a full disk)
+    // A received picture's publication has ended, perhaps long after its
+    // reception: a failure is told, with the archive's of that reception.
+    void publishEnded(bool published, bool archiveFailed);
 
     AppState &m_app;
     OnAirList &m_onAir;
@@ -89,6 +93,8 @@ private:
     AnnouncementDecoder m_decoder;
     QString m_signalReport;
     QString m_operatorName;
+    // Owns the publications still waiting for their turn: they go with it.
+    QObject m_publications;
 };
 
 } // namespace stationlink

@@ -156,23 +156,18 @@ QString ArchiveReceivedItem(AppState &app, const ReceptionInfo &info, const QStr
     return target;
 }
 
-bool PublishIfNew(AppState &app, bool *published, const std::function<void()> &starting,
-                  const std::function<void(qint64, qint64)> &progress)
+bool PublishIfNew(AppState &app, QObject *context, const PublishPanel &panel,
+                  const std::function<void(bool published)> &ended)
 {
-    if (published)
-        *published = false;
     const QString folder = ReceivedHistoryFolder(app);
     const QFileInfo first(HistoryFile(folder, 1));
     const QFileInfo second(HistoryFile(folder, 2));
     if (second.exists() && second.size() == first.size())
-        return true;
+        return false;
     if (!DigiSitesPublishingOn(app))
-        return true;
-    if (published)
-        *published = true;
-    if (starting)
-        starting();
-    return PublishReceivedPicture(app, first.filePath(), progress);
+        return false;
+    QueueReceivedPicture(app, context, first.filePath(), panel, ended);
+    return true;
 }
 
 QString ReceptionCaption(const AppState &app, const ReceptionInfo &info, QSize size)

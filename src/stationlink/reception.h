@@ -6,8 +6,10 @@
 // Order of a picture or video arrival (any kind but "txt"):
 //   StoreArrival -> (show: PlanItemDisplay on the item path, MeasurePicture)
 //   -> ArchiveReceivedItem -> success (size not 0): PostRxOkReport,
-//   PublishIfNew, ReceptionCaption; failure: the failure text.
+//   ReceptionCaption, PublishIfNew; failure: the failure text.
 // A text message: StoreTextMessage, show it, speak it, PostRxOkReport.
+
+#include "services/digisitespublish.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -92,10 +94,13 @@ QString ArchiveReceivedItem(AppState &app, const ReceptionInfo &info, const QStr
 
 // Publishes image1 to Digi-Sites when its size differs from image2's (the
 // same item received again is not published twice); the first item of an
-// empty history counts as new. UploadFailed is left as it was. Returns false
-// when publishing was tried and failed (for the status panel).
-bool PublishIfNew(AppState &app, bool *published = nullptr, const std::function<void()> &starting = {},
-                  const std::function<void(qint64, qint64)> &progress = {});
+// empty history counts as new. The publication waits for its turn when
+// another upload runs, and the reception does not wait for it
+// (QueueReceivedPicture: `panel` shows it, `ended` gets whether it was
+// published; `context` is its owner). UploadFailed is left as it was.
+// Returns whether a publication was asked for.
+bool PublishIfNew(AppState &app, QObject *context, const PublishPanel &panel,
+                  const std::function<void(bool published)> &ended);
 
 // The RX caption written by the reception (four blanks before the size).
 QString ReceptionCaption(const AppState &app, const ReceptionInfo &info, QSize size);

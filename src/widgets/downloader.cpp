@@ -29,8 +29,10 @@ KeyedDownloader::KeyedDownloader(AppState &state, QObject *parent)
 
 KeyedDownloader::~KeyedDownloader()
 {
-    // The reads end first (each a cancel sent to the network thread); none
-    // reports anything after its request went.
+    // The waiting reads never start; the running ones end (each a cancel
+    // sent to the network thread), and none reports anything after its
+    // request went.
+    m_waiting.clear();
     auto reads = std::move(m_reads);
     m_reads.clear();
     reads.clear();
@@ -98,23 +100,55 @@ void KeyedDownloader::charge(const QString &key, quint64 serial, qint64 bytes)
                 return; // a new read runs under the key
             RemovePendingKey(key);
             emit noImage(key);
+            startWaiting();
         },
         Qt::QueuedConnection);
+}
+
+QStringList KeyedDownloader::RunningKeys() const
+{
+    QStringList running;
+    for (const QString &key : m_pending)
+        if (m_reads.count(key))
+            running << key;
+    return running;
+}
+
+void KeyedDownloader::startWaiting()
+{
+    while (!m_waiting.empty() && (m_maxRunning <= 0 || int(m_reads.size()) < m_maxRunning)) {
+        const Waiting next = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        start(next.url, next.key);
+    }
 }
 
 void KeyedDownloader::DownloadFile(const QString &picture_url, int CacheMode, const QString &Key)
 {
     Q_UNUSED(CacheMode);
-    if (!AddPendingKey(Key))
+    if (!AddPendingKey(Key)) {
         retire(Key); // cancels the running read under this key
+        std::erase_if(m_waiting, [&](const Waiting &w) { return w.key == Key; });
+    }
     m_taken.erase(Key);
     m_state.DownloadData.clear();
 
     if (!net::isWebAddress(picture_url)) {
         RemovePendingKey(Key);
         emit noImage(Key);
+        startWaiting();
         return;
     }
+    if (m_maxRunning > 0 && (int(m_reads.size()) >= m_maxRunning || !m_waiting.empty())) {
+        m_waiting.push_back({Key, picture_url});
+        startWaiting();   // a read replaced under Key left its place
+        return;
+    }
+    start(picture_url, Key);
+}
+
+void KeyedDownloader::start(const QString &picture_url, const QString &Key)
+{
     const quint64 serial = ++m_serial;
     QPointer<KeyedDownloader> self(this);
     auto done = [self, Key, serial](const net::HttpResult &r) {
@@ -150,6 +184,8 @@ void KeyedDownloader::complete(const QString &key, quint64 serial, const net::Ht
     retire(key);
     m_taken.erase(key);
     const qint64 size = result.body.isEmpty() ? result.bytes : result.body.size();
+    // The next waiting read takes the place this one leaves.
+    startWaiting();
     if (!result.ok || size < MinimumBytes) {
         RemovePendingKey(key);
         emit noImage(key);

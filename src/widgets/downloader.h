@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,15 +31,28 @@ public:
     explicit KeyedDownloader(AppState &state, QObject *parent = nullptr);
     ~KeyedDownloader() override;
 
-    // Starts reading picture_url under Key and returns at once. A read already
-    // running under Key is cancelled first. An address that cannot be read is
-    // reported by noImage before this returns. CacheMode is accepted as the
-    // read options; every read bypasses caches.
+    // Starts reading picture_url under Key and returns at once; past the
+    // reads allowed at once (setMaxRunning) the read waits for its turn. A
+    // read already running or waiting under Key is cancelled first. An
+    // address that cannot be read is reported by noImage before this
+    // returns. CacheMode is accepted as the read options; every read
+    // bypasses caches.
     void DownloadFile(const QString &picture_url, int CacheMode, const QString &Key);
 
-    // Keys whose reads are running, in the order they were started.
+    // Keys asked for and not yet reported (running or waiting for their
+    // turn), in the order they were asked for.
     QStringList PendingKeys() const { return m_pending; }
     bool isPending(const QString &key) const { return m_pending.contains(key); }
+    // The pending keys whose reads run now.
+    QStringList RunningKeys() const;
+
+    // How many reads run at once (0, the default: all). The others wait and
+    // start in the order they were asked for, each as soon as a running read
+    // has ended: on a slow line the first pictures come early, not all at
+    // the end together. Destroying the downloader drops the waiting reads
+    // with the running ones.
+    void setMaxRunning(int reads) { m_maxRunning = reads; }
+    int maxRunning() const { return m_maxRunning; }
 
     void setLimits(const net::Limits &limits) { m_limits = limits; }
     net::Limits limits() const { return m_limits; }
@@ -72,6 +86,10 @@ private:
     bool AddPendingKey(const QString &key);
     void RemovePendingKey(const QString &key);
     void complete(const QString &key, quint64 serial, const net::HttpResult &result);
+    // Starts the read under `key` now.
+    void start(const QString &url, const QString &key);
+    // Starts waiting reads while fewer than the allowed ones run.
+    void startWaiting();
     void retire(const QString &key);
     // A running read has `bytes` so far; cancels it when the cap is passed.
     void charge(const QString &key, quint64 serial, qint64 bytes);
@@ -84,6 +102,11 @@ private:
         std::unique_ptr<net::HttpRequest> request;
     };
     std::map<QString, Read> m_reads;
+    struct Waiting {
+        QString key, url;
+    };
+    std::deque<Waiting> m_waiting;   // in the order asked for
+    int m_maxRunning = 0;
     std::vector<std::unique_ptr<net::HttpRequest>> m_retired;
     quint64 m_serial = 0;
     qint64 m_totalCap = 0;

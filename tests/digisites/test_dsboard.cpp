@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace digisites;
 
@@ -157,6 +158,18 @@ class TestDSBoard : public QObject {
         QFile f(srv.accessLog());
         f.open(QIODevice::ReadOnly);
         return f.readAll().count('\n');
+    }
+    // Sites S01 to S30 on `server`, in board order, each a picture and
+    // `padding` bytes more.
+    void thirtySites(TestServers &server, Recorder &r, int padding)
+    {
+        for (int k = 1; k <= kTiles; ++k) {
+            const QString name = QStringLiteral("S%1").arg(k, 2, 10, QLatin1Char('0'));
+            server.writeFile(name + QStringLiteral("/image1"), jpeg(160, 120, QColor::fromHsv(k * 11, 200, 200)) +
+                                                                  QByteArray(padding, 'x') + kTrailer);
+            r.boxes << name;
+            r.sites << name + kGap + QStringLiteral("Op") + kGap + server.webBase() + name + QStringLiteral("/image1");
+        }
     }
     // Every read done and every picture read on the picture thread shown.
     void settle(KeyedDownloader &dl, const TileGrid &tiles)
@@ -709,6 +722,98 @@ private slots:
         QCOMPARE(QFileInfo(data.filePath(QStringLiteral("Last30DS/image1"))).size(), stored);
         board.imgDS30_MouseDown(5, Qt::LeftButton);
         QCOMPARE(r.viewers.last(), data.filePath(QStringLiteral("Last30DS/image5")));
+    }
+
+    // A slow site: the board reads a few tiles at a time, in board order,
+    // so the first tile shows while the last has not even been asked for.
+    void slowSiteFillsTheBoardInOrder()
+    {
+        TestServers slow;
+        slow.setWebSlow(10);   // KiB a second, each answer
+        TALVO_START_SERVERS(slow);
+        Recorder r;
+        thirtySites(slow, r, 8000);
+        QTemporaryDir data;
+        AppState st;
+        st.DataFolder = data.path();
+        QWidget pane;
+        pane.resize(685, 560);
+        DSBoard board(st, r.host(st), &pane);
+        const KeyedDownloader &dl = board.downloader();
+
+        // Looked at on every pass of the event loop while the board fills.
+        int most = 0;
+        QStringList started;
+        QStringList arrivedWhenFirstShown, pendingWhenFirstShown;
+        bool firstShown = false;
+        QTimer look;
+        look.setInterval(0);
+        connect(&look, &QTimer::timeout, this, [&] {
+            const QStringList running = dl.RunningKeys();
+            most = qMax(most, int(running.size()));
+            for (const QString &key : running)
+                if (!started.contains(key))
+                    started << key;
+            if (!firstShown && board.tiles().tile(1).image->hasPicture()) {
+                firstShown = true;
+                arrivedWhenFirstShown = slow.webArrivals();
+                pendingWhenFirstShown = dl.PendingKeys();
+            }
+        });
+        look.start();
+        board.Form_Load();
+        pane.show();
+        QTRY_VERIFY_WITH_TIMEOUT(dl.PendingKeys().isEmpty(), 120000);
+        decoded(board.tiles());
+        look.stop();
+
+        QCOMPARE(most, kBoardReadsAtOnce);
+        QStringList order;
+        for (int k = 1; k <= kTiles; ++k)
+            order << QString::number(k);
+        QCOMPARE(started, order);
+        QVERIFY(firstShown);
+        const QString last = QStringLiteral("/S30/image1");
+        QVERIFY2(!arrivedWhenFirstShown.join(u' ').contains(last), qPrintable(arrivedWhenFirstShown.join(u' ')));
+        QVERIFY(pendingWhenFirstShown.contains(QStringLiteral("30")));
+        // The server saw them in board order: a tile's read never came
+        // after the read of a tile a full turn of reads behind it.
+        const QStringList arrived = slow.webArrivals();
+        QCOMPARE(arrived.size(), kTiles);
+        const auto at = [&](int k) {
+            const QString path = QStringLiteral("/S%1/image1?").arg(k, 2, 10, QLatin1Char('0'));
+            for (int i = 0; i < arrived.size(); ++i)
+                if (arrived[i].startsWith(path))
+                    return i;
+            return -1;
+        };
+        for (int k = 1; k + kBoardReadsAtOnce <= kTiles; ++k)
+            QVERIFY2(at(k) >= 0 && at(k) < at(k + kBoardReadsAtOnce), qPrintable(arrived.join(u' ')));
+        for (int k = 1; k <= kTiles; ++k)
+            QVERIFY2(board.tiles().tile(k).image->hasPicture(), qPrintable(QString::number(k)));
+    }
+
+    // Going away with reads waiting: none of them is ever asked for.
+    void waitingReadsGoWithTheBoard()
+    {
+        TestServers slow;
+        slow.setWebSlow(10);
+        TALVO_START_SERVERS(slow);
+        Recorder r;
+        thirtySites(slow, r, 20000);
+        QTemporaryDir data;
+        AppState st;
+        st.DataFolder = data.path();
+        QWidget pane;
+        {
+            DSBoard board(st, r.host(st), &pane);
+            board.Form_Load();
+            QCOMPARE(board.downloader().PendingKeys().size(), kTiles);
+            QTRY_COMPARE_WITH_TIMEOUT(slow.webArrivals().size(), kBoardReadsAtOnce, 20000);
+        }
+        // The running reads were cancelled, the waiting ones never start.
+        QTest::qWait(1000);
+        QCOMPARE(slow.webArrivals().size(), kBoardReadsAtOnce);
     }
 };
 

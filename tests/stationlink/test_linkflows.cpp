@@ -4,6 +4,7 @@
 #include "services/currentitem.h"
 #include "services/net.h"
 #include "services/digisitespublish.h"
+#include "services/uploadqueue.h"
 #include "stationlink/onairlist.h"
 #include "stationlink/rxoklist.h"
 #include "stationlink/textitem.h"
@@ -394,6 +395,90 @@ private Q_SLOTS:
         UploadToDigiSites(a, pic);
         QVERIFY(!a.uploadFailed());
         QVERIFY(!srv.exists(QStringLiteral("ds/image2")));
+    }
+
+    // Uploads the program starts by itself wait for the slot; the operator's
+    // press is refused and told; a queued upload whose owner went, or that
+    // the program's end found waiting, is dropped.
+    void uploadsWaitForTheirTurn()
+    {
+        AppState a;
+        QStringList infos;
+        QTemporaryDir folder;
+        useTestServers(a, srv, folder.path(), &infos);
+        a.settings.DigiSitesFolder = QStringLiteral("turns/");
+        a.settings.DigiSitesUploadOn = 1;
+        const QString pic = folder.filePath(QStringLiteral("pic.jpg"));
+        QVERIFY(writeBytes(pic, QByteArray(2500, 'p')));
+        QStringList ends;
+        const auto ended = [&](const QString &name) {
+            return [&ends, name](bool published) { ends << name + (published ? "+" : "-"); };
+        };
+        QStringList panel;
+        PublishPanel shown;
+        shown.show = [&](const QString &) { panel << "show"; };
+        shown.hide = [&] { panel << "hide"; };
+
+        a.setUploadRunning(true);
+        QueueReceivedPicture(a, nullptr, pic, shown, ended("first"));
+        // The name is replaced, as the history's shift replaces image1: the
+        // queued publication keeps the picture it was queued with.
+        const QString next = folder.filePath(QStringLiteral("next.jpg"));
+        QVERIFY(writeBytes(next, QByteArray(2600, 'q')));
+        QVERIFY(QFile::remove(pic) && QFile::rename(next, pic));
+        QueueReceivedPicture(a, nullptr, pic, shown, ended("second"));
+        UploadChangeMarker(a, true);
+        QCOMPARE(a.uploadQueue().waiting(), 3);
+        // The operator's publication from a menu is refused and told.
+        QVERIFY(PublishWithPanel(a, pic, shown));
+        QCOMPARE(infos, QStringList{a.LangText.value(kTextUploadStillRunning)});
+        QVERIFY(panel.isEmpty());
+        QVERIFY(!srv.exists(QStringLiteral("turns/image1")));
+        QVERIFY(!srv.exists(QStringLiteral("turns/checknew.jpg")));
+        // The slot given back: nothing runs inside the release, all from the
+        // event loop, in the order they came.
+        a.setUploadRunning(false);
+        QVERIFY(ends.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(ends, (QStringList{"first+", "second+"}), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(a.uploadQueue().waiting(), 0, 20000);
+        QVERIFY(!a.uploadRunning());
+        QCOMPARE(srv.readFile(QStringLiteral("turns/image2")), QByteArray(2500, 'p'));
+        QCOMPARE(srv.readFile(QStringLiteral("turns/image1")), QByteArray(2600, 'q'));
+        QImage m;
+        QVERIFY(m.loadFromData(srv.readFile(QStringLiteral("turns/checknew.jpg"))));
+        QCOMPARE(m.width(), 1);
+        QCOMPARE(panel, (QStringList{"show", "hide", "show", "hide"}));
+        QVERIFY(!a.uploadFailed());
+
+        // An owner that goes takes its waiting publication along; the
+        // program's end drops what waits, and what is queued after it.
+        {
+            QObject owner;
+            a.setUploadRunning(true);
+            QueueReceivedPicture(a, &owner, pic, shown, ended("gone"));
+        }
+        QueueReceivedPicture(a, nullptr, pic, shown, ended("closed"));
+        QCOMPARE(a.uploadQueue().waiting(), 2);
+        a.uploadQueue().close();
+        QCOMPARE(a.uploadQueue().waiting(), 0);
+        QueueReceivedPicture(a, nullptr, pic, shown, ended("late"));
+        UploadChangeMarker(a, true);
+        QCOMPARE(a.uploadQueue().waiting(), 0);
+        // The shut-down marker goes only when no upload runs.
+        UploadChangeMarker(a, false);
+        int starts = 0;
+        QObject watch;
+        connect(&a, &AppState::uploadRunningChanged, &watch, [&](bool running) { starts += running; });
+        a.setUploadRunning(false);
+        QTest::qWait(50);
+        QCOMPARE(starts, 0);
+        QCOMPARE(ends.size(), 2);
+        QVERIFY(!srv.exists(QStringLiteral("turns/image3")));
+        QVERIFY(m.loadFromData(srv.readFile(QStringLiteral("turns/checknew.jpg"))));
+        QCOMPARE(m.width(), 1);
+        UploadChangeMarker(a, false);
+        QVERIFY(m.loadFromData(srv.readFile(QStringLiteral("turns/checknew.jpg"))));
+        QCOMPARE(m.width(), 2);
     }
 
     void textItemAndServerItem()

@@ -4,6 +4,8 @@
 #include "services/heap.h"
 #include "services/language.h"
 #include "services/sharedserver.h"
+#include "services/digisitespublish.h"
+#include "services/upload.h"
 #include "stationlink/announcement.h"
 #include "stationlink/blocklist.h"
 #include "services/itemhistory.h"
@@ -105,6 +107,25 @@ struct View : ReceptionView {
     void archiveChanged() override { calls << "archiveChanged"; }
 };
 
+// Station QB2BB on the test servers, publishing to its Digi-Sites folder
+// "dsb", with QA1ABC on the air (its item below "qa/").
+void receivingStation(AppState &app, TestServers &srv, const QString &dataFolder, QStringList *infos)
+{
+    useTestServers(app, srv, dataFolder, infos);
+    SettingsRecord &s = app.settings;
+    s.OwnCallsign = QStringLiteral("QB2BB");
+    s.OperatorName = QStringLiteral("Bob");
+    s.Latitude = QStringLiteral("52.5");
+    s.Longitude = QStringLiteral("4.3");
+    s.CurrentFrequency = QStringLiteral("145.500");
+    s.TxServerUrl = srv.webBase() + QStringLiteral("qb/");
+    s.DigiSitesFolder = QStringLiteral("dsb");
+    s.DigiSitesUploadOn = 1;
+    srv.makeDir(QStringLiteral("TalvoRxOk"));
+    const QString sender = QStringLiteral("QA1ABC_145.500_Ann_") + srv.webBase() + QStringLiteral("qa/");
+    srv.writeFile(QStringLiteral("TalvoOnAir/") + EscapedName(sender) + QStringLiteral("_.txt"), "x\r\n");
+}
+
 } // namespace
 
 class TestReceiver : public QObject {
@@ -144,25 +165,13 @@ private Q_SLOTS:
     void initTestCase()
     {
         TALVO_START_SERVERS(srv);
-        useTestServers(app, srv, data.path(), &infos);
+        receivingStation(app, srv, data.path(), &infos);
         app.setSignalReport(QStringLiteral("S/N=12dB")); // the last level update's report
         SettingsRecord &s = app.settings;
-        s.OwnCallsign = QStringLiteral("QB2BB");
-        s.OperatorName = QStringLiteral("Bob");
-        s.Latitude = QStringLiteral("52.5");
-        s.Longitude = QStringLiteral("4.3");
-        s.CurrentFrequency = QStringLiteral("145.500");
-        s.TxServerUrl = srv.webBase() + QStringLiteral("qb/");
-        s.DigiSitesFolder = QStringLiteral("dsb");
-        s.DigiSitesUploadOn = 1;
         s.RxArchiveOn = 1;
         s.RxArchiveFolder = archive.path() + QStringLiteral("/");
         s.SoundOkOn = 1;
         s.SoundFailedOn = 1;
-        srv.makeDir(QStringLiteral("TalvoOnAir"));
-        srv.makeDir(QStringLiteral("TalvoRxOk"));
-        const QString sender = QStringLiteral("QA1ABC_145.500_Ann_") + srv.webBase() + QStringLiteral("qa/");
-        srv.writeFile(QStringLiteral("TalvoOnAir/") + EscapedName(sender) + QStringLiteral("_.txt"), "x\r\n");
         srv.writeFile(QStringLiteral("TalvoOnAir/") + EscapedName(QStringLiteral("QC3CC_7.100_Cy_httpx://evil/")) +
                           QStringLiteral("_.txt"),
                       "x\r\n");
@@ -666,6 +675,89 @@ private Q_SLOTS:
     // A station heard before its on-air entry appeared: the entry comes 3 s
     // after the announcement, and the second look-up 6 s after it (the
     // window's Timer3) reloads the list and fetches the station.
+    // The station's own item uploads over a slow line when two pictures
+    // arrive: their publications wait for the upload's end, then reach the
+    // board in the order they came, each the picture it was (the history
+    // shifted in between), and nothing fails.
+    void receptionsDuringSlowUploadArePublishedAfterIt()
+    {
+        TestServers slow;
+        slow.setFtpSlow(20000, 0);
+        TALVO_START_SERVERS(slow);
+        QTemporaryDir folder;
+        AppState a;
+        QStringList told;
+        receivingStation(a, slow, folder.path(), &told);
+        slow.writeFile(QStringLiteral("TalvoOnAir/") +
+                           EscapedName(QStringLiteral("QB2BB_145.500_Bob_") + slow.webBase() + QStringLiteral("qb/")) +
+                           QStringLiteral("_.txt"),
+                       "x\r\n");
+        OnAirList list;
+        BlockList none;
+        const auto refreshList = [&] {
+            list.refresh(a, [&] {
+                OnAirList::Inputs in;
+                in.usersFile = a.dataPath(QStringLiteral("TalvoUsers.lst"));
+                return in;
+            });
+        };
+        refreshList();
+        QVERIFY(list.find(QStringLiteral("QA1ABC")) >= 0);
+        View v;
+        v.onListOnAir = refreshList;
+        Receiver r(a, list, none, v);
+        const auto hear = [&](const QByteArray &picture) {
+            slow.writeFile(QStringLiteral("qa/Talvo/image1"), picture);
+            r.timer1Tick();
+            for (QChar c : BuildAnnouncement(QStringLiteral("QA1ABC")))
+                r.rxChar(QString(c), false);
+        };
+
+        // Both pictures arrive while the upload's bytes go.
+        struct Bar : UploadProgressView {
+            std::function<void()> sending;
+            void setUploadScale(qint64) override {}
+            void setUploadFilled(qint64 bytes) override
+            {
+                if (bytes > 0 && sending)
+                    std::exchange(sending, nullptr)();
+            }
+            void enableTx() override {}
+        } bar;
+        a.TxProgress = &bar;
+        QByteArray stored[2];
+        bool uploadingThroughout = true;
+        bar.sending = [&] {
+            for (int i = 0; i < 2; ++i) {
+                hear(pictureBytes(320 + 40 * i, 240));
+                stored[i] = readBytes(HistoryFile(ReceivedHistoryFolder(a), 1));
+                uploadingThroughout = uploadingThroughout && a.uploadRunning();
+            }
+        };
+        const QByteArray item = QByteArray(60000, 'i');
+        const QString itemFile = folder.filePath(QStringLiteral("item.bin"));
+        QVERIFY(writeBytes(itemFile, item));
+        UploadCurrentItem(a, itemFile);
+        a.TxProgress = nullptr;
+        QVERIFY(!a.uploadFailed());
+        QCOMPARE(slow.readFile(QStringLiteral("Talvo/image1")), item);
+        QVERIFY(stored[0].startsWith(pictureBytes(320, 240)));
+        QVERIFY(stored[1].startsWith(pictureBytes(360, 240)));
+        QVERIFY(uploadingThroughout);
+
+        QTRY_COMPARE_WITH_TIMEOUT(slow.readFile(QStringLiteral("dsb/image2")), stored[0], 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(slow.readFile(QStringLiteral("dsb/image1")), stored[1], 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!a.uploadRunning(), 60000);
+        QVERIFY(!slow.exists(QStringLiteral("dsb/image3")));
+        const QString failed = QStringLiteral("  ") + a.LangText.value(kTextDigiSitesUploadFailed) + QStringLiteral("  ");
+        QVERIFY2(!v.statuses.contains(failed), qPrintable(v.statuses.join(u'|')));
+        QVERIFY(!v.statusRed);
+        // Each publication showed its notice once its turn came.
+        QCOMPARE(v.statuses.count(PublishingNotice(a)), 2);
+        QVERIFY2(told.isEmpty(), qPrintable(told.join(u'|')));
+        QVERIFY(!a.uploadFailed());
+    }
+
     void stationListedLateIsFetchedBySecondLookUp()
     {
         const QString entry = QStringLiteral("TalvoOnAir/")

@@ -194,20 +194,30 @@ private Q_SLOTS:
         app.settings.DigiSitesFolder = QStringLiteral("site");
         app.settings.DigiSitesUploadOn = 1;
         const QString h = ReceivedHistoryFolder(app);
-        bool published = false;
+        // No other upload runs: published before PublishIfNew returns.
+        int ends = 0;
+        bool ok = false;
+        const auto publish = [&] {
+            return PublishIfNew(app, nullptr, {}, [&](bool published) {
+                ++ends;
+                ok = published;
+            });
+        };
         QVERIFY(writeBytes(HistoryFile(h, 1), QByteArray(500, 'a')));  // first ever: new
-        QVERIFY(PublishIfNew(app, &published));
-        QVERIFY(published);
+        QVERIFY(publish());
+        QCOMPARE(ends, 1);
+        QVERIFY(ok);
         QCOMPARE(srv.readFile("site/image1"), QByteArray(500, 'a'));
         QVERIFY(writeBytes(HistoryFile(h, 2), QByteArray(500, 'a')));
         QVERIFY(writeBytes(HistoryFile(h, 1), QByteArray(500, 'b')));  // received again, same size
-        QVERIFY(PublishIfNew(app, &published));
-        QVERIFY(!published);
+        QVERIFY(!publish());
+        QCOMPARE(ends, 1);
         QVERIFY(!srv.exists("site/image2"));
         QVERIFY(writeBytes(HistoryFile(h, 1), QByteArray(600, 'c')));
         app.settings.DigiSitesPassword = QStringLiteral("wrong");
-        QVERIFY(!PublishIfNew(app, &published));
-        QVERIFY(published);
+        QVERIFY(publish());
+        QCOMPARE(ends, 2);
+        QVERIFY(!ok);
         QVERIFY(!app.uploadFailed());
     }
 };

@@ -158,6 +158,23 @@ QString TestServers::webBase() const
     return QStringLiteral("http://127.0.0.1:%1/").arg(m_webPort);
 }
 
+QStringList TestServers::webArrivals() const
+{
+    QStringList paths;
+    QFile f(m_dir ? m_dir->path() + QStringLiteral("/logs/forensic.log") : QString());
+    if (!f.open(QIODevice::ReadOnly))
+        return paths;
+    // "+ID|GET /path HTTP/1.1|headers" as a request arrives, "-ID" when done.
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (!line.startsWith('+'))
+            continue;
+        const QList<QByteArray> request = line.split('|').value(1).split(' ');
+        if (request.size() >= 2)
+            paths << QString::fromLatin1(request.at(1));
+    }
+    return paths;
+}
+
 QString TestServers::accessLog() const
 {
     return m_dir ? m_dir->path() + QStringLiteral("/logs/access.log") : QString();
@@ -266,8 +283,11 @@ bool TestServers::startApache()
         const QString mods = QStringLiteral("/usr/lib/apache2/modules/");
         QString conf;
         conf += QStringLiteral("ServerRoot /etc/apache2\n");
-        for (const char *m : {"mpm_event", "authz_core", "mime", "dir", "autoindex", "alias"})
+        for (const char *m : {"mpm_event", "authz_core", "mime", "dir", "autoindex", "alias", "log_forensic"})
             conf += QStringLiteral("LoadModule %1_module %2mod_%1.so\n").arg(QLatin1String(m), mods);
+        if (m_webSlowKib > 0)
+            for (const char *m : {"env", "ratelimit"})
+                conf += QStringLiteral("LoadModule %1_module %2mod_%1.so\n").arg(QLatin1String(m), mods);
         if (geteuid() == 0)
             conf += QStringLiteral("User www-data\nGroup www-data\n");
         conf += QStringLiteral("Listen 127.0.0.1:%1\nServerName 127.0.0.1\n").arg(m_webPort);
@@ -275,12 +295,16 @@ bool TestServers::startApache()
         conf += QStringLiteral("ErrorLog %1/logs/error.log\n").arg(base);
         conf += QStringLiteral("LogFormat \"%h %t \\\"%r\\\" %>s %b\" plain\n");
         conf += QStringLiteral("CustomLog %1/logs/access.log plain\n").arg(base);
+        conf += QStringLiteral("ForensicLog %1/logs/forensic.log\n").arg(base);
         conf += QStringLiteral("TypesConfig /etc/mime.types\n");
         conf += QStringLiteral("StartServers 1\nServerLimit 2\nThreadsPerChild 16\nMaxRequestWorkers 32\n");
         conf += QStringLiteral("DocumentRoot %1\n").arg(root());
         conf += QStringLiteral("<Directory %1>\n  Options +Indexes\n"
                                "  IndexOptions FancyIndexing HTMLTable NameWidth=*\n"
                                "  Require all granted\n</Directory>\n").arg(root());
+        if (m_webSlowKib > 0)
+            conf += QStringLiteral("<Location \"/\">\n  SetOutputFilter RATE_LIMIT\n  SetEnv rate-limit %1\n"
+                                   "  SetEnv rate-initial-burst 0\n</Location>\n").arg(m_webSlowKib);
         const QString confPath = base + QStringLiteral("/logs/httpd.conf");
         QFile f(confPath);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

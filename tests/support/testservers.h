@@ -60,6 +60,13 @@ public:
     // How each PASS reached the FTP server, in order: "USER tls" or
     // "USER clear" (never the password).
     QStringList ftpPassArrivals() const;
+    // Before start(): a slow web server. It sends each answer at no more
+    // than `kibPerSecond` KiB a second (each answer on its own, however many
+    // run at once). 0, the default: as fast as it can.
+    void setWebSlow(int kibPerSecond) { m_webSlowKib = kibPerSecond; }
+    // The paths (with their queries) of the requests in the order they
+    // reached the web server, each logged as it arrives, before its answer.
+    QStringList webArrivals() const;
     QString webBase() const;               // "http://127.0.0.1:PORT/"
     int webPort() const { return m_webPort; }
     QString accessLog() const;             // Apache's access log path
@@ -87,6 +94,7 @@ private:
     int m_ftpSlow = 0;
     int m_ftpLoginDelayMs = 0;
     int m_webPort = 0;
+    int m_webSlowKib = 0;
     QString m_error;
 };
 
