@@ -7,6 +7,7 @@
 #include "mainwindow/listfiles.h"
 #include "mainwindow/mainlayout.h"
 #include "mainwindow/mainwindow.h"
+#include "widgets/anipicture.h"
 #include "widgets/popupmenu.h"
 #include "mainwindow/serverfile.h"
 #include "modem/air.h"
@@ -621,6 +622,54 @@ private Q_SLOTS:
         QTRY_VERIFY(!VideoPlayer::current());
     }
 
+    // The sender drops a video, then a clip with sound only: the TX pane
+    // shows the video's still, then no picture under the sound clip's caption
+    // (the video's still stood for it).
+    void soundOnlyAfterAVideoOnTheSender()
+    {
+        selectMediaBackend();
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        srv.makeDir(QStringLiteral("TalvoOnAir"));
+        Station a(srv, {"QQ9QQ", "Jan Doe", "14.230", "", {}, {}, {}}, nullptr);
+        a.state.settings.VideoMuted = true;
+        a.w->show();
+        const auto clip = [&](const QString &name, const QStringList &input) {
+            const QString path = a.dir.filePath(name);
+            QProcess ffmpeg;
+            ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-loglevel", "error", "-y", "-f", "lavfi", "-i"} + input +
+                                                       QStringList{path});
+            return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 ? path : QString();
+        };
+        const QString video = clip(QStringLiteral("video.mp4"), {"color=c=blue:size=320x240:rate=25:duration=20",
+                                                                "-c:v", "libx264", "-pix_fmt", "yuv420p"});
+        const QString sound = clip(QStringLiteral("audio_only.mp4"), {"sine=frequency=440:duration=20", "-c:a", "aac"});
+        QVERIFY(!video.isEmpty() && !sound.isEmpty());
+        TxPane *tx = a.w->panes().tx;
+
+        a.link->DragDrop(video);
+        QVERIFY2(tx->captionLabel()->text().startsWith(QStringLiteral("video.mp4  320 x 240")),
+                 qPrintable(tx->captionLabel()->text()));
+        QCOMPARE(tx->picture()->pixmap().size(), QSize(320, 240));
+        QVERIFY(tx->picture()->isVisible());
+        VideoPlayer::closePlayer();
+
+        a.link->DragDrop(sound);
+        QVERIFY2(tx->captionLabel()->text().startsWith(QStringLiteral("audio_only.mp4  0 x 0")),
+                 qPrintable(tx->captionLabel()->text()));
+        QCOMPARE(a.state.txItemPath(), sound);
+        QVERIFY(tx->picture()->pixmap().isNull());
+        QVERIFY(!tx->animation()->isVisible());
+        if (const QString shots = qEnvironmentVariable("TALVO_SHOTS"); !shots.isEmpty())
+            a.w->grab().save(shots + QStringLiteral("/tx-sound-only.png"));
+        // The TX page chosen again shows no picture either.
+        a.w->lblTab_Click(1);
+        a.w->lblTab_Click(2);
+        QVERIFY(tx->picture()->pixmap().isNull());
+        VideoPlayer::closePlayer();
+        QTRY_VERIFY(!VideoPlayer::current());
+    }
+
     // The receiving side driven character by character: a blocked sender is
     // not fetched; on the Text page the picture goes to the small window.
     void blockedSenderAndSmallWindow()
@@ -803,8 +852,8 @@ private Q_SLOTS:
         });
         watch.start(20);
         a.w->panes().txFrame->loadPicButton.cmd->click();
-        QCOMPARE(title, QStringLiteral("Open a file"));
-        QCOMPARE(filters, (QStringList{"Image files (*.bmp *.jpg *.gif *.png *.jp2)", "Video files (*.mp4 *.mpg *.avi)"}));
+        QCOMPARE(title, QStringLiteral("Open A File"));
+        QCOMPARE(filters, (QStringList{"Image Files (*.bmp *.jpg *.gif *.png *.jp2)", "Video Files (*.mp4 *.mpg *.avi)"}));
         QCOMPARE(a.state.txItemPath(), file);
 
         // Frequency choice: mode, dial and on-air entry follow.
