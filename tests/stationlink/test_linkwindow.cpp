@@ -670,6 +670,71 @@ private Q_SLOTS:
         QTRY_VERIFY(!VideoPlayer::current());
     }
 
+    // A station nobody looks at (its window and its player minimised, or its
+    // window never shown) takes a video clip as a shown one does: the clip's
+    // size and still come from the player's own frames, never from a painted
+    // window, so the caption names the size, the still is written and the
+    // RX-OK report goes out.
+    void unseenReceiverReportsAVideo_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("minimised") << QStringLiteral("minimised");
+        QTest::newRow("hidden") << QStringLiteral("hidden");
+    }
+    void unseenReceiverReportsAVideo()
+    {
+        QFETCH(QString, window);
+        selectMediaBackend();
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        srv.makeDir(QStringLiteral("TalvoOnAir"));
+        srv.makeDir(QStringLiteral("TalvoRxOk"));
+        Station a(srv, {"QQ9QQ", "Jan Doe", "14.230", "", {}, {}, {}}, nullptr);
+        Station b(srv, {"QB2BB", "Bob", "14.230", "qb/", {}, {}, {}}, nullptr);
+        b.state.settings.VideoMuted = true;
+        if (window == QLatin1String("minimised")) {
+            b.w->showMinimized();
+            QTRY_VERIFY(b.w->isMinimized());
+        } else {
+            b.w->hide();
+        }
+        // A minimised station's player window is minimised with it, as a
+        // window manager does with the windows of an iconified program.
+        QTimer follow;
+        if (window == QLatin1String("minimised")) {
+            connect(&follow, &QTimer::timeout, this, [] {
+                if (VideoPlayer *p = VideoPlayer::current(); p && !p->isMinimized())
+                    p->showMinimized();
+            });
+            follow.start(1);
+        }
+        b.link->ListOnAir();
+        const QString clip = a.dir.filePath(QStringLiteral("red.mp4"));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                                "color=c=red:size=320x240:rate=25:duration=20", "-c:v", "libx264",
+                                                "-pix_fmt", "yuv420p", clip});
+        QVERIFY2(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0, "ffmpeg could not make the clip");
+        srv.writeFile(QStringLiteral("Talvo/image1"), readBytes(clip));
+        const QString still = b.path(QStringLiteral("VideoCapture.bmp"));
+        const QDir reports(srv.root() + QStringLiteral("/TalvoRxOk"));
+        RxPane *rx = b.w->panes().rx;
+        rx->captionLabel()->clear();
+        for (QChar ch : BuildAnnouncement(QStringLiteral("QQ9QQ")))
+            b.link->receiver().rxChar(QString(ch), false);
+        QTRY_VERIFY_WITH_TIMEOUT(!rx->captionLabel()->text().isEmpty(), 60000);
+        QVERIFY2(rx->captionLabel()->text().contains(QStringLiteral("320 x 240")), qPrintable(rx->captionLabel()->text()));
+        QTRY_VERIFY_WITH_TIMEOUT(reports.entryList(QDir::Files).join(u' ').contains(QStringLiteral("QB2BB_QQ9QQ")), 10000);
+        const QImage shot(still, "BMP");
+        QCOMPARE(shot.size(), QSize(320, 240));
+        const QColor c = shot.pixelColor(160, 120);
+        QVERIFY2(c.red() > 200 && c.green() < 60 && c.blue() < 60, qPrintable(c.name()));
+        QCOMPARE(b.state.VideoWidth, 320);
+        QCOMPARE(b.state.VideoHeight, 240);
+        VideoPlayer::closePlayer();
+        QTRY_VERIFY(!VideoPlayer::current());
+    }
+
     // The receiving side driven character by character: a blocked sender is
     // not fetched; on the Text page the picture goes to the small window.
     void blockedSenderAndSmallWindow()
