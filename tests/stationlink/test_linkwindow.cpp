@@ -134,6 +134,16 @@ QByteArray noisePicture(int w, int h, quint32 seed)
     return b;
 }
 
+// A clip made by ffmpeg (run directly, no shell) from its input arguments;
+// empty when ffmpeg could not make it.
+QString makeClip(const QString &path, const QStringList &input)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-loglevel", "error", "-y", "-f", "lavfi", "-i"} + input +
+                                               QStringList{path});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 ? path : QString();
+}
+
 QRect unitsToPixels(const QRectF &f, QSize pane)
 {
     return mainlayout::unitRect(f.x(), f.y(), f.width(), f.height(), pane, panes::kPaneWidth, panes::kPaneHeight);
@@ -569,11 +579,8 @@ private Q_SLOTS:
         b.link->ListOnAir();
         const QString announcement = BuildAnnouncement(QStringLiteral("QQ9QQ"));
         const auto clip = [&](const QString &name, const QStringList &input) {
-            const QString path = files.filePath(name);
-            QProcess ffmpeg;
-            ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-loglevel", "error", "-y", "-f", "lavfi", "-i"} + input +
-                                                       QStringList{path});
-            return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 ? readBytes(path) : QByteArray();
+            const QString path = makeClip(files.filePath(name), input);
+            return path.isEmpty() ? QByteArray() : readBytes(path);
         };
         const QByteArray video = clip(QStringLiteral("video.mp4"), {"color=c=red:size=320x240:rate=25:duration=20",
                                                                    "-c:v", "libx264", "-pix_fmt", "yuv420p"});
@@ -634,16 +641,11 @@ private Q_SLOTS:
         Station a(srv, {"QQ9QQ", "Jan Doe", "14.230", "", {}, {}, {}}, nullptr);
         a.state.settings.VideoMuted = true;
         a.w->show();
-        const auto clip = [&](const QString &name, const QStringList &input) {
-            const QString path = a.dir.filePath(name);
-            QProcess ffmpeg;
-            ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-loglevel", "error", "-y", "-f", "lavfi", "-i"} + input +
-                                                       QStringList{path});
-            return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 ? path : QString();
-        };
-        const QString video = clip(QStringLiteral("video.mp4"), {"color=c=blue:size=320x240:rate=25:duration=20",
-                                                                "-c:v", "libx264", "-pix_fmt", "yuv420p"});
-        const QString sound = clip(QStringLiteral("audio_only.mp4"), {"sine=frequency=440:duration=20", "-c:a", "aac"});
+        const QString video = makeClip(a.dir.filePath(QStringLiteral("video.mp4")),
+                                       {"color=c=blue:size=320x240:rate=25:duration=20", "-c:v", "libx264", "-pix_fmt",
+                                        "yuv420p"});
+        const QString sound = makeClip(a.dir.filePath(QStringLiteral("audio_only.mp4")),
+                                       {"sine=frequency=440:duration=20", "-c:a", "aac"});
         QVERIFY(!video.isEmpty() && !sound.isEmpty());
         TxPane *tx = a.w->panes().tx;
 
@@ -709,12 +711,10 @@ private Q_SLOTS:
             follow.start(1);
         }
         b.link->ListOnAir();
-        const QString clip = a.dir.filePath(QStringLiteral("red.mp4"));
-        QProcess ffmpeg;
-        ffmpeg.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                                "color=c=red:size=320x240:rate=25:duration=20", "-c:v", "libx264",
-                                                "-pix_fmt", "yuv420p", clip});
-        QVERIFY2(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0, "ffmpeg could not make the clip");
+        const QString clip = makeClip(a.dir.filePath(QStringLiteral("red.mp4")),
+                                      {"color=c=red:size=320x240:rate=25:duration=20", "-c:v", "libx264", "-pix_fmt",
+                                       "yuv420p"});
+        QVERIFY2(!clip.isEmpty(), "ffmpeg could not make the clip");
         srv.writeFile(QStringLiteral("Talvo/image1"), readBytes(clip));
         const QString still = b.path(QStringLiteral("VideoCapture.bmp"));
         const QDir reports(srv.root() + QStringLiteral("/TalvoRxOk"));
