@@ -347,6 +347,18 @@ void UniMsgBox::press(int code)
     Unload();
 }
 
+bool UniMsgBox::event(QEvent *e)
+{
+    const bool done = QWidget::event(e);
+    const QEvent::Type t = e->type();
+    if ((t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show || t == QEvent::WindowActivate) && m_loaded
+        && isVisible() && frameGeometry().size() - size() != m_frameUsed) {
+        arrange(false);
+        PlaceOnScreen(this);
+    }
+    return done;
+}
+
 void UniMsgBox::closeEvent(QCloseEvent *e)
 {
     Unload();

@@ -85,6 +85,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+    // A window manager frames the box some time after it is shown: the box
+    // is then laid out again for that frame, where it stands.
+    bool event(QEvent *e) override;
 
 private:
     void Form_Load();

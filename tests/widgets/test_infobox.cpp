@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 
 class TestInfoBox : public QObject {
@@ -258,11 +259,10 @@ private slots:
         // The message as the language words it, naming the file.
         const QString message = LanguageText(st, kTextNotAPicture, {prompt});
         box.info(message);
-        QCoreApplication::processEvents();
         const QRect screen = AvailableAreaOf(&box);
-        QVERIFY2(box.frameGeometry().width() <= screen.width(),
-                 qPrintable(QStringLiteral("%1 px wide on %2").arg(box.frameGeometry().width()).arg(screen.width())));
-        QVERIFY(screen.contains(box.frameGeometry()));
+        // (A window manager frames the box a moment after it is shown.)
+        QTRY_VERIFY2(screen.contains(box.frameGeometry()),
+                     qPrintable(QStringLiteral("%1 px wide on %2").arg(box.frameGeometry().width()).arg(screen.width())));
         const QStringList faults = captions::captionFaults(&box);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
         QVERIFY(box.button(1)->isVisible());
@@ -271,9 +271,13 @@ private slots:
         QCOMPARE(box.promptLabel()->text().remove(QRegularExpression(QStringLiteral("\\s"))),
                  QString(message).remove(QRegularExpression(QStringLiteral("\\s"))));
         QCOMPARE(box.promptText(), QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        if (qEnvironmentVariableIsSet("TALVO_SHOTS"))
-            box.grab().save(QDir(qEnvironmentVariable("TALVO_SHOTS"))
-                                .filePath(QStringLiteral("infobox-long-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QStringLiteral(", "), QStringLiteral("-")))));
+        // With TALVO_SHOTS set, the screen with the box on it, for looking at it.
+        if (qEnvironmentVariableIsSet("TALVO_SHOTS")) {
+            const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QStringLiteral(", "), QStringLiteral("-"));
+            QTest::qWait(300);   // painted
+            box.screen()->grabWindow(0).save(
+                QDir(qEnvironmentVariable("TALVO_SHOTS")).filePath(QStringLiteral("infobox-long-%1.png").arg(tag)));
+        }
     }
 
     // A short message keeps its lines as they are.
