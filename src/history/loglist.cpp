@@ -106,7 +106,11 @@ QString Megabytes(qint64 bytes, const QLocale &locale)
 {
     QLocale l = locale;
     l.setNumberOptions(l.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return l.toString(double(bytes) / 1024.0 / 1024.0, 'f', 1);
+    QString s = l.toString(double(bytes) / 1024.0 / 1024.0, 'f', 1);
+    // No digit before the decimal separator below one megabyte (".5").
+    if (s.startsWith(u'0'))
+        s.remove(0, 1);
+    return s;
 }
 
 QString LogRowShown(const QString &row)

@@ -54,7 +54,8 @@ QStringList LogRows(const QStringList &sortedEntries, int filter, const QString 
 // by two blanks.
 QString LogRowShown(const QString &row);
 
-// Bytes in megabytes, grouped, one decimal, in the locale's separators.
+// Bytes in megabytes, grouped, one decimal, in the locale's separators, with
+// no digit before the decimal separator below one (".5", ",0").
 QString Megabytes(qint64 bytes, const QLocale &locale = QLocale());
 
 // The five lines of the statistics (CR LF between them) over the sorted

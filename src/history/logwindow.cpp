@@ -111,7 +111,10 @@ LogWindow::LogWindow(HistoryHost &host) : QWidget(nullptr, Qt::Window), m_host(h
     lblImages->setGeometry(tw(2640, 120, 4935, 1440));
     lblImages->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblImages->setWordWrap(true);
-    cmdOpen = new QPushButton(LanguageText(host.app(), kTextOpenArchiveFolder), this);
+    cmdOpen = new QPushButton(LanguageText(host.app(), kTextOpenLogFolder), this);
+    // Other languages word it as the archive folder's menu row: marked, it
+    // follows a language change by its own number.
+    MarkLanguageCaption(cmdOpen, kTextOpenLogFolder);
     cmdOpen->setGeometry(tw(2640, 1560, 2700, 450));
     connect(cmdOpen, &QPushButton::clicked, this, &LogWindow::cmdOpen_Click);
     picLog = new QWidget(this);

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
@@ -90,8 +91,12 @@ void MainWindow::showPage(int index)
         if (IsVideoKind(kind)) {
             m_ports.video->startVideo(txItem, 1);
             AniGifTX->LoadFile(QString());
-            QPixmap still(m_state.dataPath(QStringLiteral("VideoCapture.bmp")));
-            if (!still.isNull()) {
+            const QString stillFile = m_state.dataPath(QStringLiteral("VideoCapture.bmp"));
+            if (!QFileInfo::exists(stillFile)) {
+                // A clip with sound only leaves no still: no earlier clip's
+                // picture stands for it.
+                picGetSize->clear();
+            } else if (const QPixmap still(stillFile); !still.isNull()) {
                 picGetSize->setPixmap(still); // a still that cannot be read leaves the one before
                 picGetSize->adjustSize();
             }

@@ -61,7 +61,7 @@ bool IsVideoKind(const QString &kind)
 
 QString PictureFilesFilter(const AppState &app)
 {
-    return LanguageText(app, kTextPictureFiles) + QStringLiteral(" (.bmp, .jpg, .gif, .png, .jp2)|*.bmp;*.jpg;*.gif;*.png;*.jp2");
+    return LanguageText(app, kTextPictureFiles) + QStringLiteral(" (.bmp, .jpg,  .gif, .png, .jp2)|*.bmp;*.jpg;*.gif;*.png;*.jp2");
 }
 
 QString VideoFilesFilter(const AppState &app)

@@ -38,7 +38,7 @@ struct LanguageLine {
 // added after them are optional: a file that ends before one takes the
 // English text for it.
 constexpr int kFixedLanguageTexts = 178;
-constexpr int kLanguageTexts = 258;
+constexpr int kLanguageTexts = 259;
 // Texts of the item histories' writers (a received item or a text message's
 // copy is kTextItemNotStored): an archive copy, a sent item that could not be
 // written (a full disk).
@@ -146,9 +146,11 @@ constexpr int kTextRepeaterTone = 256;
 constexpr int kTextAddMugShot = 257;
 constexpr int kTextDefaultDevice = 258;
 // The menus' log row (also the log window's title after the program's name)
-// and the RX menu's archive folder row (also the log window's button).
+// and the RX menu's archive folder row.
 constexpr int kTextLog = 48;
 constexpr int kTextOpenArchiveFolder = 56;
+// The log window's button that opens the archive folder.
+constexpr int kTextOpenLogFolder = 259;
 
 // Text k of the loaded language with each "***" replaced in turn by the next
 // of values (a file, a device, a server); the built-in English text where no

@@ -69,13 +69,29 @@ void SetPlacementAnchor(QWidget *mainWindow)
     placementAnchor() = mainWindow;
 }
 
+namespace {
+const QWidget *anchorFor(const QWidget *window, const QWidget *anchor)
+{
+    if (!anchor && placementAnchor() && placementAnchor() != window)
+        anchor = placementAnchor();
+    return anchor;
+}
+} // namespace
+
+QSize ClientRoomOf(const QWidget *window, const QWidget *anchor)
+{
+    window = window->window();
+    anchor = anchorFor(window, anchor);
+    const QMargins m = DecorationOf(window, anchor ? anchor : window);
+    return AvailableAreaOf(anchor ? anchor : window).size().shrunkBy(m);
+}
+
 void PlaceOnScreen(QWidget *window, const QWidget *anchor)
 {
     if (!window)
         return;
     window = window->window();
-    if (!anchor && placementAnchor() && placementAnchor() != window)
-        anchor = placementAnchor();
+    anchor = anchorFor(window, anchor);
     const QMargins m = DecorationOf(window, anchor ? anchor : window);
     // Once the window manager has framed a shown window its frame is known
     // and a move places the frame; before that a move places the client

@@ -31,3 +31,9 @@ void SetPlacementAnchor(QWidget *mainWindow);
 // itself): it is moved, and shrunk where it is larger than the area (a
 // fixed-size window gets the smaller fixed size).
 void PlaceOnScreen(QWidget *window, const QWidget *anchor = nullptr);
+
+// The largest client area PlaceOnScreen leaves as it is for the top-level
+// `window` (anchor as there): the available area less the decoration. A
+// window that lays itself out by its content keeps within it, so nothing of
+// it is cut off.
+QSize ClientRoomOf(const QWidget *window, const QWidget *anchor = nullptr);

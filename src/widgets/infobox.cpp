@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QStyle>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -24,10 +25,12 @@ int promptLines(const QString &prompt)
 }
 
 InfoBoxLayout infoBoxLayout(int textWidth, int lines, int lineHeight, bool cjk, double pointSize,
-                            int buttons, int stripWidth)
+                            int buttons, int stripWidth, int maxPromptWidth)
 {
     InfoBoxLayout l;
-    const int width = int(roundEven(textWidth * (cjk ? 2.5 : 1.9)));
+    int width = int(roundEven(textWidth * (cjk ? 2.5 : 1.9)));
+    if (maxPromptWidth > 0)
+        width = std::min(width, maxPromptWidth);
     const int height = std::max(21 * lines, lineHeight * lines);
     l.prompt = QRect(85, 20, width, height);
     l.timeOut = QRect(85, height + 40, width, 25);
@@ -62,6 +65,32 @@ InfoBoxLayout infoBoxLayout(int textWidth, int lines, int lineHeight, bool cjk, 
         l.buttons[1] = QRect(right, top, w, h);
     }
     return l;
+}
+
+QStringList wrapToWidth(const QString &text, const QFont &font, int width)
+{
+    QStringList out;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (const QString &line : text.split(u'\n')) {
+        if (line.isEmpty()) {
+            out << QString();
+            continue;
+        }
+        QTextLayout layout(line, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+            l.setLineWidth(std::max(1, width));
+            QString part = line.mid(l.textStart(), l.textLength());
+            // The blanks a line was broken at stay behind it.
+            while (part.size() > 1 && part.endsWith(u' '))
+                part.chop(1);
+            out << part;
+        }
+        layout.endLayout();
+    }
+    return out;
 }
 
 int infoBoxClientWidth(const InfoBoxLayout &l, int frameExtraWidth)
@@ -177,6 +206,10 @@ int UniMsgBox::ShowUniMsgBox(QWidget *frm, const QString &Prompt, int Buttons, c
     if (kind == 16 || kind == 48 || kind == 64)
         QApplication::beep();
     show();
+    // Framed once shown: laid out again for the real frame, so the whole
+    // box still fits its screen.
+    if (frameGeometry().size() - size() != m_frameUsed)
+        arrange(true);
     raise();
     return m_answer;
 }
@@ -200,14 +233,25 @@ void UniMsgBox::arrange(bool place)
         widest = std::max(widest, fm.horizontalAdvance(line));
     const QString lang = m_state.settings.LanguageName;
     const bool cjk = lang == QLatin1String("Chinese") || lang == QLatin1String("Japanese");
-    const int lines = promptLines(prompt);
     const QFontMetrics bfm(bold);
 
     // The frame the window system adds around the client area.
     const QSize frameExtra = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
-    InfoBoxLayout l = infoBoxLayout(widest, lines, bfm.lineSpacing(), cjk, pt, m_shown.buttons, 0);
+    m_frameUsed = frameExtra;
+    // The prompt is at most as wide as lets the whole box fit its screen; a
+    // longer line (a path, a long word) is broken to that width.
+    const int margins = infoBoxLayout(0, 1, 0, cjk, pt, 0, 0).outer.width();
+    const int room = std::max(100, ClientRoomOf(this, m_shown.frm.data()).width() + frameExtra.width() - margins);
+    const int promptWidth = infoBoxLayout(widest, 1, 0, cjk, pt, 0, 0, room).prompt.width();
+    const QString text = QString(prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList shown = text.split(u'\n');
+    if (std::any_of(shown.cbegin(), shown.cend(),
+                    [&](const QString &line) { return bfm.horizontalAdvance(line) > promptWidth; }))
+        shown = wrapToWidth(text, bold, promptWidth);
+    const int lines = int(shown.size());
+    InfoBoxLayout l = infoBoxLayout(widest, lines, bfm.lineSpacing(), cjk, pt, m_shown.buttons, 0, room);
     const int clientW = infoBoxClientWidth(l, frameExtra.width());
-    l = infoBoxLayout(widest, lines, bfm.lineSpacing(), cjk, pt, m_shown.buttons, clientW);
+    l = infoBoxLayout(widest, lines, bfm.lineSpacing(), cjk, pt, m_shown.buttons, clientW, room);
     m_layout = l;
 
     switch (l.iconKind) {
@@ -221,7 +265,7 @@ void UniMsgBox::arrange(bool place)
         m_icon->show();
     }
 
-    m_prompt->setText(QString(prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    m_prompt->setText(shown.join(u'\n'));
     m_prompt->setGeometry(l.prompt);
     m_timeOut->setGeometry(l.timeOut);
 
@@ -266,7 +310,10 @@ void UniMsgBox::languageLoaded()
     arrange(false);
 }
 
-QString UniMsgBox::promptText() const { return m_prompt->text(); }
+QString UniMsgBox::promptText() const
+{
+    return QString(m_shown.prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
 
 QString UniMsgBox::timeOutText() const { return m_timeOut->text(); }
 
@@ -298,6 +345,18 @@ void UniMsgBox::press(int code)
 {
     m_answer = code;
     Unload();
+}
+
+bool UniMsgBox::event(QEvent *e)
+{
+    const bool done = QWidget::event(e);
+    const QEvent::Type t = e->type();
+    if ((t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show || t == QEvent::WindowActivate) && m_loaded
+        && isVisible() && frameGeometry().size() - size() != m_frameUsed) {
+        arrange(false);
+        PlaceOnScreen(this);
+    }
+    return done;
 }
 
 void UniMsgBox::closeEvent(QCloseEvent *e)

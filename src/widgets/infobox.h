@@ -4,6 +4,7 @@
 // closes itself. ShowUniMsgBox returns at once. When another language is
 // loaded while it is open, what it shows goes over into that language.
 
+#include <QFont>
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
@@ -28,13 +29,21 @@ struct InfoBoxLayout {
 // Lays the box out. textWidth is the widest prompt line in the box's font,
 // lineHeight one line of the prompt's font, pointSize that font's size.
 // stripWidth is the button strip's width (the window's client width).
+// maxPromptWidth (when > 0) caps the prompt's width, so that the box fits the
+// screen; the prompt's lines are then wrapped to it (wrapToWidth).
 InfoBoxLayout infoBoxLayout(int textWidth, int lines, int lineHeight, bool cjk, double pointSize,
-                            int buttons, int stripWidth);
+                            int buttons, int stripWidth, int maxPromptWidth = 0);
 // Width of the client area the layout asks for, given the frame's extra width.
 int infoBoxClientWidth(const InfoBoxLayout &l, int frameExtraWidth);
 
 // Number of prompt lines: CR LF pairs + 1.
 int promptLines(const QString &prompt);
+
+// The lines of `text` ("\n" between them), each broken further so that none
+// is wider than `width` pixels in `font`: at a blank or another break the
+// script allows, and inside a run that has none (a long path, a word without
+// blanks) at any character. Every character but the blanks at a break stays.
+QStringList wrapToWidth(const QString &text, const QFont &font, int width);
 
 // Where a child of childSize centred over parent lands inside the virtual
 // screen: never left of / above 0, pushed back from the right and bottom.
@@ -60,7 +69,10 @@ public:
     int Answer() const { return m_answer; }
     int TimerTicks() const { return m_ticks; }
     bool isLoaded() const { return m_loaded; }
+    // The message as given (CR LF as "\n"), whatever lines the box broke it into.
     QString promptText() const;
+    // The prompt as shown, broken into lines that fit the box.
+    UniLabel *promptLabel() const { return m_prompt; }
     QString timeOutText() const;
     UniButton *button(int i) const;   // 1..3
     QLabel *iconLabel() const { return m_icon; }
@@ -73,6 +85,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+    // A window manager frames the box some time after it is shown: the box
+    // is then laid out again for that frame, where it stands.
+    bool event(QEvent *e) override;
 
 private:
     void Form_Load();
@@ -96,6 +111,7 @@ private:
     int m_ticks = 0;
     int m_interval = 1000;
     InfoBoxLayout m_layout;
+    QSize m_frameUsed;   // the window system's frame the layout was made for
     UniLabel *m_prompt;
     UniLabel *m_timeOut;
     QWidget *m_strip;

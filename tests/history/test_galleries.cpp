@@ -192,7 +192,7 @@ private Q_SLOTS:
         emit w->slot(6).thumb->MouseDown(Qt::RightButton, {}, QPoint(3, 3));
         host->saveAnswer.clear();
         w->mnuSaveLast30Click();
-        QVERIFY(host->dialogFilter.startsWith(QStringLiteral("Video files (.mp4, .mpg, .avi)")));
+        QVERIFY(host->dialogFilter.startsWith(QStringLiteral("Video Files (.mp4, .mpg, .avi)")));
         QVERIFY(host->proposal.endsWith(QStringLiteral(".mp4")));
     }
 

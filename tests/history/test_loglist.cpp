@@ -162,7 +162,7 @@ private Q_SLOTS:
         // "zz.jpg" is counted but gives no date.
         QCOMPARE(lines[0], QStringLiteral("Log entries:  4    05/06/24 - 06/15/24"));
         QCOMPARE(lines[1], folder);
-        QCOMPARE(lines[2], QStringLiteral("Folder size: 0.0 MB"));
+        QCOMPARE(lines[2], QStringLiteral("Folder size: .0 MB"));
         const QStorageInfo drive(folder);
         QVERIFY(lines[3].startsWith(drive.rootPath() + QStringLiteral(": Drive size: ")));
         QVERIFY(lines[3].endsWith(QStringLiteral(" MB")));
@@ -192,8 +192,8 @@ private Q_SLOTS:
 
     }
 
-    // Megabytes as the language writes its numbers: its separators, and a
-    // leading zero below one.
+    // Megabytes as the language writes its numbers: its separators, and no
+    // digit before the decimal separator below one.
     void megabytesInTheLanguage_data()
     {
         QTest::addColumn<QString>("language");
@@ -201,10 +201,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         const qint64 big = qint64(258019) * 1048576 + 629146;   // 258,019.6 MB
         QTest::newRow("English, big") << "English" << big << "258,019.6";
-        QTest::newRow("English, half") << "English" << qint64(524288) << "0.5";
-        QTest::newRow("English, none") << "English" << qint64(0) << "0.0";
+        QTest::newRow("English, half") << "English" << qint64(524288) << ".5";
+        QTest::newRow("English, none") << "English" << qint64(0) << ".0";
+        QTest::newRow("English, one") << "English" << qint64(1048576) << "1.0";
         QTest::newRow("German, big") << "German" << big << "258.019,6";
-        QTest::newRow("German, none") << "German" << qint64(0) << "0,0";
+        QTest::newRow("German, none") << "German" << qint64(0) << ",0";
+        QTest::newRow("German, half") << "German" << qint64(524288) << ",5";
         QTest::newRow("Spanish, big") << "Spanish" << big << "258.019,6";
         QTest::newRow("Dutch, half") << "Dutch" << qint64(1572864) << "1,5";
         QTest::newRow("Japanese, big") << "Japanese" << big << "258,019.6";

@@ -128,6 +128,7 @@ private Q_SLOTS:
         w = openLog();
 
         // "Open Log folder" opens the archive folder; without one, nothing.
+        QCOMPARE(w->cmdOpen->text(), QStringLiteral("Open Log folder"));
         w->cmdOpen->click();
         QCOMPARE(host->foldersOpened, QStringList{archive});
         app.settings.RxArchiveFolder.clear();
@@ -234,7 +235,8 @@ private Q_SLOTS:
         QCOMPARE(w->lstLog->count(), 4);   // the row stays
     }
 
-    // The statistics write their numbers as the language does.
+    // The statistics write their numbers as the language does (below one
+    // megabyte with no digit before the separator).
     void statisticsInTheLanguage()
     {
         closeLog();
@@ -242,7 +244,7 @@ private Q_SLOTS:
         LogWindow *w = openLog();
         const QStringList lines = w->lblImages->text().split(QStringLiteral("\r\n"));
         app.settings.LanguageName.clear();
-        static const QRegularExpression german(QStringLiteral("^text148 \\d+,\\d MB$"));
+        static const QRegularExpression german(QStringLiteral("^text148 \\d*,\\d MB$"));
         QVERIFY2(german.match(lines.value(2)).hasMatch(), qPrintable(lines.value(2)));
         closeLog();
     }

@@ -74,8 +74,8 @@ private Q_SLOTS:
         QCOMPARE(IsVideoKind(kind), video);
         AppState app;
         QCOMPARE(SaveFilterForKind(app, kind),
-                 video ? QStringLiteral("Video files (.mp4, .mpg, .avi)|*.mp4;*.mpg;*.avi")
-                       : QStringLiteral("Image files (.bmp, .jpg, .gif, .png, .jp2)|*.bmp;*.jpg;*.gif;*.png;*.jp2"));
+                 video ? QStringLiteral("Video Files (.mp4, .mpg, .avi)|*.mp4;*.mpg;*.avi")
+                       : QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2)|*.bmp;*.jpg;*.gif;*.png;*.jp2"));
     }
 
     void missingFileIsNoAndNotCreated()

@@ -7,6 +7,7 @@
 #include "mainwindow/listfiles.h"
 #include "mainwindow/mainlayout.h"
 #include "mainwindow/mainwindow.h"
+#include "widgets/anipicture.h"
 #include "widgets/popupmenu.h"
 #include "mainwindow/serverfile.h"
 #include "modem/air.h"
@@ -131,6 +132,16 @@ QByteArray noisePicture(int w, int h, quint32 seed)
     buf.open(QIODevice::WriteOnly);
     img.save(&buf, "JPEG", 90);
     return b;
+}
+
+// A clip made by ffmpeg (run directly, no shell) from its input arguments;
+// empty when ffmpeg could not make it.
+QString makeClip(const QString &path, const QStringList &input)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-loglevel", "error", "-y", "-f", "lavfi", "-i"} + input +
+                                               QStringList{path});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 ? path : QString();
 }
 
 QRect unitsToPixels(const QRectF &f, QSize pane)
@@ -568,11 +579,8 @@ private Q_SLOTS:
         b.link->ListOnAir();
         const QString announcement = BuildAnnouncement(QStringLiteral("QQ9QQ"));
         const auto clip = [&](const QString &name, const QStringList &input) {
-            const QString path = files.filePath(name);
-            QProcess ffmpeg;
-            ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-loglevel", "error", "-y", "-f", "lavfi", "-i"} + input +
-                                                       QStringList{path});
-            return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 ? readBytes(path) : QByteArray();
+            const QString path = makeClip(files.filePath(name), input);
+            return path.isEmpty() ? QByteArray() : readBytes(path);
         };
         const QByteArray video = clip(QStringLiteral("video.mp4"), {"color=c=red:size=320x240:rate=25:duration=20",
                                                                    "-c:v", "libx264", "-pix_fmt", "yuv420p"});
@@ -617,6 +625,112 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(still));
         QCOMPARE(b.state.VideoWidth, 0);
         QCOMPARE(b.state.VideoHeight, 0);
+        VideoPlayer::closePlayer();
+        QTRY_VERIFY(!VideoPlayer::current());
+    }
+
+    // The sender drops a video, then a clip with sound only: the TX pane
+    // shows the video's still, then no picture under the sound clip's caption
+    // (the video's still stood for it).
+    void soundOnlyAfterAVideoOnTheSender()
+    {
+        selectMediaBackend();
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        srv.makeDir(QStringLiteral("TalvoOnAir"));
+        Station a(srv, {"QQ9QQ", "Jan Doe", "14.230", "", {}, {}, {}}, nullptr);
+        a.state.settings.VideoMuted = true;
+        a.w->show();
+        const QString video = makeClip(a.dir.filePath(QStringLiteral("video.mp4")),
+                                       {"color=c=blue:size=320x240:rate=25:duration=20", "-c:v", "libx264", "-pix_fmt",
+                                        "yuv420p"});
+        const QString sound = makeClip(a.dir.filePath(QStringLiteral("audio_only.mp4")),
+                                       {"sine=frequency=440:duration=20", "-c:a", "aac"});
+        QVERIFY(!video.isEmpty() && !sound.isEmpty());
+        TxPane *tx = a.w->panes().tx;
+
+        a.link->DragDrop(video);
+        QVERIFY2(tx->captionLabel()->text().startsWith(QStringLiteral("video.mp4  320 x 240")),
+                 qPrintable(tx->captionLabel()->text()));
+        QCOMPARE(tx->picture()->pixmap().size(), QSize(320, 240));
+        QVERIFY(tx->picture()->isVisible());
+        VideoPlayer::closePlayer();
+
+        a.link->DragDrop(sound);
+        QVERIFY2(tx->captionLabel()->text().startsWith(QStringLiteral("audio_only.mp4  0 x 0")),
+                 qPrintable(tx->captionLabel()->text()));
+        QCOMPARE(a.state.txItemPath(), sound);
+        QVERIFY(tx->picture()->pixmap().isNull());
+        QVERIFY(!tx->animation()->isVisible());
+        if (const QString shots = qEnvironmentVariable("TALVO_SHOTS"); !shots.isEmpty())
+            a.w->grab().save(shots + QStringLiteral("/tx-sound-only.png"));
+        // The TX page chosen again shows no picture either.
+        a.w->lblTab_Click(1);
+        a.w->lblTab_Click(2);
+        QVERIFY(tx->picture()->pixmap().isNull());
+        VideoPlayer::closePlayer();
+        QTRY_VERIFY(!VideoPlayer::current());
+    }
+
+    // A station nobody looks at (its window and its player minimised, or its
+    // window never shown) takes a video clip as a shown one does: the clip's
+    // size and still come from the player's own frames, never from a painted
+    // window, so the caption names the size, the still is written and the
+    // RX-OK report goes out.
+    void unseenReceiverReportsAVideo_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("minimised") << QStringLiteral("minimised");
+        QTest::newRow("hidden") << QStringLiteral("hidden");
+    }
+    void unseenReceiverReportsAVideo()
+    {
+        QFETCH(QString, window);
+        selectMediaBackend();
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        srv.makeDir(QStringLiteral("TalvoOnAir"));
+        srv.makeDir(QStringLiteral("TalvoRxOk"));
+        Station a(srv, {"QQ9QQ", "Jan Doe", "14.230", "", {}, {}, {}}, nullptr);
+        Station b(srv, {"QB2BB", "Bob", "14.230", "qb/", {}, {}, {}}, nullptr);
+        b.state.settings.VideoMuted = true;
+        if (window == QLatin1String("minimised")) {
+            b.w->showMinimized();
+            QTRY_VERIFY(b.w->isMinimized());
+        } else {
+            b.w->hide();
+        }
+        // A minimised station's player window is minimised with it, as a
+        // window manager does with the windows of an iconified program.
+        QTimer follow;
+        if (window == QLatin1String("minimised")) {
+            connect(&follow, &QTimer::timeout, this, [] {
+                if (VideoPlayer *p = VideoPlayer::current(); p && !p->isMinimized())
+                    p->showMinimized();
+            });
+            follow.start(1);
+        }
+        b.link->ListOnAir();
+        const QString clip = makeClip(a.dir.filePath(QStringLiteral("red.mp4")),
+                                      {"color=c=red:size=320x240:rate=25:duration=20", "-c:v", "libx264", "-pix_fmt",
+                                       "yuv420p"});
+        QVERIFY2(!clip.isEmpty(), "ffmpeg could not make the clip");
+        srv.writeFile(QStringLiteral("Talvo/image1"), readBytes(clip));
+        const QString still = b.path(QStringLiteral("VideoCapture.bmp"));
+        const QDir reports(srv.root() + QStringLiteral("/TalvoRxOk"));
+        RxPane *rx = b.w->panes().rx;
+        rx->captionLabel()->clear();
+        for (QChar ch : BuildAnnouncement(QStringLiteral("QQ9QQ")))
+            b.link->receiver().rxChar(QString(ch), false);
+        QTRY_VERIFY_WITH_TIMEOUT(!rx->captionLabel()->text().isEmpty(), 60000);
+        QVERIFY2(rx->captionLabel()->text().contains(QStringLiteral("320 x 240")), qPrintable(rx->captionLabel()->text()));
+        QTRY_VERIFY_WITH_TIMEOUT(reports.entryList(QDir::Files).join(u' ').contains(QStringLiteral("QB2BB_QQ9QQ")), 10000);
+        const QImage shot(still, "BMP");
+        QCOMPARE(shot.size(), QSize(320, 240));
+        const QColor c = shot.pixelColor(160, 120);
+        QVERIFY2(c.red() > 200 && c.green() < 60 && c.blue() < 60, qPrintable(c.name()));
+        QCOMPARE(b.state.VideoWidth, 320);
+        QCOMPARE(b.state.VideoHeight, 240);
         VideoPlayer::closePlayer();
         QTRY_VERIFY(!VideoPlayer::current());
     }
@@ -803,8 +917,8 @@ private Q_SLOTS:
         });
         watch.start(20);
         a.w->panes().txFrame->loadPicButton.cmd->click();
-        QCOMPARE(title, QStringLiteral("Open a file"));
-        QCOMPARE(filters, (QStringList{"Image files (*.bmp *.jpg *.gif *.png *.jp2)", "Video files (*.mp4 *.mpg *.avi)"}));
+        QCOMPARE(title, QStringLiteral("Open A File"));
+        QCOMPARE(filters, (QStringList{"Image Files (*.bmp *.jpg *.gif *.png *.jp2)", "Video Files (*.mp4 *.mpg *.avi)"}));
         QCOMPARE(a.state.txItemPath(), file);
 
         // Frequency choice: mode, dial and on-air entry follow.

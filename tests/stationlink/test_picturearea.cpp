@@ -518,7 +518,7 @@ private Q_SLOTS:
         };
         a.link->MnuRxMenuClick(1);
         QCOMPARE(proposed, QStringLiteral("de QQ9QQ 06-15-2024.jpg"));
-        QVERIFY(filter.startsWith(QStringLiteral("Image files")));
+        QVERIFY(filter.startsWith(QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2)")));
         QCOMPARE(readBytes(target), after);
         QCOMPARE(a.state.settings.LastSaveFolder, a.dir.path() + u'/');
 

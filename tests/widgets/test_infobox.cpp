@@ -2,10 +2,14 @@
 #include "services/language.h"
 #include "widgets/infobox.h"
 #include "widgets/unicontrols.h"
+#include "services/windowplace.h"
+#include "captions.h"
 
 #include <QLabel>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 
 class TestInfoBox : public QObject {
@@ -218,6 +222,73 @@ private slots:
         box.close();
         box.info(LanguageText(st, kTextUploadStillRunning));
         QCOMPARE(box.timeOutText(), QStringLiteral("Schlie\u00dft in 15 Sekunden"));
+    }
+
+    // Boxes that name a long path or hold a word without blanks fit the
+    // screen in every script: their lines are broken (a run without blanks at
+    // any character), nothing is lost, and every caption, the OK button
+    // included, lies inside the box.
+    void longLinesFitTheScreen_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("prompt");
+        const QString path = QDir::toNativeSeparators(
+            QStringLiteral("/home/operator-with-a-rather-long-name/.local/share/Talvo/stations/QQ9QQ-portable-station-2024/"
+                           "Last30Rx/received-items-of-the-summer-field-day/image1"));
+        const QString word = QStringLiteral("Funkamateurbildempfangsbest\u00e4tigungsnachrichten").repeated(8);
+        for (const char *language : {"English", "German", "Japanese"}) {
+            const QString l = QString::fromLatin1(language);
+            QTest::newRow(qPrintable(l + QStringLiteral(", path"))) << l << QString(QStringLiteral("\u2192 %1")).arg(path);
+            QTest::newRow(qPrintable(l + QStringLiteral(", word"))) << l << word;
+            QTest::newRow(qPrintable(l + QStringLiteral(", lines"))) << l << (path + QStringLiteral("\r\n\r\n") + word);
+        }
+        QTest::newRow("Japanese, sentence")
+            << "Japanese" << QStringLiteral("\u53d7\u4fe1\u3057\u305f\u753b\u50cf\u306f\u4fdd\u5b58\u3067\u304d\u307e\u305b\u3093\u3067\u3057\u305f\u3002").repeated(12);
+    }
+    void longLinesFitTheScreen()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, prompt);
+        AppState st;
+        st.ProgramFolder = qEnvironmentVariable("TALVO_ASSETS");
+        st.settings.LanguageName = language;
+        LoadLanguage(st);
+        QCOMPARE(st.settings.LanguageName, language);
+        UniMsgBox box(st);
+        box.setTickInterval(0);
+        // The message as the language words it, naming the file.
+        const QString message = LanguageText(st, kTextNotAPicture, {prompt});
+        box.info(message);
+        const QRect screen = AvailableAreaOf(&box);
+        // (A window manager frames the box a moment after it is shown.)
+        QTRY_VERIFY2(screen.contains(box.frameGeometry()),
+                     qPrintable(QStringLiteral("%1 px wide on %2").arg(box.frameGeometry().width()).arg(screen.width())));
+        const QStringList faults = captions::captionFaults(&box);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QVERIFY(box.button(1)->isVisible());
+        QVERIFY(QRect(QPoint(0, 0), box.size()).contains(QRect(box.button(1)->mapTo(&box, QPoint(0, 0)), box.button(1)->size())));
+        // Broken only: every character but the blanks is shown, in order.
+        QCOMPARE(box.promptLabel()->text().remove(QRegularExpression(QStringLiteral("\\s"))),
+                 QString(message).remove(QRegularExpression(QStringLiteral("\\s"))));
+        QCOMPARE(box.promptText(), QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        // With TALVO_SHOTS set, the screen with the box on it, for looking at it.
+        if (qEnvironmentVariableIsSet("TALVO_SHOTS")) {
+            const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QStringLiteral(", "), QStringLiteral("-"));
+            QTest::qWait(300);   // painted
+            box.screen()->grabWindow(0).save(
+                QDir(qEnvironmentVariable("TALVO_SHOTS")).filePath(QStringLiteral("infobox-long-%1.png").arg(tag)));
+        }
+    }
+
+    // A short message keeps its lines as they are.
+    void shortLinesStayWhole()
+    {
+        AppState st;
+        UniMsgBox box(st);
+        box.setTickInterval(0);
+        box.info(QStringLiteral("Hello world\r\nSecond line"));
+        QCOMPARE(box.promptLabel()->text(), QStringLiteral("Hello world\nSecond line"));
+        QCOMPARE(box.lastLayout().prompt.height(), 2 * std::max(21, QFontMetrics(box.promptLabel()->font()).lineSpacing()));
     }
 
     void realTimerClosesTheBox()
