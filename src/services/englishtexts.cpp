@@ -282,4 +282,8 @@ const LanguageLine kEnglishLines[kLanguageTexts] = {
     /* 256 */ {"Settings: repeater tone check box", "Repeater tone"},
     /* 257 */ {"Settings: mug shot label", "Add a Mug shot"},
     /* 258 */ {"Settings: the sound lists' first row", "Default device"},
+    /* 259 */ {"Status panel: an item's download stopped, its bytes came too slowly", "The item came too slowly; its download was stopped."},
+    /* 260 */ {"Status panel: the announced item is not on the sender's web space", "The item was not found on the sender's web space."},
+    /* 261 */ {"Status panel: the sender's web space refused the item (*** is the server's status number)", "The sender's web space refused the item (status ***)."},
+    /* 262 */ {"Status panel: the item's download broke off before its end", "The item's download broke off before its end."},
 };
