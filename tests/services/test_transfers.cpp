@@ -169,6 +169,8 @@ private slots:
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), item);
         QVERIFY2(uploadMs < 2 * kOwnTimeMs, qPrintable(QStringLiteral("the upload took %1 ms").arg(uploadMs)));
         checkOthers(runOthers(app, srv));
+        if (QTest::currentTestFailed())
+            return;
         // And once more, with the sessions of the first round still waiting.
         checkOthers(runOthers(app, srv));
     }
