@@ -186,13 +186,20 @@ private slots:
         Bar bar;
         configure(app, srv, &bar);
         QElapsedTimer sinceCancel;
-        QTimer::singleShot(1500, [&] {
-            QVERIFY(bar.filled > 0 && bar.filled < bar.total);
+        qint64 filledAtCancel = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (sinceCancel.isValid() || bar.filled <= 0)
+                return;
+            filledAtCancel = bar.filled;
             sinceCancel.start();
             net::CancelRunningTransfers();
         });
+        watch.start(20);
         UploadCurrentItem(app, source(itemBytes(3000 * 1000, 7)));
+        watch.stop();
         QVERIFY2(sinceCancel.isValid(), "the upload ended before its cancel");
+        QVERIFY(filledAtCancel < 3000 * 1000);
         const qint64 afterCancel = sinceCancel.elapsed();
         QVERIFY(app.uploadFailed());
         QVERIFY2(afterCancel < kOwnTimeMs, qPrintable(QStringLiteral("the upload ended %1 ms after its cancel").arg(afterCancel)));
