@@ -4,17 +4,21 @@
 // bytes a second; a 10 ms timer on the window's thread notes the longest
 // gap between its ticks, from the call to its return. A thread beside it,
 // with a timer of its own and nothing else to do, shows what the machine
-// itself held back meanwhile (a loaded machine, a CPU quota).
+// itself held back meanwhile (a loaded machine, a CPU quota). When the
+// progress bar is full (the last byte handed to the line, the server's
+// "226" still to come) an on-air refresh is read from the web server, as
+// the station's timer reads it: its time shows whether the upload holds it.
 //
-//   upload_bench [--sizes 300,3000,20000] [--speeds 30,1000] [--cap 150]
+//   upload_bench [--sizes 300,3000,20000] [--speeds 30,1000]
 //
-// Sizes in KB (1000 bytes), speeds in kB/s. An upload still running after
-// --cap seconds is cut off there (the server is ended) and its row says
-// "capped": its gap counts the seconds up to the cut, not the line's last
-// drain. Run from the build tree with TALVO_TEST_SUPPORT pointing at
-// tests/support (as the tests do); needs pyftpdlib and Apache like the tests.
+// Sizes in KB (1000 bytes), speeds in kB/s. Every cell runs to its end
+// (20 MB at 30 kB/s takes about 11 minutes); "whole" means the server holds
+// the item byte for byte. Run from the build tree with TALVO_TEST_SUPPORT
+// pointing at tests/support (as the tests do); needs pyftpdlib and Apache
+// like the tests.
 
 #include "services/appstate.h"
+#include "services/sharedserver.h"
 #include "services/upload.h"
 #include "testservers.h"
 
@@ -49,11 +53,26 @@ struct Row {
     qint64 longestGap = 0;
     int gapsOver100 = 0;
     qint64 besideGap = 0;   // the idle thread's longest gap
-    bool capped = false;
+    qint64 refreshMs = -1;  // the on-air refresh started when the bar was full
+    double barFullSeconds = 0;
     bool ok = false;
 };
 
-Row uploadOnce(int kiloBytes, int kiloBytesPerSecond, int capSeconds)
+// The bar's end starts one on-air refresh, from the event loop.
+class BarWatch : public UploadProgressView {
+public:
+    std::function<void()> full;
+    qint64 total = 0;
+    void setUploadScale(qint64 bytes) override { total = bytes; }
+    void setUploadFilled(qint64 bytes) override
+    {
+        if (bytes > 0 && bytes >= total && full)
+            QTimer::singleShot(0, std::exchange(full, nullptr));
+    }
+    void enableTx() override {}
+};
+
+Row uploadOnce(int kiloBytes, int kiloBytesPerSecond)
 {
     Row row;
     TestServers srv;
@@ -68,6 +87,10 @@ Row uploadOnce(int kiloBytes, int kiloBytesPerSecond, int capSeconds)
     app.settings.TxServerAddress = srv.ftpHost();
     app.settings.TxServerUser = srv.ftpUser();
     app.settings.TxServerPassword = srv.ftpPassword();
+    app.ServerUrl = srv.webBase();
+    srv.makeDir(QStringLiteral("TalvoOnAir"));
+    BarWatch bar;
+    app.TxProgress = &bar;
     QByteArray bytes(kiloBytes * 1000, Qt::Uninitialized);
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = char((i * 7919) >> 3);
@@ -93,12 +116,13 @@ Row uploadOnce(int kiloBytes, int kiloBytesPerSecond, int capSeconds)
         if (inside)
             gap(clock.elapsed());
     });
-    QTimer cap;
-    cap.setSingleShot(true);
-    QObject::connect(&cap, &QTimer::timeout, [&] {
-        row.capped = true;
-        srv.killFtp();
-    });
+    bar.full = [&] {
+        row.barFullSeconds = double(clock.elapsed()) / 1000;
+        QElapsedTimer refresh;
+        refresh.start();
+        const QString listing = ReadFolderListing(app, QStringLiteral("TalvoOnAir"));
+        row.refreshMs = ListingIsValid(listing, QStringLiteral("TalvoOnAir")) ? refresh.elapsed() : -2;
+    };
     std::atomic<qint64> besideLast{-1}, besideGap{0};
     QThread beside;
     auto *besideTimer = new QTimer;
@@ -115,7 +139,6 @@ Row uploadOnce(int kiloBytes, int kiloBytesPerSecond, int capSeconds)
     clock.start();
     beside.start();
     watch.start();
-    cap.start(capSeconds * 1000);
     inside = true;
     lastTick = clock.elapsed();
     UploadCurrentItem(app, source);
@@ -135,20 +158,18 @@ int main(int argc, char **argv)
 {
     const QList<int> sizes = readList(argc, argv, "--sizes", {300, 3000, 20000});
     const QList<int> speeds = readList(argc, argv, "--speeds", {30, 1000});
-    const int capSeconds = readList(argc, argv, "--cap", {150}).value(0, 150);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    std::printf("%8s %8s %9s %14s %12s %15s  %s\n", "KB", "kB/s", "seconds", "longest gap ms", "gaps >100ms",
-                "idle thread ms", "result");
+    std::printf("%8s %8s %9s %9s %14s %12s %15s %11s  %s\n", "KB", "kB/s", "seconds", "bar full", "longest gap ms",
+                "gaps >100ms", "idle thread ms", "refresh ms", "result");
     for (int speed : speeds) {
         for (int size : sizes) {
-            const Row r = uploadOnce(size, speed, capSeconds);
-            std::printf("%8d %8d %9.1f %14lld %12d %15lld  %s\n", size, speed, r.seconds,
-                        static_cast<long long>(r.longestGap), r.gapsOver100, static_cast<long long>(r.besideGap),
-                        r.capped ? "capped"
-                        : r.ok   ? "whole"
-                                 : "failed");
+            const Row r = uploadOnce(size, speed);
+            std::printf("%8d %8d %9.1f %9.1f %14lld %12d %15lld %11lld  %s\n", size, speed, r.seconds,
+                        r.barFullSeconds, static_cast<long long>(r.longestGap), r.gapsOver100,
+                        static_cast<long long>(r.besideGap), static_cast<long long>(r.refreshMs),
+                        r.ok ? "whole" : "failed");
             std::fflush(stdout);
         }
     }

@@ -16,6 +16,7 @@
 #include "services/datafolder.h"
 #include "services/frequency.h"
 #include "services/language.h"
+#include "services/net.h"
 #include "services/sharedserver.h"
 #include "services/uploadqueue.h"
 #include "widgets/unicontrols.h"
@@ -72,6 +73,10 @@ QString MainWindow::settingsMissingText() const { return LanguageText(m_state, k
 
 void MainWindow::showTimedBox(const QString &text)
 {
+    // After closing (an upload the close cancelled ends with a failure) no
+    // box holds the program's end.
+    if (m_unloaded)
+        return;
     timedBoxesShown << text;
     const QString body = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     // The line under the text counts the steps down, one by one whatever the
@@ -398,6 +403,10 @@ void MainWindow::closeEvent(QCloseEvent *e)
             m_state.info(m_closeBlockedReason);
         return;
     }
+    // Closing never waits for a transfer: the running ones end now (an
+    // upload leaves the server's current item as it was), so that a loop
+    // waiting for one (an upload's) returns within moments.
+    net::CancelRunningTransfers();
     Form_Unload(); // otherwise closing cannot be cancelled
     e->accept();
 }

@@ -283,4 +283,8 @@ const LanguageLine kEnglishLines[kLanguageTexts] = {
     /* 257 */ {"Settings: mug shot label", "Add a Mug shot"},
     /* 258 */ {"Settings: the sound lists' first row", "Default device"},
     /* 259 */ {"Log window: the button that opens the archive folder", "Open Log folder"},
+    /* 260 */ {"Status panel: an item's download stopped, its bytes came too slowly", "The item came too slowly; its download was stopped."},
+    /* 261 */ {"Status panel: the announced item is not on the sender's web space", "The item was not found on the sender's web space."},
+    /* 262 */ {"Status panel: the sender's web space refused the item (*** is the server's status number)", "The sender's web space refused the item (status ***)."},
+    /* 263 */ {"Status panel: the item's download broke off before its end", "The item's download broke off before its end."},
 };

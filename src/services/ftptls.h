@@ -15,7 +15,7 @@
 // and each failure is told. The record fails closed: while it cannot be
 // read, or while neither it nor a marker could be written (a server that
 // took TLS earlier may then be missing), no login in clear text happens and
-// the panel says why. AppState owns the one record; the network thread asks
+// the panel says why. AppState owns the one record; the FTP sessions' threads ask
 // it, so every member is guarded and notices reach the window's thread
 // queued.
 

@@ -286,7 +286,6 @@ QString HttpGetText(const QString &address)
 {
     net::Limits limits;
     limits.maxBytes = kPageTextMaxBytes;
-    limits.totalTimeoutSec = 60;
     const net::HttpResult r = net::httpGet(address, QStringLiteral("QZ0QZ"), limits);
     if (r.status == 0 && !r.truncated)
         return QString();

@@ -38,7 +38,7 @@ struct LanguageLine {
 // added after them are optional: a file that ends before one takes the
 // English text for it.
 constexpr int kFixedLanguageTexts = 178;
-constexpr int kLanguageTexts = 259;
+constexpr int kLanguageTexts = 263;
 // Texts of the item histories' writers (a received item or a text message's
 // copy is kTextItemNotStored): an archive copy, a sent item that could not be
 // written (a full disk).
@@ -111,6 +111,12 @@ constexpr int kTextFtpTlsRecordNotAFile = 237;
 constexpr int kTextFtpTlsRecordDiskFull = 238;
 // An announced item beyond the download cap (*** is the cap in MB).
 constexpr int kTextItemTooLarge = 239;
+// An item's download that failed although the server answered: too slow
+// for the low-speed guard, not there, refused (*** is the status), broken off.
+constexpr int kTextItemTooSlow = 260;
+constexpr int kTextItemNotFound = 261;
+constexpr int kTextItemRefused = 262;
+constexpr int kTextItemCut = 263;
 // Paste of a clipboard picture that the picture service refuses.
 constexpr int kTextClipboardNotAPicture = 240;
 // The same press, or a load, drop or hand-over of another item, that came

@@ -4,6 +4,7 @@
 #include "transferdriver.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSaveFile>
 #include <QStringList>
@@ -11,6 +12,9 @@
 #include <QUrl>
 
 #include <curl/curl.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <cctype>
 
 namespace net {
@@ -61,17 +65,49 @@ size_t readSource(char *buffer, size_t size, size_t nitems, void *userdata)
     return size_t(n);
 }
 
-// Runs on the network thread: the figures go to the caller's thread.
-struct Progress {
-    ProgressRelay *relay = nullptr;
-    qint64 total = 0;
+// What every FTP command's progress callback reads on the session's thread:
+// the session's cancel flag (libcurl calls it at least once a second, also
+// while it waits for a reply) and, for an upload, its progress.
+struct FtpWatch {
+    const std::atomic<bool> *cancelled = nullptr;
+    CURL *easy = nullptr;
+    ProgressRelay *relay = nullptr;   // an upload's progress, or none
+    qint64 total = 0;                 // an upload's size; 0: no upload
+    long replyBaseSec = 0;
+    QElapsedTimer clock;              // from the upload's first byte
+    bool lastByteGone = false;
 };
 
-int uploadProgress(void *clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow)
+int ftpProgress(void *clientp, curl_off_t, curl_off_t, curl_off_t, curl_off_t ulnow)
 {
-    auto *p = static_cast<Progress *>(clientp);
-    p->relay->report(qint64(ulnow), p->total);
+    auto *w = static_cast<FtpWatch *>(clientp);
+    if (w->cancelled && w->cancelled->load())
+        return 1;
+    if (w->total <= 0)
+        return 0;
+    if (w->relay)
+        w->relay->report(qint64(ulnow), w->total);
+    if (ulnow > 0 && !w->clock.isValid())
+        w->clock.start();
+    if (ulnow >= w->total && !w->lastByteGone) {
+        // The last byte is in the system's buffer: the server's "226" comes
+        // once the line has carried what is still on its way. libcurl reads
+        // the limit afresh while it waits.
+        w->lastByteGone = true;
+        const qint64 ms = w->clock.isValid() ? w->clock.elapsed() : 0;
+        curl_easy_setopt(w->easy, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                         UploadReplySeconds(w->replyBaseSec, qint64(ulnow), ms));
+    }
     return 0;
+}
+
+// An upload's sockets get a small send buffer: the bytes leave the program
+// at the pace the line takes them.
+int smallSendBuffer(void *, curl_socket_t fd, curlsocktype)
+{
+    const int size = kUploadSendBuffer;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    return CURL_SOCKOPT_OK;
 }
 
 int downloadProgress(void *clientp, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
@@ -180,6 +216,18 @@ int traceLogin(CURL *, curl_infotype type, char *data, size_t size, void *userp)
 
 } // namespace
 
+long UploadReplySeconds(long baseSec, qint64 bytes, qint64 ms)
+{
+    // What may still be on its way after the last byte: the send buffer
+    // (doubled by the system) and the receiving end's buffers.
+    constexpr qint64 kInFlight = 2 * kUploadSendBuffer + 256 * 1024;
+    constexpr long kMostSec = 3600;
+    if (bytes <= 0 || ms <= 0)
+        return baseSec;
+    const qint64 drainSec = kInFlight * ms / (bytes * 1000) + 1;
+    return long(std::min<qint64>(baseSec + drainSec, kMostSec));
+}
+
 void pumpEvents()
 {
     if (QCoreApplication::instance())
@@ -222,10 +270,10 @@ FtpSession::~FtpSession()
 
 void FtpSession::close()
 {
-    // The connection (its QUIT and the answer) ends on the network thread.
-    if (m_driver)
-        RunOnNetworkThread([d = std::move(m_driver)]() mutable { d.reset(); });
-    m_driver.reset();
+    // The connection (its QUIT and the bounded wait for the answer) ends on
+    // the session's thread; nothing here waits for it.
+    if (m_thread)
+        std::exchange(m_thread, nullptr)->close();
     m_connected = false;
 }
 
@@ -263,6 +311,10 @@ bool FtpSession::ready(const QStringList &checked, const QString &refusal)
         m_error = QStringLiteral("not connected");
         return false;
     }
+    if (m_thread && m_thread->cancelled()) {
+        m_error = QStringLiteral("cancelled");
+        return false;
+    }
     for (const QString &c : checked) {
         if (hasControlChar(c)) {
             m_error = refusal;
@@ -290,15 +342,18 @@ bool FtpSession::run(const QString &path, bool dir, const std::function<void(voi
     const Limits limits = m_limits;
     CURLcode result = CURLE_FAILED_INIT;
     QString why = QStringLiteral("the transfer could not start");
-    // Everything below runs on the network thread while this one waits.
+    if (!m_thread)
+        m_thread = SessionThread::start();
+    std::shared_ptr<SessionThread> thread = m_thread;
+    FtpWatch watch;
+    watch.cancelled = thread->cancelFlag();
+    watch.relay = static_cast<ProgressRelay *>(m_upload.relay);
+    watch.total = m_upload.total;
+    watch.replyBaseSec = limits.replyTimeoutSec;
+    // Everything below runs on the session's thread while this one waits.
     Transfer t;
-    t.driver = [this] {
-        if (!m_driver || !m_driver->alive() || m_driver->evented() != OnNetworkThread())
-            m_driver = std::make_shared<MultiDriver>();
-        return m_driver.get();
-    };
     t.start = [&]() -> CURL * {
-        CURL *e = m_driver->handle();
+        CURL *e = thread->handle();
         if (!e)
             return nullptr;
         curl_easy_reset(e);
@@ -311,18 +366,27 @@ bool FtpSession::run(const QString &path, bool dir, const std::function<void(voi
         curl_easy_setopt(e, CURLOPT_TRANSFERTEXT, 0L);
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "ftp");
         applyLimits(e, limits);
+        curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, limits.replyTimeoutSec);
         curl_easy_setopt(e, CURLOPT_URL, url.constData());
+        watch.easy = e;
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, ftpProgress);
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &watch);
         if (options)
             options(e);
+        if (watch.total > 0)
+            curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, smallSendBuffer);
         return e;
     };
     t.end = [&](CURL *e, CURLcode rc) {
         result = rc;
         if (ended)
             ended(e);
-        why = rc == CURLE_OK ? QString() : QString::fromUtf8(curl_easy_strerror(rc));
+        why = rc == CURLE_OK                     ? QString()
+              : rc == CURLE_ABORTED_BY_CALLBACK ? QStringLiteral("cancelled")
+                                                : QString::fromUtf8(curl_easy_strerror(rc));
     };
-    RunTransfer(t, queue);
+    thread->run(t, queue);
     queue->close();
     m_busy = false;
     m_result = result;
@@ -500,8 +564,8 @@ bool FtpSession::put(const QString &name, const QByteArray &data,
     auto queue = CallerQueue::make();
     ProgressRelay relay(queue, progress);
     Source src{&data, 0};
-    Progress prog{&relay, data.size()};
-    return run(
+    m_upload = {progress ? &relay : nullptr, data.size()};
+    const bool ok = run(
         target, false,
         [&](void *h) {
             CURL *e = static_cast<CURL *>(h);
@@ -509,13 +573,10 @@ bool FtpSession::put(const QString &name, const QByteArray &data,
             curl_easy_setopt(e, CURLOPT_READFUNCTION, readSource);
             curl_easy_setopt(e, CURLOPT_READDATA, &src);
             curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, curl_off_t(data.size()));
-            if (progress) {
-                curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-                curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, uploadProgress);
-                curl_easy_setopt(e, CURLOPT_XFERINFODATA, &prog);
-            }
         },
         {}, queue);
+    m_upload = {};
+    return ok;
 }
 
 bool FtpSession::putReplacing(const QString &name, const QByteArray &data,
@@ -576,6 +637,30 @@ bool isWebAddress(const QString &url)
     return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !u.host().isEmpty();
 }
 
+HttpResult::Failure HttpFailure(int curlCode, long status, bool truncated, bool writeFailed)
+{
+    using F = HttpResult::Failure;
+    const auto rc = CURLcode(curlCode);
+    if (truncated)
+        return F::TooLarge;
+    if (writeFailed)
+        return F::NotStored;
+    if (rc == CURLE_OK) {
+        if (status >= 200 && status < 300)
+            return F::None;
+        return status == 404 || status == 410 ? F::NotFound : F::Refused;
+    }
+    if (rc == CURLE_ABORTED_BY_CALLBACK)
+        return F::Cancelled;
+    if (rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_URL_MALFORMAT)
+        return F::BadAddress;
+    // Bytes were coming: the low-speed guard ended it (a time-out) or the
+    // connection broke.
+    if (status > 0)
+        return rc == CURLE_OPERATION_TIMEDOUT ? F::TooSlow : F::Cut;
+    return F::NoAnswer;
+}
+
 namespace {
 
 CURL *makeHttpEasy(const QByteArray &url, const QByteArray &agent, const Limits &limits,
@@ -608,15 +693,14 @@ void finishHttp(CURL *e, CURLcode rc, const Sink &sink, HttpResult *r)
     r->truncated = sink.truncated;
     r->storeFailed = sink.writeFailed;
     r->bytes = sink.written;
+    r->ok = rc == CURLE_OK && r->status >= 200 && r->status < 300;
+    r->failure = HttpFailure(rc, r->status, sink.truncated, sink.writeFailed);
     if (rc != CURLE_OK) {
         r->error = sink.truncated      ? QStringLiteral("too large")
                    : sink.writeFailed ? QStringLiteral("cannot store the download")
                                       : QString::fromUtf8(curl_easy_strerror(rc));
-        r->ok = false;
-    } else {
-        r->ok = r->status >= 200 && r->status < 300;
-        if (!r->ok)
-            r->error = QStringLiteral("HTTP status %1").arg(r->status);
+    } else if (!r->ok) {
+        r->error = QStringLiteral("HTTP status %1").arg(r->status);
     }
 }
 
@@ -650,6 +734,8 @@ void runHttpSync(const QString &url, const QString &agent, const Limits &limits,
     queue->close();
     if (!r->ok && r->error.isEmpty())
         r->error = QStringLiteral("the transfer could not start");
+    if (!r->ok && r->failure == HttpResult::Failure::None)
+        r->failure = HttpResult::Failure::NoAnswer;
 }
 
 QString cannotWrite(const QString &path)
@@ -664,6 +750,7 @@ HttpResult httpGet(const QString &url, const QString &agent, Limits limits)
     HttpResult r;
     if (!isWebAddress(url)) {
         r.error = QStringLiteral("not an http or https address");
+        r.failure = HttpResult::Failure::BadAddress;
         return r;
     }
     Sink sink;
@@ -679,6 +766,7 @@ HttpResult httpGetToFile(const QString &url, const QString &path, const QString 
     HttpResult r;
     if (!isWebAddress(url)) {
         r.error = QStringLiteral("not an http or https address");
+        r.failure = HttpResult::Failure::BadAddress;
         return r;
     }
     // Made, written, committed (with its sync to disk) and dropped on the
@@ -692,6 +780,7 @@ HttpResult httpGetToFile(const QString &url, const QString &path, const QString 
             file.reset();
             r.error = cannotWrite(path);
             r.storeFailed = true;
+            r.failure = HttpResult::Failure::NotStored;
             return false;
         }
         sink.file = file.get();
@@ -702,6 +791,7 @@ HttpResult httpGetToFile(const QString &url, const QString &path, const QString 
             if (!CommitWholeFile(*file)) {
                 r.ok = false;
                 r.storeFailed = true;
+                r.failure = HttpResult::Failure::NotStored;
                 r.error = cannotWrite(path);
             }
         } else {
@@ -761,6 +851,7 @@ void startRequest(const std::shared_ptr<HttpJob> &job, const std::function<void(
             job->file.reset();
             job->result.error = cannotWrite(job->path);
             job->result.storeFailed = true;
+            job->result.failure = HttpResult::Failure::NotStored;
             end();
             return;
         }
@@ -773,6 +864,7 @@ void startRequest(const std::shared_ptr<HttpJob> &job, const std::function<void(
         job->cleanup();
         job->file.reset();
         job->result.error = QStringLiteral("the transfer could not start");
+        job->result.failure = HttpResult::Failure::NoAnswer;
         end();
         return;
     }
@@ -830,6 +922,7 @@ HttpRequest::HttpRequest(const QString &url, const QString &agent, Limits limits
     };
     if (!isWebAddress(url)) {
         job->result.error = QStringLiteral("not an http or https address");
+        job->result.failure = HttpResult::Failure::BadAddress;
         end();
         return;
     }

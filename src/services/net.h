@@ -1,12 +1,13 @@
 #pragma once
 // The program's network layer over libcurl. Every call is synchronous for its
-// caller, but the transfer runs on the one network thread that owns every
-// libcurl handle (transferdriver.h): the caller waits for it in an event
-// loop, so its timers, modem events and clicks are served meanwhile and no
-// step of a transfer (an FTP server's slow "226", a download's sync to disk)
-// can hold it. Progress runs on the caller's thread, from its event loop. A
-// thread without an event loop waits for the network thread without one;
-// without an application object the transfer runs on the calling thread.
+// caller, but the transfer runs on a thread of its own (transferdriver.h):
+// each FTP session on its own thread, HTTP reads on the network thread that
+// no FTP session uses. The caller waits for it in an event loop, so its
+// timers, modem events and clicks are served meanwhile, and no step of a
+// transfer (an FTP server's slow "226", a download's sync to disk) can hold
+// it or another transfer. Progress runs on the caller's thread, from its
+// event loop. A thread without an event loop waits without one; without an
+// application object an HTTP read runs on the calling thread.
 //
 // FTP: passive, binary, TLS tried first, credentials passed as options (never
 // in an address, never logged). A server that refuses AUTH is logged in to in
@@ -27,18 +28,39 @@ class QSaveFile;
 namespace net {
 
 class CallerQueue;
-class MultiDriver;
+class SessionThread;
 
 // Pump pending window events once (no-op without an application object).
 void pumpEvents();
 
+// A transfer that progresses is never cut by a clock: a stalled one is
+// ended by the low-speed guard, a server that stops answering by the reply
+// limit.
 struct Limits {
     long connectTimeoutSec = 10;
     long lowSpeedBytes = 1;      // below this many bytes per second ...
     long lowSpeedTimeSec = 20;   // ... for this long, the transfer is dropped
-    long totalTimeoutSec = 0;    // 0: no overall limit
+    long totalTimeoutSec = 0;    // 0: no overall limit (the program sets none)
+    // FTP: the longest wait for one reply of the server. After an upload's
+    // last byte the wait grows by what the line needs to drain the bytes
+    // still on their way (UploadReplySeconds).
+    long replyTimeoutSec = 30;
     qint64 maxBytes = 64ll * 1024 * 1024;
 };
+
+// An FTP upload's data connection asks the system for a send buffer this
+// small (Linux doubles it), so that its progress follows what the line took.
+constexpr int kUploadSendBuffer = 32 * 1024;
+// The wait for the server's reply after an upload's last byte went to the
+// system: `baseSec` plus the time the line needs, at the `bytes` it took in
+// `ms` so far, for what may still be buffered between the two ends.
+long UploadReplySeconds(long baseSec, qint64 bytes, qint64 ms);
+
+// Cancels every transfer that runs now (each FTP session ends its transfer,
+// a blocked reply wait within about a second, and refuses every later
+// command; each HTTP read ends as cancelled). Transfers started later run as
+// usual. Called when the main window closes.
+void CancelRunningTransfers();
 
 // What FTP logins remember of the servers' TLS. A login asks for TLS first
 // (the password goes only over TLS then). Only a server that refuses AUTH
@@ -47,7 +69,7 @@ struct Limits {
 // that took TLS at an earlier login and now refuses it is refused (a
 // downgrade, as a man in the middle would cause) before the password is
 // sent. A server that takes AUTH is remembered at that moment (tlsUsed(),
-// before the handshake; it runs on the network thread, all the others on
+// before the handshake; it runs on the FTP session's thread, all the others on
 // the thread that logs in) and its login never falls back to clear text,
 // whatever fails after: a refused PROT P ends it (protRefusedMessage()).
 // When the record cannot be read, or a server it should hold could not be
@@ -143,7 +165,7 @@ private:
     // connected or when one of `checked` holds a control character
     // (`refusal` is then the error).
     bool ready(const QStringList &checked = {}, const QString &refusal = {});
-    // Runs one command on this connection's handle on the network thread,
+    // Runs one command on this connection's handle on the session's thread,
     // pointed at `path`: `options` adds the command's own options to the
     // login's, `ended` reads what it needs from the handle once the command
     // ended (both get the CURL handle, there). Closures of `queue` (made
@@ -162,9 +184,14 @@ private:
     int m_port = 21;
     QString m_agent;
     Limits m_limits;
-    // The connection's multi handle with its easy handle, made, used and
-    // ended on the network thread only.
-    std::shared_ptr<MultiDriver> m_driver;
+    // The session's own thread, which holds its connection; closing hands
+    // the connection's end to it and does not wait.
+    std::shared_ptr<SessionThread> m_thread;
+    // The upload that the next command makes (put), for its progress.
+    struct Upload {
+        void *relay = nullptr;   // its ProgressRelay, or none
+        qint64 total = 0;
+    } m_upload;
     bool m_busy = false;
     bool m_connected = false;
     long m_useSsl = 0;   // the login's TLS level (CURLUSESSL_*), kept for every later command
@@ -175,7 +202,21 @@ private:
 };
 
 struct HttpResult {
+    // What went wrong, for the operator's message.
+    enum class Failure {
+        None,
+        BadAddress,   // not an http or https address
+        NoAnswer,     // no connection, or the server never answered
+        TooSlow,      // the server answered, the bytes came slower than the low-speed guard takes
+        TooLarge,     // the size cap was reached
+        NotFound,     // HTTP 404 or 410
+        Refused,      // another status that is no success
+        Cut,          // the connection broke off in mid-transfer
+        NotStored,    // the answer could not be written to its file
+        Cancelled,
+    };
     bool ok = false;          // transfer completed with a 2xx status
+    Failure failure = Failure::None;
     long status = 0;          // HTTP status, 0 when no answer
     QByteArray body;
     QString error;
@@ -184,6 +225,11 @@ struct HttpResult {
     QString contentType;      // as the server named it ("text/html; charset=...")
     qint64 bytes = 0;         // the bytes of the answer's body that were taken
 };
+
+// What a read's end means for the operator: libcurl's result `curlCode`,
+// the HTTP status (0: none came), whether the size cap was reached and
+// whether the file refused the bytes.
+HttpResult::Failure HttpFailure(int curlCode, long status, bool truncated, bool writeFailed);
 
 // True for an http or https address with a host.
 bool isWebAddress(const QString &url);

@@ -34,8 +34,7 @@ QDateTime nowOr(const QDateTime &when)
 // login or the change of folder fails: nothing is then written anywhere else.
 std::unique_ptr<net::FtpSession> openServerFolder(const AppState &app, const QString &folder)
 {
-    net::Limits limits;
-    limits.totalTimeoutSec = 120;
+    const net::Limits limits;
     auto s = std::make_unique<net::FtpSession>(
         net::FtpLogin{app.ServerFtpHost, app.ServerFtpUser, app.ServerFtpPassword, app.ftpTls()}, QStringLiteral("Talvo"),
         limits);

@@ -1,5 +1,7 @@
 #include "transferdriver.h"
 
+#include "net.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -71,6 +73,31 @@ void endWithApplication()
         g_endedWith = QCoreApplication::instance();
     }
     EndNetworkThread();
+}
+
+// Tells the caller that a transfer is over once the last closure that holds
+// it goes: after its `end` ran, or when it never started.
+struct Finish {
+    std::shared_ptr<CallerQueue> queue;
+    bool *done;
+    Finish(std::shared_ptr<CallerQueue> q, bool *d) : queue(std::move(q)), done(d) {}
+    ~Finish()
+    {
+        queue->post([d = done] { *d = true; });
+    }
+};
+
+// The session threads that may still run.
+std::mutex g_sessionMutex;
+std::condition_variable g_sessionEnded;
+std::vector<std::weak_ptr<SessionThread>> g_sessions;
+QCoreApplication *g_sessionsWatchedBy = nullptr;   // the application whose end ends them
+
+void endSessionsWithApplication()
+{
+    EndSessionThreads(1500);
+    std::lock_guard lock(g_sessionMutex);
+    g_sessionsWatchedBy = nullptr;
 }
 
 // The receiver of posted runs on the calling thread, living as long as it.
@@ -247,17 +274,6 @@ void EndNetworkThread()
 void RunTransfer(const Transfer &t, const std::shared_ptr<CallerQueue> &queue)
 {
     bool done = false;
-    // Tells the caller that the transfer is over once the last closure that
-    // holds it goes: after `end` ran, or when the transfer never started.
-    struct Finish {
-        std::shared_ptr<CallerQueue> queue;
-        bool *done;
-        Finish(std::shared_ptr<CallerQueue> q, bool *d) : queue(std::move(q)), done(d) {}
-        ~Finish()
-        {
-            queue->post([d = done] { *d = true; });
-        }
-    };
     auto finish = std::make_shared<Finish>(queue, &done);
     MultiDriver *used = nullptr;
     std::unique_ptr<MultiDriver> local;   // without a network thread, for HTTP
@@ -291,6 +307,144 @@ void RunTransfer(const Transfer &t, const std::shared_ptr<CallerQueue> &queue)
     }
 }
 
+// ---------------------------------------------------------------- FTP sessions
+
+std::shared_ptr<SessionThread> SessionThread::start()
+{
+    std::shared_ptr<SessionThread> s(new SessionThread);
+    {
+        std::lock_guard lock(g_sessionMutex);
+        std::erase_if(g_sessions, [](const std::weak_ptr<SessionThread> &w) { return w.expired(); });
+        g_sessions.push_back(s);
+        QCoreApplication *app = QCoreApplication::instance();
+        if (app && g_sessionsWatchedBy != app) {
+            g_sessionsWatchedBy = app;
+            qAddPostRoutine(endSessionsWithApplication);
+        }
+    }
+    // The thread holds its session until it ends; nothing joins it, so that
+    // no caller (and no closing program) waits for a server's last reply.
+    s->m_thread = std::thread([self = s] { self->loop(); });
+    s->m_thread.detach();
+    return s;
+}
+
+SessionThread::~SessionThread() = default;
+
+void SessionThread::post(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_stopped) {
+            m_jobs.push_back(std::move(job));
+            m_wake.notify_all();
+            return;
+        }
+    }
+    // The thread has ended: the job goes unrun, and its caller learns so.
+    job = nullptr;
+}
+
+void SessionThread::loop()
+{
+    EnsureCurl();
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return !m_jobs.empty() || m_closing; });
+            if (m_jobs.empty()) {
+                m_stopped = true;
+                break;
+            }
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        job();
+    }
+    // The connection ends here: its QUIT, the reply waited for no longer
+    // than the session's reply limit.
+    m_driver.reset();
+    {
+        std::lock_guard lock(g_sessionMutex);
+        m_ended = true;
+    }
+    g_sessionEnded.notify_all();
+}
+
+CURL *SessionThread::handle()
+{
+    if (!m_driver || !m_driver->alive())
+        m_driver = std::make_unique<MultiDriver>();
+    return m_driver->handle();
+}
+
+void SessionThread::run(const Transfer &t, const std::shared_ptr<CallerQueue> &queue)
+{
+    bool done = false;
+    auto finish = std::make_shared<Finish>(queue, &done);
+    post([this, &t, finish] {
+        CURL *e = t.start();
+        if (!e)
+            return;
+        if (m_cancelled) {
+            t.end(e, CURLE_ABORTED_BY_CALLBACK);
+            return;
+        }
+        bool ended = false;
+        m_driver->add(e, [&t, e, &ended](CURLcode rc) {
+            ended = true;
+            t.end(e, rc);
+        });
+        // A blocking step inside poll() ends within about a second of a
+        // cancel: the transfer's progress callback reads the flag.
+        while (!ended) {
+            if (m_cancelled) {
+                m_driver->remove(e);
+                break;
+            }
+            m_driver->poll(50);
+        }
+    });
+    finish.reset();
+    queue->waitUntil([&] { return done; });
+}
+
+void SessionThread::close()
+{
+    std::lock_guard lock(m_mutex);
+    m_closing = true;
+    m_wake.notify_all();
+}
+
+void CancelRunningTransfers()
+{
+    {
+        std::lock_guard lock(g_sessionMutex);
+        for (const std::weak_ptr<SessionThread> &w : g_sessions)
+            if (std::shared_ptr<SessionThread> s = w.lock())
+                s->cancel();
+    }
+    PostToNetworkThread([] { HttpDriver().removeAll(); }, false);
+}
+
+void EndSessionThreads(int waitMs)
+{
+    std::unique_lock lock(g_sessionMutex);
+    std::vector<std::shared_ptr<SessionThread>> live;
+    for (const std::weak_ptr<SessionThread> &w : g_sessions)
+        if (std::shared_ptr<SessionThread> s = w.lock())
+            live.push_back(s);
+    for (const auto &s : live) {
+        s->cancel();
+        s->close();
+    }
+    g_sessionEnded.wait_for(lock, std::chrono::milliseconds(waitMs), [&] {
+        return std::all_of(live.begin(), live.end(), [](const auto &s) { return s->m_ended.load(); });
+    });
+    lock.unlock();
+}
+
 // ---------------------------------------------------------------- the driver
 
 MultiDriver::MultiDriver() : m_multi((EnsureCurl(), curl_multi_init())), m_evented(OnNetworkThread())
@@ -319,8 +473,7 @@ void MultiDriver::shutdown()
 {
     if (!m_multi)
         return;
-    while (!m_running.empty())
-        remove(m_running.begin()->first);
+    removeAll();
     if (m_own) {
         curl_easy_cleanup(m_own);
         m_own = nullptr;
@@ -377,6 +530,12 @@ void MultiDriver::remove(CURL *easy)
     if (m_running.empty() && m_kick)
         m_kick->stop();
     ended(CURLE_ABORTED_BY_CALLBACK);
+}
+
+void MultiDriver::removeAll()
+{
+    while (!m_running.empty())
+        remove(m_running.begin()->first);
 }
 
 void MultiDriver::poll(int ms)

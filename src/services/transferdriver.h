@@ -1,15 +1,19 @@
 #pragma once
 // How the network layer (net.cpp) runs its libcurl transfers.
 //
-// One network thread owns every libcurl handle. It is started by the first
-// transfer and ended with the application object (or by EndNetworkThread).
-// It sets each handle up, drives the transfers through multi handles moved
-// by its own event loop (libcurl names the sockets it waits on and the time
-// it next needs; socket notifiers and a timer call it back), reads the
-// results and cleans the handles up. Some steps of a transfer block that
-// thread (after an FTP upload's last byte libcurl waits for the server's
-// "226" with a poll of its own, for as long as the line needs to drain);
-// none of them holds the thread that asked for the transfer.
+// HTTP reads run on one network thread, which no FTP session uses. It is
+// started by the first read and ended with the application object (or by
+// EndNetworkThread). It sets each handle up, drives the reads through a
+// multi handle moved by its own event loop (libcurl names the sockets it
+// waits on and the time it next needs; socket notifiers and a timer call it
+// back), reads the results and cleans the handles up.
+//
+// Each FTP session has a thread of its own (SessionThread): some of
+// libcurl's FTP steps block (after an upload's last byte it waits for the
+// server's "226", at the end for the reply to QUIT), and such a step may
+// hold only its own session, never a read or another session. Every reply
+// wait is bounded (Limits::replyTimeoutSec), and a cancel reaches a blocked
+// step within about a second through the transfer's progress callback.
 //
 // The asking thread never calls libcurl. It hands the work to the network
 // thread and learns what happens through closures the network thread posts
@@ -28,7 +32,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -108,6 +114,8 @@ public:
     bool alive() const { return m_multi != nullptr; }
     // Moved by the network thread's event loop (else polled).
     bool evented() const { return m_evented; }
+    // Ends every running transfer as cancelled (as remove() does).
+    void removeAll();
     // Ends every transfer (as remove() does), the own handle and the multi
     // handle with its connections.
     void shutdown();
@@ -135,6 +143,56 @@ private:
     bool m_acting = false;
 };
 
+struct Transfer;
+
+// The thread of one FTP session: its transfers run there one after another,
+// each on the session's own multi handle, polled. Closing the session hands
+// the handle's end (its QUIT and the bounded wait for the reply) to the
+// thread and returns at once; the thread ends after it by itself.
+class SessionThread : public std::enable_shared_from_this<SessionThread> {
+public:
+    static std::shared_ptr<SessionThread> start();
+    ~SessionThread();
+    SessionThread(const SessionThread &) = delete;
+    SessionThread &operator=(const SessionThread &) = delete;
+
+    // Runs the transfer there and returns once it ended (or was cancelled);
+    // closures posted to `queue` meanwhile run here, and so do the thread's
+    // events. `t.driver` is not used: the session's own driver runs it.
+    void run(const Transfer &t, const std::shared_ptr<CallerQueue> &queue);
+    // Any thread: ends the transfer that runs (a blocked reply wait within
+    // about a second) and refuses every later one. The flag is read by the
+    // session's thread.
+    void cancel() { m_cancelled = true; }
+    bool cancelled() const { return m_cancelled; }
+    const std::atomic<bool> *cancelFlag() const { return &m_cancelled; }
+    // The caller's side: the connection ends on the session's thread, which
+    // then ends; nothing waits for it.
+    void close();
+    // On the session's thread: the easy handle of the session's connection.
+    CURL *handle();
+
+private:
+    SessionThread() = default;
+    void loop();
+    void post(std::function<void()> job);
+    friend void EndSessionThreads(int waitMs);
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_closing = false;
+    bool m_stopped = false;   // the loop has ended: jobs go unrun
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_ended{false};
+    std::unique_ptr<MultiDriver> m_driver;   // on the session's thread only
+    std::thread m_thread;
+};
+
+// Cancels every session thread that still runs and waits up to `waitMs` for
+// them to end; one that has not ended by then is left to end by itself.
+void EndSessionThreads(int waitMs);
+
 // Runs `job` on the network thread, after every job posted before it, and
 // returns at once; the thread starts when none runs, unless `start` is
 // false. False, with the job not run, when there is no network thread (no
@@ -144,10 +202,10 @@ bool PostToNetworkThread(std::function<void()> job, bool start = true);
 void RunOnNetworkThread(std::function<void()> job);
 // On the network thread: the driver that HTTP transfers share.
 MultiDriver &HttpDriver();
-// Ends the network thread: every transfer still running ends (as
+// Ends the network thread: every HTTP read still running ends (as
 // cancelled), every handle is cleaned up, and the thread is joined. The
-// next transfer starts a new one. Runs by itself when the application
-// object goes.
+// next read starts a new one. Runs by itself when the application object
+// goes, and so does EndSessionThreads (FTP sessions are not its own).
 void EndNetworkThread();
 // Whether the calling thread is the network thread.
 bool OnNetworkThread();

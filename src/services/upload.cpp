@@ -77,8 +77,10 @@ void UploadCurrentItem(AppState &app, const QString &path)
     }
 
     const SettingsRecord &s = app.settings;
+    // No clock: an upload that progresses runs for as long as the line
+    // needs; a stalled one is ended by the low-speed guard, a silent server
+    // by the reply limit.
     net::Limits limits;
-    limits.totalTimeoutSec = 600;
     net::FtpSession ftp({s.TxServerAddress, s.TxServerUser, s.TxServerPassword, app.ftpTls()}, QStringLiteral("Talvo"),
                       limits);
     if (!ftp.connect()) {

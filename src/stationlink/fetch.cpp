@@ -43,7 +43,6 @@ net::Limits ItemDownloadLimits()
     l.connectTimeoutSec = ItemDownload::kConnectSeconds;
     l.lowSpeedBytes = ItemDownload::kMinBytesPerSecond;
     l.lowSpeedTimeSec = ItemDownload::kSlowSeconds;
-    l.totalTimeoutSec = ItemDownload::kMaxSeconds;
     l.maxBytes = ItemDownload::kMaxBytes;
     return l;
 }

@@ -32,13 +32,13 @@ QString WithCacheStamp(const QString &address, const QString &compactStamp);
 
 // Limits of an item download. The decoder hears no announcement while a fetch
 // runs, so a peer that stalls, trickles or sends without end must not hold
-// the reception: a fetch that cannot finish in reasonable time fails as a
-// failed fetch, and the next announcement is heard.
+// the reception: a fetch slower than the low-speed guard takes, or larger
+// than the cap, fails as a failed fetch, and the next announcement is heard.
+// A fetch that goes on at a healthy pace is never cut by a clock.
 struct ItemDownload {
     static constexpr long kConnectSeconds = 10;
     static constexpr long kMinBytesPerSecond = 2000;   // slower than this ...
     static constexpr long kSlowSeconds = 15;           // ... for this long: dropped
-    static constexpr long kMaxSeconds = 120;           // the whole fetch at most
     static constexpr qint64 kMaxBytes = 100ll * 1024 * 1024;  // short video clips fit
 };
 net::Limits ItemDownloadLimits();

@@ -122,12 +122,28 @@ void Receiver::receiveItem(const QString &address, const QString &callsign)
             notStored(kTextItemNotStored);
             return;
         }
-        if (r.truncated) {
-            // The server was reached: the item is beyond the cap, and saying
-            // so is the truth the operator needs.
+        // The server answered: the message says what went wrong, never
+        // that it cannot be reached.
+        using F = net::HttpResult::Failure;
+        switch (r.failure) {
+        case F::TooLarge:
             failure(LanguageText(m_app, kTextItemTooLarge,
                                  {QString::number(ItemDownload::kMaxBytes / (1024 * 1024))}));
             return;
+        case F::TooSlow:
+            failure(lang(m_app, kTextItemTooSlow));
+            return;
+        case F::NotFound:
+            failure(lang(m_app, kTextItemNotFound));
+            return;
+        case F::Refused:
+            failure(LanguageText(m_app, kTextItemRefused, {QString::number(r.status)}));
+            return;
+        case F::Cut:
+            failure(lang(m_app, kTextItemCut));
+            return;
+        default:
+            break;
         }
         m_view.hideStatus();
         m_app.info(lang(m_app, 110) + QStringLiteral("\r\n") + lang(m_app, 111));

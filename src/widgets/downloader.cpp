@@ -15,7 +15,6 @@ net::Limits pictureLimits()
     l.connectTimeoutSec = 10;
     l.lowSpeedBytes = 1;
     l.lowSpeedTimeSec = 20;
-    l.totalTimeoutSec = 120;
     l.maxBytes = 25ll * 1024 * 1024;
     return l;
 }

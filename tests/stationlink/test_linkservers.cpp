@@ -83,10 +83,14 @@ private Q_SLOTS:
         // A station without an item: the slot keeps what it held.
         r = DownloadItem(ItemAddress(srv.webBase() + QStringLiteral("nobody")), slot, QStringLiteral("Talvo"));
         QVERIFY(!r.ok);
+        QCOMPARE(r.failure, net::HttpResult::Failure::NotFound);
         QCOMPARE(QFileInfo(slot).size(), qint64(jpeg.size()));
 
+        // Guards against a stalled or endless peer, but no clock on a fetch
+        // that goes on.
         const net::Limits l = ItemDownloadLimits();
-        QVERIFY(l.connectTimeoutSec > 0 && l.lowSpeedTimeSec > 0 && l.maxBytes > 0 && l.totalTimeoutSec > 0);
+        QVERIFY(l.connectTimeoutSec > 0 && l.lowSpeedTimeSec > 0 && l.lowSpeedBytes > 0 && l.maxBytes > 0);
+        QCOMPARE(l.totalTimeoutSec, 0L);
     }
 
     void publishToDigiSites()

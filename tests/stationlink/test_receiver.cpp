@@ -601,7 +601,11 @@ private Q_SLOTS:
         const qint64 took = t.elapsed();
         QVERIFY(!peers.isEmpty());
         QVERIFY2(took < (ItemDownload::kSlowSeconds + 25) * 1000, qPrintable(QString::number(took)));
-        QCOMPARE(infos, QStringList{"L110\r\nL111"});
+        // The peer answered: the operator reads that it was too slow, not
+        // that it cannot be reached.
+        QVERIFY(infos.isEmpty());
+        QVERIFY(view.statusShown && view.statusRed);
+        QCOMPARE(view.status, QStringLiteral("  L%1  ").arg(kTextItemTooSlow));
         QCOMPARE(readBytes(image1()), before);
         QVERIFY(!rx->decoder().fetchRunning());
         drip.stop();
@@ -660,9 +664,11 @@ private Q_SLOTS:
         QFile::remove(srv.root() + QStringLiteral("/qa/Talvo/image1"));
         const QByteArray before = readBytes(image1());
         announce(QStringLiteral("QA1ABC"));
-        QCOMPARE(infos, QStringList{"L110\r\nL111"});
+        // The web space answered that the item is not there.
+        QVERIFY(infos.isEmpty());
+        QVERIFY(view.statusShown && view.statusRed);
+        QCOMPARE(view.status, QStringLiteral("  L%1  ").arg(kTextItemNotFound));
         QCOMPARE(readBytes(image1()), before);
-        QVERIFY(!view.statusShown);
 
         // An entry whose address is no http/https address is never requested.
         infos.clear();

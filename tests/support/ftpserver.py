@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A real FTP server for the tests: users over one root folder.
 
-Usage: ftpserver.py [--tls CERTFILE] [--pass-log FILE] [--slow BYTES MS] ROOT USER PASSWORD PORTFILE
+Usage: ftpserver.py [--tls CERTFILE] [--pass-log FILE] [--slow BYTES MS] [--fault FILE]
+                    ROOT USER PASSWORD PORTFILE
                     [USER2 PASSWORD2 STARTDIR]
 USER starts in the root. USER2, when given, sees the same root but its login
 starts in STARTDIR below it (as a web space's login starts in the user's home),
@@ -24,6 +25,10 @@ above):
 at no more than BYTES a second, with a small receive buffer (on connections
 without TLS), and answers each step of a login (the greeting, USER, PASS)
 MS milliseconds late.
+--fault: FILE, read at every reply, may make the server misbehave (absent
+or empty: it does not):
+  no226        an upload's data all taken, its "226" is never sent;
+  noquit       QUIT is never answered (the connection stays open).
 --pass-log: every PASS that arrives appends "USER tls" or "USER clear" to
 FILE: whether it came over TLS or in clear text (never the password).
 Binds 127.0.0.1 on a free port and writes that port to PORTFILE once it
@@ -45,8 +50,30 @@ class StartDirs:
     start_dirs = {}
     pass_log = None
     login_delay = 0.0
+    fault_file = None
+    storing = False
+
+    def fault(self):
+        if not self.fault_file:
+            return ""
+        try:
+            with open(self.fault_file) as f:
+                return f.read().strip()
+        except FileNotFoundError:
+            return ""
+
+    def pre_process_command(self, line, cmd, arg):
+        self.storing = cmd in ("STOR", "APPE", "STOU")
+        super().pre_process_command(line, cmd, arg)
+
+    def ftp_QUIT(self, line):
+        if self.fault() == "noquit":
+            return
+        super().ftp_QUIT(line)
 
     def respond(self, resp, logfun=None):
+        if resp.startswith("226") and self.storing and self.fault() == "no226":
+            return
         send = super().respond
         args = (resp,) if logfun is None else (resp, logfun)
         if not self.login_delay or self.authenticated:
@@ -191,6 +218,9 @@ def main():
         slow = int(args[1])
         StartDirs.login_delay = int(args[2]) / 1000.0
         args = args[3:]
+    if args[:1] == ["--fault"]:
+        StartDirs.fault_file = args[1]
+        args = args[2:]
     root, user, password, portfile = args[0:4]
     logging.basicConfig(level=logging.WARNING)
     os.umask(0o022)

@@ -145,6 +145,18 @@ void TestServers::setFtpTlsMode(FtpTlsMode mode)
     }
 }
 
+void TestServers::setFtpFault(FtpFault fault)
+{
+    static const char *const names[] = {"", "no226", "noquit"};
+    // The server reads the file at every reply; it is replaced whole.
+    const QString path = m_dir->path() + QStringLiteral("/logs/ftp.fault");
+    QFile f(path + QStringLiteral(".tmp"));
+    if (f.open(QIODevice::WriteOnly) && f.write(names[int(fault)]) >= 0 && f.flush()) {
+        f.close();
+        ::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(path).constData());
+    }
+}
+
 QStringList TestServers::ftpPassArrivals() const
 {
     QFile f(m_dir ? m_dir->path() + QStringLiteral("/logs/ftp-pass.log") : QString());
@@ -247,6 +259,7 @@ bool TestServers::startFtp()
     args << QStringLiteral("--pass-log") << m_dir->path() + QStringLiteral("/logs/ftp-pass.log");
     if (m_ftpSlow > 0 || m_ftpLoginDelayMs > 0)
         args << QStringLiteral("--slow") << QString::number(m_ftpSlow) << QString::number(m_ftpLoginDelayMs);
+    args << QStringLiteral("--fault") << m_dir->path() + QStringLiteral("/logs/ftp.fault");
     args << root() << ftpUser() << ftpPassword() << portFile << ftpHomeUser() << ftpHomePassword()
          << ftpHomeFolder();
     m_ftpPid = spawn(python, args, log);

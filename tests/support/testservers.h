@@ -57,6 +57,13 @@ public:
         m_ftpSlow = bytesPerSecond;
         m_ftpLoginDelayMs = loginReplyMs;
     }
+    // A running FTP server's fault from now on.
+    enum class FtpFault {
+        None,
+        No226,    // an upload's data all taken, its "226" never sent
+        NoQuit,   // QUIT never answered, the connection left open
+    };
+    void setFtpFault(FtpFault fault);
     // How each PASS reached the FTP server, in order: "USER tls" or
     // "USER clear" (never the password).
     QStringList ftpPassArrivals() const;
