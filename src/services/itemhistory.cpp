@@ -42,8 +42,13 @@ QString folderKey(const QString &folder)
 // file (a disk filled by the arrival and its trailer has no room for one).
 //   .image1.arriving-<size>-<mask>  an arrival out of the slot; its trailer may be part-written
 //   .image1.whole-<size>-<mask>     its trailer or its copy whole; the shift may be under way
+//   .image1.kept-<size>-<mask>[-n]  an arrival that could not go back to a
+//                                   slot filled meanwhile, set aside as it was
+//                                   (neither the history nor its recovery
+//                                   looks at it)
 const QLatin1String kArriving(".image1.arriving");
 const QLatin1String kWhole(".image1.whole");
+const QLatin1String kKept(".image1.kept");
 
 struct Stage {
     QString path;            // empty: none
@@ -129,6 +134,22 @@ bool backToSlot(const QString &folder, const Stage &st)
     if (st.size >= 0 && QFileInfo(st.path).size() > st.size)
         QFile::resize(st.path, st.size);
     return QFile::rename(st.path, HistoryFile(folder, kHistorySize + 1));
+}
+
+// An arrival whose slot is taken by a newer one is set aside byte for byte
+// under a name of its own (the first one free), so that it blocks no later
+// arrival and stays on the disk for the operator.
+bool setAside(const QString &folder, const Stage &st)
+{
+    const QString name = QFileInfo(st.path).fileName();
+    const qsizetype dash = name.indexOf(u'-');
+    const QString stem = QDir(folder).filePath(kKept + (dash < 0 ? QString() : name.mid(dash)));
+    for (int n = 1; n < 1000; ++n) {
+        const QString aside = n == 1 ? stem : QStringLiteral("%1-%2").arg(stem).arg(n);
+        if (!QFileInfo::exists(aside) && QFile::rename(st.path, aside))
+            return true;
+    }
+    return false;
 }
 
 // The trailer's bytes on the disk before the item is named whole: a crash of
@@ -238,9 +259,14 @@ HistoryRecovery recoverStage(const QString &folder, bool slot)
         return HistoryRecovery::Finished;
     }
     // Cut off before its trailer was whole (or image1 could not be freed):
-    // an arrival goes back to the slot as it came, the history as it was; a
-    // sent item (no slot) stays under its name.
-    return slot && backToSlot(folder, st) ? HistoryRecovery::BackInSlot : HistoryRecovery::Kept;
+    // an arrival goes back to the slot as it came, the history as it was, or
+    // is set aside when a newer one fills the slot; a sent item (no slot)
+    // stays under its name.
+    if (!slot)
+        return HistoryRecovery::Kept;
+    if (backToSlot(folder, st))
+        return HistoryRecovery::BackInSlot;
+    return setAside(folder, st) ? HistoryRecovery::SetAside : HistoryRecovery::Kept;
 }
 
 // The shift that makes room for the whole item at `st.path` (whose name

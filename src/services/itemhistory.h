@@ -28,9 +28,10 @@ enum class HistoryStep { Ready, MovedOut, Written, Whole, Shifting, Shifted };
 using HistoryWatch = std::function<void(HistoryStep step, int index)>;
 
 // What the recovery of a history found: nothing under way, an item finished
-// (image1 now), an arrival put back in its slot, or an item that could not be
-// finished and stays under its temporary name.
-enum class HistoryRecovery { Nothing, Finished, BackInSlot, Kept };
+// (image1 now), an arrival put back in its slot, an arrival set aside as it
+// was (".image1.kept-...") because a newer one fills the slot, or an item that
+// could not be finished and stays under its temporary name.
+enum class HistoryRecovery { Nothing, Finished, BackInSlot, SetAside, Kept };
 
 // An item on its way into a history keeps a temporary name that tells its
 // stage, its size and the history's files before the shift, so that one cut
@@ -61,8 +62,10 @@ bool AcceptArrival(const QString &folder, const QByteArray &trailer = {}, const 
 // At start-up, before anything reads the history: an arrival that an earlier
 // run left under way is finished (once its trailer was whole: the shift is
 // completed and the item made image1) or put back in the slot image31 as it
-// came (its trailer not yet whole). The history then has no gap the arrival
-// made, and the arrival is never deleted.
+// came (its trailer not yet whole); when a newer arrival fills the slot, it is
+// set aside under a name of its own instead, so that it blocks no later one.
+// The history then has no gap the arrival made, and the arrival is never
+// deleted.
 HistoryRecovery RecoverArrival(const QString &folder);
 
 // The numbers present as a bit mask (bit i - 1 for image<i>), as the name of

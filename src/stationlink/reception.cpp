@@ -68,6 +68,8 @@ void RecoverHistories(const AppState &app)
         qInfo("An arrival cut off by the last run's end was finished");
     else if (r == HistoryRecovery::BackInSlot || r == HistoryRecovery::Kept)
         qWarning("An arrival cut off by the last run's end could not be finished; it was kept");
+    else if (r == HistoryRecovery::SetAside)
+        qWarning("An arrival cut off by the last run's end was kept as .image1.kept-* in the received history");
     const HistoryRecovery s = RecoverSentItem(app.dataPath(QStringLiteral("Last30Tx")));
     if (s == HistoryRecovery::Finished)
         qInfo("A sent item cut off by the last run's end was finished");

@@ -178,6 +178,63 @@ private Q_SLOTS:
         QVERIFY(!names().join(u' ').contains(u'.'));
     }
 
+    // An arrival cut off before its trailer was whole, found when a newer one
+    // already fills the slot (at the start, or before the next arrival): it
+    // cannot go back to the slot, so it is set aside byte for byte under a
+    // name the history ignores, and the newer arrival and the ones after it
+    // are taken as ever. One set aside earlier keeps its own file.
+    void leftoverWithTheSlotTakenIsSetAside_data()
+    {
+        QTest::addColumn<bool>("atStart");
+        QTest::addColumn<bool>("earlierAside");
+        QTest::addRow("before the next arrival") << false << false;
+        QTest::addRow("at the start") << true << false;
+        QTest::addRow("one set aside before") << false << true;
+    }
+    void leftoverWithTheSlotTakenIsSetAside()
+    {
+        QFETCH(bool, atStart);
+        QFETCH(bool, earlierAside);
+        QTemporaryDir dir;
+        const QString h = dir.path();
+        const QList<int> history{1, 2, 3};
+        for (int i : history)
+            put(HistoryFile(h, i), oldItem(i));
+        const QByteArray came = QByteArray("\xff\xd8 the cut-off item ") + QByteArray(300, 'c');
+        const QByteArray leftover = came + kTrailer.left(10);
+        const QString stage = QStringLiteral(".image1.arriving-%1-%2").arg(came.size()).arg(HistoryMask(history), 0, 16);
+        put(QDir(h).filePath(stage), leftover);
+        const QByteArray earlier = "an arrival set aside before";
+        if (earlierAside)
+            put(QDir(h).filePath(QStringLiteral(".image1.kept-%1-%2").arg(came.size()).arg(HistoryMask(history), 0, 16)),
+                earlier);
+        put(HistoryFile(h, kHistorySize + 1), kArrival);
+
+        if (atStart)
+            QCOMPARE(RecoverArrival(h), HistoryRecovery::SetAside);
+        QVERIFY(AcceptArrival(h, kTrailer));
+        QCOMPARE(get(HistoryFile(h, 1)), kArrival + kTrailer);
+        for (int i : history)
+            QCOMPARE(get(HistoryFile(h, i + 1)), oldItem(i));
+        put(HistoryFile(h, kHistorySize + 1), "next");
+        QVERIFY(AcceptArrival(h, "T"));
+        QCOMPARE(get(HistoryFile(h, 1)), QByteArray("nextT"));
+        QCOMPARE(get(HistoryFile(h, 2)), kArrival + kTrailer);
+
+        // Besides the history only what was set aside, each as it was.
+        QStringList aside = fileNames(h).filter(QRegularExpression(QStringLiteral("^(?!image\\d+$)")));
+        QCOMPARE(aside.size(), earlierAside ? 2 : 1);
+        QList<QByteArray> bytes;
+        for (const QString &n : aside) {
+            QVERIFY2(n.startsWith(QLatin1String(".image1.kept-")), qPrintable(n));
+            bytes << get(QDir(h).filePath(n));
+        }
+        QVERIFY(bytes.contains(leftover));
+        if (earlierAside)
+            QVERIFY(bytes.contains(earlier));
+        QCOMPARE(RecoverArrival(h), HistoryRecovery::Nothing);
+    }
+
     // The same for a sent item (Transmit pressed): killed at each step, then
     // started again (the recovery at start-up) or sent once more at once (the
     // recovery before the next shift). The history holds the old items, or
