@@ -13,6 +13,7 @@
 #include "services/filesave.h"
 #include "services/language.h"
 #include "services/net.h"
+#include "services/picturerefusal.h"
 #include "services/pictures.h"
 #include "services/picturewaiting.h"
 #include "services/windowhelpers.h"
@@ -323,7 +324,13 @@ void LogWindow::ShowLogPreview(int index)
     const QImage &picture = decoded.image;
     const QRectF fit = PreviewRect(decoded.fullSize.width(), decoded.fullSize.height());
     if (picture.isNull() || fit.isEmpty()) {
-        previewError();
+        // A picture the picture service refused is told by its name and why.
+        const QString refused = video ? QString()
+                                      : PictureRefusalText(app, QFileInfo(path).fileName(), RefusalOf(decoded));
+        if (refused.isEmpty())
+            previewError();
+        else
+            m_host.infoBox(refused);
         return;
     }
     if (video)

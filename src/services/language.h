@@ -38,7 +38,7 @@ struct LanguageLine {
 // added after them are optional: a file that ends before one takes the
 // English text for it.
 constexpr int kFixedLanguageTexts = 178;
-constexpr int kLanguageTexts = 258;
+constexpr int kLanguageTexts = 264;
 // Texts of the item histories' writers (a received item or a text message's
 // copy is kTextItemNotStored): an archive copy, a sent item that could not be
 // written (a full disk).
@@ -145,6 +145,16 @@ constexpr int kTextGreetingOn = 255;
 constexpr int kTextRepeaterTone = 256;
 constexpr int kTextAddMugShot = 257;
 constexpr int kTextDefaultDevice = 258;
+// A picture the picture service refuses, each naming the picture (***) and
+// why: too large (its width and height follow; or its size unknown), a JPEG
+// that repeats its scans, damaged data, no picture kind; and the name of a
+// received picture in them (*** is the sender's callsign).
+constexpr int kTextPictureTooLarge = 259;
+constexpr int kTextPictureTooLargeNoSize = 260;
+constexpr int kTextPictureTooManyScans = 261;
+constexpr int kTextPictureDamaged = 262;
+constexpr int kTextReceivedPictureName = 263;
+constexpr int kTextPictureUnknownKind = 264;
 // The menus' log row (also the log window's title after the program's name)
 // and the RX menu's archive folder row (also the log window's button).
 constexpr int kTextLog = 48;
