@@ -103,7 +103,7 @@ private Q_SLOTS:
         p.prepare();
         QCoreApplication::processEvents();
         p.run();
-        QVERIFY2(QTest::qWaitFor(p.shown, 60000), qPrintable(infoShown(st)));
+        QVERIFY2(QTest::qWaitFor(p.shown, 15000), qPrintable(infoShown(st)));
         // Nothing said about the picture (a Tx path's upload fails here, for
         // want of a server, in a box of its own).
         QVERIFY2(!infoShown(st).contains(QStringLiteral("large.")), qPrintable(infoShown(st)));
@@ -176,8 +176,10 @@ private Q_SLOTS:
             grid.showArrived(k, tileFile);
         }
         QVERIFY(QTest::qWaitFor([&] { return grid.decodesPending() == 0; }, 300000));
+        // Shown, not the not-found picture of a tile beyond the caps.
         for (int k = 1; k <= digisites::kTiles; ++k)
-            QVERIFY2(grid.tile(k).image->hasPicture(), qPrintable(QString::number(k)));
+            QVERIFY2(grid.tile(k).frameTag.isEmpty() && !grid.tile(k).file.isEmpty() && grid.tile(k).image->hasPicture(),
+                     qPrintable(QString::number(k)));
         const qint64 one = ReadJpegFacts(m_jpeg).coefficientBytes;
         QVERIFY2(PictureMemoryPeak() < 2 * one, qPrintable(QString::number(PictureMemoryPeak() >> 20)));
         const double grew = peakMemoryMB() - before;

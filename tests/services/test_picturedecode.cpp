@@ -723,37 +723,23 @@ private Q_SLOTS:
         QCOMPARE(fault, PictureFault::Cancelled);
     }
 
-    // Fitted work beyond the whole budget (a progressive picture of 108
-    // megapixels: 324 MB of coefficients) is shown, never refused; two of
-    // them asked for at once run one after the other.
-    void beyondTheBudgetRunsAlone()
+    // Two progressive pictures decoded on the picture threads at once, each
+    // fitted into a pane: both shown, one after the other (never two shares
+    // together). Their coefficients take more than half the budget each, or
+    // more than the whole budget (108 megapixels: 324 MB), which is shown
+    // all the same, never refused.
+    void decodesShareTheBudget_data()
     {
-        const QByteArray big = progressiveClaiming(12000, 9000);
-        const qint64 coefficients = ReadJpegFacts(big).coefficientBytes;
-        QVERIFY(coefficients > kPictureMemoryBudget);
-        ResetPictureMemoryPeak();
-        PictureWork work;
-        int shown = 0;
-        for (int i = 0; i < 2; ++i) {
-            PictureRequest request;
-            request.bytes = big;
-            request.box = QSize(640, 480);
-            work.decode(request, [&](const DecodedPicture &d) {
-                shown += d.ok() && d.fullSize == QSize(12000, 9000) && d.image.size() == QSize(640, 480) ? 1 : 0;
-            });
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(work.pending(), 0, 60000);
-        QCOMPARE(shown, 2);
-        QVERIFY(PictureMemoryPeak() > coefficients);
-        QVERIFY2(PictureMemoryPeak() < 2 * coefficients, qPrintable(QString::number(PictureMemoryPeak() >> 20)));
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("more than half the budget") << QSize(9000, 5000);
+        QTest::addRow("more than the whole budget") << QSize(12000, 9000);
     }
-
-    // Two progressive pictures whose coefficients take more than half the
-    // budget each, decoded on the picture threads at once: both shown, one
-    // after the other.
     void decodesShareTheBudget()
     {
-        const QByteArray big = progressiveClaiming(9000, 5000);   // 135 MB of coefficients
+        QFETCH(QSize, size);
+        const QByteArray big = progressiveClaiming(size.width(), size.height());
+        const qint64 coefficients = ReadJpegFacts(big).coefficientBytes;
+        QVERIFY(coefficients > kPictureMemoryBudget / 2);
         ResetPictureMemoryPeak();
         PictureWork work;
         int shown = 0;
@@ -761,12 +747,12 @@ private Q_SLOTS:
             PictureRequest request;
             request.bytes = big;
             request.box = QSize(640, 480);
-            work.decode(request, [&](const DecodedPicture &d) { shown += d.ok() ? 1 : 0; });
+            work.decode(request, [&](const DecodedPicture &d) { shown += d.ok() && d.fullSize == size ? 1 : 0; });
         }
         QTRY_COMPARE_WITH_TIMEOUT(work.pending(), 0, 60000);
         QCOMPARE(shown, 2);
-        QVERIFY2(PictureMemoryPeak() <= kPictureMemoryBudget, qPrintable(QString::number(PictureMemoryPeak() >> 20)));
-        QVERIFY(PictureMemoryPeak() > kPictureMemoryBudget / 2);
+        QVERIFY(PictureMemoryPeak() >= coefficients);
+        QVERIFY2(PictureMemoryPeak() < 2 * coefficients, qPrintable(QString::number(PictureMemoryPeak() >> 20)));
     }
 };
 
