@@ -324,9 +324,10 @@ void LogWindow::ShowLogPreview(int index)
     const QImage &picture = decoded.image;
     const QRectF fit = PreviewRect(decoded.fullSize.width(), decoded.fullSize.height());
     if (picture.isNull() || fit.isEmpty()) {
-        // A picture the picture service refused is told by its name and why.
-        const QString refused = video ? QString()
-                                      : PictureRefusalText(app, QFileInfo(path).fileName(), RefusalOf(decoded));
+        // A picture the picture service refused is told by its name (its
+        // sender's, as the row shows it) and why.
+        const QString name = call.isEmpty() ? QFileInfo(path).fileName() : ReceivedPictureName(app, call);
+        const QString refused = video ? QString() : PictureRefusalText(app, name, RefusalOf(decoded));
         if (refused.isEmpty())
             previewError();
         else

@@ -143,7 +143,7 @@ private Q_SLOTS:
         PathCase log = findPath(st, file, huge, QStringLiteral("log preview"), &shown);
         log.prepare();
         log.run();
-        QCOMPARE(infoShown(st), QStringLiteral("20240615154530_QQ9QQ_Jan--5Doe_14--1230_S--4N--612dB_.jpg") + why);
+        QCOMPARE(infoShown(st), QStringLiteral("The picture from QQ9QQ") + why);
 
         PathCase gallery = findPath(st, file, huge, QStringLiteral("received gallery"), &shown);
         gallery.prepare();
