@@ -11,7 +11,13 @@
 // does, is timed to the moment it showed; an animation's figures include 3 s
 // of its playing); against a plain QImageReader
 // decode of the same file scaled to the pane's 1600 x 1200 box, on the
-// calling thread.
+// calling thread. A progressive photo of 10000 x 7500 (75 megapixels) needs
+// more than the picture memory budget alone: it runs alone and is shown.
+//
+// Then the cost of a shown animation after its first loop: a GIF of 20
+// frames of 4096 x 4096 (every frame the whole screen) in the RX pane; once
+// its first loop has been composed, the process's processor time per second
+// of playing (100 % is one core) and the frames composed meanwhile.
 //
 //   picturepaths_bench [--folder DIR] [--timeout SECONDS] [--paths a,b]
 //
@@ -22,6 +28,7 @@
 
 #include "picturepaths.h"
 #include "testpictures.h"
+#include "services/gifdecode.h"
 #include "services/picturework.h"
 
 #include <QApplication>
@@ -32,6 +39,10 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include <gif_lib.h>
 
 using namespace picturepaths;
 
@@ -45,12 +56,92 @@ bool writePhoto(const QString &path, int w, int h, bool progressive)
     return writer.write(testpictures::cameraPhoto(w, h));
 }
 
+// `frames` frames that each cover the whole screen of side x side, bands
+// that move from frame to frame (giflib's encoder: a few hundred KB a frame,
+// every pixel decoded each time).
+bool writeFullFrameGif(const QString &path, int side, int frames)
+{
+    GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    ColorMapObject *map = GifMakeMapObject(4, colours);
+    int error = 0;
+    GifFileType *gif = EGifOpenFileName(QFile::encodeName(path).constData(), false, &error);
+    bool ok = gif && map;
+    if (ok) {
+        EGifSetGifVersion(gif, true);
+        ok = EGifPutScreenDesc(gif, side, side, 2, 0, map) == GIF_OK;
+        const unsigned char name[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+        const unsigned char always[] = {1, 0, 0};
+        ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK
+            && EGifPutExtensionBlock(gif, sizeof name, name) == GIF_OK
+            && EGifPutExtensionBlock(gif, sizeof always, always) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
+    }
+    std::vector<GifPixelType> line(static_cast<size_t>(side), 0);
+    for (int f = 0; ok && f < frames; ++f) {
+        GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 10, NO_TRANSPARENT_COLOR};
+        GifByteType extension[4];
+        const size_t length = EGifGCBToExtension(&control, extension);
+        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_OK
+            && EGifPutImageDesc(gif, 0, 0, side, side, false, nullptr) == GIF_OK;
+        for (int y = 0; ok && y < side; ++y) {
+            for (int x = 0; x < side; ++x)
+                line[size_t(x)] = GifPixelType(((x + y + f * 64) / 256) % 4);
+            ok = EGifPutLine(gif, line.data(), side) == GIF_OK;
+        }
+    }
+    if (gif && EGifCloseFile(gif, &error) != GIF_OK)
+        ok = false;
+    if (map)
+        GifFreeMapObject(map);
+    return ok;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The animation's cell: prints "cpu% composed seconds" for `seconds` of
+// playing after the first loop, or "- - timeout".
+int runAnimationCell(const QString &file, double seconds)
+{
+    Station st;
+    writeFile(st.data(QStringLiteral("Last30Rx/image1")), readAll(file));
+    st.w->show();
+    QTest::qWait(200);
+    const qint64 start = GifFramesComposed();
+    st.link->loadLastRx();
+    if (!QTest::qWaitFor([&] { return GifFramesComposed() - start >= 20; }, 120000)) {
+        std::printf("- - timeout\n");
+        return 0;
+    }
+    // One frame more: the second loop has begun.
+    QTest::qWait(300);
+    const qint64 composed = GifFramesComposed();
+    const double cpu = processCpuSeconds();
+    QElapsedTimer t;
+    t.start();
+    QTest::qWait(int(seconds * 1000));
+    const double wall = double(t.nsecsElapsed()) / 1e9;
+    std::printf("%.1f %lld %.1f\n", 100.0 * (processCpuSeconds() - cpu) / wall, GifFramesComposed() - composed, wall);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
 struct Picture {
     const char *name;
     const char *file;
 };
 const Picture kPictures[] = {{"stray-byte bomb", "bomb.jpg"},
                              {"6000x4000 progressive", "p6000.jpg"},
+                             {"10000x7500 progressive", "p10000.jpg"},
                              {"8000x6000", "b8000.jpg"},
                              {"12000x9000", "b12000.jpg"},
                              {"GIF 8191 screen", "screen8191.gif"},
@@ -64,6 +155,10 @@ void makePictures(const QString &folder)
         writeFile(dir.filePath("bomb.jpg"), withStrayByte(testpictures::scanRepeatingJpeg(6000, 4000, 1000)));
     if (!QFile::exists(dir.filePath("p6000.jpg")))
         writePhoto(dir.filePath("p6000.jpg"), 6000, 4000, true);
+    if (!QFile::exists(dir.filePath("p10000.jpg")))
+        writePhoto(dir.filePath("p10000.jpg"), 10000, 7500, true);
+    if (!QFile::exists(dir.filePath("ani4096.gif")))
+        writeFullFrameGif(dir.filePath("ani4096.gif"), 4096, 20);
     if (!QFile::exists(dir.filePath("b8000.jpg")))
         writePhoto(dir.filePath("b8000.jpg"), 8000, 6000, false);
     if (!QFile::exists(dir.filePath("b12000.jpg")))
@@ -74,12 +169,6 @@ void makePictures(const QString &folder)
         writeFile(dir.filePath("screen8191.gif"), testpictures::walkingGif(QSize(8191, 8191), 1000, QSize(1, 1), 2));
     if (!QFile::exists(dir.filePath("frames1001.gif")))
         writeFile(dir.filePath("frames1001.gif"), testpictures::walkingGif(QSize(640, 480), 1001, QSize(64, 48), 4));
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // One cell, in this process: prints "stall memory time shown".
@@ -169,6 +258,8 @@ int main(int argc, char **argv)
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--cell") && i + 2 < args.size())
             return runCell(args[i + 1], args[i + 2]);
+        if (args[i] == QLatin1String("--animation-cell"))
+            return runAnimationCell(args[i + 1], 10.0);
         if (args[i] == QLatin1String("--folder"))
             folder = args[++i];
         else if (args[i] == QLatin1String("--timeout"))
@@ -211,5 +302,20 @@ int main(int argc, char **argv)
             std::fflush(stdout);
         }
     }
+
+    // A shown 4096 x 4096 animation of 20 frames, after its first loop.
+    QProcess cell;
+    cell.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--animation-cell"), QDir(folder).filePath(QStringLiteral("ani4096.gif"))});
+    const bool done = cell.waitForFinished(timeout * 1000);
+    if (!done) {
+        cell.kill();
+        cell.waitForFinished();
+    }
+    const QStringList f = done ? QString::fromLatin1(cell.readAllStandardOutput()).trimmed().split(u'\n').last().split(u' ')
+                               : QStringList{QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("timeout")};
+    std::printf("\nGIF 4096x4096, 20 frames, in the RX pane after its first loop: %s %% of a core, %s frames composed "
+                "in %s s\n",
+                qPrintable(f.value(0)), qPrintable(f.value(1)), qPrintable(f.value(2)));
     return 0;
 }

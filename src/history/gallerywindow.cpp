@@ -6,6 +6,7 @@
 #include "services/appstate.h"
 #include "services/filekind.h"
 #include "services/net.h"
+#include "services/picturerefusal.h"
 #include "services/pictures.h"
 #include "services/picturewaiting.h"
 #include "services/itemhistory.h"
@@ -14,6 +15,7 @@
 #include "widgets/unicontrols.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QMouseEvent>
 #include <cmath>
@@ -126,6 +128,8 @@ bool GalleryWindow::loadSlot(int n)
     Slot &sl = m_slots[n];
     sl.thumb->hide();
     sl.ani->hide();
+    if (sl.notice)
+        sl.notice->hide();
     if (closesGaps()) {
         CloseGapAt(m_folder, n, pump);
         if (!self || m_closed)
@@ -172,6 +176,19 @@ bool GalleryWindow::loadSlot(int n)
             sl.thumb->raise();
             sl.hasPicture = true;
         }
+    } else if (const QString refused = PictureRefusalText(m_host.app(), QFileInfo(sl.path).fileName(),
+                                                          RefusalOf(decoded));
+               !refused.isEmpty()) {
+        // A picture the picture service refused: its slot says which and why.
+        if (!sl.notice) {
+            sl.notice = new UniLabel(this);
+            sl.notice->setWordWrap(true);
+            sl.notice->setAlignment(Qt::AlignCenter);
+        }
+        sl.notice->setText(refused);
+        sl.notice->setGeometry(toPixels(SlotFrame(n)));
+        sl.notice->show();
+        sl.notice->raise();
     }
     captionSlot(sl);
     return pump();

@@ -26,6 +26,7 @@ public:
         UniLabel *thumb = nullptr;     // img...30: still or placeholder
         AniPicture *ani = nullptr;     // ani...30: a GIF
         UniLabel *caption = nullptr;   // lbl...30
+        UniLabel *notice = nullptr;    // why a refused picture is not shown (made when needed)
         QString path;                  // the history file
         QString kind;                  // display kind; "" while not loaded or without a file
         bool hasPicture = false;       // a still or placeholder is shown

@@ -13,6 +13,7 @@
 #include "services/filesave.h"
 #include "services/language.h"
 #include "services/net.h"
+#include "services/picturerefusal.h"
 #include "services/pictures.h"
 #include "services/picturewaiting.h"
 #include "services/windowhelpers.h"
@@ -326,7 +327,14 @@ void LogWindow::ShowLogPreview(int index)
     const QImage &picture = decoded.image;
     const QRectF fit = PreviewRect(decoded.fullSize.width(), decoded.fullSize.height());
     if (picture.isNull() || fit.isEmpty()) {
-        previewError();
+        // A picture the picture service refused is told by its name (its
+        // sender's, as the row shows it) and why.
+        const QString name = call.isEmpty() ? QFileInfo(path).fileName() : ReceivedPictureName(app, call);
+        const QString refused = video ? QString() : PictureRefusalText(app, name, RefusalOf(decoded));
+        if (refused.isEmpty())
+            previewError();
+        else
+            m_host.infoBox(refused);
         return;
     }
     if (video)

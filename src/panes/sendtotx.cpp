@@ -37,14 +37,16 @@ TxItem PrepareTxItem(const AppState &app, const QString &path, const QString &ki
         t.height = std::max(0, videoSize.height());
     } else {
         if (kind == QLatin1String("png") || kind == QLatin1String("jp2")) {
-            if (ConvertPictureFileWaiting(path, app.dataPath(QStringLiteral("Temp.jpg"))))
+            if (ConvertPictureFileWaiting(path, app.dataPath(QStringLiteral("Temp.jpg")), 100, &t.refusal))
                 t.displayPath = app.dataPath(QStringLiteral("Temp.jpg"));
             else
                 t.displayPath.clear();
         }
         DecodedPicture shown;
-        if (!t.displayPath.isEmpty())
+        if (!t.displayPath.isEmpty()) {
             shown = DecodeFileWaiting(t.displayPath, box);
+            t.refusal = RefusalOf(shown);
+        }
         if (!shown.ok()) {
             t.pictureFailed = true;
         } else {

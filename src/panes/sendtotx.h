@@ -4,6 +4,7 @@
 // the failure message.
 
 #include "panetext.h"
+#include "services/picturerefusal.h"
 
 #include <QImage>
 #include <QLocale>
@@ -36,6 +37,7 @@ struct TxItem {
     QString caption;        // "name  W x H  size"
     QString senderLine;     // "de " + own callsign
     bool pictureFailed = false;   // no picture could be loaded (not a video)
+    PictureRefusal refusal;       // and why, when the picture service refused it
 };
 
 // Steps 2 to 10 without the window: records the item, loads (converting a

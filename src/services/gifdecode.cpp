@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -290,16 +292,17 @@ private:
 
 } // namespace
 
-GifFacts ReadGifFacts(const QByteArray &bytes, int frameLimit)
+namespace {
+
+// The one reading of a GIF's frames, for its facts and for its player: the
+// frames are found by the blocks that hold their data, never by where the
+// decoder stopped inside them. `position` tells where the reader is in the
+// source; each frame's data ends at frameEnds[i] (-1 for a frame cut short).
+GifFacts readFrames(GifReader &reader, int frameLimit, const std::function<qint64()> &position,
+                    std::vector<qint64> *frameEnds)
 {
     GifFacts facts;
-    if (!startsGif(bytes))
-        return facts;
     facts.gif = true;
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    GifReader reader(&buffer);
     if (!reader.gif())
         return facts;
     facts.screen = reader.screen();
@@ -313,10 +316,26 @@ GifFacts ReadGifFacts(const QByteArray &bytes, int frameLimit)
         ++facts.frames;
         facts.framePixels += area;
         facts.largestFrame = qMax(facts.largestFrame, area);
-        if (!reader.skipImage())
+        const bool whole = reader.skipImage();
+        if (frameEnds)
+            frameEnds->push_back(whole ? position() : -1);
+        if (!whole)
             break;
     }
     return facts;
+}
+
+} // namespace
+
+GifFacts ReadGifFacts(const QByteArray &bytes, int frameLimit)
+{
+    if (!startsGif(bytes))
+        return {};
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    GifReader reader(&buffer);
+    return readFrames(reader, frameLimit, [&buffer] { return buffer.pos(); }, nullptr);
 }
 
 bool GifPlays(const GifFacts &facts)
@@ -352,7 +371,7 @@ DecodedPicture DecodeGif(const QByteArray &bytes, QSize box, const PictureCancel
         return out;
     }
     out.plays = GifPlays(facts);
-    const PictureMemoryShare share(GifComposeBytes(facts.screen, fit), box.isEmpty(), cancel);
+    const PictureMemoryShare share(GifComposeBytes(facts.screen, fit), cancel);
     if (!share.granted()) {
         out.fault = share.fault();
         return out;
@@ -386,21 +405,74 @@ qint64 GifAnimationBytes(QSize shown)
     return qint64(shown.width()) * shown.height() * 4 * 3 + kAnimationKeptBytes;
 }
 
+namespace {
+
+std::atomic<qint64> framesComposed{0};
+
+// What the players keep beyond kAnimationKeptBytes, all together.
+struct KeptPool {
+    std::mutex lock;
+    qint64 inUse = 0;
+};
+
+KeptPool &keptPool()
+{
+    static KeptPool *pool = new KeptPool;   // lives as long as the picture threads
+    return *pool;
+}
+
+bool takeFromPool(qint64 bytes)
+{
+    KeptPool &pool = keptPool();
+    std::lock_guard hold(pool.lock);
+    if (pool.inUse + bytes > kAnimationKeptPoolBytes)
+        return false;
+    pool.inUse += bytes;
+    return true;
+}
+
+void giveToPool(qint64 bytes)
+{
+    KeptPool &pool = keptPool();
+    std::lock_guard hold(pool.lock);
+    pool.inUse -= bytes;
+}
+
+} // namespace
+
+qint64 GifFramesComposed()
+{
+    return framesComposed.load();
+}
+
+qint64 GifKeptPoolInUse()
+{
+    std::lock_guard hold(keptPool().lock);
+    return keptPool().inUse;
+}
+
 struct GifAnimation::State {
     QString path;
     QSize shown;
     std::atomic_bool stop{false};
     std::FILE *file = nullptr;
+    // The file's frames as its facts count them, and where each one's data
+    // ends: the player draws these and no others.
+    GifFacts facts;
+    std::vector<qint64> frameEnds;
     std::unique_ptr<GifReader> reader;
     std::unique_ptr<Composer> composer;
     QImage frame;
     int delay = 100;
     int index = -1;
     int inLoop = 0;        // frames composed in this loop
-    // The first loop's frames while they fit kAnimationKeptBytes.
+    // The first loop's frames, when the loop is kept (see gifdecode.h).
     std::vector<std::pair<QImage, int>> kept;
-    bool keeping = true;
+    bool keeping = false;
     bool keptAll = false;
+    qint64 pooled = 0;     // taken from the pool of kept frames
+    bool opened = false;
+    bool plays = false;    // opened, and within the limits
 };
 
 GifAnimation::GifAnimation(const QString &path, QSize shown) : d(std::make_unique<State>())
@@ -414,6 +486,43 @@ GifAnimation::~GifAnimation()
     d->reader.reset();
     if (d->file)
         std::fclose(d->file);
+    if (d->pooled > 0)
+        giveToPool(d->pooled);
+}
+
+bool GifAnimation::open()
+{
+    State &s = *d;
+    if (!s.file)
+        s.file = std::fopen(QFile::encodeName(s.path).constData(), "rb");
+    if (!s.file)
+        return false;
+    {
+        // The limits are judged here, on the file as it is now (it may have
+        // been replaced since it was loaded), from the reading that finds
+        // the frames the player draws.
+        GifReader scan(s.file);
+        std::FILE *file = s.file;
+        s.facts = readFrames(scan, kPictureMaxFrames, [file] { return qint64(std::ftell(file)); }, &s.frameEnds);
+    }
+    if (!GifPlays(s.facts))
+        return false;
+    s.reader = std::make_unique<GifReader>(s.file);
+    if (!s.reader->gif() || s.reader->screen().isEmpty())
+        return false;
+    s.composer = std::make_unique<Composer>(s.reader->screen(), s.shown);
+    if (!s.composer->valid())
+        return false;
+    // The whole loop at the shown size is kept after the first loop when it
+    // is small, or when the pool of kept frames has room for it.
+    const qint64 loopBytes = qint64(s.facts.frames) * s.shown.width() * s.shown.height() * 4;
+    if (loopBytes <= kAnimationKeptBytes) {
+        s.keeping = true;
+    } else if (loopBytes <= kAnimationMaxKeptBytes && takeFromPool(loopBytes)) {
+        s.keeping = true;
+        s.pooled = loopBytes;
+    }
+    return true;
 }
 
 bool GifAnimation::next()
@@ -427,42 +536,37 @@ bool GifAnimation::next()
         s.delay = s.kept[size_t(s.index)].second;
         return true;
     }
-    if (!s.reader) {
-        if (!s.file)
-            s.file = std::fopen(QFile::encodeName(s.path).constData(), "rb");
-        if (!s.file)
-            return false;
-        s.reader = std::make_unique<GifReader>(s.file);
-        if (!s.reader->gif() || s.reader->screen().isEmpty())
-            return false;
-        s.composer = std::make_unique<Composer>(s.reader->screen(), s.shown);
-        if (!s.composer->valid())
-            return false;
+    if (!s.opened) {
+        s.opened = true;
+        s.plays = open();
     }
+    if (!s.plays)
+        return false;
     for (int restarts = 0; restarts < 2; ++restarts) {
         GraphicsControlBlock control;
-        // The file was judged when it was loaded; a loop past the limits
-        // (a file replaced since) ends there all the same.
-        if (s.reader->nextImage(control) == GifReader::Image && s.inLoop < kPictureMaxFrames
+        // Only the frames the facts counted, each read from where its
+        // descriptor stands: a frame whose data breaks off leaves the rest of
+        // its blocks unread, and they are never taken for frames.
+        const bool counted = s.inLoop < s.facts.frames && (s.inLoop == 0 || s.frameEnds[size_t(s.inLoop - 1)] >= 0);
+        if (counted && s.reader->nextImage(control) == GifReader::Image
             && qint64(s.reader->gif()->Image.Width) * s.reader->gif()->Image.Height <= kAnimationMaxFramePixels) {
-            const PictureMemoryShare share(GifComposeBytes(s.reader->screen(), s.shown), false);
+            const PictureMemoryShare share(GifComposeBytes(s.reader->screen(), s.shown));
             if (!share.granted())
                 return false;
-            // A frame cut short is shown as far as it came; the loop then
-            // starts again.
+            // A frame cut short is shown as far as it came.
             s.composer->draw(s.reader->gif(), control, s.stop);
             if (s.stop.load())
                 return false;
+            const qint64 end = s.frameEnds[size_t(s.inLoop)];
+            if (end >= 0 && std::fseek(s.file, long(end), SEEK_SET) != 0)
+                s.frameEnds[size_t(s.inLoop)] = -1;   // nothing after it is read
+            ++framesComposed;
             // Painted as it is, with no conversion on the window's thread.
             s.frame = s.composer->canvas().convertToFormat(QImage::Format_ARGB32_Premultiplied);
             s.delay = delayOf(control);
             s.index = s.inLoop++;
-            if (s.keeping) {
+            if (s.keeping)
                 s.kept.emplace_back(s.frame, s.delay);
-                s.keeping = qint64(s.kept.size()) * s.frame.sizeInBytes() <= kAnimationKeptBytes;
-                if (!s.keeping)
-                    s.kept.clear();
-            }
             return true;
         }
         // The end of a loop (or a broken tail: what came before loops).

@@ -53,12 +53,27 @@ DecodedPicture DecodeGif(const QByteArray &bytes, QSize box, const PictureCancel
 
 // An animated GIF's frames, composed one at a time on a canvas of `shown`
 // pixels, from the file (read as it goes, never held whole). Used from one
-// thread at a time: a picture thread, one frame a job. Short animations
-// (all frames within kAnimationKeptBytes at the shown size) are kept after
-// their first loop and replayed without decoding.
+// thread at a time: a picture thread, one frame a job. The player draws the
+// frames its own reading of the file finds and counts, the reading that
+// gives ReadGifFacts, and judges them by the same limits (GifPlays): a frame
+// whose data breaks off never lets the rest of its data be read as frames.
+//
+// A loop is composed once and then replayed from its kept frames, without
+// decoding, when all of its frames at the shown size fit
+// kAnimationKeptBytes (counted in GifAnimationBytes), or fit
+// kAnimationMaxKeptBytes and the pool that all players share has room for
+// them (asked for when the animation starts, given back when it ends). A
+// larger loop is decoded anew each time.
 constexpr qint64 kAnimationKeptBytes = 1024 * 1024;
-// What a playing animation shown at `shown` keeps at most, with its player.
+constexpr qint64 kAnimationMaxKeptBytes = 64ll * 1024 * 1024;
+constexpr qint64 kAnimationKeptPoolBytes = 128ll * 1024 * 1024;
+// What a playing animation shown at `shown` keeps at most, with its player,
+// on its own account (frames from the shared pool aside).
 qint64 GifAnimationBytes(QSize shown);
+// Frames the players have composed since the program started, and what the
+// pool of kept frames holds now (for tests and benchmarks).
+qint64 GifFramesComposed();
+qint64 GifKeptPoolInUse();
 class GifAnimation {
 public:
     GifAnimation(const QString &path, QSize shown);
@@ -80,6 +95,10 @@ public:
     void stop();
 
 private:
+    // Reads the file's frames and judges them, and decides whether the loop
+    // is kept; false when it does not play.
+    bool open();
+
     struct State;
     std::unique_ptr<State> d;
 };

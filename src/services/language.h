@@ -38,7 +38,7 @@ struct LanguageLine {
 // added after them are optional: a file that ends before one takes the
 // English text for it.
 constexpr int kFixedLanguageTexts = 178;
-constexpr int kLanguageTexts = 263;
+constexpr int kLanguageTexts = 269;
 // Texts of the item histories' writers (a received item or a text message's
 // copy is kTextItemNotStored): an archive copy, a sent item that could not be
 // written (a full disk).
@@ -151,6 +151,16 @@ constexpr int kTextGreetingOn = 255;
 constexpr int kTextRepeaterTone = 256;
 constexpr int kTextAddMugShot = 257;
 constexpr int kTextDefaultDevice = 258;
+// A picture the picture service refuses, each naming the picture (***) and
+// why: too large (its width and height follow; or its size unknown), a JPEG
+// that repeats its scans, damaged data, no picture kind; and the name of a
+// received picture in them (*** is the sender's callsign).
+constexpr int kTextPictureTooLarge = 264;
+constexpr int kTextPictureTooLargeNoSize = 265;
+constexpr int kTextPictureTooManyScans = 266;
+constexpr int kTextPictureDamaged = 267;
+constexpr int kTextReceivedPictureName = 268;
+constexpr int kTextPictureUnknownKind = 269;
 // The menus' log row (also the log window's title after the program's name)
 // and the RX menu's archive folder row.
 constexpr int kTextLog = 48;

@@ -11,7 +11,7 @@ struct Budget {
     std::condition_variable changed;
     qint64 inUse = 0;
     qint64 peak = 0;
-    bool alone = false;          // a whole picture beyond the budget runs
+    bool alone = false;          // work beyond the budget runs
     std::deque<quint64> queue;   // waiting, in the order they asked
     quint64 nextTicket = 0;
 };
@@ -24,14 +24,10 @@ Budget &budget()
 
 } // namespace
 
-PictureMemoryShare::PictureMemoryShare(qint64 bytes, bool whole, const PictureCancel &cancel)
+PictureMemoryShare::PictureMemoryShare(qint64 bytes, const PictureCancel &cancel)
     : m_bytes(qMax<qint64>(0, bytes))
 {
     const bool beyond = m_bytes > kPictureMemoryBudget;
-    if (beyond && !whole) {
-        m_fault = PictureFault::TooLarge;
-        return;
-    }
     Budget &b = budget();
     std::unique_lock hold(b.lock);
     const quint64 ticket = b.nextTicket++;

@@ -5,13 +5,14 @@
 // makes. The rule:
 // - Work within the budget waits until its share is free, in the order it
 //   asked: two large decodes never run side by side, whatever else waits.
-// - Work that needs more than the whole budget is refused when it is shown
-//   fitted into a window (a board tile, a pane, a gallery: what comes from
-//   outside in numbers), and runs alone when it asks for a whole picture (a
-//   saved or uploaded copy, an editor's source, a rotation: one at a time at
-//   the operator's word): it waits until nothing else holds memory, and
-//   nothing else starts until it is done. The pictures' own size limits
-//   (kPictureMaxPixels, the decoder's memory) still bound it.
+// - Work that needs more than the whole budget runs alone, whether it is
+//   fitted into a window (a large photo in a pane, a gallery, a board tile)
+//   or asks for a whole picture (a saved or uploaded copy, an editor's
+//   source, a rotation): it waits until nothing else holds memory, and
+//   nothing else starts until it is done. So one such picture at a time is
+//   decoded, and a board of thirty of them shows them one after another.
+//   The budget orders work and never refuses it: the pictures' own size
+//   limits (kPictureMaxPixels, the decoder's memory) bound what one holds.
 // A job whose owner goes while it waits gives up its place.
 
 #include "picturedecode.h"
@@ -20,23 +21,21 @@
 
 // What the picture threads may hold together. A fitted decode of a
 // progressive JPEG keeps all of its coefficients (3 bytes a pixel in the
-// usual 4:2:0), so pictures of up to about 60 megapixels of that kind are
-// shown in a window; baseline photos are decoded at a reduced scale and
-// need little whatever their size.
+// usual 4:2:0), so one of more than about 60 megapixels runs alone; baseline
+// photos are decoded at a reduced scale and need little whatever their size.
 constexpr qint64 kPictureMemoryBudget = 192ll * 1024 * 1024;
 
 class PictureMemoryShare {
 public:
-    // Waits for `bytes` of the budget (see above); `whole` for work that
-    // needs the whole picture. Returns at once, not granted, for fitted work
-    // beyond the budget, and when `cancel` is raised while it waits.
-    PictureMemoryShare(qint64 bytes, bool whole, const PictureCancel &cancel = nullptr);
+    // Waits for `bytes` of the budget (see above); not granted only when
+    // `cancel` is raised while it waits.
+    explicit PictureMemoryShare(qint64 bytes, const PictureCancel &cancel = nullptr);
     ~PictureMemoryShare();
     PictureMemoryShare(const PictureMemoryShare &) = delete;
     PictureMemoryShare &operator=(const PictureMemoryShare &) = delete;
 
     bool granted() const { return m_granted; }
-    // Why it was not granted: TooLarge or Cancelled.
+    // Why it was not granted: Cancelled.
     PictureFault fault() const { return m_fault; }
 
 private:

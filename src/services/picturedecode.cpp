@@ -91,7 +91,7 @@ DecodedPicture DecodePicture(const PictureRequest &request)
         const qint64 reduced = (qint64(out.fullSize.width()) >> reduce) * (qint64(out.fullSize.height()) >> reduce);
         const PictureMemoryShare share(reduced * 4 * qMax<quint32>(1, size.components) + reduced * 4
                                            + qint64(fit.width()) * fit.height() * 4,
-                                       request.box.isEmpty(), request.cancel);
+                                       request.cancel);
         if (!share.granted()) {
             out.fault = share.fault();
             return out;
@@ -121,7 +121,7 @@ DecodedPicture DecodePicture(const PictureRequest &request)
             out.fault = PictureFault::TooManyScans;
             return out;
         }
-        const PictureMemoryShare share(jpegBytes(facts, request.box), request.box.isEmpty(), request.cancel);
+        const PictureMemoryShare share(jpegBytes(facts, request.box), request.cancel);
         if (!share.granted()) {
             out.format = "jpeg";
             out.fullSize = QSize(facts.width, facts.height);
@@ -151,18 +151,24 @@ DecodedPicture DecodePicture(const PictureRequest &request)
         return out;
     }
     // Decoded whole before it is scaled: Qt's reader refuses more than its
-    // allocation limit, and is told so here as too large, not as broken.
+    // allocation limit, and is told so here as too large, not as broken. It
+    // counts the format it decodes into (a 16-bit PNG takes 8 bytes a pixel).
+    const QImage::Format decodedFormat = reader.imageFormat();
+    const int pixelBytes = decodedFormat == QImage::Format_Invalid
+        ? 4
+        : qMax(4, QImage::toPixelFormat(decodedFormat).bitsPerPixel() / 8);
     if (qint64(out.fullSize.width()) * out.fullSize.height() > kPictureMaxPixels
-        || qint64(out.fullSize.width()) * out.fullSize.height() * 4 > qint64(kPictureAllocationLimitMB) * 1024 * 1024) {
+        || qint64(out.fullSize.width()) * out.fullSize.height() * pixelBytes
+            > qint64(kPictureAllocationLimitMB) * 1024 * 1024) {
         out.fault = PictureFault::TooLarge;
         return out;
     }
     // Only a GIF is played; any other picture of frames shows its first.
     out.frames = qMax(1, reader.imageCount());
     const QSize fit = FittedSize(out.fullSize, request.box);
-    const PictureMemoryShare share(qint64(out.fullSize.width()) * out.fullSize.height() * 4
+    const PictureMemoryShare share(qint64(out.fullSize.width()) * out.fullSize.height() * pixelBytes
                                        + qint64(fit.width()) * fit.height() * 4,
-                                   request.box.isEmpty(), request.cancel);
+                                   request.cancel);
     if (!share.granted()) {
         out.fault = share.fault();
         return out;

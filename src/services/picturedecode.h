@@ -24,7 +24,7 @@ enum class PictureFault {
     Unreadable,    // the file cannot be opened or read
     NotAPicture,   // no format the program knows
     TooManyScans,  // a JPEG that repeats its scans beyond kJpegMaxScans
-    TooLarge,      // beyond the size limits (pixels, file bytes) or the memory budget
+    TooLarge,      // beyond the size limits (pixels, file bytes, the decoder's memory)
     Broken,        // a known format whose data cannot be decoded
     Cancelled,     // its owner went or it was asked to stop
 };

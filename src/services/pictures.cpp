@@ -596,12 +596,22 @@ QImage LoadPictureAnyFormat(const QString &path)
 
 // ---------------------------------------------------------------- conversion
 
-bool ConvertPictureFile(const QString &source, const QString &target, int jpegQuality)
+bool ConvertPictureFile(const QString &source, const QString &target, int jpegQuality, PictureFault *refusedFault,
+                        QSize *refusedSize)
 {
     QFile::remove(target);
-    const QImage picture = LoadPictureAnyFormat(source);
-    if (picture.isNull())
+    PictureRequest request;
+    request.path = source;
+    DecodedPicture decoded = DecodePicture(request);
+    if (!decoded.ok()) {
+        if (refusedFault)
+            *refusedFault = decoded.fault == PictureFault::None ? PictureFault::Broken : decoded.fault;
+        if (refusedSize)
+            *refusedSize = decoded.fullSize;
         return false;
+    }
+    const QImage picture = std::move(decoded.image);
+    decoded.image = QImage();
     const QString ext = QFileInfo(target).suffix().toLower();
     QByteArray bytes;
     bool ok = false;

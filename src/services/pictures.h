@@ -8,7 +8,10 @@
 #include <QByteArray>
 #include <QRectF>
 #include <QImage>
+#include <QSize>
 #include <QString>
+
+enum class PictureFault;
 
 class AppState;
 class QIODevice;
@@ -85,7 +88,10 @@ bool Jpeg2000WithinLimits(const Jpeg2000Size &size);
 // Converts a picture file into `target`, in the format that the target's
 // extension names (jpg/jpeg at jpegQuality, 24-bit; png; bmp; gif; jp2/j2k).
 // The target is removed first, so a failed conversion leaves none behind.
-bool ConvertPictureFile(const QString &source, const QString &target, int jpegQuality = 100);
+// A source the picture service refuses gives its fault and declared size in
+// `refusedFault` and `refusedSize` when they are given.
+bool ConvertPictureFile(const QString &source, const QString &target, int jpegQuality = 100,
+                        PictureFault *refusedFault = nullptr, QSize *refusedSize = nullptr);
 // The common case: source into DataFolder/Temp.jpg, 24-bit, quality 100.
 bool ConvertToTempJpg(const AppState &app, const QString &source);
 

@@ -1,5 +1,6 @@
 #include "picturewaiting.h"
 
+#include "picturerefusal.h"
 #include "pictures.h"
 #include "picturework.h"
 
@@ -18,10 +19,14 @@ DecodedPicture DecodeFileWaiting(const QString &path, QSize box)
     return DecodePictureWaiting(request);
 }
 
-bool ConvertPictureFileWaiting(const QString &source, const QString &target, int jpegQuality)
+bool ConvertPictureFileWaiting(const QString &source, const QString &target, int jpegQuality,
+                               PictureRefusal *refused)
 {
     bool ok = false;
-    RunPictureWork([&] { ok = ConvertPictureFile(source, target, jpegQuality); });
+    PictureRefusal why;
+    RunPictureWork([&] { ok = ConvertPictureFile(source, target, jpegQuality, &why.fault, &why.size); });
+    if (refused)
+        *refused = ok ? PictureRefusal() : why;
     return ok;
 }
 

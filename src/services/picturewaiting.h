@@ -13,8 +13,11 @@
 
 // The file decoded and fitted into `box`; an empty box decodes it whole.
 DecodedPicture DecodeFileWaiting(const QString &path, QSize box = QSize());
-// ConvertPictureFile (pictures.h) on a picture thread.
-bool ConvertPictureFileWaiting(const QString &source, const QString &target, int jpegQuality = 100);
+// ConvertPictureFile (pictures.h) on a picture thread; a refused source's
+// fault and size in `refused` when it is given.
+struct PictureRefusal;
+bool ConvertPictureFileWaiting(const QString &source, const QString &target, int jpegQuality = 100,
+                               PictureRefusal *refused = nullptr);
 // PicSave::SavePicture on a picture thread: encoding a large picture takes
 // as long as decoding it.
 bool SavePictureWaiting(const QImage &picture, const QString &file, int format, int jpegQuality);

@@ -78,7 +78,7 @@ void StationLink::loadLastRx()
     rx->showSenderLine();
 }
 
-QSize StationLink::showItem(QString *itemPath, const QString &kind)
+ShownItem StationLink::showItem(QString *itemPath, const QString &kind)
 {
     Q_UNUSED(kind); // the display follows the file the path names now
     if (!m_attached)
@@ -142,8 +142,8 @@ QSize StationLink::showItem(QString *itemPath, const QString &kind)
     // A clip with sound only plays and leaves no still: shown, with no picture.
     const VideoPlayer *player = VideoPlayer::current();
     if (IsVideoKind(GetFileKind(receivedItem)) && player && player->soundOnly())
-        return QSize(0, 0);
-    return still.size.isValid() ? still.size : QSize();
+        return {QSize(0, 0), {}};
+    return still.size.isValid() ? ShownItem{still.size, {}} : ShownItem{QSize(), still.refusal};
 }
 
 void StationLink::showReceivedCaptions(const QString &senderLine, const QString &caption)
@@ -228,6 +228,7 @@ void StationLink::sendToTx(const QString &path, int entry)
                                 {file.fileName()}));
         return;
     }
+    const QString earlierPath = m_app.txItemPath(), earlierName = m_app.txItemName();
     m_app.setTxItemPath(path);
     if (entry != Dropped)
         m_app.setTxItemName(panes::TxItemNameOf(path));
@@ -249,6 +250,14 @@ void StationLink::sendToTx(const QString &path, int entry)
 
     if (video && entry == ReceivedPicture)
         startVideo(path, 1);
+    if (item.pictureFailed && item.refusal.told()) {
+        // A picture beyond its limits (or damaged) is refused by its name and
+        // why, before anything is uploaded: the item stays what it was.
+        m_app.setTxItemPath(earlierPath);
+        m_app.setTxItemName(earlierName);
+        m_app.info(PictureRefusalText(m_app, QFileInfo(path).fileName(), item.refusal));
+        return;
+    }
     if (item.pictureFailed) {
         showUploadFailure();
         m_app.setUploadFailed(false);

@@ -181,7 +181,8 @@ void Receiver::pictureBranch(const QString &callsign, const QString &kind)
     net::pumpEvents();
     const QString image1 = HistoryFile(ReceivedHistoryFolder(m_app), 1);
     QString itemPath = image1;
-    const QSize size = m_view.showItem(&itemPath, kind);
+    const ShownItem shown = m_view.showItem(&itemPath, kind);
+    const QSize size = shown.size;
 
     int pruned = 0;
     bool archiveFailed = false;
@@ -196,7 +197,12 @@ void Receiver::pictureBranch(const QString &callsign, const QString &kind)
 
     // A clip with sound only (0 x 0) was received and plays: it is reported.
     if (!size.isValid() || (size.width() <= 0 && !IsVideoKind(kind))) {
-        failure();
+        // The item arrived whole: a picture refused is told by its name and
+        // why, never as a network fault. What is no picture at all (a
+        // server's error page in its place) keeps the failure text.
+        const PictureFault fault = shown.refusal.fault;
+        const bool picture = fault != PictureFault::NotAPicture && fault != PictureFault::Unreadable;
+        failure(picture ? PictureRefusalText(m_app, ReceivedPictureName(m_app, callsign), shown.refusal) : QString());
         return;
     }
     PostRxOkReport(m_app, callsign);

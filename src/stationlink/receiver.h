@@ -47,10 +47,11 @@ public:
     virtual void speak(const QString &message) = 0;
     // Picture branch: shows the item (page 1, or the small window while the Text
     // page is open) and returns its size in pixels, empty when it is no picture
-    // (0 x 0 for a clip with sound only, which plays and shows no picture).
+    // (0 x 0 for a clip with sound only, which plays and shows no picture),
+    // with the refusal of a picture the picture service did not show.
     // The view decides conversion and playing from the path it ends up with
     // (PlanItemDisplay); `itemPath` may be replaced by a still or a conversion.
-    virtual QSize showItem(QString *itemPath, const QString &kind) = 0;
+    virtual ShownItem showItem(QString *itemPath, const QString &kind) = 0;
     virtual void showReceivedCaptions(const QString &senderLine, const QString &caption) = 0;
     virtual bool moveToTrash(const QString &path) = 0;      // MoveToRecycleBin
     virtual void archiveChanged() = 0;                      // the log window's list, when open

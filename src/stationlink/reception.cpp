@@ -89,7 +89,7 @@ ItemDisplay PlanItemDisplay(const QString &itemPath)
     return ItemDisplay::Still;
 }
 
-QSize MeasurePicture(const QString &path)
+ShownItem MeasurePicture(const QString &path)
 {
     // Decoded small, off the window's thread: a header alone can claim any
     // size, and only the decoder knows the picture can be shown.
@@ -97,7 +97,7 @@ QSize MeasurePicture(const QString &path)
     request.path = path;
     request.box = QSize(64, 64);
     const DecodedPicture picture = DecodePictureWaiting(request);
-    return picture.ok() ? picture.fullSize : QSize();
+    return picture.ok() ? ShownItem{picture.fullSize, {}} : ShownItem{QSize(), RefusalOf(picture)};
 }
 
 PreparedStill PrepareStill(const QString &path, const QString &converted, bool convert, QSize box)
@@ -110,8 +110,10 @@ PreparedStill PrepareStill(const QString &path, const QString &converted, bool c
     request.path = p.path;
     request.box = box;
     const DecodedPicture picture = DecodePicture(request);
-    if (!picture.ok())
+    if (!picture.ok()) {
+        p.refusal = RefusalOf(picture);
         return p;
+    }
     p.size = picture.fullSize;
     p.picture = picture.image;
     return p;

@@ -10,6 +10,7 @@
 // A text message: StoreTextMessage, show it, speak it, PostRxOkReport.
 
 #include "services/digisitespublish.h"
+#include "services/picturerefusal.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -63,9 +64,17 @@ void RecoverHistories(const AppState &app);
 enum class ItemDisplay { Video, Convert, Animated, Still };
 ItemDisplay PlanItemDisplay(const QString &itemPath);
 
-// The picture's size in pixels; an empty size when it cannot be decoded.
-// Decoded small on a picture thread while the window's events run.
-QSize MeasurePicture(const QString &path);
+// A received item as shown: the picture's size in pixels, empty when it
+// cannot be shown (0 x 0 for a clip with sound only), and then why, when the
+// picture service refused it.
+struct ShownItem {
+    QSize size;
+    PictureRefusal refusal;
+};
+
+// The picture's size in pixels; an empty size (and why) when it cannot be
+// decoded. Decoded small on a picture thread while the window's events run.
+ShownItem MeasurePicture(const QString &path);
 
 // A received still made ready to show: the item converted into `converted`
 // first when `convert` (a PNG, BMP or JPEG 2000 item; `path` is then the
@@ -78,6 +87,7 @@ struct PreparedStill {
     QString path;
     QImage picture;
     QSize size;
+    PictureRefusal refusal;   // why it cannot be shown
 };
 PreparedStill PrepareStill(const QString &path, const QString &converted, bool convert, QSize box);
 

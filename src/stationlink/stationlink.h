@@ -159,7 +159,7 @@ public:
     void resetCarrier() override;
     void showTextMessage(const QString &callsign, const TextReception &text) override;
     void speak(const QString &message) override;
-    QSize showItem(QString *itemPath, const QString &kind) override;
+    ShownItem showItem(QString *itemPath, const QString &kind) override;
     void showReceivedCaptions(const QString &senderLine, const QString &caption) override;
     bool moveToTrash(const QString &path) override;
     void archiveChanged() override;

@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <thread>
 
 #include <jpeglib.h>
@@ -121,6 +122,34 @@ double threadCpuMs()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
+
+// A thread joined on every way out of a test function, a failed QVERIFY
+// included (a thread left joinable ends the program): one not joined by then
+// is first made to end by `letGo` (which raises the flag or the cancel it
+// waits for).
+class JoinedThread {
+public:
+    template <class Work>
+    explicit JoinedThread(Work &&work, std::function<void()> letGo = {})
+        : m_letGo(std::move(letGo)), m_thread(std::forward<Work>(work))
+    {
+    }
+    ~JoinedThread()
+    {
+        if (!m_thread.joinable())
+            return;
+        if (m_letGo)
+            m_letGo();
+        m_thread.join();
+    }
+    JoinedThread(const JoinedThread &) = delete;
+    JoinedThread &operator=(const JoinedThread &) = delete;
+    void join() { m_thread.join(); }
+
+private:
+    std::function<void()> m_letGo;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -278,10 +307,6 @@ private Q_SLOTS:
         const qsizetype desc = offScreen.indexOf(char(0x2C));
         offScreen.replace(desc + 5, 4, QByteArray("\x20\x4E\x20\x4E", 4));
         QTest::addRow("a GIF frame of 20000 x 20000") << offScreen << int(PictureFault::TooLarge);
-        // Its coefficients alone take more than all decodes together may:
-        // refused where it is shown fitted (a whole copy runs alone).
-        QTest::addRow("a progressive JPEG claiming 12000 x 9000") << progressiveClaiming(12000, 9000)
-                                                                 << int(PictureFault::TooLarge);
     }
     void refusals()
     {
@@ -326,11 +351,11 @@ private Q_SLOTS:
         auto cancel = std::make_shared<std::atomic_bool>(false);
         DecodedPicture cancelled;
         double cancelledCpu = 0;
-        std::thread worker([&] {
+        JoinedThread worker([&] {
             const double start = threadCpuMs();
             cancelled = decode(photo, QSize(), cancel);
             cancelledCpu = threadCpuMs() - start;
-        });
+        }, [&] { cancel->store(true); });
         QThread::msleep(50);
         cancel->store(true);
         worker.join();
@@ -533,6 +558,83 @@ private Q_SLOTS:
         QCOMPARE(half.frame().pixel(3, 3), blue);
     }
 
+    // A loop composed once is replayed from its frames at the shown size:
+    // 20 frames of 2.4 MB each are composed in the first loop and not again
+    // in the second, and the pool of kept frames holds them while the
+    // animation lives. A loop beyond what one animation may keep is
+    // composed anew each time.
+    void loopKeptAfterTheFirst_data()
+    {
+        QTest::addColumn<QSize>("shown");
+        QTest::addColumn<bool>("kept");
+        QTest::addRow("800 x 800, 49 MB a loop") << QSize(800, 800) << true;
+        QTest::addRow("2048 x 2048, 320 MB a loop") << QSize(2048, 2048) << false;
+    }
+    void loopKeptAfterTheFirst()
+    {
+        QFETCH(QSize, shown);
+        QFETCH(bool, kept);
+        const QString path = m_dir.filePath(QStringLiteral("loop.gif"));
+        QVERIFY(WriteWholeFile(path, testpictures::walkingGif(QSize(4096, 4096), 20, QSize(8, 8))));
+        const qint64 loopBytes = 20ll * shown.width() * shown.height() * 4;
+        const qint64 poolBefore = GifKeptPoolInUse();
+        {
+            GifAnimation animation(path, shown);
+            const qint64 before = GifFramesComposed();
+            for (int i = 0; i < 40; ++i) {
+                QVERIFY(animation.next());
+                QCOMPARE(animation.index(), i % 20);
+            }
+            QCOMPARE(GifFramesComposed() - before, kept ? 20 : 40);
+            QCOMPARE(GifKeptPoolInUse() - poolBefore, kept ? loopBytes : 0);
+            // Replayed frames are the frames composed: the third frame's
+            // green square at its place.
+            for (int i = 0; i < 2; ++i)
+                QVERIFY(animation.next());
+            QCOMPARE(animation.index(), 1);
+            QVERIFY(qGreen(animation.frame().pixel(animation.frame().width() * 8 / 4096, 0)) > 0);
+        }
+        QCOMPARE(GifKeptPoolInUse(), poolBefore);
+    }
+
+    // A frame whose data breaks off (an end code before its pixels are all
+    // there) and goes on with blocks that, read from where the decoder
+    // stopped, are image records: the facts count the frames by their
+    // blocks, and the player draws those frames and no others.
+    void playerDrawsTheFramesTheFactsCount()
+    {
+        auto le16 = [](int v) { return QByteArray(1, char(v & 0xff)) + char((v >> 8) & 0xff); };
+        QByteArray gif = testpictures::makeGif(QSize(64, 64), {testpictures::GifFrame{QRect(0, 0, 64, 64), 1}});
+        gif.chop(1);   // the trailer, put back at the end
+        // The second frame: 64 x 64, its data a clear code, one pixel and
+        // the end code (3-bit codes 4, 2, 5) in a block of two bytes.
+        gif += char(0x2C) + le16(0) + le16(0) + le16(64) + le16(64) + char(0);
+        gif += QByteArray("\x02\x02\x54\x01", 4);
+        // Then blocks of 44 bytes: their length byte is an image separator
+        // to a reader that lost its place, and each holds a frame of 1 x 1
+        // (a clear code and one blue pixel, then padding).
+        for (int i = 0; i < 8; ++i) {
+            QByteArray hidden = le16(0) + le16(0) + le16(1) + le16(1) + char(0) + char(2);
+            hidden += char(32) + QByteArray("\x5C\x01", 2) + QByteArray(30, '\0') + char(0);
+            QCOMPARE(hidden.size(), 44);
+            gif += char(44) + hidden;
+        }
+        gif += char(0);    // the end of the second frame's data
+        gif += char(0x3B);
+        const GifFacts facts = ReadGifFacts(gif);
+        QCOMPARE(facts.frames, 2);
+        QVERIFY(GifPlays(facts));
+        const QString path = m_dir.filePath(QStringLiteral("hidden.gif"));
+        QVERIFY(WriteWholeFile(path, gif));
+        GifAnimation animation(path, QSize(64, 64));
+        int frames = 0;
+        for (int i = 0; i < 30; ++i) {
+            QVERIFY(animation.next());
+            frames = qMax(frames, animation.index() + 1);
+        }
+        QCOMPARE(frames, facts.frames);
+    }
+
     // A one-pixel frame on a screen far larger than the canvas is laid over
     // the canvas pixel it falls on by the share it covers.
     void tinyFrameOnALargeScreen()
@@ -562,39 +664,46 @@ private Q_SLOTS:
     void rule()
     {
         const qint64 half = kPictureMemoryBudget / 2 + 1;
-        // Fitted work beyond the whole budget: refused at once.
+        // Work beyond the whole budget (a large photo fitted into a pane):
+        // granted while nothing else holds memory, never refused.
         {
-            PictureMemoryShare beyond(kPictureMemoryBudget + 1, false);
-            QVERIFY(!beyond.granted());
-            QCOMPARE(beyond.fault(), PictureFault::TooLarge);
+            PictureMemoryShare beyond(kPictureMemoryBudget + 1);
+            QVERIFY(beyond.granted());
+            QCOMPARE(beyond.fault(), PictureFault::None);
         }
         // Two shares of more than half never together.
-        auto first = std::make_unique<PictureMemoryShare>(half, false);
+        auto first = std::make_unique<PictureMemoryShare>(half);
         QVERIFY(first->granted());
         std::atomic_bool secondGranted{false}, release{false};
-        std::thread second([&] {
-            PictureMemoryShare share(half, false);
+        std::atomic_bool wholeGranted{false}, smallGranted{false}, wholeDone{false};
+        // On a failure: every share and wait given up, so each thread ends.
+        auto letGo = [&] {
+            first.reset();
+            release = true;
+            wholeDone = true;
+        };
+        JoinedThread second([&] {
+            PictureMemoryShare share(half);
             secondGranted = share.granted();
             while (!release.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        });
+        }, letGo);
         QVERIFY(!soon(secondGranted, 300));
         first.reset();
         QVERIFY(soon(secondGranted, 10000));
-        // A whole picture beyond the budget waits for it to be free, then
-        // holds off even the smallest share.
-        std::atomic_bool wholeGranted{false}, smallGranted{false}, wholeDone{false};
-        std::thread whole([&] {
-            PictureMemoryShare share(kPictureMemoryBudget * 2, true);
+        // Work beyond the budget waits for it to be free, then holds off
+        // even the smallest share.
+        JoinedThread whole([&] {
+            PictureMemoryShare share(kPictureMemoryBudget * 2);
             wholeGranted = share.granted();
             while (!wholeDone.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        });
+        }, letGo);
         QVERIFY(!soon(wholeGranted, 300));
         release = true;
         second.join();
         QVERIFY(soon(wholeGranted, 10000));
-        std::thread small([&] { smallGranted = PictureMemoryShare(1, false).granted(); });
+        JoinedThread small([&] { smallGranted = PictureMemoryShare(1).granted(); }, letGo);
         QVERIFY(!soon(smallGranted, 300));
         wholeDone = true;
         whole.join();
@@ -605,21 +714,32 @@ private Q_SLOTS:
 
     void cancelledWhileWaiting()
     {
-        PictureMemoryShare holder(kPictureMemoryBudget, false);
+        PictureMemoryShare holder(kPictureMemoryBudget);
         auto cancel = std::make_shared<std::atomic_bool>(false);
         PictureFault fault = PictureFault::None;
-        std::thread waiter([&] { fault = PictureMemoryShare(1, false, cancel).fault(); });
+        JoinedThread waiter([&] { fault = PictureMemoryShare(1, cancel).fault(); }, [&] { cancel->store(true); });
         cancel->store(true);
         waiter.join();
         QCOMPARE(fault, PictureFault::Cancelled);
     }
 
-    // Two progressive pictures whose coefficients take more than half the
-    // budget each, decoded on the picture threads at once: both shown, one
-    // after the other.
+    // Two progressive pictures decoded on the picture threads at once, each
+    // fitted into a pane: both shown, one after the other (never two shares
+    // together). Their coefficients take more than half the budget each, or
+    // more than the whole budget (108 megapixels: 324 MB), which is shown
+    // all the same, never refused.
+    void decodesShareTheBudget_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("more than half the budget") << QSize(9000, 5000);
+        QTest::addRow("more than the whole budget") << QSize(12000, 9000);
+    }
     void decodesShareTheBudget()
     {
-        const QByteArray big = progressiveClaiming(9000, 5000);   // 135 MB of coefficients
+        QFETCH(QSize, size);
+        const QByteArray big = progressiveClaiming(size.width(), size.height());
+        const qint64 coefficients = ReadJpegFacts(big).coefficientBytes;
+        QVERIFY(coefficients > kPictureMemoryBudget / 2);
         ResetPictureMemoryPeak();
         PictureWork work;
         int shown = 0;
@@ -627,12 +747,12 @@ private Q_SLOTS:
             PictureRequest request;
             request.bytes = big;
             request.box = QSize(640, 480);
-            work.decode(request, [&](const DecodedPicture &d) { shown += d.ok() ? 1 : 0; });
+            work.decode(request, [&](const DecodedPicture &d) { shown += d.ok() && d.fullSize == size ? 1 : 0; });
         }
         QTRY_COMPARE_WITH_TIMEOUT(work.pending(), 0, 60000);
         QCOMPARE(shown, 2);
-        QVERIFY2(PictureMemoryPeak() <= kPictureMemoryBudget, qPrintable(QString::number(PictureMemoryPeak() >> 20)));
-        QVERIFY(PictureMemoryPeak() > kPictureMemoryBudget / 2);
+        QVERIFY(PictureMemoryPeak() >= coefficients);
+        QVERIFY2(PictureMemoryPeak() < 2 * coefficients, qPrintable(QString::number(PictureMemoryPeak() >> 20)));
     }
 };
 

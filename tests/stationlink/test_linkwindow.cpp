@@ -2,6 +2,7 @@
 // folders, modems on the in-memory air, the real FTP and web servers. A
 // loads a picture and presses Tx; B hears the announcement, fetches, shows,
 // archives, publishes and confirms; A's RX-OK list shows B.
+#include "services/picturerefusal.h"
 #include "digisites/digisites.h"
 #include "digisites/mapwindow.h"
 #include "mainwindow/listfiles.h"
@@ -427,7 +428,10 @@ private Q_SLOTS:
             {"a GIF", EncodeGif(png), {300, 200}},
             {"a JPEG 2000", EncodeJpeg2000(png), {300, 200}},
         };
-        const QString failed = b.state.LangText.value(111);
+        // A refused picture arrived whole: told by its name and why, not as
+        // a network fault.
+        const QString failed = PictureRefusalText(b.state, ReceivedPictureName(b.state, QStringLiteral("QQ9QQ")),
+                                                  {PictureFault::TooManyScans, {}});
         const QDir reports(srv.root() + QStringLiteral("/TalvoRxOk"));
         for (const Case &c : cases) {
             srv.writeFile(QStringLiteral("Talvo/image1"), c.bytes);

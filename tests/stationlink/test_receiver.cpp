@@ -97,7 +97,7 @@ struct View : ReceptionView {
         textMessage = t.message;
     }
     void speak(const QString &) override { calls << "speak"; }
-    QSize showItem(QString *itemPath, const QString &) override { return MeasurePicture(*itemPath); }
+    ShownItem showItem(QString *itemPath, const QString &) override { return MeasurePicture(*itemPath); }
     void showReceivedCaptions(const QString &s, const QString &c) override
     {
         sender = s;
@@ -616,7 +616,7 @@ private Q_SLOTS:
         // The next announcement is heard and fetched.
         srv.writeFile(QStringLiteral("qa/Talvo/image1"), pictureBytes(200, 100));
         announce(QStringLiteral("QA1ABC"));
-        QCOMPARE(MeasurePicture(image1()), QSize(200, 100));
+        QCOMPARE(MeasurePicture(image1()).size, QSize(200, 100));
     }
 
     // "_" in the operator name travels as a blank; in the web address as %5F,
@@ -645,7 +645,7 @@ private Q_SLOTS:
         announce(QStringLiteral("QM5SP"));
         app.settings.OperatorName = QStringLiteral("Bob");
         QVERIFY2(infos.isEmpty(), qPrintable(infos.join(u'|')));
-        QCOMPARE(MeasurePicture(image1()), QSize(160, 120));
+        QCOMPARE(MeasurePicture(image1()).size, QSize(160, 120));
 
         // The sender's RX-OK list shows the confirming station's name with a blank.
         RxOkList list;
@@ -795,7 +795,7 @@ private Q_SLOTS:
         QCOMPARE(requestsFor(QStringLiteral("/qd/Talvo/image1")), 1);
         QCOMPARE(rx->receivedCallsign(), QStringLiteral("QD4DD"));
         QCOMPARE(view.sender, QStringLiteral("de QD4DD"));
-        QCOMPARE(MeasurePicture(image1()), QSize(300, 200));
+        QCOMPARE(MeasurePicture(image1()).size, QSize(300, 200));
 
         QFile::remove(srv.root() + u'/' + entry);
         refresh();
@@ -879,6 +879,40 @@ private Q_SLOTS:
                 QVERIFY2(!w.onWindowThread, qPrintable(QStringLiteral("%1 was written on the window's thread").arg(what)));
             }
             QVERIFY2(seen > 0, qPrintable(QStringLiteral("%1 was not written").arg(what)));
+        }
+    }
+
+    // A picture beyond the picture memory budget arrived whole: it is shown
+    // and reported. One beyond the pixel limits takes the failure path with
+    // its refusal (the picture's name and why), never the network's text.
+    void largePictureShownAndReported_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("refusal");   // 0: shown and reported
+        QTest::addRow("75 MP progressive JPEG") << testpictures::progressiveJpeg(10000, 7500) << 0;
+        QTest::addRow("60 MP PNG") << testpictures::flatPng(8944, 6708) << 0;
+        QTest::addRow("300 MP, beyond the limit") << testpictures::jpegClaiming(20000, 15000) << kTextPictureTooLarge;
+    }
+    void largePictureShownAndReported()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, refusal);
+        srv.writeFile(QStringLiteral("qa/Talvo/image1"), bytes);
+        const QString report = QStringLiteral("TalvoRxOk/QB2BB_QA1ABC_52--15_4--13_Bob_.txt");
+        QFile::remove(srv.root() + u'/' + report);
+        rx->timer2Tick();
+        announce(QStringLiteral("QA1ABC"));
+        QVERIFY(readBytes(image1()).startsWith(bytes));
+        QVERIFY(infos.isEmpty());
+        if (refusal == 0) {
+            QVERIFY(srv.exists(report));
+            QVERIFY2(!(view.statusShown && view.statusRed), qPrintable(view.status));
+            QVERIFY(!view.calls.contains("sound DownloadFailed.wav"));
+        } else {
+            QVERIFY(!srv.exists(report));
+            QVERIFY(view.statusShown && view.statusRed);
+            QCOMPARE(view.status, QStringLiteral("  L%1  ").arg(refusal));
+            QVERIFY(view.calls.contains("sound DownloadFailed.wav"));
         }
     }
 };

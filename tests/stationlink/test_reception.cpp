@@ -94,7 +94,7 @@ private Q_SLOTS:
         QCOMPARE(readBytes(HistoryFile(ReceivedHistoryFolder(app), 2)), QByteArray("older"));
         QVERIFY(!QFile::exists(ArrivalSlot(app)));
         QCOMPARE(PlanItemDisplay(image1), ItemDisplay::Still);
-        QCOMPARE(MeasurePicture(image1), QSize(640, 480));
+        QCOMPARE(MeasurePicture(image1).size, QSize(640, 480));
 
         const QString copy = ArchiveReceivedItem(app, info(), QStringLiteral("jpg"), removeFile);
         QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("20240615154530_QQ9QQ_Jan--5Doe_14--1230_S--4N--612dB_.jpg"));
@@ -142,7 +142,7 @@ private Q_SLOTS:
         // An error page is stored and measures as no picture.
         QVERIFY(writeBytes(ArrivalSlot(app), "<html><title>404 Not Found</title></html>"));
         QVERIFY(StoreArrival(app, info()));
-        QCOMPARE(MeasurePicture(image1), QSize());
+        QCOMPARE(MeasurePicture(image1).size, QSize());
         QVERIFY(!StoreArrival(app, info()));  // no arrival: failure path
     }
 

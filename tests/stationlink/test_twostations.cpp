@@ -69,7 +69,7 @@ struct QuietReceptionView : ReceptionView {
     void listOnAir() override { refresh(); }
     void showTextMessage(const QString &, const TextReception &) override {}
     void speak(const QString &) override {}
-    QSize showItem(QString *p, const QString &) override { return MeasurePicture(*p); }
+    ShownItem showItem(QString *p, const QString &) override { return MeasurePicture(*p); }
     void showReceivedCaptions(const QString &s, const QString &c) override
     {
         sender = s;

@@ -68,6 +68,21 @@ inline QByteArray progressiveJpeg(int w, int h, int quality = 75)
     return out;
 }
 
+// A flat PNG of w x h in 8-bit RGB, quick to make at any size: the
+// encoder's fastest level (a flat picture packs well at any level).
+inline QByteArray flatPng(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB888);
+    img.fill(QColor(90, 140, 200));
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(80);   // Qt maps a PNG quality of 80 to zlib level 1
+    writer.write(img);
+    return out;
+}
+
 // A progressive JPEG whose last scan (its bytes from the last SOS marker to
 // the EOI) is repeated before the EOI: `repeats` times, or as often as keeps
 // the file within `atMostBytes` when that is given.
