@@ -10,6 +10,7 @@
 #include "services/pictures.h"
 #include "services/picturewaiting.h"
 #include "services/picturework.h"
+#include "cputime.h"
 #include "testpictures.h"
 
 #include <QElapsedTimer>
@@ -112,15 +113,6 @@ bool near(QRgb a, QColor b, int tolerance = 30)
 }
 
 const QColor kRed(200, 40, 30), kBlue(20, 60, 220);
-
-// The processor time this thread has used: what a decode costs, however
-// busy the machine is.
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 } // namespace
 
