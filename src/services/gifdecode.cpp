@@ -4,7 +4,9 @@
 #include "pictures.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 
 #include <gif_lib.h>
 
@@ -13,6 +15,17 @@
 #include <vector>
 
 namespace {
+
+std::atomic<qint64> composedFrames{0};
+std::atomic<qint64> composedOnWindowThread{0};
+
+void noteComposed()
+{
+    ++composedFrames;
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        ++composedOnWindowThread;
+}
 
 int readDevice(GifFileType *gif, GifByteType *buffer, int n)
 {
@@ -152,6 +165,7 @@ public:
     // are cut short or broken (what was read is drawn) or it was stopped.
     bool draw(GifFileType *gif, const GraphicsControlBlock &control, const std::atomic_bool &stop)
     {
+        noteComposed();
         dispose();
         const GifImageDesc &desc = gif->Image;
         const ColorMapObject *map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
@@ -289,6 +303,11 @@ private:
 };
 
 } // namespace
+
+GifComposeTally GifFramesComposed()
+{
+    return {composedFrames.load(), composedOnWindowThread.load()};
+}
 
 GifFacts ReadGifFacts(const QByteArray &bytes, int frameLimit)
 {

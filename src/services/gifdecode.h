@@ -47,6 +47,16 @@ bool GifPlays(const GifFacts &facts);
 // frame is averaged in.
 qint64 GifComposeBytes(QSize screen, QSize shown);
 
+// The frames composed so far in this process, and how many of them on the
+// application's own thread (the window's): frames are composed on the
+// picture threads only, and the window paints them ready. For tests and
+// benches, which read it before and after the work they look at.
+struct GifComposeTally {
+    qint64 frames = 0;
+    qint64 onWindowThread = 0;
+};
+GifComposeTally GifFramesComposed();
+
 // The first frame of the GIF `bytes`, composed fitted into `box` (on the
 // whole screen for an empty box), with the screen as its full size.
 DecodedPicture DecodeGif(const QByteArray &bytes, QSize box, const PictureCancel &cancel);
