@@ -328,10 +328,13 @@ private Q_SLOTS:
         ShowServerUnreachable(app);
         QCOMPARE(shown, QStringList{NoSharedServerText(app)});
         const QStringList lines = shown.first().split(QStringLiteral("\r\n"));
-        QVERIFY(lines.contains(QDir::toNativeSeparators(data.path())));
+        const QString folder = QDir::toNativeSeparators(data.path());
+        QVERIFY(lines.contains(folder));
         QString joined;
         for (const QString &line : lines) {
-            QVERIFY2(columns(line) <= 72 && !line.isEmpty(), qPrintable(line));
+            // The folder stands whole on its line, however long the
+            // machine's temporary path makes it; the text is wrapped.
+            QVERIFY2((line == folder || columns(line) <= 72) && !line.isEmpty(), qPrintable(line));
             joined += line;
         }
         // Nothing of the text is lost to the breaks.
