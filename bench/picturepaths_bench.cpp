@@ -116,21 +116,21 @@ int runAnimationCell(const QString &file, double seconds)
     writeFile(st.data(QStringLiteral("Last30Rx/image1")), readAll(file));
     st.w->show();
     QTest::qWait(200);
-    const qint64 start = GifFramesComposed();
+    const qint64 start = GifFramesComposed().frames;
     st.link->loadLastRx();
-    if (!QTest::qWaitFor([&] { return GifFramesComposed() - start >= 20; }, 120000)) {
+    if (!QTest::qWaitFor([&] { return GifFramesComposed().frames - start >= 20; }, 120000)) {
         std::printf("- - timeout\n");
         return 0;
     }
     // One frame more: the second loop has begun.
     QTest::qWait(300);
-    const qint64 composed = GifFramesComposed();
+    const qint64 composed = GifFramesComposed().frames;
     const double cpu = processCpuSeconds();
     QElapsedTimer t;
     t.start();
     QTest::qWait(int(seconds * 1000));
     const double wall = double(t.nsecsElapsed()) / 1e9;
-    std::printf("%.1f %lld %.1f\n", 100.0 * (processCpuSeconds() - cpu) / wall, GifFramesComposed() - composed, wall);
+    std::printf("%.1f %lld %.1f\n", 100.0 * (processCpuSeconds() - cpu) / wall, GifFramesComposed().frames - composed, wall);
     std::fflush(stdout);
     std::_Exit(0);
 }

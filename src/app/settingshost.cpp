@@ -16,6 +16,8 @@ MainSetupHost::MainSetupHost(AppState &app, MainWindow &window, stationlink::Sta
 QWidget *MainSetupHost::hostWindow() { return &m_window; }
 Modem *MainSetupHost::modem() { return m_window.modem; }
 UniMsgBox *MainSetupHost::infoBox() { return m_window.infoBox(); }
+QStringList MainSetupHost::soundInputs() { return Modem::inputDeviceNames(); }
+QStringList MainSetupHost::soundOutputs() { return Modem::outputDeviceNames(); }
 
 QStringList MainSetupHost::frequencyEntries()
 {

@@ -13,6 +13,8 @@ public:
     QWidget *hostWindow() override;
     Modem *modem() override;
     UniMsgBox *infoBox() override;
+    QStringList soundInputs() override;
+    QStringList soundOutputs() override;
     QStringList frequencyEntries() override;
     void setFrequencyEntries(const QStringList &entries, int current) override;
     void setModemMode(const QString &mode) override;

@@ -4,7 +4,9 @@
 #include "pictures.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 
 #include <gif_lib.h>
 
@@ -15,6 +17,17 @@
 #include <vector>
 
 namespace {
+
+std::atomic<qint64> composedFrames{0};
+std::atomic<qint64> composedOnWindowThread{0};
+
+void noteComposed()
+{
+    ++composedFrames;
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        ++composedOnWindowThread;
+}
 
 int readDevice(GifFileType *gif, GifByteType *buffer, int n)
 {
@@ -154,6 +167,7 @@ public:
     // are cut short or broken (what was read is drawn) or it was stopped.
     bool draw(GifFileType *gif, const GraphicsControlBlock &control, const std::atomic_bool &stop)
     {
+        noteComposed();
         dispose();
         const GifImageDesc &desc = gif->Image;
         const ColorMapObject *map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
@@ -292,6 +306,11 @@ private:
 
 } // namespace
 
+GifComposeTally GifFramesComposed()
+{
+    return {composedFrames.load(), composedOnWindowThread.load()};
+}
+
 namespace {
 
 // The one reading of a GIF's frames, for its facts and for its player: the
@@ -407,8 +426,6 @@ qint64 GifAnimationBytes(QSize shown)
 
 namespace {
 
-std::atomic<qint64> framesComposed{0};
-
 // What the players keep beyond kAnimationKeptBytes, all together.
 struct KeptPool {
     std::mutex lock;
@@ -439,11 +456,6 @@ void giveToPool(qint64 bytes)
 }
 
 } // namespace
-
-qint64 GifFramesComposed()
-{
-    return framesComposed.load();
-}
 
 qint64 GifKeptPoolInUse()
 {
@@ -560,7 +572,6 @@ bool GifAnimation::next()
             const qint64 end = s.frameEnds[size_t(s.inLoop)];
             if (end >= 0 && std::fseek(s.file, long(end), SEEK_SET) != 0)
                 s.frameEnds[size_t(s.inLoop)] = -1;   // nothing after it is read
-            ++framesComposed;
             // Painted as it is, with no conversion on the window's thread.
             s.frame = s.composer->canvas().convertToFormat(QImage::Format_ARGB32_Premultiplied);
             s.delay = delayOf(control);

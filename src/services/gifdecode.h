@@ -47,6 +47,16 @@ bool GifPlays(const GifFacts &facts);
 // frame is averaged in.
 qint64 GifComposeBytes(QSize screen, QSize shown);
 
+// The frames composed so far in this process, and how many of them on the
+// application's own thread (the window's): frames are composed on the
+// picture threads only, and the window paints them ready. For tests and
+// benches, which read it before and after the work they look at.
+struct GifComposeTally {
+    qint64 frames = 0;
+    qint64 onWindowThread = 0;
+};
+GifComposeTally GifFramesComposed();
+
 // The first frame of the GIF `bytes`, composed fitted into `box` (on the
 // whole screen for an empty box), with the screen as its full size.
 DecodedPicture DecodeGif(const QByteArray &bytes, QSize box, const PictureCancel &cancel);
@@ -70,9 +80,8 @@ constexpr qint64 kAnimationKeptPoolBytes = 128ll * 1024 * 1024;
 // What a playing animation shown at `shown` keeps at most, with its player,
 // on its own account (frames from the shared pool aside).
 qint64 GifAnimationBytes(QSize shown);
-// Frames the players have composed since the program started, and what the
-// pool of kept frames holds now (for tests and benchmarks).
-qint64 GifFramesComposed();
+// What the pool of kept frames holds now (for tests and benchmarks; the
+// frames composed are counted by GifFramesComposed).
 qint64 GifKeptPoolInUse();
 class GifAnimation {
 public:

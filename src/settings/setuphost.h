@@ -23,6 +23,10 @@ public:
     virtual Modem *modem() = 0;
     // The program's information box (null: messages go to AppState::info).
     virtual UniMsgBox *infoBox() = 0;
+    // The system's sound inputs and outputs, in the order the modem numbers
+    // them (the settings' device numbers index these lists).
+    virtual QStringList soundInputs() = 0;
+    virtual QStringList soundOutputs() = 0;
 
     // The main window's frequency list: its entries, and putting entries back
     // with the current one (-1: none).

@@ -348,7 +348,8 @@ void frmSetup::Form_Load()
     // uses, the port list the missing port itself: say which of the
     // settings' devices is not there, all in the one box (a second message
     // would take the first one's place).
-    const QStringList missing = MissingDeviceTexts(m_app, true);
+    const QStringList missing =
+        MissingDeviceTexts(m_app, m_host.soundInputs().size(), m_host.soundOutputs().size(), true);
     if (!missing.isEmpty())
         m_app.info(missing.join(QStringLiteral("\r\n\r\n")));
 }
@@ -605,8 +606,8 @@ void frmSetup::createDeviceLists()
     }
     const QRect in = m_layout.cboIn, out = m_layout.cboOut;
     const QString defaultRow = LanguageText(m_app, kTextDefaultDevice);
-    const QStringList inRows = setuprules::deviceRows(Modem::inputDeviceNames(), defaultRow);
-    const QStringList outRows = setuprules::deviceRows(Modem::outputDeviceNames(), defaultRow);
+    const QStringList inRows = setuprules::deviceRows(m_host.soundInputs(), defaultRow);
+    const QStringList outRows = setuprules::deviceRows(m_host.soundOutputs(), defaultRow);
     m_cboIn->Create(inRows, this, setuprules::rowForDevice(s.SoundInDevice, inRows.size()), in.x(), in.y(),
                     in.width(), in.height(), scale);
     m_cboOut->Create(outRows, this, setuprules::rowForDevice(s.SoundOutDevice, outRows.size()), out.x(), out.y(),

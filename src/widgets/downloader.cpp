@@ -202,6 +202,9 @@ void KeyedDownloader::complete(const QString &key, quint64 serial, const net::Ht
         m_ready[key] = Ready{request, size};
     else
         m_state.DownloadData = result.body;
+    // The whole read, reported however fast it was: the transfer's own
+    // figures come from the event loop, after a quick read has ended.
+    emit Progress(key, size, size);
     emit PictureReady(key);
     if (toFile)
         m_ready.erase(key);

@@ -80,6 +80,8 @@ public:
 signals:
     void PictureReady(const QString &id);
     void noImage(const QString &id);
+    // While a read runs, and once more with the whole size just before
+    // PictureReady, however fast the read was.
     void Progress(const QString &id, qint64 BytesMax, qint64 BytesDone);
 
 private:

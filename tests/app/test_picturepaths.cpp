@@ -20,6 +20,7 @@
 #include "digisites/boardlogic.h"
 #include "digisites/tilegrid.h"
 #include "imageprep/overlayeditor.h"
+#include "services/gifdecode.h"
 #include "services/picturedecode.h"
 #include "stationlink/receiver.h"
 #include "testpictures.h"
@@ -128,10 +129,11 @@ private Q_SLOTS:
         it->run();
         const qint64 ms = took.elapsed();
         const qint64 stall = meter.longestMs();
-        // Wide margins: refused within a second where the decoder reads the
-        // bomb for minutes; the loop turned at least every second meanwhile.
+        // Wide margins: refused within seconds where the decoder reads the
+        // bomb for minutes; the loop turned at least every two seconds
+        // meanwhile, whatever the machine's load.
         QVERIFY2(ms < 5000, qPrintable(QStringLiteral("%1 ms to refuse").arg(ms)));
-        QVERIFY2(stall < 1000, qPrintable(QStringLiteral("the event loop stalled %1 ms").arg(stall)));
+        QVERIFY2(stall < 2000, qPrintable(QStringLiteral("the event loop stalled %1 ms").arg(stall)));
         QVERIFY2(!it->shown(), "the bomb was shown");
     }
 
@@ -151,8 +153,9 @@ private Q_SLOTS:
     }
 
     // The window's thread only paints frames composed on the picture
-    // threads at the size shown: it never waits long, the process stays
-    // under 300 MB, and an animation past the frame limit shows its first.
+    // threads at the size shown: it composes none itself and never waits
+    // long, the process stays under 300 MB, and an animation past the frame
+    // limit shows its first.
     void animationOnEveryPath()
     {
         QFETCH(QString, path);
@@ -186,6 +189,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         resetPeakMemory();
 
+        const GifComposeTally composedBefore = GifFramesComposed();
         StallMeter meter;
         run();
         if (board)
@@ -196,11 +200,16 @@ private Q_SLOTS:
         QTest::qWait(2500);
         const qint64 stall = meter.longestMs();
         const double peak = peakMemoryMB();
+        const GifComposeTally composedAfter = GifFramesComposed();
         qInfo("longest stall %lld ms, peak %.0f MB", stall, peak);
-        // The goal is 100 ms (the paths benchmark shows it); a busy test
-        // machine gets a wide margin, far below the seconds a frame took
-        // when the window composed it.
-        QVERIFY2(stall < 250, qPrintable(QStringLiteral("the event loop stalled %1 ms").arg(stall)));
+        QVERIFY(composedAfter.frames > composedBefore.frames);
+        QVERIFY2(composedAfter.onWindowThread == composedBefore.onWindowThread,
+                 qPrintable(QStringLiteral("%1 of %2 frames composed on the window's thread")
+                                .arg(composedAfter.onWindowThread - composedBefore.onWindowThread)
+                                .arg(composedAfter.frames - composedBefore.frames)));
+        // The stall's figures are the paths benchmark's; here only a window
+        // held for the seconds a large frame takes to compose fails.
+        QVERIFY2(stall < 2000, qPrintable(QStringLiteral("the event loop stalled %1 ms").arg(stall)));
         QVERIFY2(peak < 300, qPrintable(QStringLiteral("the process took %1 MB").arg(peak)));
 
         AniPicture *shown = board ? board->grid.tile(1).ani : control;

@@ -345,7 +345,9 @@ private Q_SLOTS:
         const TestMount readOnly(fileExists ? TestMount::ReadOnlyFile : TestMount::ReadOnlyFolder,
                                  fileExists ? record : data.path());
         if (!readOnly.ok())
-            QSKIP(qPrintable(readOnly.why()));
+            QSKIP(qPrintable(QStringLiteral("no read-only %1 on this machine: %2")
+                                 .arg(fileExists ? QStringLiteral("record file") : QStringLiteral("data folder"),
+                                      readOnly.why())));
         const QString unwritable = english(kTextFtpTlsRecordUnwritable, record);
         {
             Run first(data.path());

@@ -10,6 +10,7 @@
 #include "services/pictures.h"
 #include "services/picturewaiting.h"
 #include "services/picturework.h"
+#include "cputime.h"
 #include "testpictures.h"
 
 #include <QElapsedTimer>
@@ -113,15 +114,6 @@ bool near(QRgb a, QColor b, int tolerance = 30)
 }
 
 const QColor kRed(200, 40, 30), kBlue(20, 60, 220);
-
-// The processor time this thread has used: what a decode costs, however
-// busy the machine is.
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 // A thread joined on every way out of a test function, a failed QVERIFY
 // included (a thread left joinable ends the program): one not joined by then
@@ -580,12 +572,12 @@ private Q_SLOTS:
         const qint64 poolBefore = GifKeptPoolInUse();
         {
             GifAnimation animation(path, shown);
-            const qint64 before = GifFramesComposed();
+            const qint64 before = GifFramesComposed().frames;
             for (int i = 0; i < 40; ++i) {
                 QVERIFY(animation.next());
                 QCOMPARE(animation.index(), i % 20);
             }
-            QCOMPARE(GifFramesComposed() - before, kept ? 20 : 40);
+            QCOMPARE(GifFramesComposed().frames - before, kept ? 20 : 40);
             QCOMPARE(GifKeptPoolInUse() - poolBefore, kept ? loopBytes : 0);
             // Replayed frames are the frames composed: the third frame's
             // green square at its place.

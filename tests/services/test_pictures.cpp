@@ -3,9 +3,9 @@
 #include "services/filekind.h"
 #include "services/pictures.h"
 #include "services/picturework.h"
+#include "cputime.h"
 #include "testpictures.h"
 
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QThread>
 #include <QtTest>
@@ -137,10 +137,11 @@ private Q_SLOTS:
     void scanRepeatingJpegRefused()
     {
         const QByteArray repeating = testpictures::scanRepeatingJpeg(6000, 4000, 1000);
-        QElapsedTimer clock;
-        clock.start();
+        // Processor time, not the wall clock's: the decoder would read the
+        // repeated scans for minutes.
+        const double start = threadCpuMs();
         QVERIFY(LoadPictureBytes(repeating).isNull());
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(threadCpuMs() - start < 1000, qPrintable(QString::number(threadCpuMs() - start)));
         QCOMPARE(LoadPictureBytes(testpictures::progressiveJpeg(600, 400)).size(), QSize(600, 400));
         QCOMPARE(LoadPictureBytes(testpictures::cameraJpeg(320, 240, 85)).size(), QSize(320, 240));
     }
@@ -326,12 +327,12 @@ private Q_SLOTS:
         QCOMPARE(ReadJpeg2000Size(wrapped).tiles, quint64(65535));
 
         for (const QByteArray &bytes : {tiles, wrapped}) {
-            QElapsedTimer t;
-            t.start();
+            const double start = threadCpuMs();
             QVERIFY(LoadPictureBytes(bytes).isNull());
             // Refused in about a microsecond (the decoder's own header read
-            // takes most of a second); the margin is for a busy machine.
-            QVERIFY2(t.elapsed() < 200, qPrintable(QString::number(t.elapsed())));
+            // takes most of a second); counted in this thread's processor
+            // time, which a busy machine does not stretch.
+            QVERIFY2(threadCpuMs() - start < 200, qPrintable(QString::number(threadCpuMs() - start)));
         }
         QCOMPARE(LoadPictureBytes(good).size(), QSize(64, 48));
     }

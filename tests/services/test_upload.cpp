@@ -1,13 +1,13 @@
 // The current-item upload against a real FTP server.
 #include "services/appstate.h"
 #include "services/upload.h"
+#include "curlthreads.h"
 #include "testservers.h"
 
 #include <QPushButton>
 #include <QtTest>
 
 #include <atomic>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -172,12 +172,12 @@ private Q_SLOTS:
     }
 
     // The line drains at 30 kB/s, far slower than the kernel takes the
-    // bytes: the window's thread keeps serving its timer, a character from
-    // the modem's thread and a click all through the upload, and the item
-    // arrives whole. A thread beside it with a timer of its own stands for
-    // the machine: where the whole process was not run (a loaded machine, a
-    // CPU quota), that thread waits as long, and the window is not held by
-    // the upload.
+    // bytes (12 s for the item): the window's thread serves a character from
+    // the modem's thread and a click all through the upload, libcurl runs on
+    // none of its calls there, the bar follows the bytes from the window's
+    // thread, and the item arrives whole. A window held by the transfer
+    // handles nothing until the upload returns (7.8 s on this line); how long
+    // it waits on a given machine is upload_bench's figure.
     void slowLineKeepsTheWindowServed()
     {
         TestServers slow;
@@ -187,32 +187,12 @@ private Q_SLOTS:
         RecordingView view;
         configure(app, &view);
         app.settings.TxServerAddress = slow.ftpHost();
-        const QByteArray bytes = jpegLike(360 * 1000);   // 12 s on the line
+        const QByteArray bytes = jpegLike(360 * 1000);
         const QString path = source(bytes);
 
         QElapsedTimer clock;
         clock.start();
         bool uploading = false;
-        QList<qint64> ticks;   // the window's thread, while the upload runs
-        QTimer watch;
-        watch.setInterval(10);
-        connect(&watch, &QTimer::timeout, this, [&] {
-            if (uploading)
-                ticks << clock.elapsed();
-        });
-        std::mutex besideMutex;
-        QList<qint64> besideTicks;
-        QThread beside;
-        auto *besideTimer = new QTimer;
-        besideTimer->setInterval(10);
-        besideTimer->moveToThread(&beside);
-        QObject::connect(besideTimer, &QTimer::timeout, besideTimer, [&] {
-            std::lock_guard lock(besideMutex);
-            besideTicks << clock.elapsed();
-        });
-        QObject::connect(&beside, &QThread::started, besideTimer, [besideTimer] { besideTimer->start(); });
-        QObject::connect(&beside, &QThread::finished, besideTimer, &QObject::deleteLater);
-        beside.start();
         // From outside, every 250 ms: a received character (queued from the
         // modem's thread) and a click on a button (as the window system
         // posts it); each notes how long it waited.
@@ -255,49 +235,33 @@ private Q_SLOTS:
             }
         });
 
-        watch.start();
+        curlthreads::markWindowThread();
         uploading = true;
-        ticks << clock.elapsed();
+        const qint64 started = clock.elapsed();
         UploadCurrentItem(app, path);
-        ticks << clock.elapsed();
+        const qint64 took = clock.elapsed() - started;
         uploading = false;
+        const int curlOnWindow = curlthreads::onWindowThread, curlElsewhere = curlthreads::elsewhere;
         outsideRuns = false;
         outside.join();
-        beside.quit();
-        beside.wait();
         QCoreApplication::sendPostedEvents();
 
         QVERIFY(!app.uploadFailed());
         QCOMPARE(slow.readFile(QStringLiteral("Talvo/image1")), bytes);
-        const qint64 took = ticks.last() - ticks.first();
         QVERIFY2(took > 5000, qPrintable(QString::number(took)));   // the line was slow indeed
-        // Each gap between the window's ticks, less the longest the thread
-        // beside it waited within that gap.
-        qint64 longestGap = 0, longestHeld = 0;
-        for (qsizetype i = 1; i < ticks.size(); ++i) {
-            const qint64 from = ticks[i - 1], to = ticks[i];
-            qint64 besideWait = 0, last = from;
-            for (qint64 t : besideTicks) {
-                if (t <= from)
-                    continue;
-                besideWait = std::max(besideWait, std::min(t, to) - last);
-                last = t;
-                if (t >= to)
-                    break;
-            }
-            besideWait = std::max(besideWait, to - std::min(last, to));
-            longestGap = std::max(longestGap, to - from);
-            longestHeld = std::max(longestHeld, to - from - besideWait);
-        }
-        QVERIFY2(longestHeld < 100, qPrintable(QStringLiteral("the window was held %1 ms (longest gap %2 ms)")
-                                                   .arg(longestHeld)
-                                                   .arg(longestGap)));
+        QVERIFY2(curlOnWindow == 0 && curlElsewhere > 0,
+                 qPrintable(QStringLiteral("libcurl called %1 times on the window's thread, %2 times elsewhere")
+                                .arg(curlOnWindow)
+                                .arg(curlElsewhere)));
+        // Twenty and more of each were posted while the upload ran: they
+        // were handled inside it, none held for the transfer.
         QVERIFY2(characters.count > 10 && clicks.count > 10,
-                 qPrintable(QStringLiteral("%1 characters, %2 clicks").arg(characters.count).arg(clicks.count)));
-        QVERIFY2(characters.longestWait < longestGap + 50 && clicks.longestWait < longestGap + 50,
+                 qPrintable(QStringLiteral("handled during the upload: %1 characters, %2 clicks")
+                                .arg(characters.count)
+                                .arg(clicks.count)));
+        QVERIFY2(characters.longestWait < 2000 && clicks.longestWait < 2000,
                  qPrintable(QStringLiteral("waits %1 and %2 ms").arg(characters.longestWait).arg(clicks.longestWait)));
-        // The bar followed the bytes up to the whole item, set from the
-        // window's thread only.
+        // The bar reached the whole item, set from the window's thread only.
         QVERIFY(view.fills.contains(qint64(bytes.size())));
         QVERIFY(!view.offThread);
     }

@@ -27,6 +27,8 @@ struct Host : SetupHost {
     QWidget *hostWindow() override { return &main; }
     Modem *modem() override { return nullptr; }
     UniMsgBox *infoBox() override { return nullptr; }
+    QStringList soundInputs() override { return {QStringLiteral("Microphone")}; }
+    QStringList soundOutputs() override { return {QStringLiteral("Speakers")}; }
     QStringList frequencyEntries() override { return {}; }
     void setFrequencyEntries(const QStringList &, int) override {}
     void setModemMode(const QString &) override {}

@@ -44,6 +44,9 @@ struct Host : SetupHost {
     QWidget *hostWindow() override { return &main; }
     Modem *modem() override { return nullptr; }
     UniMsgBox *infoBox() override { return nullptr; }
+    // Two of each, whatever the machine has (a CI machine has none).
+    QStringList soundInputs() override { return {QStringLiteral("Microphone"), QStringLiteral("Line in")}; }
+    QStringList soundOutputs() override { return {QStringLiteral("Speakers"), QStringLiteral("Headphones")}; }
     QStringList frequencyEntries() override { return entries; }
     void setFrequencyEntries(const QStringList &e, int c) override
     {
@@ -210,7 +213,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("missing");
         QTest::addColumn<QString>("language");
         QTest::newRow("a device path") << "/dev/ttyS77" << true << "English";
-        QTest::newRow("a Com port beyond the serial lines") << "Com16" << true << "English";
+        QTest::newRow("a Com port beyond the serial lines") << "Com250" << true << "English";
         QTest::newRow("VOX") << "VOX" << false << "English";
         QTest::newRow("a device path, in German") << "/dev/ttyS77" << true << "German";
     }
@@ -219,8 +222,7 @@ private Q_SLOTS:
         QFETCH(QString, port);
         QFETCH(bool, missing);
         QFETCH(QString, language);
-        if (port.startsWith(QLatin1String("Com")) && !Modem::serialDeviceForPtt(port).isEmpty())
-            QSKIP("this machine has that many serial lines");
+        QVERIFY2(Modem::serialDeviceForPtt(port).isEmpty(), "this machine has that many serial lines");
         app.settings.LanguageName = language;
         LoadLanguage(app);
         app.settings.PttPort = port;
@@ -228,14 +230,11 @@ private Q_SLOTS:
         Host host;
         frmSetup w(app, host, dialogs());
         w.Form_Load();
-        QStringList told;
-        if (!Modem::inputDeviceNames().isEmpty())
-            told << LanguageText(app, kTextSoundInputMissing, {QStringLiteral("40")});
-        if (!Modem::outputDeviceNames().isEmpty())
-            told << LanguageText(app, kTextSoundOutputMissing, {QStringLiteral("40")});
+        QStringList told{LanguageText(app, kTextSoundInputMissing, {QStringLiteral("40")}),
+                         LanguageText(app, kTextSoundOutputMissing, {QStringLiteral("40")})};
         if (missing)
             told << LanguageText(app, kTextPttNoDevice, {port});
-        QCOMPARE(messages, told.isEmpty() ? QStringList() : QStringList{told.join(QStringLiteral("\r\n\r\n"))});
+        QCOMPARE(messages, QStringList{told.join(QStringLiteral("\r\n\r\n"))});
         for (const char *box : {"cboIn", "cboOut"})
             QCOMPARE(w.findChild<frmComboBox *>(QLatin1String(box))->shownText(), LanguageText(app, kTextDefaultDevice));
         QCOMPARE(w.cboCommPort->currentText(), port);

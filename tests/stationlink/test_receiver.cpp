@@ -448,7 +448,7 @@ private Q_SLOTS:
                          (TestMount::pages(first.size()) + TestMount::pages(second.size()) +
                           TestMount::pages(item.size()) + 1) * TestMount::kPage);
             if (!disk->ok())
-                QSKIP(qPrintable(disk->why()));
+                QSKIP(qPrintable(QStringLiteral("no small disk for the history on this machine: ") + disk->why()));
         }
         QVERIFY(writeBytes(HistoryFile(folder, 1), first));
         QVERIFY(writeBytes(HistoryFile(folder, 2), second));

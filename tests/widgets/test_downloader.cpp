@@ -120,8 +120,14 @@ private slots:
         QSignalSpy none(&dl, &KeyedDownloader::noImage);
         dl.DownloadFile(base + QStringLiteral("pics/big.jpg"), 16, QStringLiteral("a"));
         QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, 120000);
+        // However fast the read (a loopback one on a quiet machine ends
+        // before its first figures reach the event loop), it reported its
+        // whole size before it was ready.
         QVERIFY(!progress.isEmpty());
-        QCOMPARE(progress.last().at(0).toString(), QStringLiteral("a"));
+        const QList<QVariant> last = progress.last();
+        QCOMPARE(last.at(0).toString(), QStringLiteral("a"));
+        QCOMPARE(last.at(2).toLongLong(), qint64(st.DownloadData.size()));
+        QCOMPARE(last.at(1).toLongLong(), last.at(2).toLongLong());
 
         net::Limits small = dl.limits();
         small.maxBytes = 1024 * 1024;

@@ -10,10 +10,14 @@
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+
+#include <atomic>
+#include <memory>
 
 using namespace videopanel;
 
@@ -201,8 +205,10 @@ private slots:
 
     // A clip started while another plays, and the player closed while it
     // plays: GStreamer's state changes (a source replaced, a stop, a player
-    // deleted) wait for the pipeline's threads, so no player lives on the
-    // window's thread. The window's longest stall meanwhile is printed.
+    // deleted) wait for the pipeline's threads, so every player lives, stops
+    // and goes on the media thread, never the window's: the window handles
+    // what is posted to it all through a start, and a close returns while
+    // the media thread is busy. The window's longest stall is printed.
     void startAndCloseHoldNoWindow()
     {
         const QString mp4 = h264(QStringLiteral("hold.mp4"), QStringLiteral("640x480"), 30);
@@ -218,6 +224,28 @@ private slots:
         QVERIFY(MediaThread() != p->thread());
         QCOMPARE(p->session()->player()->thread(), MediaThread());
         QVERIFY(p->findChildren<QMediaPlayer *>().isEmpty());
+        // Where each player goes: a child made on its thread goes with it,
+        // on the thread that deletes it (a player disconnects its own
+        // signals as it goes).
+        struct Ends {
+            std::atomic<int> watched{0}, onWindow{0}, elsewhere{0};
+            int all() const { return onWindow + elsewhere; }
+        };
+        const auto gone = std::make_shared<Ends>();
+        const auto watchEnd = [gone](QMediaPlayer *player) {
+            QMetaObject::invokeMethod(
+                player, [player, gone] {
+                    auto *child = new QObject(player);
+                    QObject::connect(child, &QObject::destroyed, [gone] {
+                        ++(QThread::currentThread() == qApp->thread() ? gone->onWindow : gone->elsewhere);
+                    });
+                    ++gone->watched;
+                },
+                Qt::QueuedConnection);
+        };
+        QMediaPlayer *first = p->session()->player();
+        watchEnd(first);
+        QTRY_COMPARE(gone->watched.load(), 1);
 
         qint64 longest = 0;
         QElapsedTimer since;
@@ -226,15 +254,57 @@ private slots:
         connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
         since.start();
         tick.start();
+        // Posted before the start: handled inside it, while it waits for
+        // the new clip's picture.
+        bool starting = true, handledWhileStarting = false;
+        QMetaObject::invokeMethod(
+            this, [&] { handledWhileStarting = starting; }, Qt::QueuedConnection);
         QVERIFY(VideoPlayer::startup(st, mp4, 1, hooks));
+        starting = false;
         const qint64 again = std::max(longest, since.elapsed());
+        QVERIFY(handledWhileStarting);
+        QTRY_VERIFY_WITH_TIMEOUT(p->session() && p->session()->player() && p->session()->player() != first, 30000);
+        QCOMPARE(p->session()->player()->thread(), MediaThread());
+        QVERIFY(p->findChildren<QMediaPlayer *>().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(gone->all(), 1, 30000);   // the replaced clip's player
+        watchEnd(p->session()->player());
+        QTRY_COMPARE(gone->watched.load(), 2);
+
+        // The media thread held busy for up to 10 s: a close that waited for
+        // it would return only then.
+        const auto holding = std::make_shared<QSemaphore>(), release = std::make_shared<QSemaphore>();
+        auto *holder = new QObject;
+        holder->moveToThread(MediaThread());
+        QMetaObject::invokeMethod(
+            holder, [holder, holding, release] {
+                holding->release();
+                release->tryAcquire(1, 10000);
+                holder->deleteLater();
+            },
+            Qt::QueuedConnection);
+        const struct Release {
+            std::shared_ptr<QSemaphore> s;
+            ~Release() { s->release(); }
+        } releaseAtEnd{release};
+        QVERIFY(holding->tryAcquire(1, 30000));
         longest = 0;
         since.restart();
+        QElapsedTimer closeClock;
+        closeClock.start();
         VideoPlayer::closePlayer();
+        const qint64 closeMs = closeClock.elapsed();
         QTRY_VERIFY(!VideoPlayer::current());
         QTest::qWait(500);
         const qint64 closing = std::max(longest, since.elapsed());
+        release->release();
         qInfo("longest window stall: %lld ms starting again while playing, %lld ms closing", again, closing);
+        QVERIFY2(closeMs < 5000, qPrintable(QStringLiteral("the close waited %1 ms for the media thread").arg(closeMs)));
+        QTRY_COMPARE_WITH_TIMEOUT(gone->all(), 2, 30000);
+        QCOMPARE(gone->onWindow.load(), 0);
+        // Far from the 10 ms ticks of a served window, and from a window
+        // held for a pipeline's state change.
+        QVERIFY2(again < 2000 && closing < 2000,
+                 qPrintable(QStringLiteral("the window stalled %1 ms starting, %2 ms closing").arg(again).arg(closing)));
         QCOMPARE(st.VideoWidth, 640);
     }
 

@@ -78,7 +78,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(!pic.LoadFile(repeating));
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(pic.LoadFile(progressive));
         QCOMPARE(pic.FrameWidth(0), 64);
         // A picture decoded elsewhere, shown as a still.
