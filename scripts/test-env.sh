@@ -15,7 +15,17 @@
 set -uo pipefail
 state="${TMPDIR:-/tmp}/talvo-test-env"
 mkdir -p "$state"
-pulse_dir="$state/pulse"
+# The sound server's folder holds its socket, whose path a Unix socket keeps
+# under 108 bytes: a long temporary folder gets a short folder of its own
+# under /tmp, named in $state/pulse-dir so that "stop" finds it.
+if [ -f "$state/pulse-dir" ]; then
+  pulse_dir="$(cat "$state/pulse-dir")"
+elif [ ${#state} -le 60 ]; then
+  pulse_dir="$state/pulse"
+else
+  pulse_dir="$(mktemp -d /tmp/talvo-pulse.XXXXXX)"
+fi
+echo "$pulse_dir" >"$state/pulse-dir"
 pulse_pid="$pulse_dir/pid"
 
 stop_pulse() {
@@ -32,6 +42,15 @@ stop_pulse() {
     rm -f "$pulse_pid"
   fi
   rm -f "$state/pulse-server"
+}
+
+# The short folder outside the temporary folder goes with the server.
+forget_pulse_dir() {
+  case "$pulse_dir" in
+    "$state"/*) ;;
+    *) rm -rf "$pulse_dir" ;;
+  esac
+  rm -f "$state/pulse-dir"
 }
 
 start_pulse() {
@@ -91,6 +110,7 @@ case "${1:-}" in
     ;;
   stop)
     stop_pulse
+    forget_pulse_dir
     ;;
   *)
     echo "usage: $0 start|stop" >&2
