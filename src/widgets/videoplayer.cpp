@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QVideoSink>
 #include <QVideoWidget>
+#include <memory>
 
 using namespace videopanel;
 
@@ -174,14 +175,25 @@ void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
         QEventLoop late;
         QTimer::singleShot(m_hooks.firstFrameMs, &late, &QEventLoop::quit);
         connect(this, &QObject::destroyed, &late, &QEventLoop::quit);
-        MediaSession::probeStill(QUrl::fromLocalFile(url), m_hooks.firstFrameMs, &late,
-                                 [&](QSize size, const QImage &picture) {
-                                     probed = size;
-                                     still = picture;
+        // The answer comes to the application, which outlives the probe, and
+        // reaches this wait only while it runs.
+        struct Probed {
+            QSize size;
+            QImage still;
+            QPointer<QEventLoop> wait;
+        };
+        const auto answer = std::make_shared<Probed>();
+        answer->wait = &late;
+        MediaSession::probeStill(QUrl::fromLocalFile(url), m_hooks.firstFrameMs, QCoreApplication::instance(),
+                                 [answer](QSize size, const QImage &picture) {
+                                     if (!answer->wait)
+                                         return;
+                                     answer->size = size;
+                                     answer->still = picture;
                                      // A clip whose frame the probe could not
                                      // make waits on for the window's.
                                      if (!picture.isNull())
-                                         late.quit();
+                                         answer->wait->quit();
                                  });
         // The session's news reaches the window's mirror first (connected
         // before), then this wait.
@@ -200,6 +212,9 @@ void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
                 late.quit();
         });
         late.exec();
+        probed = answer->size;
+        still = answer->still;
+        answer->wait = nullptr;
         if (!self || m_unloaded)
             return;
         if (soundOnly()) {
