@@ -143,6 +143,9 @@ ShownItem StationLink::showItem(QString *itemPath, const QString &kind)
     const VideoPlayer *player = VideoPlayer::current();
     if (IsVideoKind(GetFileKind(receivedItem)) && player && player->soundOnly())
         return {QSize(0, 0), {}};
+    // A clip whose frame could not be made has its own size all the same.
+    if (IsVideoKind(GetFileKind(receivedItem)) && player && !still.size.isValid() && player->pictureSize().isValid())
+        return {player->pictureSize(), {}};
     return still.size.isValid() ? ShownItem{still.size, {}} : ShownItem{QSize(), still.refusal};
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAudioOutput>
 #include <QByteArray>
+#include <QImage>
 #include <QMediaMetaData>
 #include <QPointer>
 #include <QTimer>
@@ -66,38 +67,84 @@ void MediaSession::start(const QUrl &source, float volume, bool muted)
 
 void MediaSession::probeSize(const QUrl &source, int timeoutMs, QObject *receiver, std::function<void(QSize)> done)
 {
+    probe(source, timeoutMs, false, receiver, [done = std::move(done)](QSize size, const QImage &) { done(size); });
+}
+
+void MediaSession::probeStill(const QUrl &source, int timeoutMs, QObject *receiver,
+                              std::function<void(QSize, QImage)> done)
+{
+    probe(source, timeoutMs, true, receiver, std::move(done));
+}
+
+void MediaSession::probe(const QUrl &source, int timeoutMs, bool still, QObject *receiver,
+                         std::function<void(QSize, QImage)> done)
+{
     auto *holder = new QObject;
     holder->moveToThread(MediaThread());
     QPointer<QObject> to(receiver);
-    QMetaObject::invokeMethod(holder, [holder, source, timeoutMs, to, done = std::move(done)] {
+    QMetaObject::invokeMethod(holder, [holder, source, timeoutMs, still, to, done = std::move(done)] {
+        // A player of its own with a sink of its own and no sound: nothing
+        // of it reaches a window or a speaker.
         auto *probe = new QMediaPlayer(holder);
-        probe->setVideoSink(new QVideoSink(holder));
+        auto *sink = new QVideoSink(holder);
+        probe->setVideoSink(sink);
         auto answered = std::make_shared<bool>(false);
-        const auto answer = [holder, probe, to, done, answered](bool loaded) {
+        auto size = std::make_shared<QSize>();
+        const auto answer = [holder, probe, to, done, answered, size](const QImage &picture) {
             if (*answered)
                 return;
             *answered = true;
-            QSize size;
-            if (loaded) {
-                size = probe->metaData().value(QMediaMetaData::Resolution).toSize();
-                const auto tracks = probe->videoTracks();
-                if ((!size.isValid() || size.isEmpty()) && !tracks.isEmpty())
-                    size = tracks.first().value(QMediaMetaData::Resolution).toSize();
-            }
-            if (!size.isValid() || size.isEmpty())
-                size = QSize();
+            QSize told = *size;
+            if ((!told.isValid() || told.isEmpty()) && !picture.isNull())
+                told = picture.size();
+            if (!told.isValid() || told.isEmpty())
+                told = QSize();
             if (to)
-                QMetaObject::invokeMethod(to.data(), [done, size] { done(size); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(to.data(), [done, told, picture] { done(told, picture); },
+                                          Qt::QueuedConnection);
             holder->deleteLater();   // the probe's pipeline stops here, on this thread
         };
-        connect(probe, &QMediaPlayer::mediaStatusChanged, holder, [answer](QMediaPlayer::MediaStatus st) {
-            if (st == QMediaPlayer::LoadedMedia || st == QMediaPlayer::InvalidMedia || st == QMediaPlayer::NoMedia)
-                answer(st == QMediaPlayer::LoadedMedia);
+        // The medium's own account of its picture, once it is loaded; with a
+        // still asked for and a picture to show, the probe goes on to its
+        // first frame.
+        const auto loaded = [probe, size, still, answer](bool ok) {
+            if (ok) {
+                *size = probe->metaData().value(QMediaMetaData::Resolution).toSize();
+                const auto tracks = probe->videoTracks();
+                if ((!size->isValid() || size->isEmpty()) && !tracks.isEmpty())
+                    *size = tracks.first().value(QMediaMetaData::Resolution).toSize();
+            }
+            if (!ok || !still || (!probe->hasVideo() && probe->videoTracks().isEmpty()))
+                answer(QImage());
+            else
+                probe->play();
+        };
+        auto seen = std::make_shared<bool>(false);
+        connect(probe, &QMediaPlayer::mediaStatusChanged, holder, [loaded, answer, seen](QMediaPlayer::MediaStatus st) {
+            if (st == QMediaPlayer::InvalidMedia || st == QMediaPlayer::NoMedia) {
+                answer(QImage());
+            } else if (st == QMediaPlayer::LoadedMedia && !*seen) {
+                *seen = true;
+                loaded(true);
+            } else if (st == QMediaPlayer::EndOfMedia) {
+                answer(QImage());
+            }
         });
-        QTimer::singleShot(timeoutMs, holder, [answer] { answer(false); });
+        connect(probe, &QMediaPlayer::errorOccurred, holder, [answer] { answer(QImage()); });
+        // The first frame is made a picture here, while its pipeline stands.
+        connect(sink, &QVideoSink::videoFrameChanged, holder, [answer](const QVideoFrame &frame) {
+            if (!frame.isValid())
+                return;
+            const QImage picture = frame.toImage();
+            if (!picture.isNull())
+                answer(picture);
+        });
+        QTimer::singleShot(timeoutMs, holder, [answer] { answer(QImage()); });
         probe->setSource(source);
-        if (probe->mediaStatus() != QMediaPlayer::LoadingMedia)
-            answer(probe->mediaStatus() == QMediaPlayer::LoadedMedia);
+        if (probe->mediaStatus() != QMediaPlayer::LoadingMedia && !*seen) {
+            *seen = true;
+            loaded(probe->mediaStatus() == QMediaPlayer::LoadedMedia);
+        }
     }, Qt::QueuedConnection);
 }
 

@@ -6,6 +6,7 @@
 void selectMediaBackend();
 
 #include <QMediaPlayer>
+#include <QImage>
 #include <QObject>
 #include <QSize>
 #include <QUrl>
@@ -45,6 +46,13 @@ public:
     // thread, within about timeoutMs.
     static void probeSize(const QUrl &source, int timeoutMs, QObject *receiver,
                           std::function<void(QSize)> done);
+    // The same size and the medium's first picture, decoded on the media
+    // thread by a player of its own that no window shows and no speaker
+    // plays: `done` gets them within about timeoutMs, the picture null when
+    // no frame came (or the medium has sound only), the size then from the
+    // medium alone.
+    static void probeStill(const QUrl &source, int timeoutMs, QObject *receiver,
+                           std::function<void(QSize, QImage)> done);
 
 signals:
     void frame(const QVideoFrame &frame);
@@ -58,6 +66,8 @@ private:
     MediaSession() = default;
     void start(const QUrl &source, float volume, bool muted);
     void onThread(std::function<void(MediaSession *)> step);
+    static void probe(const QUrl &source, int timeoutMs, bool still, QObject *receiver,
+                      std::function<void(QSize, QImage)> done);
 
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_audio = nullptr;

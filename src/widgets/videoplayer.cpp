@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QVideoSink>
 #include <QVideoWidget>
+#include <memory>
 
 using namespace videopanel;
 
@@ -136,6 +137,7 @@ void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
     m_volume = 0.5f;
     m_muted = m_state.settings.VideoMuted;
     m_lastFrame = QVideoFrame();
+    m_clipSize = QSize();
     // Nothing is painted in the video area until the first frame arrives.
     m_video->setUpdatesEnabled(false);
     openSession(url);
@@ -160,18 +162,44 @@ void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
         noPicture();
         return;
     }
+    QImage still;
+    QSize probed;
     if (m_playback == QMediaPlayer::PlayingState && !m_lastFrame.isValid()) {
-        // Playing without a picture yet (the decoder is late on a busy
-        // machine): the still is the first frame, whenever it comes, unless
-        // the video stops or ends first.
+        // Playing without a picture yet: the decoder is late on a busy
+        // machine, or the window is never painted (minimised or hidden on
+        // some desktops, where its frames may not come at all). The still
+        // is the first frame the window gets or, whichever comes first, a
+        // frame the media thread decodes from the clip itself with no
+        // window; the size is the clip's own. Unless the video stops or
+        // ends first.
         QEventLoop late;
         QTimer::singleShot(m_hooks.firstFrameMs, &late, &QEventLoop::quit);
         connect(this, &QObject::destroyed, &late, &QEventLoop::quit);
+        // The answer comes to the application, which outlives the probe, and
+        // reaches this wait only while it runs.
+        struct Probed {
+            QSize size;
+            QImage still;
+            QPointer<QEventLoop> wait;
+        };
+        const auto answer = std::make_shared<Probed>();
+        answer->wait = &late;
+        MediaSession::probeStill(QUrl::fromLocalFile(url), m_hooks.firstFrameMs, QCoreApplication::instance(),
+                                 [answer](QSize size, const QImage &picture) {
+                                     if (!answer->wait)
+                                         return;
+                                     answer->size = size;
+                                     answer->still = picture;
+                                     // A clip whose frame the probe could not
+                                     // make waits on for the window's.
+                                     if (!picture.isNull())
+                                         answer->wait->quit();
+                                 });
         // The session's news reaches the window's mirror first (connected
         // before), then this wait.
         const MediaSession *session = m_session;
-        connect(session, &MediaSession::frame, &late, [&late](const QVideoFrame &f) {
-            if (f.isValid())
+        connect(session, &MediaSession::frame, &late, [this, &late] {
+            if (m_lastFrame.isValid())
                 late.quit();
         });
         connect(session, &MediaSession::playbackStateChanged, &late, [&late](QMediaPlayer::PlaybackState st) {
@@ -184,24 +212,38 @@ void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
                 late.quit();
         });
         late.exec();
+        probed = answer->size;
+        still = answer->still;
+        answer->wait = nullptr;
         if (!self || m_unloaded)
             return;
         if (soundOnly()) {
             noPicture();
             return;
         }
-        // A video that shows no picture for that long will not show one.
-        if (m_playback == QMediaPlayer::PlayingState && !m_lastFrame.isValid()) {
+        // A video that shows no picture for that long, and whose size the
+        // clip itself does not tell, will not show one.
+        if (m_playback == QMediaPlayer::PlayingState && !m_lastFrame.isValid() && !probed.isValid()) {
             close();
             return;
         }
     }
-    if (m_playback != QMediaPlayer::PlayingState || !m_lastFrame.isValid())
+    if (m_playback != QMediaPlayer::PlayingState)
         return;
-    const QSize size = m_lastFrame.size();
-    m_state.VideoWidth = std::min(size.width(), 32767);
-    m_state.VideoHeight = std::min(size.height(), 32767);
-    CaptureStill();
+    if (m_lastFrame.isValid()) {
+        still = m_lastFrame.toImage();
+        probed = m_lastFrame.size();
+    }
+    if (!probed.isValid())
+        return;
+    m_clipSize = QSize(std::min(probed.width(), 32767), std::min(probed.height(), 32767));
+    m_state.VideoWidth = m_clipSize.width();
+    m_state.VideoHeight = m_clipSize.height();
+    if (still.isNull())
+        // No frame to show for it: an earlier video's still would stand in.
+        QFile::remove(m_state.dataPath(QStringLiteral("VideoCapture.bmp")));
+    else
+        CaptureStill(still);
 }
 
 void VideoPlayer::openSession(const QString &url)
@@ -217,7 +259,7 @@ void VideoPlayer::openSession(const QString &url)
     // News of a session already replaced is dropped (some may be queued
     // still when it goes).
     connect(session, &MediaSession::frame, this, [this, session](const QVideoFrame &f) {
-        if (session != m_session || !f.isValid())
+        if (session != m_session || !f.isValid() || !m_hooks.framesReachWindow)
             return;
         m_lastFrame = f;
         m_video->videoSink()->setVideoFrame(f);
@@ -314,9 +356,8 @@ void VideoPlayer::resizeEvent(QResizeEvent *)
     layoutChildren();
 }
 
-void VideoPlayer::CaptureStill()
+void VideoPlayer::CaptureStill(QImage still)
 {
-    QImage still = m_lastFrame.toImage();
     if (still.isNull())
         return;
     // Encoded, written and synced on a file-writing thread while the

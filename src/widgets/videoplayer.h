@@ -4,8 +4,10 @@
 // full screen, speaker, volume wedge, remaining time). startup() returns after
 // about 3 seconds with AppState::VideoWidth/VideoHeight set and a still frame,
 // taken from the decoder, in VideoCapture.bmp in the data folder; when the
-// video plays but its first frame comes later, it returns when the frame has
-// come. A medium with sound only waits for no frame: startup() returns after
+// video plays but its first frame has not reached the window by then (a late
+// decoder, or a window that is never painted), it returns when that frame or
+// one the media thread decodes from the clip with no window has come; the
+// size is then the clip's own, whether a frame comes or not. A medium with sound only waits for no frame: startup() returns after
 // those 3 seconds with the size 0 x 0 and no still (an earlier video's still
 // is removed, so nothing shows it for this item). The window plays on and
 // closes itself at the end of the media.
@@ -29,6 +31,9 @@ struct PlayerHooks {
     // How much longer it waits for a first frame that has not come by then
     // while the video plays (a busy machine decodes late).
     int firstFrameMs = 30000;
+    // The session's frames reach the window (false: a window that is never
+    // painted, as a minimised or hidden one may be on a desktop).
+    bool framesReachWindow = true;
 };
 
 class VideoPlayer : public QWidget {
@@ -59,6 +64,9 @@ public:
     bool paused() const { return m_paused; }
     // The medium loaded has sound and no picture.
     bool soundOnly() const;
+    // The clip's picture size as the start judged it (from its first frame,
+    // else from the clip itself); empty before, and for sound only.
+    QSize pictureSize() const { return m_clipSize; }
     int volume() const;
     QString timeText() const;
 
@@ -92,7 +100,8 @@ private:
     void openSession(const QString &url);
     void closeSession();
     void layoutChildren();
-    void CaptureStill();
+    // Writes VideoCapture.bmp on a file-writing thread.
+    void CaptureStill(QImage still);
     void Form_Unload();
     double durationSec() const;
     double positionSec() const;
@@ -112,6 +121,7 @@ private:
     VideoPanel *m_panel;
     QTimer *m_timer;
     QVideoFrame m_lastFrame;
+    QSize m_clipSize;   // the clip's picture size, once judged
     bool m_paused = false;
     bool m_fullScreenPending = false;
     double m_grab = 0;

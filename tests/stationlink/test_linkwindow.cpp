@@ -595,26 +595,46 @@ private Q_SLOTS:
 
     // A station nobody looks at (its window and its player minimised, or its
     // window never shown) takes a video clip as a shown one does: the clip's
-    // size and still come from the player's own frames, never from a painted
-    // window, so the caption names the size, the still is written and the
-    // RX-OK report goes out.
+    // size and still come from the clip itself, never from a painted window,
+    // so the caption names the size, the still is written and the RX-OK
+    // report goes out. "never painted": the player's frames never reach its
+    // window, as on a desktop that does not expose a minimised one.
     void unseenReceiverReportsAVideo_data()
     {
         QTest::addColumn<QString>("window");
-        QTest::newRow("minimised") << QStringLiteral("minimised");
-        QTest::newRow("hidden") << QStringLiteral("hidden");
+        QTest::addColumn<bool>("painted");
+        QTest::newRow("minimised") << QStringLiteral("minimised") << true;
+        QTest::newRow("hidden") << QStringLiteral("hidden") << true;
+        QTest::newRow("minimised, never painted") << QStringLiteral("minimised") << false;
     }
     void unseenReceiverReportsAVideo()
     {
         QFETCH(QString, window);
+        QFETCH(bool, painted);
         selectMediaBackend();
         TestServers srv;
         TALVO_START_SERVERS(srv);
         srv.makeDir(QStringLiteral("TalvoOnAir"));
         srv.makeDir(QStringLiteral("TalvoRxOk"));
+        struct UnpaintedPlayer : VideoPort {
+            AppState &state;
+            explicit UnpaintedPlayer(AppState &s) : state(s) {}
+            void startVideo(const QString &path, int source) override
+            {
+                PlayerHooks hooks;
+                hooks.framesReachWindow = false;
+                VideoPlayer::startup(state, path, source, hooks);
+            }
+            void closeVideoPlayer() override { VideoPlayer::closePlayer(); }
+        };
+        std::unique_ptr<UnpaintedPlayer> unpainted;   // outlives the stations
         Station a(srv, {"QQ9QQ", "Jan Doe", "14.230", "", {}, {}, {}}, nullptr);
         Station b(srv, {"QB2BB", "Bob", "14.230", "qb/", {}, {}, {}}, nullptr);
         b.state.settings.VideoMuted = true;
+        if (!painted) {
+            unpainted = std::make_unique<UnpaintedPlayer>(b.state);
+            b.w->ports().video = unpainted.get();
+        }
         if (window == QLatin1String("minimised")) {
             b.w->showMinimized();
             QTRY_VERIFY(b.w->isMinimized());
