@@ -7,6 +7,7 @@
 // Run from the build tree with TALVO_TEST_SUPPORT pointing at tests/support
 // (as the tests do); needs Apache and pyftpdlib like the tests.
 
+#include "services/flowwait.h"
 #include "services/appstate.h"
 #include "services/htmltext.h"
 #include "services/net.h"
@@ -92,7 +93,7 @@ int main(int argc, char **argv)
     for (int r = 0; r < rounds; ++r) {
         QElapsedTimer t;
         t.start();
-        const net::HttpResult page = net::httpGet(url, QStringLiteral("QZ0QZ"));
+        const net::HttpResult page = flow::WaitFor(net::httpGet(url, QStringLiteral("QZ0QZ")));
         fetchMs.push_back(double(t.nsecsElapsed()) / 1e6);
         pageBytes = page.body.size();
         t.start();
@@ -119,7 +120,7 @@ int main(int argc, char **argv)
             other.applyListing(text, inputs());
             const double build = double(p.nsecsElapsed()) / 1e6;
             p.start();
-            const QString read = ReadFolderListing(state, QStringLiteral("TalvoOnAir"));
+            const QString read = flow::WaitFor(ReadFolderListing(state, QStringLiteral("TalvoOnAir")));
             const double readMs = double(p.nsecsElapsed()) / 1e6;
             p.start();
             other.applyListing(read, inputs(), net::pumpEvents);

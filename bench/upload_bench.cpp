@@ -17,6 +17,7 @@
 // pointing at tests/support (as the tests do); needs pyftpdlib and Apache
 // like the tests.
 
+#include "services/flowwait.h"
 #include "services/appstate.h"
 #include "services/sharedserver.h"
 #include "services/upload.h"
@@ -120,7 +121,7 @@ Row uploadOnce(int kiloBytes, int kiloBytesPerSecond)
         row.barFullSeconds = double(clock.elapsed()) / 1000;
         QElapsedTimer refresh;
         refresh.start();
-        const QString listing = ReadFolderListing(app, QStringLiteral("TalvoOnAir"));
+        const QString listing = flow::WaitFor(ReadFolderListing(app, QStringLiteral("TalvoOnAir")));
         row.refreshMs = ListingIsValid(listing, QStringLiteral("TalvoOnAir")) ? refresh.elapsed() : -2;
     };
     std::atomic<qint64> besideLast{-1}, besideGap{0};
@@ -141,7 +142,7 @@ Row uploadOnce(int kiloBytes, int kiloBytesPerSecond)
     watch.start();
     inside = true;
     lastTick = clock.elapsed();
-    UploadCurrentItem(app, source);
+    flow::WaitFor(UploadCurrentItem(app, source));
     gap(clock.elapsed());
     inside = false;
     row.seconds = double(clock.elapsed()) / 1000;

@@ -9,6 +9,7 @@
 #include "services/appstate.h"
 #include "services/pictures.h"
 #include "services/picturewaiting.h"
+#include "services/waitingcalls.h"
 
 #include <QLabel>
 #include <QScreen>

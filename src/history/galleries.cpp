@@ -1,3 +1,4 @@
+#include "services/waitingcalls.h"
 #include "galleries.h"
 #include "services/language.h"
 
@@ -68,7 +69,7 @@ void PublishToDigiSites(HistoryHost &host, const QString &path)
     panel.show = [&host](const QString &notice) { host.showPublishing(notice); };
     panel.progress = [&host](qint64 done, qint64 total) { host.setStatusProgress(done, total); };
     panel.hide = [&host] { host.hideStatus(); };
-    if (!stationlink::PublishWithPanel(host.app(), path, panel))
+    if (!Waited(stationlink::PublishWithPanel(host.app(), path, panel)))
         host.showStatus(QStringLiteral("  ") + LanguageText(host.app(), kTextDigiSitesUploadFailed) + QStringLiteral("  "),
                         true);
 }

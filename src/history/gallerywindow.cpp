@@ -13,6 +13,7 @@
 #include "widgets/anipicture.h"
 #include "widgets/tooltip.h"
 #include "widgets/unicontrols.h"
+#include "services/waitingcalls.h"
 
 #include <QFile>
 #include <QFileInfo>

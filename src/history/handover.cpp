@@ -6,6 +6,7 @@
 #include "services/filekind.h"
 #include "services/pictures.h"
 #include "services/picturewaiting.h"
+#include "services/waitingcalls.h"
 
 #include <QDir>
 #include <QFile>

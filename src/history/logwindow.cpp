@@ -20,6 +20,7 @@
 #include "services/windowplace.h"
 #include "widgets/anipicture.h"
 #include "widgets/unicontrols.h"
+#include "services/waitingcalls.h"
 
 #include <algorithm>
 #include <QBuffer>

@@ -18,6 +18,7 @@
 #include "widgets/tooltip.h"
 #include "widgets/unicontrols.h"
 #include "widgets/viewer.h"
+#include "services/waitingcalls.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -226,7 +227,7 @@ void MainWindowHost::showTxPage()
 bool MainWindowHost::uploadCurrentItem(const QString &uploadPath, const QString &itemPath)
 {
     m_app.setUploadFailed(false);
-    const bool ok = m_server.upload(m_app, uploadPath, itemPath);
+    const bool ok = Waited(m_server.upload(m_app, uploadPath, itemPath));
     m_app.setUploadFailed(false);
     return ok;
 }

@@ -13,6 +13,7 @@
 #include "services/windowhelpers.h"
 #include "services/windowplace.h"
 #include "widgets/slider.h"
+#include "services/waitingcalls.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -267,7 +268,7 @@ bool frmEdit::Form_Load(bool cropMode)
     if (!m_source.isNull()) {
         const QImage source = m_source;
         QImage shown;
-        RunPictureWork([&] { shown = FittedImage(source, kShownBox); });
+        RunPictureWorkWaiting([&] { shown = FittedImage(source, kShownBox); });
         m_shown = shown;
     }
     if (m_source.isNull()) {

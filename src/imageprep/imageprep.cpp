@@ -12,6 +12,7 @@
 #include "services/picturewaiting.h"
 #include "widgets/popupmenu.h"
 #include "widgets/tooltip.h"
+#include "services/waitingcalls.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -21,6 +21,7 @@
 #include "services/sharedserver.h"
 #include "services/waitcursor.h"
 #include "widgets/popupmenu.h"
+#include "services/waitingcalls.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -20,6 +20,7 @@
 #include "services/sharedserver.h"
 #include "services/uploadqueue.h"
 #include "widgets/unicontrols.h"
+#include "services/waitingcalls.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -116,7 +117,7 @@ void MainWindow::speakAndWait(const QString &text)
     if (!speechAllowed)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    Speak(m_state, text);
+    SpeakWaiting(m_state, text);
     QApplication::restoreOverrideCursor();
 }
 
@@ -303,11 +304,11 @@ void MainWindow::Form_Load()
     fillLists();
 
     repaint();
-    WithdrawOnAirEntry(m_state, r.OwnCallsign);
+    Waited(WithdrawOnAirEntry(m_state, r.OwnCallsign));
     QCoreApplication::processEvents();
     const bool complete = OwnStationSettingsComplete(r);
     if (complete) {
-        PublishOnAirEntry(m_state);
+        Waited(PublishOnAirEntry(m_state));
         m_ports.link->ListOnAir();
     }
 
@@ -367,12 +368,12 @@ void MainWindow::Form_Unload()
     m_panes.status->raise();
     QCoreApplication::processEvents();
     if (OwnStationSettingsComplete(r)) {
-        WithdrawOnAirEntry(m_state, r.OwnCallsign);
+        Waited(WithdrawOnAirEntry(m_state, r.OwnCallsign));
         m_ports.link->UploadChangeMarker(false);
     }
     const QDateTime now = QDateTime::currentDateTime();
-    PurgeRxOkReports(m_state, now);
-    PurgeOnAirList(m_state, now);
+    Waited(PurgeRxOkReports(m_state, now));
+    Waited(PurgeOnAirList(m_state, now));
 
     showStatus(QStringLiteral("  73 de QZ0QZ  "), 14.0 * r.GuiScale);
     QCoreApplication::processEvents();

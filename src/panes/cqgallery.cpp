@@ -21,6 +21,7 @@
 #include "widgets/unicontrols.h"
 #include "widgets/viewer.h"
 #include "widgets/windowstyle.h"
+#include "services/waitingcalls.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -448,7 +449,7 @@ void CQGallery::renderCanvas(QSize size, const QImage &background, const QString
     const QString callsign = m_app.settings.OwnCallsign;
     const CQStyle st = style();
     const QImage picture = background;   // the holder may change while the events run
-    RunPictureWork([&] { canvas = RenderCQCanvas(size, picture, colour, text, callsign, st); });
+    RunPictureWorkWaiting([&] { canvas = RenderCQCanvas(size, picture, colour, text, callsign, st); });
     if (!self)
         return;
     m_canvas = canvas;
@@ -590,7 +591,7 @@ void CQGallery::BuildStationIdPicture()
     const QString name = m_app.settings.OperatorName;
     const CQStyle st = style();
     bool saved = false;
-    RunPictureWork([&] {
+    RunPictureWorkWaiting([&] {
         const QImage picture = RenderStationPicture(background, area, callsign, name, st);
         saved = PicSave::SavePicture(picture, path, PicSave::Jpeg, 100);
     });
@@ -600,7 +601,7 @@ void CQGallery::BuildStationIdPicture()
         m_app.info(LanguageText(m_app, kTextPictureNotSavedAs, {QDir::toNativeSeparators(path)}));
         return;
     }
-    m_server.upload(m_app, path);
+    Waited(m_server.upload(m_app, path));
     if (!m_app.uploadFailed()) {
         if (TxFrame *tx = m_window.panes().txFrame)
             tx->setTxEnabled(true);

@@ -6,6 +6,7 @@
 #include "services/filekind.h"
 #include "services/pictures.h"
 #include "services/picturework.h"
+#include "services/waitingcalls.h"
 
 #include <QFileInfo>
 

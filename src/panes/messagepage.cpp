@@ -10,6 +10,7 @@
 #include "services/waitcursor.h"
 #include "widgets/unicontrols.h"
 #include "widgets/windowstyle.h"
+#include "services/waitingcalls.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,7 +47,7 @@ MessagePage::MessagePage(AppState &app, TextPage *page, QWidget *dialogOwner)
     : QObject(page), m_app(app), m_page(page), m_owner(dialogOwner)
 {
     pickFont = [this](const QString &spec) { return fontDialog(spec, m_owner); };
-    speaker = [this](const QString &text) { Speak(m_app, text); };
+    speaker = [this](const QString &text) { SpeakWaiting(m_app, text); };
 
     connect(page->rxClearButton.cmd, &QPushButton::clicked, this, &MessagePage::cmdRxClear_Click);
     connect(page->txClearButton.cmd, &QPushButton::clicked, this, &MessagePage::cmdTxClear_Click);

@@ -7,6 +7,7 @@
 #include "services/currentitem.h"
 #include "services/filekind.h"
 #include "services/language.h"
+#include "services/waitingcalls.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -64,7 +65,7 @@ TxItem PrepareTxItem(const AppState &app, const QString &path, const QString &ki
 bool UploadTxItem(AppState &app, ServerItem &server, const QString &path)
 {
     app.setUploadFailed(false);
-    const bool ok = server.upload(app, path);
+    const bool ok = Waited(server.upload(app, path));
     app.setUploadFailed(false);
     return ok;
 }

@@ -70,15 +70,15 @@ bool ClipboardHasPicture()
     return false;
 }
 
-DecodedPicture ClipboardPicture(QSize box)
+flow::Task<DecodedPicture> ClipboardPicture(QSize box)
 {
     DecodedPicture out;
     out.fault = PictureFault::NotAPicture;
     if (!haveGui())
-        return out;
+        co_return out;
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     if (!data)
-        return out;
+        co_return out;
     // The bytes of a picture file, in the formats programs offer them; the
     // clipboard's own conversion would decode them here, without limits.
     static const char *const kFormats[] = {"image/png", "image/jpeg", "image/jpg", "image/bmp",
@@ -105,21 +105,21 @@ DecodedPicture ClipboardPicture(QSize box)
         request.bytes = bytes;
         request.path = QStringLiteral("clipboard");
         request.box = box;
-        return DecodePictureWaiting(request);
+        co_return co_await DecodePictureAsync(request);
     }
     // Pixels already (a picture this program copied): only fitted, on a
     // picture thread as a large one takes a while.
     const QImage image = qvariant_cast<QImage>(data->imageData());
     if (image.isNull())
-        return out;
+        co_return out;
     out.fault = PictureFault::None;
     out.fullSize = image.size();
     out.format = "image";
     if (FittedSize(image.size(), box) == image.size())
         out.image = image;
     else
-        RunPictureWork([&] { out.image = FittedImage(image, box); });
-    return out;
+        co_await RunPictureWork([&] { out.image = FittedImage(image, box); });
+    co_return out;
 }
 
 QList<int> PopupAnswers(int type)

@@ -1,6 +1,7 @@
 #pragma once
 // Text through the system clipboard in any script, and a modal message box
 // for Unicode texts.
+#include "flow.h"
 #include "picturedecode.h"
 
 #include <QList>
@@ -20,7 +21,7 @@ bool ClipboardHasPicture();
 // the picture service on a picture thread, under the limits of every other
 // path, while the window's events run (the caller guards itself across the
 // call); a picture this program put there is already decoded.
-DecodedPicture ClipboardPicture(QSize box = QSize());
+flow::Task<DecodedPicture> ClipboardPicture(QSize box = QSize());
 
 // A modal message box showing `text` as plain text. type: buttons in the low
 // four bits (0 OK, 1 OK/Cancel, 2 Abort/Retry/Ignore, 3 Yes/No/Cancel, 4 Yes/No,

@@ -46,11 +46,14 @@ FileStamp SettledStampOf(const QString &path)
     return stamp.modifiedNs < settled && stamp.changedNs < settled ? stamp : FileStamp();
 }
 
-bool ServerItem::upload(AppState &app, const QString &path, const QString &shownAs)
+flow::Task<bool> ServerItem::upload(AppState &app, QString path, QString shownAs)
 {
     const bool before = app.uploadFailed();
     app.setUploadFailed(false);
-    UploadCurrentItem(app, path);
+    // Until this upload has ended, the server holds no item this program
+    // knows: a failure leaves it holding nothing known.
+    forget();
+    co_await UploadCurrentItem(app, path);
     const bool ok = !app.uploadFailed();
     app.setUploadFailed(app.uploadFailed() || before);
     QByteArray hash, itemHash;
@@ -59,7 +62,7 @@ bool ServerItem::upload(AppState &app, const QString &path, const QString &shown
         // Hashing a photo of tens of megabytes is picture-sized work.
         const QString item = !shownAs.isEmpty() ? shownAs : path;
         const QString temp = app.dataPath(QStringLiteral("imgTxTemp"));
-        RunPictureWork([&] {
+        co_await RunPictureWork([&] {
             tempStamp = SettledStampOf(temp);
             itemStamp = SettledStampOf(item);
             hash = FileHash(path);
@@ -70,7 +73,7 @@ bool ServerItem::upload(AppState &app, const QString &path, const QString &shown
     m_itemHash = itemHash;
     m_tempStamp = tempStamp;
     m_itemStamp = itemStamp;
-    return ok;
+    co_return ok;
 }
 
 bool ServerItem::holds(const AppState &app, const QString &path) const
@@ -87,7 +90,28 @@ bool ServerItem::holds(const AppState &app, const QString &path) const
     return FileHash(path) == m_itemHash && FileHash(temp) == m_hash;
 }
 
-bool ServerItem::ensure(AppState &app, const QString &path)
+flow::Task<bool> ServerItem::ensure(AppState &app, QString path)
 {
-    return holds(app, path) || upload(app, path);
+    if (holdsUnchanged(app, path))
+        co_return true;
+    if (!m_hash.isEmpty()) {
+        // Files touched since they were hashed are read again, on a picture
+        // thread: a camera's photo takes a tenth of a second.
+        const QString temp = app.dataPath(QStringLiteral("imgTxTemp"));
+        const QByteArray itemHash = m_itemHash, hash = m_hash;
+        bool same = false;
+        co_await RunPictureWork([&] { same = FileHash(path) == itemHash && FileHash(temp) == hash; });
+        if (same && m_itemHash == itemHash && m_hash == hash)
+            co_return true;
+    }
+    co_return co_await upload(app, path);
+}
+
+bool ServerItem::holdsUnchanged(const AppState &app, const QString &path) const
+{
+    if (m_hash.isEmpty())
+        return false;
+    const QString temp = app.dataPath(QStringLiteral("imgTxTemp"));
+    const FileStamp itemNow = StampOf(path), tempNow = StampOf(temp);
+    return !itemNow.isNull() && itemNow == m_itemStamp && !tempNow.isNull() && tempNow == m_tempStamp;
 }

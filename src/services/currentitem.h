@@ -2,6 +2,8 @@
 // What the station's web space holds as its current item (Talvo/image1), as
 // far as this program knows, and the transmit-side uploads that change it.
 
+#include "flow.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -33,16 +35,20 @@ FileStamp SettledStampOf(const QString &path);
 class ServerItem {
 public:
     // Uploads `path` as the current item (UploadCurrentItem) and records it
-    // when the upload succeeded. UploadFailed is left as the upload set it.
-    // `shownAs` names the item that the upload stands for when it differs
-    // (a picture converted for the upload); holds() then answers for it.
-    bool upload(AppState &app, const QString &path, const QString &shownAs = QString());
+    // when the upload succeeded; from its start until then nothing is
+    // recorded, so a failed upload leaves no item the server is taken to
+    // hold. UploadFailed is left as the upload set it. `shownAs` names the
+    // item that the upload stands for when it differs (a picture converted
+    // for the upload); holds() then answers for it. Steps of a flow.
+    flow::Task<bool> upload(AppState &app, QString path, QString shownAs = QString());
     // True when the last recorded upload put exactly the bytes of `path` on
     // the server and no other upload has replaced the data folder's copy since.
     bool holds(const AppState &app, const QString &path) const;
     // Before an announcement: uploads `path` again unless the server holds it.
     // False when that upload failed.
-    bool ensure(AppState &app, const QString &path);
+    flow::Task<bool> ensure(AppState &app, QString path);
+    // holds() from the files' stamps alone (nothing read).
+    bool holdsUnchanged(const AppState &app, const QString &path) const;
     void forget()
     {
         m_hash.clear();

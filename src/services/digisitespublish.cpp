@@ -6,7 +6,6 @@
 #include "services/language.h"
 #include "services/pictures.h"
 #include "services/uploadqueue.h"
-#include "services/waitcursor.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -66,19 +65,20 @@ QString boardFile(int i)
 struct Board {
     QStringList names;
     QList<int> pictures;
+    bool listed = false;
 };
 
-Board readBoard(net::FtpSession &ftp)
+flow::Task<Board> readBoard(net::FtpSession &ftp)
 {
     Board b;
     QStringList listed;
-    const bool ok = ftp.list(&listed);
+    b.listed = co_await ftp.list(&listed);
     for (const QString &n : listed)
         b.names << QFileInfo(n).fileName();
     for (int i = 1; i <= kHistorySize; ++i)
-        if (!ok || b.names.contains(boardFile(i)))
+        if (!b.listed || b.names.contains(boardFile(i)))
             b.pictures << i;
-    return b;
+    co_return b;
 }
 
 // The rotation's record, or empty when the names hold none.
@@ -104,87 +104,96 @@ QString pendingNameFor(const QList<int> &before)
 
 // Moves the pictures that the rotation recorded in `pending` has not moved
 // yet (all of them, for one just begun), then makes the new picture image1.
-bool completeRotation(net::FtpSession &ftp, const QString &pending, const QList<int> &before,
-                      const QList<int> &now, const std::function<void()> &step)
+// It stops at the first step that fails (a dropped connection, a refusal):
+// the next publish completes the rotation from the listing, so no step is
+// ever taken on a board whose state is not known, and nothing is renamed
+// onto a picture that is still there. Only where the folder could not be
+// listed (`known` false) is every move tried, a missing picture failing its
+// own move.
+flow::Task<bool> completeRotation(net::FtpSession &ftp, QString pending, QList<int> before, QList<int> now,
+                                  bool known, std::function<void()> step)
 {
     const ShiftCompletion plan = PlanShiftCompletion(before, now);
     if (plan.removeTop) {
-        ftp.remove(boardFile(kHistorySize));
+        const bool removed = co_await ftp.remove(boardFile(kHistorySize));
         step();
+        if (!removed && known)
+            co_return false;
     }
     for (int from : plan.moves) {
-        ftp.rename(boardFile(from), boardFile(from + 1));
+        const bool moved = co_await ftp.rename(boardFile(from), boardFile(from + 1));
         step();
+        if (!moved && known)
+            co_return false;
     }
-    const QString image1 = boardFile(1);
-    // image1 has just been renamed away, so nothing stands in the way; a
-    // server that could not move it loses that one picture, not the new one.
-    const bool taken = ftp.rename(pending, image1) || (ftp.remove(image1) && ftp.rename(pending, image1));
+    // image1 has been renamed away: nothing stands in the way.
+    const bool taken = co_await ftp.rename(pending, boardFile(1));
     step();
-    return taken;
+    co_return taken;
 }
 
 // PublishPicture over bytes already read.
-bool publishBytes(net::FtpSession &ftp, const QString &folder, const QByteArray &data, const QByteArray &markerJpeg,
-                  const std::function<void()> &pump, const std::function<void(qint64, qint64)> &progress)
+flow::Task<bool> publishBytes(net::FtpSession &ftp, QString folder, QByteArray data, QByteArray markerJpeg,
+                              std::function<void()> stepDone, std::function<void(qint64, qint64)> progress)
 {
-    const auto step = [&] {
-        if (pump)
-            pump();
+    const auto step = [&stepDone] {
+        if (stepDone)
+            stepDone();
     };
     const QString dir = DigiSitesFolderPath(folder);
     if (dir.size() > 1)
-        ftp.makeDir(dir.chopped(1));
-    if (!ftp.changeDir(dir))
-        return false;
+        co_await ftp.makeDir(dir.chopped(1));
+    if (!co_await ftp.changeDir(dir))
+        co_return false;
     // A rotation that an earlier publish left half done is completed first:
     // its picture takes image1 and no older one is lost.
-    Board board = readBoard(ftp);
+    Board board = co_await readBoard(ftp);
     QList<int> before;
     if (const QString left = pendingName(board.names, &before); !left.isEmpty()) {
-        if (!completeRotation(ftp, left, before, board.pictures, step))
-            return false;
-        board = readBoard(ftp);
+        if (!co_await completeRotation(ftp, left, before, board.pictures, board.listed, step))
+            co_return false;
+        board = co_await readBoard(ftp);
     }
     // The new picture is sent first, under its part name: a transfer that
     // breaks off leaves the board as it was.
-    if (!ftp.put(kPendingPart, data, progress)) {
-        ftp.remove(kPendingPart);
-        return false;
+    if (!co_await ftp.put(kPendingPart, data, progress)) {
+        co_await ftp.remove(kPendingPart);
+        co_return false;
     }
     step();
     // Named whole with the pictures it will push up; from here on the next
     // publish finishes what this one leaves undone.
     const QString pending = pendingNameFor(board.pictures);
-    if (!ftp.rename(kPendingPart, pending)) {
-        ftp.remove(kPendingPart);
-        return false;
+    if (!co_await ftp.rename(kPendingPart, pending)) {
+        co_await ftp.remove(kPendingPart);
+        co_return false;
     }
     step();
-    // The marker goes with the rotation, before the new image1 is there.
-    ftp.putReplacing(QStringLiteral("checknew.jpg"), markerJpeg);
+    if (!co_await completeRotation(ftp, pending, board.pictures, board.pictures, board.listed, step))
+        co_return false;
+    // The marker last: a reader that reacts to it finds the new image1.
+    co_await ftp.putReplacing(QStringLiteral("checknew.jpg"), markerJpeg);
     step();
-    return completeRotation(ftp, pending, board.pictures, board.pictures, step);
+    co_return true;
 }
 
 } // namespace
 
-bool PublishPicture(net::FtpSession &ftp, const QString &folder, const QString &file,
-                    const QByteArray &markerJpeg, const std::function<void()> &pump,
-                    const std::function<void(qint64, qint64)> &progress)
+flow::Task<bool> PublishPicture(net::FtpSession &ftp, QString folder, QString file, QByteArray markerJpeg,
+                                std::function<void()> step, std::function<void(qint64, qint64)> progress)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        return false;
-    return publishBytes(ftp, folder, f.readAll(), markerJpeg, pump, progress);
+        co_return false;
+    co_return co_await publishBytes(ftp, folder, f.readAll(), markerJpeg, step, progress);
 }
 
-bool PutChangeMarker(net::FtpSession &ftp, const QString &folder, const QByteArray &markerJpeg)
+flow::Task<bool> PutChangeMarker(net::FtpSession &ftp, QString folder, QByteArray markerJpeg)
 {
     const QString dir = DigiSitesFolderPath(folder);
-    if (!ftp.changeDir(dir))
-        return false;
-    return ftp.putReplacing(QStringLiteral("checknew.jpg"), markerJpeg);
+    if (!co_await ftp.changeDir(dir))
+        co_return false;
+    co_return co_await ftp.putReplacing(QStringLiteral("checknew.jpg"), markerJpeg);
 }
 
 namespace {
@@ -204,42 +213,46 @@ QByteArray writeMarker(AppState &app, bool running)
 }
 
 // Publishes what `file` holds (open, read from its start) as the new image1,
-// with the upload slot taken by the caller. UploadFailed is set on a failure.
-void publishHeld(AppState &app, QIODevice &file, const std::function<void(qint64, qint64)> &progress)
+// with the upload slot taken by the caller. True when it was published.
+flow::Task<bool> publishHeld(AppState &app, std::shared_ptr<QIODevice> file,
+                             std::function<void(qint64, qint64)> progress)
 {
-    WaitCursor wait;
     net::FtpSession ftp(digiSitesLogin(app), QStringLiteral("Talvo"));
-    if (!ftp.connect()) {
-        app.setUploadFailed(true);
-        return;
-    }
-    if (!publishBytes(ftp, app.settings.DigiSitesFolder, file.readAll(), writeMarker(app, true), net::pumpEvents,
-                      progress))
-        app.setUploadFailed(true);
+    if (!co_await ftp.connect())
+        co_return false;
+    const bool ok =
+        co_await publishBytes(ftp, app.settings.DigiSitesFolder, file->readAll(), writeMarker(app, true), {}, progress);
     ftp.close();
+    co_return ok;
 }
 
-// The reception's flag handling around a publication: UploadFailed as it
-// was before, the result telling whether this one failed.
-bool keepingUploadFailed(AppState &app, const std::function<void()> &publish)
+flow::Task<void> changeMarkerHeld(AppState &app, bool running)
 {
-    const bool before = app.uploadFailed();
-    app.setUploadFailed(false);
-    publish();
-    const bool failed = app.uploadFailed();
-    app.setUploadFailed(before);
-    return !failed;
-}
-
-void changeMarkerHeld(AppState &app, bool running)
-{
-    WaitCursor wait;
     const QByteArray jpeg = writeMarker(app, running);
-    net::pumpEvents();
     net::FtpSession ftp(digiSitesLogin(app), QStringLiteral("Talvo"));
-    if (ftp.connect())
-        PutChangeMarker(ftp, app.settings.DigiSitesFolder, jpeg);
+    if (co_await ftp.connect())
+        co_await PutChangeMarker(ftp, app.settings.DigiSitesFolder, jpeg);
     ftp.close();
+}
+
+// One publication with the slot taken: the panel shows it. True when
+// published (or when publishing was turned off meanwhile).
+flow::Task<bool> publishShown(AppState &app, std::shared_ptr<QIODevice> file, PublishPanel panel)
+{
+    if (!DigiSitesPublishingOn(app))
+        co_return true;
+    UploadTurn turn(app);
+    if (!turn.taken())
+        co_return false;
+    if (panel.show)
+        panel.show(PublishingNotice(app));
+    if (panel.progress)
+        panel.progress(0, 1);
+    const bool ok = co_await publishHeld(app, file, panel.progress);
+    file->close();
+    if (panel.hide)
+        panel.hide();
+    co_return ok;
 }
 
 } // namespace
@@ -249,48 +262,45 @@ bool DigiSitesPublishingOn(const AppState &app)
     return !app.settings.DigiSitesAddress.trimmed().isEmpty() && app.settings.DigiSitesUploadOn != 0;
 }
 
-void UploadToDigiSites(AppState &app, const QString &fn, const std::function<void(qint64, qint64)> &progress)
+flow::Task<void> UploadToDigiSites(AppState &app, QString fn, std::function<void(qint64, qint64)> progress)
 {
     if (!DigiSitesPublishingOn(app))
-        return;
+        co_return;
     UploadTurn turn(app);
     if (!turn.taken()) {
         qWarning("Digi-Sites upload refused: another upload is still running");
         app.setUploadFailed(true);
-        return;
+        co_return;
     }
-    QFile file(fn);
-    if (!file.open(QIODevice::ReadOnly)) {
+    auto file = std::make_shared<QFile>(fn);
+    if (!file->open(QIODevice::ReadOnly)) {
         app.setUploadFailed(true);
-        return;
+        co_return;
     }
-    publishHeld(app, file, progress);
+    if (!co_await publishHeld(app, file, progress))
+        app.setUploadFailed(true);
 }
 
 void UploadChangeMarker(AppState &app, bool running)
 {
     if (!DigiSitesPublishingOn(app))
         return;
-    if (!running) {
-        // At shut-down nothing waits for a turn: the marker goes when the
-        // slot is free, as the last thing the program sends.
-        UploadTurn turn(app);
-        if (turn.taken())
-            changeMarkerHeld(app, false);
-        return;
-    }
-    app.uploadQueue().enqueue(nullptr, [&app] {
-        if (!DigiSitesPublishingOn(app))
-            return;
-        UploadTurn turn(app);
-        if (turn.taken())
-            changeMarkerHeld(app, true);
+    app.uploadQueue().enqueue(nullptr, [&app, running]() -> flow::Task<void> {
+        return [](AppState &app, bool running) -> flow::Task<void> {
+            if (!DigiSitesPublishingOn(app))
+                co_return;
+            UploadTurn turn(app);
+            if (turn.taken())
+                co_await changeMarkerHeld(app, running);
+        }(app, running);
     });
 }
 
-bool PublishReceivedPicture(AppState &app, const QString &fn, const std::function<void(qint64, qint64)> &progress)
+flow::Task<void> SendChangeMarker(AppState &app, bool running)
 {
-    return keepingUploadFailed(app, [&] { UploadToDigiSites(app, fn, progress); });
+    if (!DigiSitesPublishingOn(app))
+        co_return;
+    co_await changeMarkerHeld(app, running);
 }
 
 void QueueReceivedPicture(AppState &app, QObject *context, const QString &fn, const PublishPanel &panel,
@@ -304,28 +314,13 @@ void QueueReceivedPicture(AppState &app, QObject *context, const QString &fn, co
             ended(false);
         return;
     }
-    app.uploadQueue().enqueue(context, [&app, file, panel, ended] {
-        if (!DigiSitesPublishingOn(app)) {
+    app.uploadQueue().enqueue(context, [&app, file, panel, ended]() -> flow::Task<void> {
+        return [](AppState &app, std::shared_ptr<QIODevice> file, PublishPanel panel,
+                  std::function<void(bool)> ended) -> flow::Task<void> {
+            const bool ok = co_await publishShown(app, file, panel);
             if (ended)
-                ended(true);
-            return;
-        }
-        bool ok = false;
-        {
-            UploadTurn turn(app);
-            if (!turn.taken())
-                return;   // never: the queue starts an upload only while the slot is free
-            if (panel.show)
-                panel.show(PublishingNotice(app));
-            if (panel.progress)
-                panel.progress(0, 1);
-            ok = keepingUploadFailed(app, [&] { publishHeld(app, *file, panel.progress); });
-            file->close();
-            if (panel.hide)
-                panel.hide();
-        }
-        if (ended)
-            ended(ok);
+                ended(ok);
+        }(app, file, panel, ended);
     });
 }
 
@@ -334,23 +329,19 @@ QString PublishingNotice(const AppState &app)
     return QStringLiteral("  ") + app.LangText.value(88) + QStringLiteral("  ");
 }
 
-bool PublishWithPanel(AppState &app, const QString &fn, const PublishPanel &panel)
+flow::Task<bool> PublishWithPanel(AppState &app, QString fn, PublishPanel panel)
 {
     if (!DigiSitesPublishingOn(app) || fn.isEmpty())
-        return true;
+        co_return true;
     if (app.uploadRunning()) {
         // The operator's press: refused and told, as the transmit buttons'.
         app.info(LanguageText(app, kTextUploadStillRunning));
-        return true;
+        co_return true;
     }
-    if (panel.show)
-        panel.show(PublishingNotice(app));
-    if (panel.progress)
-        panel.progress(0, 1);
-    const bool ok = PublishReceivedPicture(app, fn, panel.progress);
-    if (panel.hide)
-        panel.hide();
-    return ok;
+    auto file = std::make_shared<QFile>(fn);
+    if (!file->open(QIODevice::ReadOnly))
+        co_return false;
+    co_return co_await publishShown(app, file, panel);
 }
 
 } // namespace stationlink

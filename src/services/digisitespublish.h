@@ -3,6 +3,7 @@
 // image1 (newest) to image30 beside the change marker checknew.jpg, whose
 // width tells readers whether the program runs (1) or has stopped (2).
 
+#include "services/flow.h"
 #include "services/net.h"
 
 class AppState;
@@ -27,21 +28,21 @@ QByteArray ChangeMarkerJpeg(bool running, int height);
 
 // Publishes `file` as the new image1 over an open session: creates the folder
 // (an existing one is fine), sends the file under a part name and names it,
-// once whole, by the pictures it will push up; replaces checknew.jpg with
-// `markerJpeg`, shifts image1..image29 one number up (image30 goes) and
-// renames the new picture to image1. A transfer that fails leaves the folder
-// as it was; a publish cut off after the transfer (the program killed, the
-// line lost) is completed by the next one before it sends its own picture, so
-// neither picture nor an older one is lost. `pump` runs after each step on
-// the server; `progress` gets the bytes written and the total. True when
-// image1 is there whole; the marker is not looked at.
-bool PublishPicture(net::FtpSession &ftp, const QString &folder, const QString &file,
-                    const QByteArray &markerJpeg,
-                    const std::function<void()> &pump = {},
-                    const std::function<void(qint64, qint64)> &progress = {});
+// once whole, by the pictures it will push up; shifts image1..image29 one
+// number up (image30 goes), renames the new picture to image1 and replaces
+// checknew.jpg with `markerJpeg` last, so a reader that reacts to the marker
+// finds the new picture. A transfer that fails leaves the folder as it was;
+// a publish that fails or is cut off after the transfer (the program killed,
+// the line lost) stops at that step and is completed by the next one before
+// it sends its own picture, so neither picture nor an older one is lost.
+// `step` runs after each step on the server, `progress` gets the bytes
+// written and the total. True when image1 is there whole and the rotation
+// complete. Steps of a flow (flow.h).
+flow::Task<bool> PublishPicture(net::FtpSession &ftp, QString folder, QString file, QByteArray markerJpeg,
+                                std::function<void()> step = {}, std::function<void(qint64, qint64)> progress = {});
 
 // Replaces only the change marker.
-bool PutChangeMarker(net::FtpSession &ftp, const QString &folder, const QByteArray &markerJpeg);
+flow::Task<bool> PutChangeMarker(net::FtpSession &ftp, QString folder, QByteArray markerJpeg);
 
 // ---- the operations over the program-wide values
 
@@ -50,21 +51,16 @@ bool DigiSitesPublishingOn(const AppState &app);
 
 // Publishes `fn` as the new image1 of the station's Digi-Site. Sets
 // UploadFailed on any failure and never clears it. Another upload running
-// (events are pumped inside uploads) refuses this one, with UploadFailed set.
-void UploadToDigiSites(AppState &app, const QString &fn,
-                       const std::function<void(qint64, qint64)> &progress = {});
+// refuses this one, with UploadFailed set.
+flow::Task<void> UploadToDigiSites(AppState &app, QString fn, std::function<void(qint64, qint64)> progress = {});
 
-// Replaces the change marker: at start-up with running = true, waiting for
-// its turn (UploadQueue) when another upload runs; at shut-down with false,
-// only when no upload runs then. Writes ckNew.jpg in the data folder;
-// reports nothing.
+// Replaces the change marker in its turn (UploadQueue): it runs when the
+// slot is free and the uploads queued before it have run. Writes ckNew.jpg
+// in the data folder; reports nothing.
 void UploadChangeMarker(AppState &app, bool running);
-
-// A publication with UploadFailed left as it was (it belongs to the current
-// item and the CQ/73 button); the result says whether publishing failed,
-// for the status panel.
-bool PublishReceivedPicture(AppState &app, const QString &fn,
-                            const std::function<void(qint64, qint64)> &progress = {});
+// The same at once, the slot not asked for: the shut-down's marker, sent
+// after the running transfers were cancelled.
+flow::Task<void> SendChangeMarker(AppState &app, bool running);
 
 // The status panel's notice while a picture is published: language text 88
 // with two blanks on each side.
@@ -83,9 +79,9 @@ struct PublishPanel {
 // 0 before anything is sent, the bar while sending, the panel hidden at the
 // end. Nothing is shown and true is returned when publishing is off or `fn`
 // is empty. A press while an upload runs is refused, told in the
-// information box (kTextUploadStillRunning), and returns true. Otherwise as
-// PublishReceivedPicture.
-bool PublishWithPanel(AppState &app, const QString &fn, const PublishPanel &panel);
+// information box (kTextUploadStillRunning), and returns true. Otherwise
+// true when it was published. UploadFailed is left as it was.
+flow::Task<bool> PublishWithPanel(AppState &app, QString fn, PublishPanel panel);
 
 // The reception's publication of a new picture, which waits for its turn
 // (UploadQueue): it runs before this returns when no upload runs, else from

@@ -37,7 +37,6 @@ QString GetFileKind(const QString &path)
         if (f.open(QIODevice::ReadOnly))
             head = f.read(100);
     }
-    net::pumpEvents();
     if (head.isEmpty())
         return QStringLiteral("no");
     return FileKindOfBytes(head);

@@ -1,7 +1,6 @@
 #include "filesave.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QMutex>
 #include <QSaveFile>
@@ -247,36 +246,25 @@ QMutex &fileWorkLock()
 }
 } // namespace
 
-void RunFileWork(const std::function<void()> &work)
+flow::Task<void> RunFileWork(std::function<void()> work)
 {
     if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
         work();
-        return;
+        co_return;
     }
     // A thread of its own for each piece, made here: it sees the files as
     // this thread does (its mounts included), and costs nothing beside a
-    // write with its sync.
-    QEventLoop loop;
-    QMutex lock;
-    bool finished = false;
-    std::unique_ptr<QThread> thread(QThread::create([&] {
-        {
-            QMutexLocker inTurn(&fileWorkLock());
-            work();
-        }
-        // Told under the lock: the loop is not left before the quit is posted.
-        QMutexLocker hold(&lock);
-        finished = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    }));
-    thread->start();
-    for (;;) {
-        {
-            QMutexLocker hold(&lock);
-            if (finished)
-                break;
-        }
-        loop.exec();
-    }
-    thread->wait();
+    // write with its sync. It ends by itself after telling the flow.
+    co_await flow::Wait<void>([&work](flow::Done<void> done) {
+        QThread *thread = QThread::create([work = std::move(work), done] {
+            {
+                QMutexLocker inTurn(&fileWorkLock());
+                work();
+            }
+            done();
+        });
+        thread->setObjectName(QStringLiteral("file-write"));
+        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start();
+    });
 }

@@ -5,6 +5,7 @@
 // disk, a file-size limit, a vanished folder) the target keeps what it held,
 // or stays absent, and the caller is told.
 
+#include "flow.h"
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -64,8 +65,8 @@ bool IsNoRoomError(int error);
 
 
 // Runs `work` (the writing of an item's file with its sync: a history or
-// archive copy, an arrival's trailer and shift) on a worker thread and
-// returns when it is done, while the window's events run. One piece runs at
-// a time: a write handed over while another waits is done after it. Without
-// an application object the work runs where it is called.
-void RunFileWork(const std::function<void()> &work);
+// archive copy, an arrival's trailer and shift) on a worker thread; the flow
+// goes on when it is done (flow.h). One piece runs at a time: a write handed
+// over while another waits is done after it. Without an application object,
+// or off the window's thread, the work runs where it is called.
+flow::Task<void> RunFileWork(std::function<void()> work);

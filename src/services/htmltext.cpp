@@ -282,11 +282,16 @@ QString PageToText(const QString &body, const QString &contentType)
     return text;
 }
 
-QString HttpGetText(const QString &address)
+flow::Task<QString> HttpGetText(QString address)
 {
     net::Limits limits;
     limits.maxBytes = kPageTextMaxBytes;
-    const net::HttpResult r = net::httpGet(address, QStringLiteral("QZ0QZ"), limits);
+    const net::HttpResult r = co_await net::httpGet(address, QStringLiteral("QZ0QZ"), limits);
+    co_return PageTextOf(r, address);
+}
+
+QString PageTextOf(const net::HttpResult &r, const QString &address)
+{
     if (r.status == 0 && !r.truncated)
         return QString();
     // A page cut at the cap still answered: its whole lines are kept (an

@@ -4,6 +4,7 @@
 // paragraph is a line of its own with an empty line before and after it, and
 // icons, scripts, styles and the page head are dropped. Lines are separated
 // by CR LF; entities are decoded.
+#include "net.h"
 #include <QString>
 #include <QtGlobal>
 
@@ -24,5 +25,8 @@ constexpr qint64 kPageTextMaxBytes = 64ll * 1024 * 1024;
 // Fetches an http/https address (agent "QZ0QZ", fresh copy, time-outs, size
 // cap) and returns PageToText of the answer; "" when nothing was answered.
 // An error page the server sends is returned as its text; a page longer than
-// the cap is returned up to its last whole line before the cap.
-QString HttpGetText(const QString &address);
+// the cap is returned up to its last whole line before the cap. A step of a
+// flow (flow.h).
+flow::Task<QString> HttpGetText(QString address);
+// The text HttpGetText gives for a read's result.
+QString PageTextOf(const net::HttpResult &r, const QString &address);

@@ -324,12 +324,12 @@ bool FtpSession::ready(const QStringList &checked, const QString &refusal)
     return true;
 }
 
-bool FtpSession::run(const QString &path, bool dir, const std::function<void(void *)> &options,
-                     const std::function<void(void *)> &ended, std::shared_ptr<CallerQueue> queue)
+flow::Task<bool> FtpSession::run(QString path, bool dir, std::function<void(void *)> options,
+                                 std::function<void(void *)> ended, std::shared_ptr<CallerQueue> queue)
 {
     if (m_busy) {
         m_error = QStringLiteral("another transfer is running on this connection");
-        return false;
+        co_return false;
     }
     m_busy = true;
     if (!queue)
@@ -386,25 +386,25 @@ bool FtpSession::run(const QString &path, bool dir, const std::function<void(voi
               : rc == CURLE_ABORTED_BY_CALLBACK ? QStringLiteral("cancelled")
                                                 : QString::fromUtf8(curl_easy_strerror(rc));
     };
-    thread->run(t, queue);
+    co_await thread->run(t, queue);
     queue->close();
     m_busy = false;
     m_result = result;
     m_error = why;
-    return result == CURLE_OK;
+    co_return result == CURLE_OK;
 }
 
-bool FtpSession::connect()
+flow::Task<bool> FtpSession::connect()
 {
     if (!splitHostPort(m_login.host, &m_host, &m_port)) {
         m_error = QStringLiteral("bad FTP host");
-        return false;
+        co_return false;
     }
     m_useSsl = CURLUSESSL_ALL;
     m_home = QStringLiteral("/");
     m_cwd = QStringLiteral("/");
-    m_connected = performLogin();
-    return m_connected;
+    m_connected = co_await performLogin();
+    co_return m_connected;
 }
 
 QString FtpSession::serverName() const
@@ -420,7 +420,7 @@ QString FtpSession::serverName() const
 // password goes); whatever fails after (the handshake, PROT P) ends the
 // login. Every later command keeps the level the login got, so that a lost
 // connection never comes back weaker.
-bool FtpSession::performLogin()
+flow::Task<bool> FtpSession::performLogin()
 {
     const QString server = serverName();
     LoginTrace trace;
@@ -449,36 +449,36 @@ bool FtpSession::performLogin()
                     entry = QString::fromUtf8(path);
             });
     };
-    if (login(true)) {
+    if (co_await login(true)) {
         takeLoginFolder(entry);
-        return true;
+        co_return true;
     }
     if (trace.protRefused && m_login.tls)
-        return refuseLogin(m_login.tls->protRefusedMessage(server));
+        co_return refuseLogin(m_login.tls->protRefusedMessage(server));
     // libcurl's own words for these ("Weird server reply", "Failure when
     // receiving data from the peer") do not say what the server did.
     if (m_login.tls && trace.authTook && trace.lastWas("AUTH") && m_result == CURLE_WEIRD_SERVER_REPLY)
-        return refuseLogin(m_login.tls->brokenLoginMessage(server, FtpTlsMemory::Break::PlainAfterAuth));
+        co_return refuseLogin(m_login.tls->brokenLoginMessage(server, FtpTlsMemory::Break::PlainAfterAuth));
     if (m_login.tls && trace.authTook && trace.lastWas("PBSZ")
         && (m_result == CURLE_RECV_ERROR || m_result == CURLE_GOT_NOTHING || m_result == CURLE_SEND_ERROR))
-        return refuseLogin(m_login.tls->brokenLoginMessage(server, FtpTlsMemory::Break::ClosedAtPbsz));
+        co_return refuseLogin(m_login.tls->brokenLoginMessage(server, FtpTlsMemory::Break::ClosedAtPbsz));
     if (m_result != CURLE_USE_SSL_FAILED || !trace.authRefusedOnly())
-        return false;   // a certificate that fails verification stays here, and so does TLS once taken
+        co_return false;   // a certificate that fails verification stays here, and so does TLS once taken
     if (m_login.tls) {
         QString fault;
         if (m_login.tls->recordFault(&fault))
-            return refuseLogin(fault);
+            co_return refuseLogin(fault);
     }
     if (m_login.tls && m_login.tls->hadTls(server)) {
-        return refuseLogin(m_login.tls->refusedNowMessage(server));
+        co_return refuseLogin(m_login.tls->refusedNowMessage(server));
     }
     m_useSsl = CURLUSESSL_NONE;
-    if (!login(false))
-        return false;
+    if (!co_await login(false))
+        co_return false;
     takeLoginFolder(entry);
     if (m_login.tls)
         m_login.tls->clearTextUsed(server);
-    return true;
+    co_return true;
 }
 
 // The folder the login starts in, as the server's PWD named it. Every later
@@ -499,15 +499,15 @@ bool FtpSession::refuseLogin(const QString &message)
     return false;
 }
 
-bool FtpSession::quote(const QStringList &commands)
+flow::Task<bool> FtpSession::quote(QStringList commands)
 {
     if (!ready(commands, QStringLiteral("refused: control character in an FTP command")))
-        return false;
+        co_return false;
     QList<QByteArray> keep;
     for (const QString &c : commands)
         keep << c.toUtf8();
     curl_slist *list = nullptr;
-    return run(
+    co_return co_await run(
         QStringLiteral("/"), true,
         [&](void *h) {
             CURL *e = static_cast<CURL *>(h);
@@ -522,50 +522,54 @@ bool FtpSession::quote(const QStringList &commands)
         });
 }
 
-bool FtpSession::changeDir(const QString &path)
+flow::Task<bool> FtpSession::changeDir(QString path)
 {
     QString target = absPath(path);
     if (!ready({target}, QStringLiteral("bad folder name")))
-        return false;
-    if (!run(target, true, [](void *h) { curl_easy_setopt(static_cast<CURL *>(h), CURLOPT_NOBODY, 1L); }))
-        return false;
+        co_return false;
+    if (!co_await run(target, true, [](void *h) { curl_easy_setopt(static_cast<CURL *>(h), CURLOPT_NOBODY, 1L); }))
+        co_return false;
     while (target.size() > 1 && target.endsWith(QLatin1Char('/')))
         target.chop(1);
     m_cwd = target;
-    return true;
+    co_return true;
 }
 
-bool FtpSession::makeDir(const QString &name)
+flow::Task<bool> FtpSession::makeDir(QString name)
 {
-    return quote({QStringLiteral("MKD ") + serverPath(name)});
+    QStringList c(QStringLiteral("MKD ") + serverPath(name));
+    co_return co_await quote(c);
 }
 
-bool FtpSession::remove(const QString &name)
+flow::Task<bool> FtpSession::remove(QString name)
 {
-    return quote({QStringLiteral("DELE ") + serverPath(name)});
+    QStringList c(QStringLiteral("DELE ") + serverPath(name));
+    co_return co_await quote(c);
 }
 
-bool FtpSession::rename(const QString &from, const QString &to)
+flow::Task<bool> FtpSession::rename(QString from, QString to)
 {
-    return quote({QStringLiteral("RNFR ") + serverPath(from), QStringLiteral("RNTO ") + serverPath(to)});
+    QStringList c;
+    c << QStringLiteral("RNFR ") + serverPath(from) << QStringLiteral("RNTO ") + serverPath(to);
+    co_return co_await quote(c);
 }
 
-bool FtpSession::setModTime(const QString &name, const QString &stamp)
+flow::Task<bool> FtpSession::setModTime(QString name, QString stamp)
 {
-    return quote({QStringLiteral("MFMT ") + stamp + QLatin1Char(' ') + serverPath(name)});
+    QStringList c(QStringLiteral("MFMT ") + stamp + QLatin1Char(' ') + serverPath(name));
+    co_return co_await quote(c);
 }
 
-bool FtpSession::put(const QString &name, const QByteArray &data,
-                     const std::function<void(qint64, qint64)> &progress)
+flow::Task<bool> FtpSession::put(QString name, QByteArray data, std::function<void(qint64, qint64)> progress)
 {
     const QString target = absPath(name);
     if (!ready({target}, QStringLiteral("bad file name")))
-        return false;
+        co_return false;
     auto queue = CallerQueue::make();
     ProgressRelay relay(queue, progress);
     Source src{&data, 0};
     m_upload = {progress ? &relay : nullptr, data.size()};
-    const bool ok = run(
+    const bool ok = co_await run(
         target, false,
         [&](void *h) {
             CURL *e = static_cast<CURL *>(h);
@@ -576,45 +580,46 @@ bool FtpSession::put(const QString &name, const QByteArray &data,
         },
         {}, queue);
     m_upload = {};
-    return ok;
+    co_return ok;
 }
 
-bool FtpSession::putReplacing(const QString &name, const QByteArray &data,
-                              const std::function<void(qint64, qint64)> &progress)
+flow::Task<bool> FtpSession::putReplacing(QString name, QByteArray data, std::function<void(qint64, qint64)> progress)
 {
     const QString part = PartName(name);
-    if (!put(part, data, progress)) {
+    if (!co_await put(part, data, progress)) {
         const QString why = m_error;
-        remove(part);   // often impossible: the connection may be gone
+        co_await remove(part);   // often impossible: the connection may be gone
         m_error = why;
-        return false;
+        co_return false;
     }
-    if (rename(part, name))
-        return true;
-    if (remove(name) && rename(part, name))
-        return true;
+    if (co_await rename(part, name))
+        co_return true;
+    if (co_await remove(name)) {
+        if (co_await rename(part, name))
+            co_return true;
+    }
     const QString why = m_error;
-    remove(part);
+    co_await remove(part);
     m_error = why;
-    return false;
+    co_return false;
 }
 
-bool FtpSession::list(QStringList *names)
+flow::Task<bool> FtpSession::list(QStringList *names)
 {
     if (!ready())
-        return false;
+        co_return false;
     QByteArray body;
     Sink sink;
     sink.buffer = &body;
     sink.maxBytes = m_limits.maxBytes;
-    const bool ok = run(m_cwd, true, [&](void *h) {
+    const bool ok = co_await run(m_cwd, true, [&](void *h) {
         CURL *e = static_cast<CURL *>(h);
         curl_easy_setopt(e, CURLOPT_DIRLISTONLY, 1L);
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeSink);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, &sink);
     });
     if (!ok)
-        return false;
+        co_return false;
     if (names) {
         names->clear();
         for (const QByteArray &line : body.split('\n')) {
@@ -623,7 +628,7 @@ bool FtpSession::list(QStringList *names)
                 *names << n;
         }
     }
-    return true;
+    co_return true;
 }
 
 // ---------------------------------------------------------------- HTTP
@@ -707,8 +712,8 @@ void finishHttp(CURL *e, CURLcode rc, const Sink &sink, HttpResult *r)
 // One synchronous GET into the given sink, run on the network thread.
 // `open` runs there before the transfer (false: no transfer, `r` says why),
 // `close` after it.
-void runHttpSync(const QString &url, const QString &agent, const Limits &limits, Sink *sink, HttpResult *r,
-                 const std::function<bool()> &open = {}, const std::function<void()> &close = {})
+flow::Task<void> runHttp(QString url, QString agent, Limits limits, Sink *sink, HttpResult *r,
+                         std::function<bool()> open = {}, std::function<void()> close = {})
 {
     const QByteArray u = url.toUtf8();
     const QByteArray a = agent.toUtf8();
@@ -730,7 +735,7 @@ void runHttpSync(const QString &url, const QString &agent, const Limits &limits,
         curl_slist_free_all(headers);
     };
     auto queue = CallerQueue::make();
-    RunTransfer(t, queue);
+    co_await RunTransfer(t, queue);
     queue->close();
     if (!r->ok && r->error.isEmpty())
         r->error = QStringLiteral("the transfer could not start");
@@ -745,29 +750,28 @@ QString cannotWrite(const QString &path)
 
 } // namespace
 
-HttpResult httpGet(const QString &url, const QString &agent, Limits limits)
+flow::Task<HttpResult> httpGet(QString url, QString agent, Limits limits)
 {
     HttpResult r;
     if (!isWebAddress(url)) {
         r.error = QStringLiteral("not an http or https address");
         r.failure = HttpResult::Failure::BadAddress;
-        return r;
+        co_return r;
     }
     Sink sink;
     sink.buffer = &r.body;
     sink.maxBytes = limits.maxBytes;
-    runHttpSync(url, agent, limits, &sink, &r);
-    return r;
+    co_await runHttp(url, agent, limits, &sink, &r);
+    co_return r;
 }
 
-HttpResult httpGetToFile(const QString &url, const QString &path, const QString &agent,
-                         Limits limits)
+flow::Task<HttpResult> httpGetToFile(QString url, QString path, QString agent, Limits limits)
 {
     HttpResult r;
     if (!isWebAddress(url)) {
         r.error = QStringLiteral("not an http or https address");
         r.failure = HttpResult::Failure::BadAddress;
-        return r;
+        co_return r;
     }
     // Made, written, committed (with its sync to disk) and dropped on the
     // network thread.
@@ -799,8 +803,8 @@ HttpResult httpGetToFile(const QString &url, const QString &path, const QString 
         }
         file.reset();
     };
-    runHttpSync(url, agent, limits, &sink, &r, open, close);
-    return r;
+    co_await runHttp(url, agent, limits, &sink, &r, open, close);
+    co_return r;
 }
 
 // ---------------------------------------------------------------- async HTTP

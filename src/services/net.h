@@ -1,13 +1,13 @@
 #pragma once
-// The program's network layer over libcurl. Every call is synchronous for its
-// caller, but the transfer runs on a thread of its own (transferdriver.h):
-// each FTP session on its own thread, HTTP reads on the network thread that
-// no FTP session uses. The caller waits for it in an event loop, so its
-// timers, modem events and clicks are served meanwhile, and no step of a
-// transfer (an FTP server's slow "226", a download's sync to disk) can hold
-// it or another transfer. Progress runs on the caller's thread, from its
-// event loop. A thread without an event loop waits without one; without an
-// application object an HTTP read runs on the calling thread.
+// The program's network layer over libcurl. Every transfer runs on a thread
+// of its own (transferdriver.h): each FTP session on its own thread, HTTP
+// reads on the network thread that no FTP session uses. The calls are steps
+// of flows (flow.h): the caller's flow goes on from the event loop when the
+// transfer ended, and its thread never waits for it, so no step of a
+// transfer (an FTP server's slow "226", a download's sync to disk) holds the
+// caller or another transfer. Progress runs on the caller's thread, from its
+// event loop. Without an application object an HTTP read runs on the calling
+// thread.
 //
 // FTP: passive, binary, TLS tried first, credentials passed as options (never
 // in an address, never logged). A server that refuses AUTH is logged in to in
@@ -16,6 +16,8 @@
 // user's home, not at the server's root): "/" is that folder.
 // HTTP: http and https only (also for redirects), cache-defeating headers,
 // connect and low-speed time-outs and a size cap per call.
+
+#include "flow.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,7 +32,8 @@ namespace net {
 class CallerQueue;
 class SessionThread;
 
-// Pump pending window events once (no-op without an application object).
+// Pumps pending window events once: a nested loop, for callers not yet
+// written as flows; none may stay.
 void pumpEvents();
 
 // A transfer that progresses is never cut by a clock: a stalled one is
@@ -125,31 +128,32 @@ public:
     FtpSession(const FtpSession &) = delete;
     FtpSession &operator=(const FtpSession &) = delete;
 
+    // The operations are steps of a flow (flow.h): each hands its command to
+    // the session's thread and the flow goes on when it ended.
     // Logs in (and checks the login by asking for the start folder's state).
-    bool connect();
+    flow::Task<bool> connect();
     bool isConnected() const { return m_connected; }
     // Changes the working folder; fails when the folder does not exist.
-    bool changeDir(const QString &path);
+    flow::Task<bool> changeDir(QString path);
     QString currentDir() const { return m_cwd; }
-    bool makeDir(const QString &name);
-    bool remove(const QString &name);
-    bool rename(const QString &from, const QString &to);
+    flow::Task<bool> makeDir(QString name);
+    flow::Task<bool> remove(QString name);
+    flow::Task<bool> rename(QString from, QString to);
     // Uploads bytes as `name` in the working folder. progress(sentSoFar, total)
     // runs on the calling thread, from its event loop, while the bytes go.
-    bool put(const QString &name, const QByteArray &data,
-             const std::function<void(qint64, qint64)> &progress = {});
+    flow::Task<bool> put(QString name, QByteArray data, std::function<void(qint64, qint64)> progress = {});
     // Replaces `name` so that no reader ever sees half a file: the bytes go to
     // PartName(name) in the same folder and are renamed over `name` only when
     // the transfer completed (where the server refuses to rename over an
     // existing file, that file is deleted first). A failed transfer leaves
     // `name` as it was.
-    bool putReplacing(const QString &name, const QByteArray &data,
-                      const std::function<void(qint64, qint64)> &progress = {});
+    flow::Task<bool> putReplacing(QString name, QByteArray data,
+                                  std::function<void(qint64, qint64)> progress = {});
     static QString PartName(const QString &name) { return name + QStringLiteral(".part"); }
     // Names in the working folder (NLST).
-    bool list(QStringList *names);
+    flow::Task<bool> list(QStringList *names);
     // Sets a file's modification time (MFMT), for servers that support it.
-    bool setModTime(const QString &name, const QString &yyyymmddhhmmss);
+    flow::Task<bool> setModTime(QString name, QString yyyymmddhhmmss);
     void close();
 
     QString lastError() const { return m_error; }
@@ -160,7 +164,7 @@ public:
     QString loginFolder() const { return m_home; }
 
 private:
-    bool quote(const QStringList &commands);
+    flow::Task<bool> quote(QStringList commands);
     // Whether a command may go: refused (with the error set) when not
     // connected or when one of `checked` holds a control character
     // (`refusal` is then the error).
@@ -170,9 +174,9 @@ private:
     // login's, `ended` reads what it needs from the handle once the command
     // ended (both get the CURL handle, there). Closures of `queue` (made
     // here when null) run here meanwhile.
-    bool run(const QString &path, bool dir, const std::function<void(void *)> &options,
-             const std::function<void(void *)> &ended = {}, std::shared_ptr<CallerQueue> queue = {});
-    bool performLogin();
+    flow::Task<bool> run(QString path, bool dir, std::function<void(void *)> options,
+                         std::function<void(void *)> ended = {}, std::shared_ptr<CallerQueue> queue = {});
+    flow::Task<bool> performLogin();
     void takeLoginFolder(QString entry);
     bool refuseLogin(const QString &message);
     QString serverName() const;
@@ -234,13 +238,12 @@ HttpResult::Failure HttpFailure(int curlCode, long status, bool truncated, bool 
 // True for an http or https address with a host.
 bool isWebAddress(const QString &url);
 
-// GET into memory. The address must be http or https.
-HttpResult httpGet(const QString &url, const QString &agent, Limits limits = {});
+// GET into memory. The address must be http or https. A step of a flow.
+flow::Task<HttpResult> httpGet(QString url, QString agent, Limits limits = {});
 // GET into a file (written to a temporary name and renamed on success; the
 // file is written and synced on the network thread). A file that cannot be
 // written keeps what it held, and the result says storeFailed.
-HttpResult httpGetToFile(const QString &url, const QString &path, const QString &agent,
-                         Limits limits = {});
+flow::Task<HttpResult> httpGetToFile(QString url, QString path, QString agent, Limits limits = {});
 
 // An asynchronous GET run by the network thread that completes on the
 // caller's thread from its event loop (used by the keyed downloader).

@@ -11,36 +11,35 @@
 #include <algorithm>
 #include <vector>
 
-DecodedPicture DecodeFileWaiting(const QString &path, QSize box)
+flow::Task<DecodedPicture> DecodeFileAsync(QString path, QSize box)
 {
     PictureRequest request;
     request.path = path;
     request.box = box;
-    return DecodePictureWaiting(request);
+    co_return co_await DecodePictureAsync(request);
 }
 
-bool ConvertPictureFileWaiting(const QString &source, const QString &target, int jpegQuality,
-                               PictureRefusal *refused)
+flow::Task<bool> ConvertPictureFileAsync(QString source, QString target, int jpegQuality, PictureRefusal *refused)
 {
     bool ok = false;
     PictureRefusal why;
-    RunPictureWork([&] { ok = ConvertPictureFile(source, target, jpegQuality, &why.fault, &why.size); });
+    co_await RunPictureWork([&] { ok = ConvertPictureFile(source, target, jpegQuality, &why.fault, &why.size); });
     if (refused)
         *refused = ok ? PictureRefusal() : why;
-    return ok;
+    co_return ok;
 }
 
-bool SavePictureWaiting(const QImage &picture, const QString &file, int format, int jpegQuality)
+flow::Task<bool> SavePictureAsync(QImage picture, QString file, int format, int jpegQuality)
 {
     bool ok = false;
-    RunPictureWork([&] { ok = PicSave::SavePicture(picture, file, format, jpegQuality); });
-    return ok;
+    co_await RunPictureWork([&] { ok = PicSave::SavePicture(picture, file, format, jpegQuality); });
+    co_return ok;
 }
 
-StoredPicture DecodeAndSaveWaiting(const PictureRequest &request, const QString &target, QSize box, int jpegQuality)
+flow::Task<StoredPicture> DecodeAndSaveAsync(PictureRequest request, QString target, QSize box, int jpegQuality)
 {
     StoredPicture out;
-    RunPictureWork([&] {
+    co_await RunPictureWork([&] {
         QImage picture = DecodePicture(request).image;
         if (picture.isNull())
             return;
@@ -49,7 +48,7 @@ StoredPicture DecodeAndSaveWaiting(const PictureRequest &request, const QString 
         out.fitted = FittedImage(picture, box);
         picture = QImage();   // the whole picture is freed here, not on the window's thread
     });
-    return out;
+    co_return out;
 }
 
 QSize ReadPictureFileSize(const QString &path)

@@ -1,10 +1,10 @@
 #pragma once
-// The picture service's waiting calls for the windows that go on only with
-// the picture in hand (a hand-over, a conversion that is uploaded, an
-// editor's source). The work runs on a picture thread while the window's
-// events run (picturework.h): a caller that can go meanwhile guards itself
-// with QPointer across the call.
+// The picture service's calls for the flows that go on only with the
+// picture in hand (a hand-over, a conversion that is uploaded, an editor's
+// source). The work runs on a picture thread (picturework.h) and the flow
+// goes on when it is done (flow.h).
 
+#include "flow.h"
 #include "picturedecode.h"
 
 #include <QImage>
@@ -12,15 +12,15 @@
 #include <QString>
 
 // The file decoded and fitted into `box`; an empty box decodes it whole.
-DecodedPicture DecodeFileWaiting(const QString &path, QSize box = QSize());
+flow::Task<DecodedPicture> DecodeFileAsync(QString path, QSize box = QSize());
 // ConvertPictureFile (pictures.h) on a picture thread; a refused source's
 // fault and size in `refused` when it is given.
 struct PictureRefusal;
-bool ConvertPictureFileWaiting(const QString &source, const QString &target, int jpegQuality = 100,
-                               PictureRefusal *refused = nullptr);
+flow::Task<bool> ConvertPictureFileAsync(QString source, QString target, int jpegQuality = 100,
+                                        PictureRefusal *refused = nullptr);
 // PicSave::SavePicture on a picture thread: encoding a large picture takes
 // as long as decoding it.
-bool SavePictureWaiting(const QImage &picture, const QString &file, int format, int jpegQuality);
+flow::Task<bool> SavePictureAsync(QImage picture, QString file, int format, int jpegQuality);
 // A picture decoded whole on a picture thread (turned as the request asks),
 // written as a JPEG of `jpegQuality` into `target`, and handed back fitted
 // into `box` (whole for an empty box) with its whole size.
@@ -30,8 +30,8 @@ struct StoredPicture {
     bool saved = false;
     bool decoded() const { return !fitted.isNull(); }
 };
-StoredPicture DecodeAndSaveWaiting(const PictureRequest &request, const QString &target, QSize box,
-                                   int jpegQuality = 100);
+flow::Task<StoredPicture> DecodeAndSaveAsync(PictureRequest request, QString target, QSize box,
+                                            int jpegQuality = 100);
 // The size a picture file declares, read from its header alone (a JPEG
 // 2000's from its SIZ marker); invalid when it is no picture.
 QSize ReadPictureFileSize(const QString &path);

@@ -1,7 +1,6 @@
 #include "picturework.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QMutex>
 #include <QThreadPool>
 
@@ -107,29 +106,19 @@ void PictureWork::decode(PictureRequest request, std::function<void(const Decode
           priority);
 }
 
-void RunPictureWork(const std::function<void()> &work)
+flow::Task<void> RunPictureWork(std::function<void()> work)
 {
     if (!QCoreApplication::instance()) {
         work();
-        return;
+        co_return;
     }
-    QEventLoop loop;
     PictureWork runner;
-    bool finished = false;
-    runner.start(
-        work,
-        [&] {
-            finished = true;
-            loop.quit();
-        },
-        1);
-    if (!finished)
-        loop.exec();
+    co_await flow::Wait<void>([&](flow::Done<void> done) { runner.start(work, [done] { done(); }, 1); });
 }
 
-DecodedPicture DecodePictureWaiting(const PictureRequest &request)
+flow::Task<DecodedPicture> DecodePictureAsync(PictureRequest request)
 {
     DecodedPicture out;
-    RunPictureWork([&] { out = DecodePicture(request); });
-    return out;
+    co_await RunPictureWork([&] { out = DecodePicture(request); });
+    co_return out;
 }

@@ -8,11 +8,10 @@
 // PictureWork hands work to those threads and runs its `done` on its own
 // thread from the event loop; once the PictureWork object is gone (or
 // cancelAll is called), work not yet started is skipped, a decode in
-// progress stops, and no `done` runs. DecodePictureWaiting and
-// RunPictureWork wait for one piece of work while letting the window's
-// events run, for callers that the windows treat as synchronous: such a
-// caller must guard itself (QPointer) across the wait.
+// progress stops, and no `done` runs. DecodePictureAsync and
+// RunPictureWork are the same as steps of a flow (flow.h).
 
+#include "flow.h"
 #include "picturedecode.h"
 
 #include <QObject>
@@ -42,11 +41,11 @@ private:
     int m_pending = 0;
 };
 
-// Runs `work` on a picture thread, ahead of queued board work, and returns
-// when it is done; the window's events run meanwhile.
-void RunPictureWork(const std::function<void()> &work);
+// Runs `work` on a picture thread, ahead of queued board work; the flow
+// goes on when it is done (flow.h).
+flow::Task<void> RunPictureWork(std::function<void()> work);
 // Pieces of work handed to the picture threads and not yet finished there,
 // of every owner (the benchmarks wait for a refused picture with it).
 int PictureJobsInFlight();
 // The same for one decode.
-DecodedPicture DecodePictureWaiting(const PictureRequest &request);
+flow::Task<DecodedPicture> DecodePictureAsync(PictureRequest request);

@@ -32,87 +32,87 @@ QDateTime nowOr(const QDateTime &when)
 
 // One FTP connection to the shared server, in the given folder. Null when the
 // login or the change of folder fails: nothing is then written anywhere else.
-std::unique_ptr<net::FtpSession> openServerFolder(const AppState &app, const QString &folder)
+flow::Task<std::unique_ptr<net::FtpSession>> openServerFolder(const AppState &app, QString folder)
 {
     const net::Limits limits;
     auto s = std::make_unique<net::FtpSession>(
         net::FtpLogin{app.ServerFtpHost, app.ServerFtpUser, app.ServerFtpPassword, app.ftpTls()}, QStringLiteral("Talvo"),
         limits);
-    if (!s->connect()) {
+    if (!co_await s->connect()) {
         qWarning().noquote() << "Shared server: cannot log in:" << s->lastError();
-        return nullptr;
+        co_return nullptr;
     }
-    if (!s->changeDir(QLatin1Char('/') + folder)) {
+    if (!co_await s->changeDir(QLatin1Char('/') + folder)) {
         qWarning().noquote() << "Shared server: no folder" << folder << ":" << s->lastError();
-        return nullptr;
+        co_return nullptr;
     }
-    return s;
+    co_return s;
 }
 
-bool deleteListed(net::FtpSession &s, const QString &name)
+flow::Task<bool> deleteListed(net::FtpSession &s, QString name)
 {
     if (!IsDeletableServerName(name)) {
         // Quoted, so that control characters show escaped in the log.
         qWarning() << "Shared server: not deleting odd listing name" << name;
-        return false;
+        co_return false;
     }
-    const bool ok = s.remove(name);
+    const bool ok = co_await s.remove(name);
     if (!ok)
         qWarning().noquote() << "Shared server: cannot delete" << name << ":" << s.lastError();
-    return ok;
+    co_return ok;
 }
 
 // Uploads one entry or report into the folder, replacing one of that name.
-void putEntry(const AppState &app, const QString &folder, const QString &name, const QByteArray &content)
+flow::Task<void> putEntry(const AppState &app, QString folder, QString name, QByteArray content)
 {
     if (!SharedServerSet(app))
-        return;
-    auto ftp = openServerFolder(app, folder);
-    if (ftp && !ftp->put(name, content))
+        co_return;
+    auto ftp = co_await openServerFolder(app, folder);
+    if (ftp && !co_await ftp->put(name, content))
         qWarning().noquote() << "Shared server:" << folder << "entry not uploaded:" << ftp->lastError();
 }
 
-// Reads the folder's listing and, when it is valid, opens the folder and
-// hands it each entry line in turn until `visit` returns false. An invalid
-// listing shows the server-unreachable message and changes nothing. Without
-// a shared server nothing happens: start-up and the settings window say so.
-void withListedEntries(AppState &app, const QString &folder,
-                       const std::function<bool(net::FtpSession &, const QString &)> &visit)
+// A folder's listing read and the folder opened for changes: `ftp` is null
+// when there is nothing to change. An invalid listing shows the
+// server-unreachable message and changes nothing. Without a shared server
+// nothing happens: start-up and the settings window say so.
+struct ListedFolder {
+    std::unique_ptr<net::FtpSession> ftp;
+    QStringList lines;   // the entry lines
+};
+
+flow::Task<ListedFolder> openListedFolder(AppState &app, QString folder)
 {
+    ListedFolder out;
     if (!SharedServerSet(app))
-        return;
+        co_return out;
     WaitCursor wait;
-    const QString text = ReadFolderListing(app, folder);
+    const QString text = co_await ReadFolderListing(app, folder);
     if (!ListingIsValid(text, folder)) {
         ShowServerUnreachable(app);
-        return;
+        co_return out;
     }
-    auto ftp = openServerFolder(app, folder);
-    net::pumpEvents();
-    if (!ftp)
-        return;
-    for (const QString &line : ListingEntryLines(text))
-        if (!visit(*ftp, line))
-            break;
+    out.ftp = co_await openServerFolder(app, folder);
+    if (out.ftp)
+        out.lines = ListingEntryLines(text);
+    co_return out;
 }
 
-void purge(AppState &app, const QString &folder, const QDateTime &now,
-           const std::function<bool(const QDateTime &, const QDateTime &)> &tooOld)
+flow::Task<void> purge(AppState &app, QString folder, QDateTime now, bool (*tooOld)(const QDateTime &, const QDateTime &))
 {
-    withListedEntries(app, folder, [&](net::FtpSession &ftp, const QString &line) {
+    ListedFolder listed = co_await openListedFolder(app, folder);
+    if (!listed.ftp)
+        co_return;
+    for (const QString &line : std::as_const(listed.lines)) {
         const QString name = ListingEntryName(line);
-        const QDateTime listed = ListingEntryTime(line);
+        const QDateTime when = ListingEntryTime(line);
         // The entries stand before the page's footer rows: the first line that
         // is no entry ends the purge.
-        if (name.isEmpty() || !listed.isValid())
-            return false;
-        if (tooOld(listed, now)) {
-            net::pumpEvents();
-            deleteListed(ftp, name);
-            net::pumpEvents();
-        }
-        return true;
-    });
+        if (name.isEmpty() || !when.isValid())
+            break;
+        if (tooOld(when, now))
+            co_await deleteListed(*listed.ftp, name);
+    }
 }
 
 } // namespace
@@ -261,9 +261,9 @@ QString FieldsHoldingUnderscore(const QStringList &namedFields)
 
 // ---------------------------------------------------------------- listings
 
-QString ReadFolderListing(const AppState &app, const QString &folder, const QDateTime &now)
+flow::Task<QString> ReadFolderListing(const AppState &app, QString folder, QDateTime now)
 {
-    return HttpGetText(app.ServerUrl + folder + QLatin1Char('/') + CacheBustingStamp(now));
+    co_return co_await HttpGetText(app.ServerUrl + folder + QLatin1Char('/') + CacheBustingStamp(now));
 }
 
 bool ListingIsValid(const QString &text, const QString &folder)
@@ -336,47 +336,46 @@ void ShowServerUnreachable(const AppState &app)
 
 // ---------------------------------------------------------------- operations
 
-void PublishOnAirEntry(AppState &app)
+flow::Task<void> PublishOnAirEntry(AppState &app)
 {
     const SettingsRecord &s = app.settings;
     if (!OwnStationSettingsComplete(s) || !s.TxServerUrl.contains(QStringLiteral("http")))
-        return;
+        co_return;
     // A "_" inside a field would shift every reader's fields: the name and
     // the address have their own forms of it; in the others it is refused.
     const QString bad = FieldsHoldingUnderscore({QStringLiteral("callsign"), s.OwnCallsign,
                                                  QStringLiteral("frequency"), s.CurrentFrequency});
     if (!bad.isEmpty()) {
         app.info(LanguageText(app, kTextOnAirUnderscore));
-        return;
+        co_return;
     }
     WaitCursor wait;
     const QByteArray content = ServerEntryContent(QDate::currentDate());
     if (!WriteWholeFile(app.dataPath(QStringLiteral("CallFreq.txt")), content))
         qWarning("CallFreq.txt not written");
-    putEntry(app, kOnAir, OnAirEntryName(s), content);
+    co_await putEntry(app, kOnAir, OnAirEntryName(s), content);
 }
 
-void WithdrawOnAirEntry(AppState &app, const QString &callsign)
+flow::Task<void> WithdrawOnAirEntry(AppState &app, QString callsign)
 {
-    withListedEntries(app, kOnAir, [&](net::FtpSession &ftp, const QString &line) {
+    ListedFolder listed = co_await openListedFolder(app, kOnAir);
+    if (!listed.ftp)
+        co_return;
+    for (const QString &line : std::as_const(listed.lines)) {
         const QString name = ListingEntryName(line);
         if (name.isEmpty())
-            return true;
+            continue;
         const QStringList fields = name.split(QLatin1Char('_'));
         const QString call = UnescapedName(fields.value(0)).toUpper();
         const QString freq = UnescapedName(fields.value(1));
-        net::pumpEvents();
         // The frequency is read again for each line: a handler that ran
         // meanwhile may have changed it.
-        if (fields.size() > 1 && call == callsign && freq == app.settings.CurrentFrequency) {
-            deleteListed(ftp, name);
-            net::pumpEvents();
-        }
-        return true;
-    });
+        if (fields.size() > 1 && call == callsign && freq == app.settings.CurrentFrequency)
+            co_await deleteListed(*listed.ftp, name);
+    }
 }
 
-void PostRxOkReport(AppState &app, const QString &receivedCallsign)
+flow::Task<void> PostRxOkReport(AppState &app, QString receivedCallsign)
 {
     const SettingsRecord &s = app.settings;
     const QString bad = FieldsHoldingUnderscore({QStringLiteral("callsign"), s.OwnCallsign,
@@ -385,15 +384,13 @@ void PostRxOkReport(AppState &app, const QString &receivedCallsign)
                                                  QStringLiteral("longitude"), s.Longitude});
     if (!bad.isEmpty()) {
         app.info(LanguageText(app, kTextRxOkUnderscore));
-        return;
+        co_return;
     }
-    WaitCursor wait;
     // Uploaded from memory under its remote name: a field that could not be a
     // local file name loses nothing.
     const QString name = RxOkReportName(s, receivedCallsign);
     const QByteArray content = ServerEntryContent(QDate::currentDate());
-    net::pumpEvents();
-    putEntry(app, kRxOk, name, content);
+    co_await putEntry(app, kRxOk, name, content);
 }
 
 QStringList RxOkReportsTo(const QString &listingText, const QString &ownCallsign)
@@ -412,18 +409,18 @@ QStringList RxOkReportsTo(const QString &listingText, const QString &ownCallsign
     return names;
 }
 
-void DeleteOwnRxOkReports(AppState &app, const QStringList &readReports)
+flow::Task<void> DeleteOwnRxOkReports(AppState &app, QStringList readReports)
 {
     if (readReports.isEmpty())
-        return;
-    withListedEntries(app, kRxOk, [&](net::FtpSession &ftp, const QString &line) {
+        co_return;
+    ListedFolder listed = co_await openListedFolder(app, kRxOk);
+    if (!listed.ftp)
+        co_return;
+    for (const QString &line : std::as_const(listed.lines)) {
         const QString name = ListingEntryName(line);
-        if (!name.isEmpty() && readReports.contains(name)) {
-            deleteListed(ftp, name);
-            net::pumpEvents();
-        }
-        return true;
-    });
+        if (!name.isEmpty() && readReports.contains(name))
+            co_await deleteListed(*listed.ftp, name);
+    }
 }
 
 bool RxOkReportTooOld(const QDateTime &listed, const QDateTime &now)
@@ -438,10 +435,12 @@ bool OnAirEntryTooOld(const QDateTime &listed, const QDateTime &now)
     return listed.date().daysTo(now.date()) > 10;
 }
 
-void PurgeRxOkReports(AppState &app, const QDateTime &now) { purge(app, kRxOk, now, RxOkReportTooOld); }
-
-void PurgeOnAirList(AppState &app, const QDateTime &now)
+flow::Task<void> PurgeRxOkReports(AppState &app, QDateTime now)
 {
-    purge(app, kOnAir, now, OnAirEntryTooOld);
-    net::pumpEvents();
+    co_await purge(app, kRxOk, now, RxOkReportTooOld);
+}
+
+flow::Task<void> PurgeOnAirList(AppState &app, QDateTime now)
+{
+    co_await purge(app, kOnAir, now, OnAirEntryTooOld);
 }

@@ -4,6 +4,8 @@
 // read back over HTTP. None of the operations reports a failure to its caller;
 // the listing-based ones show the server-unreachable message.
 
+#include "flow.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -57,7 +59,7 @@ QString FieldsHoldingUnderscore(const QStringList &namedFields);
 // ---- folder listings
 
 // The listing as text, or "" when nothing was answered.
-QString ReadFolderListing(const AppState &app, const QString &folder, const QDateTime &now = QDateTime());
+flow::Task<QString> ReadFolderListing(const AppState &app, QString folder, QDateTime now = QDateTime());
 // A listing is valid when it names its folder (exact case).
 bool ListingIsValid(const QString &text, const QString &folder);
 // Entry lines (from line 6 on) of a listing text split at CR LF.
@@ -72,11 +74,11 @@ QDateTime ListingEntryTime(const QString &line);
 // "_.txt" with no control character and no "/".
 bool IsDeletableServerName(const QString &name);
 
-// ---- operations
+// ---- operations: steps of flows (flow.h); `app` outlives them.
 
-void PublishOnAirEntry(AppState &app);
-void WithdrawOnAirEntry(AppState &app, const QString &callsign);
-void PostRxOkReport(AppState &app, const QString &receivedCallsign);
+flow::Task<void> PublishOnAirEntry(AppState &app);
+flow::Task<void> WithdrawOnAirEntry(AppState &app, QString callsign);
+flow::Task<void> PostRxOkReport(AppState &app, QString receivedCallsign);
 // The names of the reports to `ownCallsign` (field 1, compared with case) in
 // a listing text.
 QStringList RxOkReportsTo(const QString &listingText, const QString &ownCallsign);
@@ -84,14 +86,14 @@ QStringList RxOkReportsTo(const QString &listingText, const QString &ownCallsign
 // poll read) that are still listed. A report posted since was not read and
 // stays; the reports this station posted about others are left to the
 // stations they confirm (and to the purge).
-void DeleteOwnRxOkReports(AppState &app, const QStringList &readReports);
+flow::Task<void> DeleteOwnRxOkReports(AppState &app, QStringList readReports);
 // The purges delete the entries that are too old at `now` (the caller's
 // clock): an RX-OK report more than a minute after the end of its listed
 // minute, an on-air entry more than ten calendar days old.
 bool RxOkReportTooOld(const QDateTime &listed, const QDateTime &now);
 bool OnAirEntryTooOld(const QDateTime &listed, const QDateTime &now);
-void PurgeRxOkReports(AppState &app, const QDateTime &now);
-void PurgeOnAirList(AppState &app, const QDateTime &now);
+flow::Task<void> PurgeRxOkReports(AppState &app, QDateTime now);
+flow::Task<void> PurgeOnAirList(AppState &app, QDateTime now);
 
 // True when Server.txt gave the shared server's FTP host, user and password
 // and an http/https web address. Without them the operations above do

@@ -2,7 +2,6 @@
 
 #include "appstate.h"
 
-#include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
 
@@ -32,44 +31,45 @@ constexpr int kSpeechPerByteMs = 250;
 
 } // namespace
 
-bool Speak(const AppState &state, const QString &text)
+flow::Task<bool> Speak(const AppState &state, QString text)
 {
     if (state.SpeechProgram.isEmpty() || text.trimmed().isEmpty())
-        return false;
+        co_return false;
     const QByteArray utf8 = text.toUtf8();
-    QProcess child;
-    child.setProgram(state.SpeechProgram);
-    child.setArguments({QStringLiteral("--speak"), QString::number(state.settings.VoiceIndex),
-                        QString::number(std::clamp<int>(state.settings.SpeechVolume, 0, 100))});
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QEventLoop loop;
-    bool failed = false;
-    QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&child, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart) {
-            failed = true;
-            loop.quit();
+    // The child goes after the flow has its end; it is never waited for.
+    QProcess *child = new QProcess;
+    child->setProgram(state.SpeechProgram);
+    child->setArguments({QStringLiteral("--speak"), QString::number(state.settings.VoiceIndex),
+                         QString::number(std::clamp<int>(state.settings.SpeechVolume, 0, 100))});
+    child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    enum class End { Finished, FailedToStart, TooLong };
+    const int limitMs = kSpeechBaseMs + kSpeechPerByteMs * int(std::min<qsizetype>(utf8.size(), 100000));
+    const End end = co_await flow::Wait<End>([&](flow::Done<End> done) {
+        QObject::connect(child, &QProcess::finished, child, [done] { done(End::Finished); });
+        QObject::connect(child, &QProcess::errorOccurred, child, [done](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart)
+                done(End::FailedToStart);
+        });
+        QTimer::singleShot(limitMs, child, [done] { done(End::TooLong); });
+        // The text waits in the channel until the child has started.
+        child->start();
+        if (child->state() != QProcess::NotRunning) {
+            child->write(utf8);
+            child->closeWriteChannel();
         }
     });
-    QTimer::singleShot(kSpeechBaseMs + kSpeechPerByteMs * int(std::min<qsizetype>(utf8.size(), 100000)), &loop,
-                       &QEventLoop::quit);
-    // The text waits in the channel until the child has started; the
-    // window's events run while it starts and speaks.
-    child.start();
-    if (child.state() != QProcess::NotRunning) {
-        child.write(utf8);
-        child.closeWriteChannel();
+    child->disconnect();
+    if (end == End::TooLong || child->state() != QProcess::NotRunning) {
+        // Only our own child, which has run too long: ended, and deleted
+        // once it has gone.
+        QObject::connect(child, &QProcess::finished, child, &QObject::deleteLater);
+        child->kill();
+        co_return false;
     }
-    if (child.state() != QProcess::NotRunning && !failed)
-        loop.exec();
-    if (failed)
-        return false;
-    if (child.state() != QProcess::NotRunning) {
-        child.kill(); // only our own child, which has run too long
-        child.waitForFinished(2000);
-        return false;
-    }
-    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    child->deleteLater();
+    if (end == End::FailedToStart)
+        co_return false;
+    co_return child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0;
 }
 
 namespace {

@@ -3,13 +3,15 @@
 // modem, whose audio runs on its own thread; the two must not share one audio
 // client, so every speech runs in a short-lived child process of this program
 // ("talvo --speak VOICE VOLUME", the text on its standard input). No shell is
-// involved. Speak() waits until the speech has ended, letting window events
-// run meanwhile, as the callers expect.
+// involved. Speak() is a step of a flow (flow.h): the flow goes on when the
+// speech has ended; the window's thread never waits for it.
 //
 // The child synthesizes the text with flite, sentence by sentence, and plays
 // each piece through the sound server (its default sink) as soon as it is
 // made; it ends once the server has played the last sample, so no text is
 // cut short, however short or long it is.
+#include "flow.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,7 +22,7 @@ class AppState;
 // Speaks text with the voice number and volume (0..100) of the settings.
 // Does nothing when AppState::SpeechProgram is empty (tests) or text is empty.
 // Returns false when the speech could not be run.
-bool Speak(const AppState &state, const QString &text);
+flow::Task<bool> Speak(const AppState &state, QString text);
 
 // The child's side: when the arguments ask for a speech, speaks it and
 // returns the process's exit code (0 once spoken, and for an empty text);

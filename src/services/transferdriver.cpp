@@ -154,23 +154,38 @@ void CallerQueue::runPosted()
             m_queue.pop_front();
         }
         fn();
+        if (m_untilFlag && *m_untilFlag) {
+            m_untilFlag = nullptr;
+            std::exchange(m_untilDone, nullptr)();
+        }
     }
 }
 
-void CallerQueue::waitUntil(const std::function<bool()> &done)
+void CallerQueue::waitForMore(const bool *flag)
 {
-    if (m_receiver) {
-        while (!done())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return;
-    }
     for (;;) {
         runPosted();
-        if (done())
+        if (*flag)
             return;
         std::unique_lock lock(m_mutex);
         m_posted.wait(lock, [this] { return !m_queue.empty() || m_closed; });
+        if (m_closed)
+            return;
     }
+}
+
+flow::Wait<void> CallerQueue::until(const bool *flag)
+{
+    return flow::Wait<void>([self = shared_from_this(), flag](flow::Done<void> done) {
+        if (!self->m_receiver)
+            self->waitForMore(flag);
+        if (*flag || !self->m_receiver) {
+            done();
+            return;
+        }
+        self->m_untilFlag = flag;
+        self->m_untilDone = [done] { done(); };
+    });
 }
 
 void CallerQueue::close()
@@ -271,7 +286,7 @@ void EndNetworkThread()
     delete t;
 }
 
-void RunTransfer(const Transfer &t, const std::shared_ptr<CallerQueue> &queue)
+flow::Task<void> RunTransfer(const Transfer &t, std::shared_ptr<CallerQueue> queue)
 {
     bool done = false;
     auto finish = std::make_shared<Finish>(queue, &done);
@@ -293,8 +308,8 @@ void RunTransfer(const Transfer &t, const std::shared_ptr<CallerQueue> &queue)
     if (PostToNetworkThread(job)) {
         job = nullptr;
         finish.reset();
-        queue->waitUntil([&] { return done; });
-        return;
+        co_await queue->until(&done);
+        co_return;
     }
     // No network thread: the transfer runs here.
     job();
@@ -379,7 +394,7 @@ CURL *SessionThread::handle()
     return m_driver->handle();
 }
 
-void SessionThread::run(const Transfer &t, const std::shared_ptr<CallerQueue> &queue)
+flow::Task<void> SessionThread::run(const Transfer &t, std::shared_ptr<CallerQueue> queue)
 {
     bool done = false;
     auto finish = std::make_shared<Finish>(queue, &done);
@@ -407,7 +422,7 @@ void SessionThread::run(const Transfer &t, const std::shared_ptr<CallerQueue> &q
         }
     });
     finish.reset();
-    queue->waitUntil([&] { return done; });
+    co_await queue->until(&done);
 }
 
 void SessionThread::close()

@@ -24,6 +24,8 @@
 // Without an application object there is no network thread: the work then
 // runs on the asking thread, its multi handle polled with short time-outs.
 
+#include "flow.h"
+
 #include <curl/curl.h>
 
 #include <QtGlobal>
@@ -57,10 +59,10 @@ public:
     void post(std::function<void()> fn);
     // The queue's thread: runs what has been posted so far.
     void runPosted();
-    // The queue's thread: runs what is posted until `done` holds, waiting
-    // in the thread's event loop meanwhile (its events run too), or, on a
-    // thread without one, for the next closure.
-    void waitUntil(const std::function<bool()> &done);
+    // The queue's thread, in a flow: the flow goes on, from the event loop,
+    // once `flag` holds (a closure posted here sets it). A thread without an
+    // event loop (a tool's) waits here for it instead.
+    flow::Wait<void> until(const bool *flag);
     // The queue's thread: drops what is posted from now on.
     void close();
 
@@ -72,6 +74,10 @@ private:
     QObject *m_receiver = nullptr;   // the thread's receiver of posted runs; null: none
     bool m_wakePending = false;
     bool m_closed = false;
+    // The flow waiting for a flag (until), on the queue's thread.
+    const bool *m_untilFlag = nullptr;
+    std::function<void()> m_untilDone;
+    void waitForMore(const bool *flag);
 };
 
 // Progress figures reported on the network thread, handed to the caller's
@@ -156,10 +162,11 @@ public:
     SessionThread(const SessionThread &) = delete;
     SessionThread &operator=(const SessionThread &) = delete;
 
-    // Runs the transfer there and returns once it ended (or was cancelled);
-    // closures posted to `queue` meanwhile run here, and so do the thread's
-    // events. `t.driver` is not used: the session's own driver runs it.
-    void run(const Transfer &t, const std::shared_ptr<CallerQueue> &queue);
+    // Runs the transfer there; the flow goes on once it ended (or was
+    // cancelled). Closures posted to `queue` meanwhile run on the caller's
+    // thread from its event loop. `t.driver` is not used: the session's own
+    // driver runs it. `t` lives until then.
+    flow::Task<void> run(const Transfer &t, std::shared_ptr<CallerQueue> queue);
     // Any thread: ends the transfer that runs (a blocked reply wait within
     // about a second) and refuses every later one. The flag is read by the
     // session's thread.
@@ -221,8 +228,9 @@ struct Transfer {
     std::function<CURL *()> start;
     std::function<void(CURL *, CURLcode)> end;
 };
-// Runs the transfer and returns once it ended; closures posted to `queue`
-// meanwhile run here, and so do the thread's events.
-void RunTransfer(const Transfer &t, const std::shared_ptr<CallerQueue> &queue);
+// Runs the transfer; the flow goes on once it ended. Closures posted to
+// `queue` meanwhile run on the caller's thread from its event loop. Without
+// an application object it runs here and now.
+flow::Task<void> RunTransfer(const Transfer &t, std::shared_ptr<CallerQueue> queue);
 
 } // namespace net

@@ -38,11 +38,11 @@ void fail(AppState &app, const QString &why)
 
 } // namespace
 
-void UploadCurrentItem(AppState &app, const QString &path)
+flow::Task<void> UploadCurrentItem(AppState &app, QString path)
 {
     if (app.uploadRunning()) {
         fail(app, QStringLiteral("another upload is still running"));
-        return;
+        co_return;
     }
     const BarReset bar(app);
     const UploadTurn turn(app);
@@ -55,7 +55,7 @@ void UploadCurrentItem(AppState &app, const QString &path)
     const QString temp = app.dataPath(QStringLiteral("imgTxTemp"));
     QByteArray data;
     bool readable = false, written = false;
-    RunPictureWork([&] {
+    co_await RunPictureWork([&] {
         {
             QFile src(path);
             if (src.open(QIODevice::ReadOnly)) {
@@ -69,11 +69,11 @@ void UploadCurrentItem(AppState &app, const QString &path)
     });
     if (!readable) {
         fail(app, QStringLiteral("cannot read ") + path);
-        return;
+        co_return;
     }
     if (!written) {
         fail(app, QStringLiteral("cannot write ") + temp);
-        return;
+        co_return;
     }
 
     const SettingsRecord &s = app.settings;
@@ -83,24 +83,23 @@ void UploadCurrentItem(AppState &app, const QString &path)
     net::Limits limits;
     net::FtpSession ftp({s.TxServerAddress, s.TxServerUser, s.TxServerPassword, app.ftpTls()}, QStringLiteral("Talvo"),
                       limits);
-    if (!ftp.connect()) {
+    if (!co_await ftp.connect()) {
         fail(app, QStringLiteral("cannot log in to the TX image server: ") + ftp.lastError());
-        return;
+        co_return;
     }
-    ftp.makeDir(QStringLiteral("Talvo"));   // fails harmlessly when it exists
+    co_await ftp.makeDir(QStringLiteral("Talvo"));   // fails harmlessly when it exists
     // Never upload into any other folder than Talvo.
-    if (!ftp.changeDir(QStringLiteral("/Talvo"))) {
+    if (!co_await ftp.changeDir(QStringLiteral("/Talvo"))) {
         fail(app, QStringLiteral("no folder Talvo on the TX image server: ") + ftp.lastError());
-        return;
+        co_return;
     }
-    net::pumpEvents();
 
     UploadProgressView *view = app.TxProgress;
     const qint64 total = data.size();
     if (view)
         view->setUploadScale(total);
     // Receivers fetch image1 at any time: it is replaced only by a whole file.
-    const bool ok = ftp.putReplacing(QStringLiteral("image1"), data, [&app, total](qint64 sent, qint64) {
+    const bool ok = co_await ftp.putReplacing(QStringLiteral("image1"), data, [&app, total](qint64 sent, qint64) {
         // The main window may have gone or changed its view meanwhile.
         if (UploadProgressView *v = app.TxProgress) {
             v->setUploadScale(total);

@@ -1,5 +1,7 @@
 #pragma once
 // The upload of the current item to the station's own web space.
+#include "flow.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -23,6 +25,6 @@ public:
 // to the TX image server as Talvo/image1 (below the login's start folder),
 // replacing the old one only once the new one is there whole. Sets AppState::UploadFailed on any
 // failure (never clears it); callers clear it before and test it after. Only
-// one upload runs at a time: a call made while one is running (from a handler
-// that ran inside it) is refused with UploadFailed set.
-void UploadCurrentItem(AppState &app, const QString &path);
+// one upload runs at a time: a call made while one is running is refused
+// with UploadFailed set. A step of a flow (flow.h).
+flow::Task<void> UploadCurrentItem(AppState &app, QString path);

@@ -26,7 +26,7 @@ UploadQueue::UploadQueue(AppState &app) : m_app(app)
 
 UploadQueue::~UploadQueue() = default;
 
-void UploadQueue::enqueue(QObject *context, std::function<void()> upload)
+void UploadQueue::enqueue(QObject *context, std::function<flow::Task<void>()> upload)
 {
     if (m_closed || !upload)
         return;
@@ -72,7 +72,21 @@ void UploadQueue::startNext()
 void UploadQueue::run(Entry entry)
 {
     m_running = true;
-    entry.upload();
-    m_running = false;
-    schedule();
+    flow::Start(entry.hasContext ? entry.context.data() : nullptr, runFlow(this, std::move(entry.upload)));
+}
+
+flow::Task<void> UploadQueue::runFlow(QPointer<UploadQueue> queue, std::function<flow::Task<void>()> upload)
+{
+    // The turn ends with the flow, however it ends (its owner gone too).
+    struct TurnEnd {
+        QPointer<UploadQueue> queue;
+        ~TurnEnd()
+        {
+            if (queue) {
+                queue->m_running = false;
+                queue->schedule();
+            }
+        }
+    } end{queue};
+    co_await upload();
 }

@@ -6,7 +6,10 @@
 // received picture's Digi-Sites publication, the start-up's change marker)
 // waits for its turn instead: its caller goes on at once, and the upload is
 // started from the event loop once the slot is free and the uploads queued
-// before it have run. Nothing waits for a turn in a loop of its own.
+// before it have run. Nothing waits for a turn in a loop of its own: each
+// upload is a flow (flow.h), started from the event loop's top level.
+
+#include "flow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -35,13 +38,14 @@ public:
     explicit UploadQueue(AppState &app);
     ~UploadQueue() override;
 
-    // Runs `upload` in its turn: at once when the slot is free and nothing
-    // waits before it, else from the event loop once the slot is free and
-    // the uploads queued before it have run. `upload` takes the slot itself
-    // (UploadTurn) before anything that lets events run: the queue starts it
-    // only while the slot is free. A queued upload is dropped, never run,
-    // when `context` (when given) is destroyed first or the queue is closed.
-    void enqueue(QObject *context, std::function<void()> upload);
+    // Starts the flow that `upload` makes in its turn: at once when the slot
+    // is free and nothing waits before it, else from the event loop once
+    // the slot is free and the uploads queued before it have run. The flow
+    // takes the slot itself (UploadTurn) before its first wait: the queue
+    // starts it only while the slot is free. A queued upload is dropped,
+    // never run, when `context` (when given) is destroyed first or the queue
+    // is closed; a running one ends with its owner.
+    void enqueue(QObject *context, std::function<flow::Task<void>()> upload);
     // Uploads queued and not yet started.
     int waiting() const { return int(m_waiting.size()); }
     // The program ends: the waiting uploads are dropped, and so is every
@@ -53,11 +57,12 @@ private:
     struct Entry {
         QPointer<QObject> context;
         bool hasContext = false;
-        std::function<void()> upload;
+        std::function<flow::Task<void>()> upload;
     };
     void schedule();
     void startNext();
     void run(Entry entry);
+    static flow::Task<void> runFlow(QPointer<UploadQueue> queue, std::function<flow::Task<void>()> upload);
 
     AppState &m_app;
     std::deque<Entry> m_waiting;

@@ -5,6 +5,7 @@
 #include "widgets/windowstyle.h"
 #include "services/appstate.h"
 #include "widgets/unicontrols.h"
+#include "services/waitingcalls.h"
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -56,7 +57,7 @@ frmCredits::frmCredits(AppState &app) : QWidget(nullptr), m_app(app)
     connect(m_timer, &QTimer::timeout, this, &frmCredits::Timer4_Timer);
     const QString folder = m_app.assetPath(QStringLiteral("Credits"));
     credits::Contributors people;
-    RunPictureWork([&] { people = credits::loadContributors(folder); });
+    RunPictureWorkWaiting([&] { people = credits::loadContributors(folder); });
     m_people = people;
 }
 

@@ -18,6 +18,7 @@
 #include "setuprules.h"
 #include "widgets/slider.h"
 #include "widgets/unicontrols.h"
+#include "services/waitingcalls.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -74,7 +75,7 @@ void frmSetup::cmdHello_Click()
     if (m_app.settings.SpeechOn != 1)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    Speak(m_app, cmdHello->text());
+    SpeakWaiting(m_app, cmdHello->text());
     QApplication::restoreOverrideCursor();
 }
 
@@ -316,7 +317,7 @@ void frmSetup::imgImage_MouseDown(int index, Qt::MouseButton button)
     QImage picture;
     QByteArray jpeg;
     bool encoded = false;
-    RunPictureWork([&] {
+    RunPictureWorkWaiting([&] {
         PictureRequest request;
         request.path = path;
         picture = DecodePicture(request).image;

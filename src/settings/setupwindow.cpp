@@ -18,6 +18,7 @@
 #include "widgets/infobox.h"
 #include "widgets/slider.h"
 #include "widgets/unicontrols.h"
+#include "services/waitingcalls.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -410,7 +411,7 @@ void frmSetup::fillFields()
         samplePaths[i] = m_app.assetPath(QStringLiteral("Button images/image%1.jpg").arg(i + 1));
     const QString mug = m_app.dataPath(QStringLiteral("MugShot.jpg"));
     QImage samples[3], mugShot;
-    RunPictureWork([&] {
+    RunPictureWorkWaiting([&] {
         PictureRequest request;
         for (int i = 0; i < 3; ++i) {
             request.path = samplePaths[i];
@@ -668,7 +669,7 @@ void frmSetup::cmdCloseMe_Click()
     stopTuneIfRunning();
     s.OwnCallsign = txtCall->text().trimmed().toUpper();
     if (s.OwnCallsign != CallsignAtOpen)
-        WithdrawOnAirEntry(m_app, CallsignAtOpen);
+        Waited(WithdrawOnAirEntry(m_app, CallsignAtOpen));
     s.Latitude = txtLat->text().trimmed();
     s.Longitude = txtLon->text().trimmed();
     s.TxServerAddress = txtAdd->text().trimmed();
@@ -705,9 +706,9 @@ void frmSetup::cmdCloseMe_Click()
         if (adopted >= 0) {
             m_host.chooseFrequency(entries.at(adopted));
         } else {
-            WithdrawOnAirEntry(m_app, s.OwnCallsign);
+            Waited(WithdrawOnAirEntry(m_app, s.OwnCallsign));
             net::pumpEvents();
-            PublishOnAirEntry(m_app);
+            Waited(PublishOnAirEntry(m_app));
             net::pumpEvents();
             m_host.listOnAir();
         }

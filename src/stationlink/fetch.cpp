@@ -1,3 +1,4 @@
+#include "services/waitingcalls.h"
 #include "fetch.h"
 
 #include "blocklist.h"
@@ -49,7 +50,7 @@ net::Limits ItemDownloadLimits()
 
 net::HttpResult DownloadItem(const QString &address, const QString &slotPath, const QString &agent)
 {
-    return net::httpGetToFile(address, slotPath, agent, ItemDownloadLimits());
+    return Waited(net::httpGetToFile(address, slotPath, agent, ItemDownloadLimits()));
 }
 
 } // namespace stationlink

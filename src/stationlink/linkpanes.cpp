@@ -1,6 +1,7 @@
 // The station link's side of the picture panes: the received item shown by
 // the reception and by the pane refresh, send to TX with its three entry
 // points, the text message, and the block-list panel.
+#include "services/waitingcalls.h"
 #include "stationlink.h"
 #include "services/windowhelpers.h"
 
@@ -98,7 +99,7 @@ ShownItem StationLink::showItem(QString *itemPath, const QString &kind)
         if (!prepared || still.path != *path) {
             const QString source = *path;
             const QString converted = m_app.dataPath(QStringLiteral("Temp.jpg"));
-            RunPictureWork([&] { still = PrepareStill(source, converted, convert, box); });
+            RunPictureWorkWaiting([&] { still = PrepareStill(source, converted, convert, box); });
             prepared = true;
         }
         *path = still.path;
@@ -174,7 +175,7 @@ void StationLink::speak(const QString &message)
 {
     if (!speechAllowed || message.isEmpty())
         return;
-    Speak(m_app, message);
+    SpeakWaiting(m_app, message);
 }
 
 // ---- send to TX

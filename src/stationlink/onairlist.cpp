@@ -1,3 +1,4 @@
+#include "services/waitingcalls.h"
 #include "onairlist.h"
 
 #include "blocklist.h"
@@ -269,7 +270,7 @@ void OnAirList::refresh(AppState &app, const std::function<Inputs()> &inputs)
         // (at the same moments, and by its timer) add no second box.
         if (!SharedServerSet(app))
             break;
-        const QString text = ReadFolderListing(app, kFolder);
+        const QString text = Waited(ReadFolderListing(app, kFolder));
         if (!ListingIsValid(text, kFolder)) {
             ShowServerUnreachable(app);
             break;

@@ -16,6 +16,7 @@
 #include "services/sharedserver.h"
 #include "widgets/popupmenu.h"
 #include "widgets/tooltip.h"
+#include "services/waitingcalls.h"
 
 #include <QApplication>
 #include <QDate>
@@ -106,7 +107,7 @@ void StationLink::CheckNewVersion()
         ShowServerUnreachable(m_app);
         return;
     }
-    const QString listing = HttpGetText(NewVersionFolder(m_app.ServerUrl) + CacheBustingStamp());
+    const QString listing = Waited(HttpGetText(NewVersionFolder(m_app.ServerUrl) + CacheBustingStamp()));
     if (!listing.contains(QStringLiteral("NewVersion"))) {
         ShowServerUnreachable(m_app);
         return;
@@ -121,7 +122,7 @@ void StationLink::CheckNewVersion()
 void StationLink::UpdateDigiSitesList()
 {
     const QString address = UpdateFileAddress(m_app.ServerUrl);
-    const QString text = address.isEmpty() ? QString() : HttpGetText(address + CacheBustingStamp());
+    const QString text = address.isEmpty() ? QString() : Waited(HttpGetText(address + CacheBustingStamp()));
     const DigiSitesUpdate update = ParseDigiSitesUpdate(text, QDate::currentDate());
     if (!update.reachable) {
         ShowServerUnreachable(m_app);

@@ -26,6 +26,7 @@
 #include "widgets/popupmenu.h"
 #include "widgets/unicontrols.h"
 #include "widgets/viewer.h"
+#include "services/waitingcalls.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -192,7 +193,7 @@ void StationLink::MnuRxMenuClick(int index)
         panel.show = [this](const QString &notice) { showStatus(notice, false); };
         panel.progress = [this](qint64 done, qint64 total) { setStatusProgress(done, total); };
         panel.hide = [this] { hideStatus(); };
-        if (!PublishWithPanel(m_app, m_app.SelectedFile, panel)) {
+        if (!Waited(PublishWithPanel(m_app, m_app.SelectedFile, panel))) {
             showStatus(QStringLiteral("  ") + LanguageText(m_app, kTextDigiSitesUploadFailed) + QStringLiteral("  "), true);
             startStatusTimer();
         }
@@ -295,7 +296,7 @@ void StationLink::pasteAsTxItem()
     // Whole, as it is saved and uploaded; decoded and written on a picture
     // thread under the limits of every other path.
     QPointer<StationLink> self(this);
-    DecodedPicture pasted = ClipboardPicture();
+    DecodedPicture pasted = Waited(ClipboardPicture());
     if (!self)
         return;
     if (!pasted.ok()) {
@@ -310,7 +311,7 @@ void StationLink::pasteAsTxItem()
     bool saved = false;
     const QSize box = txPictureBox();
     const QSize full = pasted.image.size();
-    RunPictureWork([&] {
+    RunPictureWorkWaiting([&] {
         saved = PicSave::SavePicture(pasted.image, path, PicSave::Jpeg, 100);
         shown = FittedImage(pasted.image, box);
         pasted.image = QImage();   // hundreds of megabytes, freed here and not on the window's thread
@@ -359,7 +360,7 @@ void StationLink::mnuRotateRx(int index)
     // is turned and written on a picture thread; the pane gets a fitted copy.
     panes::RotateResult result = panes::RotateResult::Unreadable;
     const QSize box = QSize(panes::kPanePictureBox).expandedTo(m_panes.rx->size() * m_panes.rx->devicePixelRatioF());
-    RunPictureWork([&] {
+    RunPictureWorkWaiting([&] {
         result = panes::RotateReceivedItem(item, index + 1, &rotated);
         full = rotated.size();
         rotated = FittedImage(rotated, box);

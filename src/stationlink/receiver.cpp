@@ -1,3 +1,4 @@
+#include "services/waitingcalls.h"
 #include "receiver.h"
 #include "services/language.h"
 
@@ -166,7 +167,7 @@ void Receiver::receiveItem(const QString &address, const QString &callsign)
     net::pumpEvents();
     if (m_app.settings.SpeechOn == 1)
         m_view.speak(text.message);
-    PostRxOkReport(m_app, callsign);
+    Waited(PostRxOkReport(m_app, callsign));
 }
 
 void Receiver::pictureBranch(const QString &callsign, const QString &kind)
@@ -205,7 +206,7 @@ void Receiver::pictureBranch(const QString &callsign, const QString &kind)
         failure(picture ? PictureRefusalText(m_app, ReceivedPictureName(m_app, callsign), shown.refusal) : QString());
         return;
     }
-    PostRxOkReport(m_app, callsign);
+    Waited(PostRxOkReport(m_app, callsign));
     m_view.clearTxProgress();
     net::pumpEvents();
     m_view.showReceivedCaptions(panes::SenderLine(callsign), ReceptionCaption(m_app, info, size));
@@ -222,7 +223,7 @@ void Receiver::pictureBranch(const QString &callsign, const QString &kind)
     PublishIfNew(m_app, &m_publications, panel,
                  [this, archiveFailed](bool published) { publishEnded(published, archiveFailed); });
     if (m_onAir.find(m_app.settings.OwnCallsign) < 0) {
-        PublishOnAirEntry(m_app);
+        Waited(PublishOnAirEntry(m_app));
         m_view.listOnAir();
     }
 }

@@ -12,6 +12,7 @@
 #include "services/pictures.h"
 #include "services/picturework.h"
 #include "services/sharedserver.h"
+#include "services/waitingcalls.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +42,7 @@ TextReception StoreTextMessage(AppState &app, const ReceptionInfo &info)
     QDir().mkpath(folder);
     r.historyFile = QDir(folder).filePath(MessageHistoryName(CompactTimeStamp(info.when), info.callsign));
     const QString slotPath = ArrivalSlot(app);
-    RunFileWork([&] { r.stored = CopyWholeFile(slotPath, r.historyFile); });
+    RunFileWorkWaiting([&] { r.stored = CopyWholeFile(slotPath, r.historyFile); });
     const TextItem item = ParseTextItem(bytes);
     r.fontSpec = item.fontSpec;
     r.message = item.message;
@@ -57,7 +58,7 @@ bool StoreArrival(AppState &app, const ReceptionInfo &info)
     // the window waits never renames in between.
     const HistoryShiftMark mark(folder);
     bool stored = false;
-    RunFileWork([&] { stored = AcceptArrival(folder, trailer); });
+    RunFileWorkWaiting([&] { stored = AcceptArrival(folder, trailer); });
     return stored;
 }
 
@@ -148,7 +149,7 @@ QString ArchiveReceivedItem(AppState &app, const ReceptionInfo &info, const QStr
     const QString target = QDir(s.RxArchiveFolder).filePath(ArchiveFileName(f));
     const QString source = HistoryFile(ReceivedHistoryFolder(app), 1);
     bool copied = false;
-    RunFileWork([&] { copied = CopyWholeFile(source, target); });
+    RunFileWorkWaiting([&] { copied = CopyWholeFile(source, target); });
     if (!copied) {
         if (failed)
             *failed = true;

@@ -1,3 +1,4 @@
+#include "services/waitingcalls.h"
 #include "rxoklist.h"
 
 #include "onairlist.h"
@@ -95,9 +96,9 @@ bool RxOkPoll::pass(RxOkList &list, const QString &ownCallsign, const Host &host
 RxOkPoll::Host RxOkPoll::serverHost(AppState &app, Host windowSide)
 {
     AppState *a = &app;
-    windowSide.readListing = [a] { return ReadFolderListing(*a, kFolder); };
+    windowSide.readListing = [a] { return Waited(ReadFolderListing(*a, kFolder)); };
     windowSide.serverUnreachable = [a] { ShowServerUnreachable(*a); };
-    windowSide.deleteReadReports = [a](const QStringList &read) { DeleteOwnRxOkReports(*a, read); };
+    windowSide.deleteReadReports = [a](const QStringList &read) { Waited(DeleteOwnRxOkReports(*a, read)); };
     return windowSide;
 }
 

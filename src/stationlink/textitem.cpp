@@ -1,3 +1,4 @@
+#include "services/waitingcalls.h"
 #include "textitem.h"
 
 #include "services/unicodefile.h"
@@ -64,7 +65,7 @@ TextSend SendTextItem(AppState &app, ServerItem &server, const QString &fontSpec
         app.setUploadFailed(true);
         return TextSend::Failed;
     }
-    return server.upload(app, slot) ? TextSend::Ready : TextSend::Failed;
+    return Waited(server.upload(app, slot)) ? TextSend::Ready : TextSend::Failed;
 }
 
 } // namespace stationlink

@@ -1,3 +1,4 @@
+#include "services/waitingcalls.h"
 #include "transmitter.h"
 
 #include "services/currentitem.h"
@@ -71,12 +72,12 @@ void Transmitter::chooseFrequency(const QString &entry)
     SettingsRecord &s = m_app.settings;
     if (!OwnStationSettingsComplete(s))
         return;
-    WithdrawOnAirEntry(m_app, s.OwnCallsign);
+    Waited(WithdrawOnAirEntry(m_app, s.OwnCallsign));
     net::pumpEvents();
     s.CurrentFrequency = entry.trimmed();
     if (s.CurrentFrequency.isEmpty())
         return;
-    PublishOnAirEntry(m_app);
+    Waited(PublishOnAirEntry(m_app));
     net::pumpEvents();
     m_view.listOnAir();
     if (s.ShowFrequency) {
@@ -195,7 +196,7 @@ void Transmitter::txPress(const QString &txItemPath)
     }
     // The web space may hold a text message or a CQ picture sent since: it
     // must hold what the operator sees before anyone is told to fetch it.
-    if (!m_server.ensure(m_app, txItemPath)) {
+    if (!Waited(m_server.ensure(m_app, txItemPath))) {
         m_view.showUploadFailure();
         m_app.setUploadFailed(false);
         return;
@@ -203,7 +204,7 @@ void Transmitter::txPress(const QString &txItemPath)
     resetModem();
     setCaption(TransmitView::Tx, 11);
     if (m_onAir.find(m_app.settings.OwnCallsign) < 0)
-        PublishOnAirEntry(m_app);
+        Waited(PublishOnAirEntry(m_app));
     m_rxOk.clear();
     m_view.rxOkListChanged();
     m_view.setRxOkLabel(m_rxOk.label());
@@ -218,7 +219,7 @@ void Transmitter::txPress(const QString &txItemPath)
         const QString copy = m_app.dataPath(QStringLiteral("imgTxTemp"));
         const QDateTime now = QDateTime::currentDateTime();
         const HistoryShiftMark mark(sent);
-        RunFileWork([&] { sentStored = AddSentItem(sent, copy, now); });
+        RunFileWorkWaiting([&] { sentStored = AddSentItem(sent, copy, now); });
     }
     if (!sentStored)
         m_app.statusNotice(QStringLiteral("  ") + lang(kTextSentNotStored) + QStringLiteral("  "), true);
@@ -270,7 +271,7 @@ void Transmitter::cqPress(int x, int width)
     }
     // Receivers fetch whatever the web space holds once they hear the call:
     // without the new picture there, nothing is announced.
-    if (!m_server.upload(m_app, picture)) {
+    if (!Waited(m_server.upload(m_app, picture))) {
         setCaption(TransmitView::CQ, 4);
         m_view.showUploadFailure();
         m_app.setUploadFailed(false);

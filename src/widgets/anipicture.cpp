@@ -2,6 +2,7 @@
 
 #include "services/gifdecode.h"
 #include "services/picturework.h"
+#include "services/waitingcalls.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

@@ -8,6 +8,7 @@
 #include "services/filesave.h"
 #include "services/heap.h"
 #include "services/net.h"
+#include "services/waitingcalls.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -363,7 +364,7 @@ void VideoPlayer::CaptureStill(QImage still)
     // Encoded, written and synced on a file-writing thread while the
     // window's events run; the player may go meanwhile.
     const QString path = m_state.dataPath(QStringLiteral("VideoCapture.bmp"));
-    RunFileWork([&still, &path] {
+    RunFileWorkWaiting([&still, &path] {
         still = still.convertToFormat(QImage::Format_RGB888);
         QSaveFile out(path);
         if (out.open(QIODevice::WriteOnly) && still.save(&out, "BMP") && !CommitWholeFile(out))

@@ -2,6 +2,7 @@
 // A host for the history windows in tests: records what the windows ask of
 // the program, switches pages like the main window and offers a TX pane.
 
+#include "services/flowwait.h"
 #include "history/handover.h"
 #include "history/history.h"
 #include "history/historyhost.h"
@@ -144,7 +145,7 @@ struct FakeHost : history::HistoryHost, history::TxHandOverTarget {
     bool uploadCurrentItem(const QString &uploadPath, const QString &itemPath) override
     {
         state.setUploadFailed(false);
-        const bool ok = server.upload(state, uploadPath, itemPath);
+        const bool ok = flow::WaitFor(server.upload(state, uploadPath, itemPath));
         state.setUploadFailed(false);
         return ok;
     }

@@ -1,5 +1,6 @@
 // The hand-over to transmit against a real FTP server, with a recording TX
 // pane: what is uploaded, what the pane shows, and the refusals.
+#include "services/flowwait.h"
 #include "history/handover.h"
 #include "panes/panetext.h"
 #include "services/appstate.h"
@@ -76,7 +77,7 @@ struct RecordingPane : TxHandOverTarget {
     {
         uploadedAs = itemPath;
         app.setUploadFailed(false);
-        const bool ok = server.upload(app, uploadPath, itemPath);
+        const bool ok = flow::WaitFor(server.upload(app, uploadPath, itemPath));
         app.setUploadFailed(false);
         return ok;
     }

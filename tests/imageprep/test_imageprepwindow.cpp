@@ -1,6 +1,7 @@
 // Both editors in a real station: the picture-menu rows open them on the TX
 // pane's item, the main window waits for them, and their results reach the
 // TX pane, the program-wide values and the station's web space.
+#include "services/flowwait.h"
 #include "imageprep/imageprep.h"
 #include "mainwindow/listfiles.h"
 #include "mainwindow/mainlayout.h"
@@ -131,7 +132,7 @@ private Q_SLOTS:
         QVERIFY(EncodePicture(expected, PicSave::Jpeg, 70, &bytes));
         QCOMPARE(readAll(own), bytes);
         QCOMPARE(srv.readFile("Talvo/image1"), bytes);
-        QCOMPARE(net::httpGet(srv.webBase() + "Talvo/image1", "test").body, bytes);
+        QCOMPARE(flow::WaitFor(net::httpGet(srv.webBase() + "Talvo/image1", "test")).body, bytes);
         TxPane *tx = s.w->panes().tx;
         QCOMPARE(tx->picture()->geometry(), mainlayout::unitRect(0, 0.125, 685, 513.75, tx->size(),
                                                                  panes::kPaneWidth, panes::kPaneHeight));

@@ -5,6 +5,7 @@
 // after; a record that cannot be read or written allows no login in clear
 // text; a certificate that fails verification is refused and never falls
 // back to clear text.
+#include "services/flowwait.h"
 #include "services/appstate.h"
 #include "services/ftptls.h"
 #include "services/language.h"
@@ -72,7 +73,7 @@ bool recordHolds(const Run &run, const QString &server)
 QString loginError(const TestServers &srv, Run &run)
 {
     net::FtpSession s(loginTo(srv, run.app, srv.ftpCertificate()), QStringLiteral("test"));
-    return s.connect() ? QString() : s.lastError();
+    return flow::WaitFor(s.connect()) ? QString() : s.lastError();
 }
 
 using Mode = TestServers::FtpTlsMode;
@@ -90,8 +91,8 @@ private Q_SLOTS:
         Run run(data.path());
         for (const char *name : {"a.txt", "b.txt"}) {
             net::FtpSession s(loginTo(srv, run.app), QStringLiteral("test"));
-            QVERIFY2(s.connect(), qPrintable(s.lastError()));
-            QVERIFY2(s.put(QLatin1String(name), "clear"), qPrintable(s.lastError()));
+            QVERIFY2(flow::WaitFor(s.connect()), qPrintable(s.lastError()));
+            QVERIFY2(flow::WaitFor(s.put(QLatin1String(name), "clear")), qPrintable(s.lastError()));
             QCOMPARE(srv.readFile(QLatin1String(name)), QByteArray("clear"));
         }
         QCOMPARE(run.notices, QStringList{FtpTlsRecord::clearTextNotice(run.app, srv.ftpHost())});
@@ -99,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(run.recordFile()));
         // The next run tells again.
         Run next(data.path());
-        QVERIFY(net::FtpSession(loginTo(srv, next.app), QStringLiteral("test")).connect());
+        { net::FtpSession s(loginTo(srv, next.app), QStringLiteral("test")); QVERIFY(flow::WaitFor(s.connect())); }
         QCOMPARE(next.notices.size(), 1);
     }
 
@@ -140,7 +141,7 @@ private Q_SLOTS:
         QTemporaryDir data;
         Run run(data.path());
         net::FtpSession s(loginTo(srv, run.app, srv.ftpCertificate()), QStringLiteral("test"));
-        QCOMPARE(s.connect(), connects);
+        QCOMPARE(flow::WaitFor(s.connect()), connects);
         const QStringList passes = passArrived.isEmpty() ? QStringList() : QStringList{passArrived};
         QCOMPARE(srv.ftpPassArrivals(), passes);
         QStringList notices;
@@ -160,7 +161,7 @@ private Q_SLOTS:
         srv.setFtpTlsMode(Mode::Refused);
         Run later(data.path());
         net::FtpSession again(loginTo(srv, later.app, srv.ftpCertificate()), QStringLiteral("test"));
-        QVERIFY(!again.connect());
+        QVERIFY(!flow::WaitFor(again.connect()));
         QCOMPARE(again.lastError(), downgradeText(server));
         QCOMPARE(later.notices, QStringList{panel(downgradeText(server))});
         QCOMPARE(srv.ftpPassArrivals(), passes);
@@ -184,7 +185,7 @@ private Q_SLOTS:
             FileSizeLimit limit(0);
             QVERIFY(limit.active());
             net::FtpSession tls(loginTo(srv, run.app, cert), QStringLiteral("test"));
-            QVERIFY2(tls.connect(), qPrintable(tls.lastError()));   // the password went over TLS
+            QVERIFY2(flow::WaitFor(tls.connect()), qPrintable(tls.lastError()));   // the password went over TLS
             QCOMPARE(run.notices, QStringList{full});
             QVERIFY(!QFile::exists(run.recordFile()));
         }
@@ -192,12 +193,12 @@ private Q_SLOTS:
         {
             FileSizeLimit limit(0);
             net::FtpSession clear(loginTo(srv, run.app, cert), QStringLiteral("test"));
-            QVERIFY(!clear.connect());
+            QVERIFY(!flow::WaitFor(clear.connect()));
             QCOMPARE(clear.lastError(), downgradeText(server));
             QCOMPARE(run.notices, (QStringList{full, full, panel(downgradeText(server))}));
         }
         net::FtpSession clear(loginTo(srv, run.app, cert), QStringLiteral("test"));
-        QVERIFY(!clear.connect());
+        QVERIFY(!flow::WaitFor(clear.connect()));
         QCOMPARE(clear.lastError(), downgradeText(server));
         QVERIFY(recordHolds(run, server));
         QCOMPARE(run.notices.size(), 4);   // written: nothing more to say
@@ -208,7 +209,7 @@ private Q_SLOTS:
         Run unread(other.path());
         QVERIFY(QDir().mkpath(unread.recordFile()));   // a folder in its place
         net::FtpSession blocked(loginTo(srv, unread.app, cert), QStringLiteral("test"));
-        QVERIFY(!blocked.connect());
+        QVERIFY(!flow::WaitFor(blocked.connect()));
         const QString unreadable = english(kTextFtpTlsRecordUnreadable, unread.recordFile());
         QCOMPARE(blocked.lastError(), unreadable);
         QCOMPARE(unread.notices, QStringList{panel(unreadable)});
@@ -352,7 +353,7 @@ private Q_SLOTS:
         {
             Run first(data.path());
             net::FtpSession tls(loginTo(srv, first.app, cert), QStringLiteral("test"));
-            QVERIFY2(tls.connect(), qPrintable(tls.lastError()));   // over TLS
+            QVERIFY2(flow::WaitFor(tls.connect()), qPrintable(tls.lastError()));   // over TLS
             QCOMPARE(first.notices, QStringList{panel(unwritable)});
             QVERIFY(!recordHolds(first, server));
         }
@@ -360,7 +361,7 @@ private Q_SLOTS:
         Run restarted(data.path());
         for (int i = 0; i < 2; ++i) {
             net::FtpSession clear(loginTo(srv, restarted.app, cert), QStringLiteral("test"));
-            QVERIFY(!clear.connect());
+            QVERIFY(!flow::WaitFor(clear.connect()));
             QCOMPARE(clear.lastError(), unwritable);
         }
         QCOMPARE(restarted.notices, (QStringList{panel(unwritable), panel(unwritable)}));
@@ -387,7 +388,7 @@ private Q_SLOTS:
         QVERIFY(f.write(record + server.toUtf8()) == record.size() + server.size());
         f.close();
         net::FtpSession s(loginTo(srv, run.app, srv.ftpCertificate()), QStringLiteral("test"));
-        QVERIFY(!s.connect());
+        QVERIFY(!flow::WaitFor(s.connect()));
         QCOMPARE(s.lastError(), downgradeText(server));
         QVERIFY(srv.ftpPassArrivals().isEmpty());
 
@@ -398,7 +399,7 @@ private Q_SLOTS:
         QVERIFY(f.write(record.chopped(2)) == record.size() - 2);
         f.close();
         net::FtpSession tls(loginTo(srv, run.app, srv.ftpCertificate()), QStringLiteral("test"));
-        QVERIFY2(tls.connect(), qPrintable(tls.lastError()));
+        QVERIFY2(flow::WaitFor(tls.connect()), qPrintable(tls.lastError()));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), record + server.toUtf8() + "\r\n");
         QVERIFY(run.notices.size() == 1);   // the refusal above only
@@ -413,10 +414,10 @@ private Q_SLOTS:
         {
             Run run(data.path());
             net::FtpSession s(loginTo(srv, run.app, srv.ftpCertificate()), QStringLiteral("test"));
-            QVERIFY2(s.connect(), qPrintable(s.lastError()));
-            QVERIFY2(s.put(QStringLiteral("a.txt"), "over TLS"), qPrintable(s.lastError()));
+            QVERIFY2(flow::WaitFor(s.connect()), qPrintable(s.lastError()));
+            QVERIFY2(flow::WaitFor(s.put(QStringLiteral("a.txt"), "over TLS")), qPrintable(s.lastError()));
             QStringList names;
-            QVERIFY2(s.list(&names), qPrintable(s.lastError()));
+            QVERIFY2(flow::WaitFor(s.list(&names)), qPrintable(s.lastError()));
             QVERIFY(names.contains(QStringLiteral("a.txt")));
             QCOMPARE(srv.readFile(QStringLiteral("a.txt")), QByteArray("over TLS"));
             QVERIFY(run.notices.isEmpty());
@@ -427,18 +428,18 @@ private Q_SLOTS:
         srv.setFtpTls(false);
         Run later(data.path());
         net::FtpSession s(loginTo(srv, later.app, srv.ftpCertificate()), QStringLiteral("test"));
-        QVERIFY(!s.connect());
+        QVERIFY(!flow::WaitFor(s.connect()));
         QVERIFY2(s.lastError().contains(srv.ftpHost()) && s.lastError().contains(QStringLiteral("refused")),
                  qPrintable(s.lastError()));
         QCOMPARE(later.notices.size(), 1);
         QCOMPARE(later.notices.first().trimmed(), LanguageText(later.app, kTextFtpTlsRefusedNow, {srv.ftpHost()}));
-        QVERIFY(!s.put(QStringLiteral("b.txt"), "never"));
+        QVERIFY(!flow::WaitFor(s.put(QStringLiteral("b.txt"), "never")));
         QVERIFY(!srv.exists(QStringLiteral("b.txt")));
 
         // With TLS again the login goes through.
         srv.setFtpTls(true);
         net::FtpSession again(loginTo(srv, later.app, srv.ftpCertificate()), QStringLiteral("test"));
-        QVERIFY2(again.connect(), qPrintable(again.lastError()));
+        QVERIFY2(flow::WaitFor(again.connect()), qPrintable(again.lastError()));
         QCOMPARE(later.notices.size(), 1);
     }
 
@@ -451,7 +452,7 @@ private Q_SLOTS:
         Run run(data.path());
         // The system's authorities do not know the test server's certificate.
         net::FtpSession s(loginTo(srv, run.app), QStringLiteral("test"));
-        QVERIFY(!s.connect());
+        QVERIFY(!flow::WaitFor(s.connect()));
         QVERIFY(!s.lastError().isEmpty());
         QVERIFY(run.notices.isEmpty());   // no login in clear text behind it
         QVERIFY(srv.ftpPassArrivals().isEmpty());

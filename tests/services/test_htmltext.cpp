@@ -1,4 +1,5 @@
 // The page-to-text step, on small pages and on the real listing pages.
+#include "services/flowwait.h"
 #include "services/htmltext.h"
 #include "services/sharedserver.h"
 #include "testservers.h"
@@ -40,7 +41,7 @@ private Q_SLOTS:
     void listingGolden()
     {
         srv.makeDir(QStringLiteral("TalvoOnAir"));
-        QString empty = HttpGetText(srv.webBase() + QStringLiteral("TalvoOnAir/?d=1"));
+        QString empty = flow::WaitFor(HttpGetText(srv.webBase() + QStringLiteral("TalvoOnAir/?d=1")));
         QStringList lines = empty.split(QStringLiteral("\r\n"));
         QVERIFY2(lines.size() >= 6, qPrintable(empty));
         QCOMPARE(lines.value(0), QString());
@@ -59,7 +60,7 @@ private Q_SLOTS:
         const QDateTime when(QDate(2026, 3, 4), QTime(5, 6));
         QVERIFY(srv.setModTime(QStringLiteral("TalvoOnAir/") + a, when));
         QVERIFY(srv.setModTime(QStringLiteral("TalvoOnAir/") + b, when.addDays(-1)));
-        const QString full = HttpGetText(srv.webBase() + QStringLiteral("TalvoOnAir/?d=2"));
+        const QString full = flow::WaitFor(HttpGetText(srv.webBase() + QStringLiteral("TalvoOnAir/?d=2")));
         const QStringList entries = ListingEntryLines(full);
         QVERIFY2(entries.size() >= 2, qPrintable(full));
         QVERIFY2(entries.at(0).startsWith(a + QStringLiteral("\t2026-03-04 05:06")), qPrintable(entries.at(0)));
@@ -75,7 +76,7 @@ private Q_SLOTS:
     void plainTextKeepsLines()
     {
         srv.writeFile(QStringLiteral("updates/updates.txt"), "0*2030-01-01\n/////5\r\nQQ9QQ*\r\nrest  of <row>\n");
-        QCOMPARE(HttpGetText(srv.webBase() + QStringLiteral("updates/updates.txt?d=1")),
+        QCOMPARE(flow::WaitFor(HttpGetText(srv.webBase() + QStringLiteral("updates/updates.txt?d=1"))),
                  QStringLiteral("0*2030-01-01\r\n/////5\r\nQQ9QQ*\r\nrest  of <row>\r\n"));
         QCOMPARE(PageToText(QStringLiteral("a<b>c</b>"), QStringLiteral("text/html; charset=ISO-8859-1")),
                  QStringLiteral("ac"));
@@ -83,12 +84,12 @@ private Q_SLOTS:
 
     void errorPageLacksFolderName()
     {
-        const QString text = HttpGetText(srv.webBase() + QStringLiteral("TalvoRxOk/?d=1"));
+        const QString text = flow::WaitFor(HttpGetText(srv.webBase() + QStringLiteral("TalvoRxOk/?d=1")));
         QVERIFY2(text.contains(QStringLiteral("Not Found")), qPrintable(text));
         QVERIFY(!ListingIsValid(text, QStringLiteral("TalvoRxOk")));
         // Nothing answering, or not a web address: no text at all.
-        QCOMPARE(HttpGetText(QStringLiteral("http://127.0.0.1:1/")), QString());
-        QCOMPARE(HttpGetText(QStringLiteral("file:///etc/hostname")), QString());
+        QCOMPARE(flow::WaitFor(HttpGetText(QStringLiteral("http://127.0.0.1:1/"))), QString());
+        QCOMPARE(flow::WaitFor(HttpGetText(QStringLiteral("file:///etc/hostname"))), QString());
     }
 };
 

@@ -3,6 +3,7 @@
 // killed there) is finished or undone at the next start, never leaving a gap
 // or losing the item; and the worker thread that the window hands such writes
 // to.
+#include "services/flowwait.h"
 #include "services/filesave.h"
 #include "services/itemhistory.h"
 
@@ -327,7 +328,7 @@ private Q_SLOTS:
         bool workSawIt = false;
         bool elsewhere = false;
         QStringList order;
-        RunFileWork([&] {
+        flow::WaitFor(RunFileWork([&] {
             elsewhere = QThread::currentThread() != QCoreApplication::instance()->thread();
             // Held until the window's thread has run its timer.
             workSawIt = released.tryAcquire(1, 60000);
@@ -335,7 +336,7 @@ private Q_SLOTS:
             // A second write handed over from the window meanwhile.
             QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { RunFileWork([&] { order << QStringLiteral("second"); }); },
                                       Qt::QueuedConnection);
-        });
+        }));
         QVERIFY(elsewhere);
         QVERIFY(windowRan);
         QVERIFY(workSawIt);

@@ -1,4 +1,5 @@
 // The network layer against real servers.
+#include "services/flowwait.h"
 #include "filesizelimit.h"
 #include "services/filesave.h"
 #include "services/net.h"
@@ -92,35 +93,35 @@ private Q_SLOTS:
     void ftpOperations()
     {
         net::FtpSession s(login(), QStringLiteral("Talvo"));
-        QVERIFY2(s.connect(), qPrintable(s.lastError()));
-        QVERIFY(s.makeDir(QStringLiteral("Talvo")));
-        QVERIFY(!s.makeDir(QStringLiteral("Talvo"))); // exists already
-        QVERIFY(s.changeDir(QStringLiteral("Talvo")));
+        QVERIFY2(flow::WaitFor(s.connect()), qPrintable(s.lastError()));
+        QVERIFY(flow::WaitFor(s.makeDir(QStringLiteral("Talvo"))));
+        QVERIFY(!flow::WaitFor(s.makeDir(QStringLiteral("Talvo")))); // exists already
+        QVERIFY(flow::WaitFor(s.changeDir(QStringLiteral("Talvo"))));
         QCOMPARE(s.currentDir(), QStringLiteral("/Talvo"));
         QByteArray data(2500, 'x');
         qint64 last = -1;
-        QVERIFY(s.put(QStringLiteral("image1"), data, [&](qint64 done, qint64 total) {
+        QVERIFY(flow::WaitFor(s.put(QStringLiteral("image1"), data, [&](qint64 done, qint64 total) {
             QCOMPARE(total, qint64(2500));
             last = done;
-        }));
+        })));
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), data);
         QVERIFY(last <= 2500);
-        QVERIFY(s.put(QStringLiteral("empty"), QByteArray()));
+        QVERIFY(flow::WaitFor(s.put(QStringLiteral("empty"), QByteArray())));
         QVERIFY(srv.exists(QStringLiteral("Talvo/empty")));
-        QVERIFY(s.rename(QStringLiteral("image1"), QStringLiteral("image2")));
+        QVERIFY(flow::WaitFor(s.rename(QStringLiteral("image1"), QStringLiteral("image2"))));
         QVERIFY(srv.exists(QStringLiteral("Talvo/image2")));
         QStringList names;
-        QVERIFY(s.list(&names));
+        QVERIFY(flow::WaitFor(s.list(&names)));
         QVERIFY(names.contains(QStringLiteral("image2")));
-        QVERIFY(s.remove(QStringLiteral("image2")));
+        QVERIFY(flow::WaitFor(s.remove(QStringLiteral("image2"))));
         QVERIFY(!srv.exists(QStringLiteral("Talvo/image2")));
-        QVERIFY(!s.remove(QStringLiteral("image2")));
-        QVERIFY(!s.changeDir(QStringLiteral("/nothere")));
+        QVERIFY(!flow::WaitFor(s.remove(QStringLiteral("image2"))));
+        QVERIFY(!flow::WaitFor(s.changeDir(QStringLiteral("/nothere"))));
         QCOMPARE(s.currentDir(), QStringLiteral("/Talvo"));
         // A name with a line break could smuggle a second command.
-        QVERIFY(!s.remove(QStringLiteral("x\r\nDELE empty")));
+        QVERIFY(!flow::WaitFor(s.remove(QStringLiteral("x\r\nDELE empty"))));
         QVERIFY(srv.exists(QStringLiteral("Talvo/empty")));
-        QVERIFY(s.setModTime(QStringLiteral("empty"), QStringLiteral("20200102030405")));
+        QVERIFY(flow::WaitFor(s.setModTime(QStringLiteral("empty"), QStringLiteral("20200102030405"))));
         QCOMPARE(QFileInfo(srv.root() + QStringLiteral("/Talvo/empty")).lastModified().toUTC(),
                  QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC));
     }
@@ -131,11 +132,11 @@ private Q_SLOTS:
     {
         using Op = std::function<bool(net::FtpSession &, const QString &)>;
         const QList<std::pair<QString, Op>> ops = {
-            {"put", [](net::FtpSession &s, const QString &n) { return s.put(n, "abc"); }},
-            {"changeDir", [](net::FtpSession &s, const QString &n) { return s.changeDir(n); }},
-            {"makeDir", [](net::FtpSession &s, const QString &n) { return s.makeDir(n); }},
-            {"rename", [](net::FtpSession &s, const QString &n) { return s.rename(QStringLiteral("keep"), n); }},
-            {"list", [](net::FtpSession &s, const QString &) { QStringList l; return s.list(&l); }},
+            {"put", [](net::FtpSession &s, const QString &n) { return flow::WaitFor(s.put(n, "abc")); }},
+            {"changeDir", [](net::FtpSession &s, const QString &n) { return flow::WaitFor(s.changeDir(n)); }},
+            {"makeDir", [](net::FtpSession &s, const QString &n) { return flow::WaitFor(s.makeDir(n)); }},
+            {"rename", [](net::FtpSession &s, const QString &n) { return flow::WaitFor(s.rename(QStringLiteral("keep"), n)); }},
+            {"list", [](net::FtpSession &s, const QString &) { QStringList l; return flow::WaitFor(s.list(&l)); }},
         };
         const QString folder = QStringLiteral("refusals");
         QVERIFY(QDir(srv.root()).mkpath(folder));
@@ -148,8 +149,8 @@ private Q_SLOTS:
             QVERIFY2(!op(s, QStringLiteral("plain")), qPrintable(name));
             QCOMPARE(s.lastError(), QStringLiteral("not connected"));
         }
-        QVERIFY2(s.connect(), qPrintable(s.lastError()));
-        QVERIFY(s.changeDir(folder));
+        QVERIFY2(flow::WaitFor(s.connect()), qPrintable(s.lastError()));
+        QVERIFY(flow::WaitFor(s.changeDir(folder)));
         for (const auto &[name, op] : ops) {
             if (name == QLatin1String("list"))
                 continue;   // names nothing
@@ -164,26 +165,26 @@ private Q_SLOTS:
     void ftpWrongPassword()
     {
         net::FtpSession s(login(QStringLiteral("wrong")), QStringLiteral("Talvo"));
-        QVERIFY(!s.connect());
+        QVERIFY(!flow::WaitFor(s.connect()));
         QVERIFY(!s.lastError().contains(QStringLiteral("wrong")));
-        QVERIFY(!s.put(QStringLiteral("x"), "abc"));
+        QVERIFY(!flow::WaitFor(s.put(QStringLiteral("x"), "abc")));
     }
 
     void httpGet()
     {
         srv.writeFile(QStringLiteral("web/a.bin"), QByteArray(1200, 'a'));
-        auto r = net::httpGet(srv.webBase() + QStringLiteral("web/a.bin?d=1"), QStringLiteral("Talvo"));
+        auto r = flow::WaitFor(net::httpGet(srv.webBase() + QStringLiteral("web/a.bin?d=1"), QStringLiteral("Talvo")));
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.body.size(), 1200);
         net::Limits small;
         small.maxBytes = 1000;
-        r = net::httpGet(srv.webBase() + QStringLiteral("web/a.bin"), QStringLiteral("Talvo"), small);
+        r = flow::WaitFor(net::httpGet(srv.webBase() + QStringLiteral("web/a.bin"), QStringLiteral("Talvo"), small));
         QVERIFY(!r.ok);
         QVERIFY(r.truncated);
-        r = net::httpGet(srv.webBase() + QStringLiteral("web/missing"), QStringLiteral("Talvo"));
+        r = flow::WaitFor(net::httpGet(srv.webBase() + QStringLiteral("web/missing"), QStringLiteral("Talvo")));
         QVERIFY(!r.ok);
         QCOMPARE(r.status, 404L);
-        r = net::httpGet(QStringLiteral("file:///etc/passwd"), QStringLiteral("Talvo"));
+        r = flow::WaitFor(net::httpGet(QStringLiteral("file:///etc/passwd"), QStringLiteral("Talvo")));
         QVERIFY(!r.ok);
         QVERIFY(r.body.isEmpty());
     }
@@ -196,12 +197,12 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("old");
         f.close();
-        auto r = net::httpGetToFile(srv.webBase() + QStringLiteral("web/missing"), path, QStringLiteral("Talvo"));
+        auto r = flow::WaitFor(net::httpGetToFile(srv.webBase() + QStringLiteral("web/missing"), path, QStringLiteral("Talvo")));
         QVERIFY(!r.ok);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("old"));
         f.close();
-        r = net::httpGetToFile(srv.webBase() + QStringLiteral("web/a.bin"), path, QStringLiteral("Talvo"));
+        r = flow::WaitFor(net::httpGetToFile(srv.webBase() + QStringLiteral("web/a.bin"), path, QStringLiteral("Talvo")));
         QVERIFY(r.ok);
         QCOMPARE(QFileInfo(path).size(), qint64(1200));
     }
@@ -217,7 +218,7 @@ private Q_SLOTS:
         {
             FileSizeLimit full(100000);
             QVERIFY(full.active());
-            r = net::httpGetToFile(srv.webBase() + QStringLiteral("web/big.bin"), path, QStringLiteral("Talvo"));
+            r = flow::WaitFor(net::httpGetToFile(srv.webBase() + QStringLiteral("web/big.bin"), path, QStringLiteral("Talvo")));
         }
         QVERIFY(!r.ok);
         QVERIFY(r.storeFailed);
@@ -239,21 +240,21 @@ private Q_SLOTS:
         QSet<QThread *> progressThreads;
         {
             net::FtpSession s(login(), QStringLiteral("Talvo"));
-            QVERIFY2(s.connect(), qPrintable(s.lastError()));
-            QVERIFY(s.makeDir(QStringLiteral("threads")));
-            QVERIFY(s.changeDir(QStringLiteral("threads")));
-            QVERIFY(s.putReplacing(QStringLiteral("image1"), QByteArray(300000, 'p'), [&](qint64, qint64) {
+            QVERIFY2(flow::WaitFor(s.connect()), qPrintable(s.lastError()));
+            QVERIFY(flow::WaitFor(s.makeDir(QStringLiteral("threads"))));
+            QVERIFY(flow::WaitFor(s.changeDir(QStringLiteral("threads"))));
+            QVERIFY(flow::WaitFor(s.putReplacing(QStringLiteral("image1"), QByteArray(300000, 'p'), [&](qint64, qint64) {
                 progressThreads << QThread::currentThread();
-            }));
+            })));
             QStringList names;
-            QVERIFY(s.list(&names));
+            QVERIFY(flow::WaitFor(s.list(&names)));
             QCOMPARE(names, QStringList{QStringLiteral("image1")});
-            QVERIFY(!s.changeDir(QStringLiteral("/nothere")));   // an error's text comes from libcurl too
+            QVERIFY(!flow::WaitFor(s.changeDir(QStringLiteral("/nothere"))));   // an error's text comes from libcurl too
         }
-        QVERIFY(net::httpGet(srv.webBase() + QStringLiteral("web/c.bin"), QStringLiteral("Talvo")).ok);
+        QVERIFY(flow::WaitFor(net::httpGet(srv.webBase() + QStringLiteral("web/c.bin"), QStringLiteral("Talvo"))).ok);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("c"));
-        QVERIFY(net::httpGetToFile(srv.webBase() + QStringLiteral("web/c.bin"), file, QStringLiteral("Talvo")).ok);
+        QVERIFY(flow::WaitFor(net::httpGetToFile(srv.webBase() + QStringLiteral("web/c.bin"), file, QStringLiteral("Talvo"))).ok);
         std::unique_ptr<QSaveFile> taken;
         bool done = false;
         net::HttpRequest toFile(
@@ -275,7 +276,7 @@ private Q_SLOTS:
             QTest::qWait(100);
         }
         // The cancel is done on the network thread: wait for it.
-        QVERIFY(net::httpGet(srv.webBase() + QStringLiteral("web/c.bin"), QStringLiteral("Talvo")).ok);
+        QVERIFY(flow::WaitFor(net::httpGet(srv.webBase() + QStringLiteral("web/c.bin"), QStringLiteral("Talvo"))).ok);
         g_counting = false;
         QVERIFY(g_curlElsewhere > 0);
         QCOMPARE(g_curlOnMain.load(), 0);
@@ -293,12 +294,12 @@ private Q_SLOTS:
         int progressCalls = 0;
         QString error;
         std::thread worker([&] {
-            got = net::httpGet(srv.webBase() + QStringLiteral("web/t.bin"), QStringLiteral("Talvo")).body.size() == 5000;
+            got = flow::WaitFor(net::httpGet(srv.webBase() + QStringLiteral("web/t.bin"), QStringLiteral("Talvo"))).body.size() == 5000;
             net::FtpSession s(login(), QStringLiteral("Talvo"));
-            put = s.connect() && s.put(QStringLiteral("fromworker"), QByteArray(100000, 'w'), [&](qint64, qint64) {
+            put = flow::WaitFor(s.connect()) && flow::WaitFor(s.put(QStringLiteral("fromworker"), QByteArray(100000, 'w'), [&](qint64, qint64) {
                 ++progressCalls;
                 progressHere &= QThread::currentThread() != qApp->thread();
-            });
+            }));
             error = s.lastError();
         });
         // This thread runs no loop either meanwhile: the network thread
@@ -322,7 +323,7 @@ private Q_SLOTS:
         net::Limits patient;
         patient.lowSpeedTimeSec = 120;
         net::FtpSession session(login(), QStringLiteral("Talvo"));
-        QVERIFY2(session.connect(), qPrintable(session.lastError()));
+        QVERIFY2(flow::WaitFor(session.connect()), qPrintable(session.lastError()));
 
         int pendingEnded = 0;
         bool pendingOk = true;
@@ -333,15 +334,15 @@ private Q_SLOTS:
         QTimer::singleShot(300, [] { net::EndNetworkThread(); });
         QElapsedTimer clock;
         clock.start();
-        const net::HttpResult waited = net::httpGet(nowhere, QStringLiteral("Talvo"), patient);
+        const net::HttpResult waited = flow::WaitFor(net::httpGet(nowhere, QStringLiteral("Talvo"), patient));
         QVERIFY(!waited.ok);
         QVERIFY(!waited.error.isEmpty());
         QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
         QTRY_COMPARE(pendingEnded, 1);
         QVERIFY(!pendingOk);
 
-        QVERIFY(net::httpGet(srv.webBase() + QStringLiteral("web/a.bin"), QStringLiteral("Talvo")).ok);
-        QVERIFY2(session.put(QStringLiteral("afterwards"), "abc"), qPrintable(session.lastError()));
+        QVERIFY(flow::WaitFor(net::httpGet(srv.webBase() + QStringLiteral("web/a.bin"), QStringLiteral("Talvo"))).ok);
+        QVERIFY2(flow::WaitFor(session.put(QStringLiteral("afterwards"), "abc")), qPrintable(session.lastError()));
         QCOMPARE(srv.readFile(QStringLiteral("afterwards")), QByteArray("abc"));
     }
 

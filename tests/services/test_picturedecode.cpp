@@ -2,6 +2,7 @@
 // scan limit counted by the JPEG decoder itself, and a decode that stops when
 // its owner goes; a GIF judged on its logical screen and its frames composed
 // at the size shown; the memory budget the decodes share.
+#include "services/flowwait.h"
 #include "services/filesave.h"
 #include "services/gifdecode.h"
 #include "services/jpegdecode.h"
@@ -368,7 +369,7 @@ private Q_SLOTS:
         QThread::msleep(50);
         slow.cancelAll();
         clock.start();
-        const DecodedPicture next = DecodePictureWaiting({QString(), encoded(twoColours(64, 48), "PNG"), {}, nullptr});
+        const DecodedPicture next = flow::WaitFor(DecodePictureAsync({QString(), encoded(twoColours(64, 48), "PNG"), {}, nullptr}));
         QVERIFY(next.ok());
         QVERIFY2(clock.elapsed() < wholeMs / 2, qPrintable(QStringLiteral("%1 of %2 ms").arg(clock.elapsed()).arg(wholeMs)));
         QTest::qWait(100);

@@ -1,4 +1,5 @@
 // Picture saving, loading and conversion.
+#include "services/flowwait.h"
 #include "services/appstate.h"
 #include "services/filekind.h"
 #include "services/pictures.h"
@@ -155,10 +156,10 @@ private Q_SLOTS:
         connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
         ticker.start(10);
         bool ranElsewhere = false;
-        RunPictureWork([&] {
+        flow::WaitFor(RunPictureWork([&] {
             ranElsewhere = QThread::currentThread() != qApp->thread();
             QThread::msleep(500);
-        });
+        }));
         QVERIFY(ranElsewhere);
         QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
 

@@ -1,4 +1,5 @@
 // The shared-server exchange against real FTP and web servers.
+#include "services/flowwait.h"
 #include "services/appstate.h"
 #include "services/language.h"
 #include "services/sharedserver.h"
@@ -131,7 +132,7 @@ private Q_SLOTS:
         clear(QStringLiteral("TalvoOnAir"));
         AppState app;
         configure(app);
-        PublishOnAirEntry(app);
+        flow::WaitFor(PublishOnAirEntry(app));
         const QString name = QStringLiteral("QA1ABC_14--1230_John--5Smith_http--3--4--4example--1com--4qa1abc--4_.txt");
         QCOMPARE(files(QStringLiteral("TalvoOnAir")), QStringList{name});
         const QByteArray line = QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy")).toLatin1() + "\r\n";
@@ -142,19 +143,19 @@ private Q_SLOTS:
 
         // A second entry on another frequency, and a portable callsign.
         app.settings.CurrentFrequency = QStringLiteral("7.171");
-        PublishOnAirEntry(app);
+        flow::WaitFor(PublishOnAirEntry(app));
         app.settings.OwnCallsign = QStringLiteral("QA1AB/P");
         app.settings.CurrentFrequency = QStringLiteral("14.230");
-        PublishOnAirEntry(app);
+        flow::WaitFor(PublishOnAirEntry(app));
         QCOMPARE(files(QStringLiteral("TalvoOnAir")).size(), 3);
 
         app.settings.OwnCallsign = QStringLiteral("QA1ABC");
-        WithdrawOnAirEntry(app, QStringLiteral("QA1ABC"));
+        flow::WaitFor(WithdrawOnAirEntry(app, QStringLiteral("QA1ABC")));
         QStringList left = files(QStringLiteral("TalvoOnAir"));
         QCOMPARE(left.size(), 2);
         QVERIFY(!left.contains(name));
         QVERIFY(left.contains(QStringLiteral("QA1ABC_7--1171_John--5Smith_http--3--4--4example--1com--4qa1abc--4_.txt")));
-        WithdrawOnAirEntry(app, QStringLiteral("QA1AB/P"));
+        flow::WaitFor(WithdrawOnAirEntry(app, QStringLiteral("QA1AB/P")));
         QCOMPARE(files(QStringLiteral("TalvoOnAir")).size(), 1);
     }
 
@@ -166,7 +167,7 @@ private Q_SLOTS:
         QStringList shown;
         app.showInfoBox = [&](const QString &p) { shown << p; };
         app.settings.TxServerUrl = QStringLiteral("HTTP://EXAMPLE.COM/");
-        PublishOnAirEntry(app);
+        flow::WaitFor(PublishOnAirEntry(app));
         QVERIFY(files(QStringLiteral("TalvoOnAir")).isEmpty());
         QVERIFY(shown.isEmpty());
         // "_" in the name is written as a blank, in the address as %5F; in the
@@ -174,13 +175,13 @@ private Q_SLOTS:
         configure(app);
         app.settings.OperatorName = QStringLiteral("Jean_Luc");
         app.settings.TxServerUrl = QStringLiteral("http://example.com/my_space/");
-        PublishOnAirEntry(app);
+        flow::WaitFor(PublishOnAirEntry(app));
         QCOMPARE(files(QStringLiteral("TalvoOnAir")),
                  QStringList{"QA1ABC_14--1230_Jean--5Luc_http--3--4--4example--1com--4my%5Fspace--4_.txt"});
         QVERIFY(shown.isEmpty());
         clear(QStringLiteral("TalvoOnAir"));
         app.settings.CurrentFrequency = QStringLiteral("14_230");
-        PublishOnAirEntry(app);
+        flow::WaitFor(PublishOnAirEntry(app));
         QVERIFY(files(QStringLiteral("TalvoOnAir")).isEmpty());
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown.at(0).contains(QStringLiteral("frequency")));
@@ -193,7 +194,7 @@ private Q_SLOTS:
         configure(app);
         // A field that could never be a local file name still posts.
         app.settings.OperatorName = QStringLiteral("Jo*?\"<>& Zo\u00eb");
-        PostRxOkReport(app, QStringLiteral("QA9XYZ"));
+        flow::WaitFor(PostRxOkReport(app, QStringLiteral("QA9XYZ")));
         const QString mine = QStringLiteral("QA1ABC_QA9XYZ_52--11_-4--125_Jo*?\"<>&--5Zo\u00eb_.txt");
         QCOMPARE(files(QStringLiteral("TalvoRxOk")), QStringList{mine});
         QVERIFY(QDir(data.path()).entryList({QStringLiteral("*_.txt")}, QDir::Files).isEmpty());
@@ -203,12 +204,12 @@ private Q_SLOTS:
         srv.writeFile(QStringLiteral("TalvoRxOk/QA1ABCD_QA9XYZ_1_2_Al_.txt"), "x\r\n");
         srv.writeFile(QStringLiteral("TalvoRxOk/QA7QQ_QA1ABCD_1_2_Al_.txt"), "x\r\n");
         srv.writeFile(QStringLiteral("TalvoRxOk/QA7QQ_QA9XYZ_1_2_Al_.txt"), "x\r\n");
-        const QStringList read = RxOkReportsTo(ReadFolderListing(app, QStringLiteral("TalvoRxOk")), QStringLiteral("QA1ABC"));
+        const QStringList read = RxOkReportsTo(flow::WaitFor(ReadFolderListing(app, QStringLiteral("TalvoRxOk"))), QStringLiteral("QA1ABC"));
         QCOMPARE(read, QStringList{QStringLiteral("QA9XYZ_QA1ABC_1_2_Al_.txt")});
         // Only the reports to this station that were read go: one posted
         // since, and those this station posted, stay.
         srv.writeFile(QStringLiteral("TalvoRxOk/QA8QQ_QA1ABC_1_2_Al_.txt"), "x\r\n");
-        DeleteOwnRxOkReports(app, read);
+        flow::WaitFor(DeleteOwnRxOkReports(app, read));
         QStringList left = files(QStringLiteral("TalvoRxOk"));
         QStringList kept{QStringLiteral("QA1ABCD_QA9XYZ_1_2_Al_.txt"), mine, QStringLiteral("QA7QQ_QA1ABCD_1_2_Al_.txt"),
                          QStringLiteral("QA7QQ_QA9XYZ_1_2_Al_.txt"), QStringLiteral("QA8QQ_QA1ABC_1_2_Al_.txt")};
@@ -243,8 +244,8 @@ private Q_SLOTS:
         // Calendar days count, whatever the hours.
         QVERIFY(srv.setModTime(days11, QDateTime(now.date().addDays(-11), QTime(23, 59))));
         QVERIFY(srv.setModTime(days10, QDateTime(now.date().addDays(-10), QTime(0, 1))));
-        PurgeRxOkReports(app, now);
-        PurgeOnAirList(app, now);
+        flow::WaitFor(PurgeRxOkReports(app, now));
+        flow::WaitFor(PurgeOnAirList(app, now));
         QVERIFY(!srv.exists(oldReport));
         QVERIFY(srv.exists(newReport));
         QVERIFY(srv.exists(minuteOld));
@@ -320,9 +321,9 @@ private Q_SLOTS:
         QStringList shown;
         app.showInfoBox = [&](const QString &p) { shown << p; };
         clear(QStringLiteral("TalvoOnAir"));
-        PublishOnAirEntry(app);
-        WithdrawOnAirEntry(app, QStringLiteral("QA1ABC"));
-        PurgeOnAirList(app, QDateTime::currentDateTime());
+        flow::WaitFor(PublishOnAirEntry(app));
+        flow::WaitFor(WithdrawOnAirEntry(app, QStringLiteral("QA1ABC")));
+        flow::WaitFor(PurgeOnAirList(app, QDateTime::currentDateTime()));
         QVERIFY(shown.isEmpty());
         QVERIFY(files(QStringLiteral("TalvoOnAir")).isEmpty());
         ShowServerUnreachable(app);
@@ -360,15 +361,15 @@ private Q_SLOTS:
         int shown = 0;
         QString prompt;
         app.showInfoBox = [&](const QString &p) { ++shown; prompt = p; };
-        WithdrawOnAirEntry(app, QStringLiteral("QA1ABC"));
+        flow::WaitFor(WithdrawOnAirEntry(app, QStringLiteral("QA1ABC")));
         QCOMPARE(shown, 1);
         QCOMPARE(prompt, QStringLiteral("Server unreachable.\r\nTry later."));
-        PurgeOnAirList(app, QDateTime::currentDateTime());
-        PurgeRxOkReports(app, QDateTime::currentDateTime());
-        DeleteOwnRxOkReports(app, {QStringLiteral("QA9XYZ_QA1ABC_1_2_Al_.txt")});
+        flow::WaitFor(PurgeOnAirList(app, QDateTime::currentDateTime()));
+        flow::WaitFor(PurgeRxOkReports(app, QDateTime::currentDateTime()));
+        flow::WaitFor(DeleteOwnRxOkReports(app, {QStringLiteral("QA9XYZ_QA1ABC_1_2_Al_.txt")}));
         QCOMPARE(shown, 4);
         app.ServerUrl = QStringLiteral("http://127.0.0.1:1/");
-        PurgeOnAirList(app, QDateTime::currentDateTime());
+        flow::WaitFor(PurgeOnAirList(app, QDateTime::currentDateTime()));
         QCOMPARE(shown, 5);
         QCOMPARE(files(QStringLiteral("TalvoOnAir")).size(), 1);
     }

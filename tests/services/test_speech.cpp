@@ -5,6 +5,7 @@
 // sound buffer for the end of the speech gave 2 s of a 7 s text and nothing
 // of the greeting; one that tore its engine down under the engine's thread
 // ended in a segmentation fault in two texts of three.)
+#include "services/flowwait.h"
 #include "services/appstate.h"
 #include "services/speech.h"
 #include "testsound.h"
@@ -205,7 +206,7 @@ private Q_SLOTS:
 
     void speakWaitsWithEventsRunning()
     {
-        // Speak() as the windows call it, with the male voice: it returns
+        // flow::WaitFor(Speak()) as the windows call it, with the male voice: it returns
         // once the whole text has been heard, and the window's events run
         // meanwhile.
         const QString server = testPulseServer();
@@ -227,7 +228,7 @@ private Q_SLOTS:
         int ticksWhileSpeaking = 0;
         const Heard h = recordWhile(server, [&] {
             const int before = ticks;
-            spoken = Speak(state, text);
+            spoken = flow::WaitFor(Speak(state, text));
             ticksWhileSpeaking = ticks - before;
         });
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));

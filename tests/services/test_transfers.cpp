@@ -3,6 +3,7 @@
 // its own session; a cancel (the main window closing) ends an upload at
 // once and leaves the server's current item whole; an upload on a slow line
 // shows what the line took; no download is cut by a clock.
+#include "services/flowwait.h"
 #include "services/appstate.h"
 #include "services/net.h"
 #include "services/sharedserver.h"
@@ -94,17 +95,17 @@ class TestTransfers : public QObject {
     {
         Others o;
         o.readMs = timed([&] {
-            const net::HttpResult r = net::httpGet(srv.webBase() + QStringLiteral("page.txt"), QStringLiteral("Talvo"));
+            const net::HttpResult r = flow::WaitFor(net::httpGet(srv.webBase() + QStringLiteral("page.txt"), QStringLiteral("Talvo")));
             o.readOk = r.ok && r.body == "a page of the web server";
         });
         o.refreshMs = timed([&] {
-            o.refreshOk = ListingIsValid(ReadFolderListing(app, QStringLiteral("TalvoOnAir")),
+            o.refreshOk = ListingIsValid(flow::WaitFor(ReadFolderListing(app, QStringLiteral("TalvoOnAir"))),
                                          QStringLiteral("TalvoOnAir"));
         });
         o.ftpMs = timed([&] {
             net::FtpSession s({srv.ftpHost(), srv.ftpUser(), srv.ftpPassword()}, QStringLiteral("Talvo"));
             QStringList names;
-            o.ftpOk = s.connect() && s.changeDir(QStringLiteral("/TalvoOnAir")) && s.list(&names)
+            o.ftpOk = flow::WaitFor(s.connect()) && flow::WaitFor(s.changeDir(QStringLiteral("/TalvoOnAir"))) && flow::WaitFor(s.list(&names))
                       && names.contains(QStringLiteral("QA1AA"));
         });
         return o;
@@ -144,7 +145,7 @@ private slots:
             sinceCancel.start();
             net::CancelRunningTransfers();
         };
-        UploadCurrentItem(app, source(item));
+        flow::WaitFor(UploadCurrentItem(app, source(item)));
         QVERIFY2(sinceCancel.isValid(), "the bar never became full");
         const qint64 afterCancel = sinceCancel.elapsed();
         checkOthers(others);
@@ -164,7 +165,7 @@ private slots:
         Bar bar;
         configure(app, srv, &bar);
         const QByteArray item = itemBytes(100 * 1000, 5);
-        const qint64 uploadMs = timed([&] { UploadCurrentItem(app, source(item)); });
+        const qint64 uploadMs = timed([&] { flow::WaitFor(UploadCurrentItem(app, source(item))); });
         QVERIFY(!app.uploadFailed());
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), item);
         QVERIFY2(uploadMs < 2 * kOwnTimeMs, qPrintable(QStringLiteral("the upload took %1 ms").arg(uploadMs)));
@@ -196,7 +197,7 @@ private slots:
             net::CancelRunningTransfers();
         });
         watch.start(20);
-        UploadCurrentItem(app, source(itemBytes(3000 * 1000, 7)));
+        flow::WaitFor(UploadCurrentItem(app, source(itemBytes(3000 * 1000, 7))));
         watch.stop();
         QVERIFY2(sinceCancel.isValid(), "the upload ended before its cancel");
         QVERIFY(filledAtCancel < 3000 * 1000);
@@ -211,7 +212,7 @@ private slots:
         TALVO_START_SERVERS(fast);
         configure(app, fast, &bar);
         app.setUploadFailed(false);
-        UploadCurrentItem(app, source(next));
+        flow::WaitFor(UploadCurrentItem(app, source(next)));
         QVERIFY(!app.uploadFailed());
         QCOMPARE(fast.readFile(QStringLiteral("Talvo/image1")), next);
     }
@@ -230,7 +231,7 @@ private slots:
         const QByteArray item = itemBytes(1500 * 1000, 11);
         qint64 onServerAtFull = -1;
         bar.full = [&] { onServerAtFull = srv.readFile(QStringLiteral("Talvo/image1.part")).size(); };
-        UploadCurrentItem(app, source(item));
+        flow::WaitFor(UploadCurrentItem(app, source(item)));
         QVERIFY(!app.uploadFailed());
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), item);
         // What may lie between the two ends: the small send buffer and the
@@ -291,13 +292,13 @@ private slots:
         TestServers srv;
         TALVO_START_SERVERS(srv);
         srv.writeFile(QStringLiteral("big"), QByteArray(50000, 'x'));
-        QCOMPARE(net::httpGet(srv.webBase() + QStringLiteral("missing"), QStringLiteral("Talvo")).failure, F::NotFound);
+        QCOMPARE(flow::WaitFor(net::httpGet(srv.webBase() + QStringLiteral("missing"), QStringLiteral("Talvo"))).failure, F::NotFound);
         net::Limits small;
         small.maxBytes = 1000;
-        QCOMPARE(net::httpGet(srv.webBase() + QStringLiteral("big"), QStringLiteral("Talvo"), small).failure, F::TooLarge);
+        QCOMPARE(flow::WaitFor(net::httpGet(srv.webBase() + QStringLiteral("big"), QStringLiteral("Talvo"), small)).failure, F::TooLarge);
         const QString gone = srv.webBase();
         srv.stop();
-        QCOMPARE(net::httpGet(gone + QStringLiteral("big"), QStringLiteral("Talvo")).failure, F::NoAnswer);
+        QCOMPARE(flow::WaitFor(net::httpGet(gone + QStringLiteral("big"), QStringLiteral("Talvo"))).failure, F::NoAnswer);
     }
 };
 

@@ -1,4 +1,5 @@
 // The current-item upload against a real FTP server.
+#include "services/flowwait.h"
 #include "services/appstate.h"
 #include "services/upload.h"
 #include "curlthreads.h"
@@ -77,7 +78,7 @@ private Q_SLOTS:
         RecordingView view;
         configure(app, &view);
         const QByteArray bytes = jpegLike(size);
-        UploadCurrentItem(app, source(bytes));
+        flow::WaitFor(UploadCurrentItem(app, source(bytes)));
         QVERIFY(!app.uploadFailed());
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), bytes);
         QCOMPARE(tempCopy(), bytes);
@@ -95,8 +96,8 @@ private Q_SLOTS:
         AppState app;
         configure(app, nullptr);
         const QByteArray bytes = jpegLike(1500);
-        UploadCurrentItem(app, source(bytes));
-        UploadCurrentItem(app, data.filePath(QStringLiteral("imgTxTemp")));
+        flow::WaitFor(UploadCurrentItem(app, source(bytes)));
+        flow::WaitFor(UploadCurrentItem(app, data.filePath(QStringLiteral("imgTxTemp"))));
         QVERIFY(!app.uploadFailed());
         QCOMPARE(tempCopy(), bytes);
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), bytes);
@@ -108,7 +109,7 @@ private Q_SLOTS:
         AppState app;
         RecordingView view;
         configure(app, &view, QStringLiteral("wrong"));
-        UploadCurrentItem(app, source(jpegLike(2500)));
+        flow::WaitFor(UploadCurrentItem(app, source(jpegLike(2500))));
         QVERIFY(app.uploadFailed());
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), QByteArray("before"));
         QCOMPARE(view.fills, QList<qint64>{0});
@@ -118,7 +119,7 @@ private Q_SLOTS:
         AppState app2;
         RecordingView view2;
         configure(app2, &view2);
-        UploadCurrentItem(app2, data.filePath(QStringLiteral("nothere")));
+        flow::WaitFor(UploadCurrentItem(app2, data.filePath(QStringLiteral("nothere"))));
         QVERIFY(app2.uploadFailed());
         QVERIFY(!QFile::exists(data.filePath(QStringLiteral("imgTxTemp"))));
         QCOMPARE(view2.txEnabled, 1);
@@ -150,7 +151,7 @@ private Q_SLOTS:
         configure(app, nullptr);
         app.TxProgress = &view;
         app.settings.TxServerAddress = lost.ftpHost();
-        UploadCurrentItem(app, source(jpegLike(20 * 1024 * 1024)));
+        flow::WaitFor(UploadCurrentItem(app, source(jpegLike(20 * 1024 * 1024))));
         QVERIFY(!view.server);   // the transfer had begun
         QVERIFY(app.uploadFailed());
         QCOMPARE(lost.readFile(QStringLiteral("Talvo/image1")), previous);
@@ -166,7 +167,7 @@ private Q_SLOTS:
         AppState app;
         configure(app, nullptr);
         app.settings.TxServerAddress = other.ftpHost();
-        UploadCurrentItem(app, source(jpegLike(1200)));
+        flow::WaitFor(UploadCurrentItem(app, source(jpegLike(1200))));
         QVERIFY(app.uploadFailed());
         QVERIFY(!other.exists(QStringLiteral("image1")));
     }
@@ -238,7 +239,7 @@ private Q_SLOTS:
         curlthreads::markWindowThread();
         uploading = true;
         const qint64 started = clock.elapsed();
-        UploadCurrentItem(app, path);
+        flow::WaitFor(UploadCurrentItem(app, path));
         const qint64 took = clock.elapsed() - started;
         uploading = false;
         const int curlOnWindow = curlthreads::onWindowThread, curlElsewhere = curlthreads::elsewhere;
@@ -283,14 +284,14 @@ private Q_SLOTS:
             if (runs++ == 0) {
                 AppState *a = &app;
                 bool before = a->uploadFailed();
-                UploadCurrentItem(*a, source(jpegLike(10)));
+                flow::WaitFor(UploadCurrentItem(*a, source(jpegLike(10))));
                 innerFailed = a->uploadFailed() && !before;
                 a->setUploadFailed(false);
             }
         };
         app.TxProgress = &view;
         const QByteArray bytes = jpegLike(300000);
-        UploadCurrentItem(app, source(bytes));
+        flow::WaitFor(UploadCurrentItem(app, source(bytes)));
         QVERIFY(runs > 0);
         QVERIFY(innerFailed);
         QVERIFY(!app.uploadFailed());

@@ -1,6 +1,7 @@
 // The settings window offscreen over a stand-in main window: opening, the
 // fields and their stored forms, the frequency list handed back, closing
 // against the real FTP and web servers, theme files, sounds and the mug shot.
+#include "services/flowwait.h"
 #include "mainwindow/settingsfile.h"
 #include "mainwindow/skins.h"
 #include "modem/modem.h"
@@ -287,7 +288,7 @@ private Q_SLOTS:
         s.TxServerPassword = QStringLiteral("pw");
         s.TxServerUrl = QStringLiteral("http://example.net/qa1abc/");
         s.CurrentFrequency = QStringLiteral("145.500");
-        PublishOnAirEntry(app);
+        flow::WaitFor(PublishOnAirEntry(app));
         const QString onAir = srv.root() + QStringLiteral("/TalvoOnAir");
         QCOMPARE(folderFiles(onAir).size(), 1);
         QVERIFY(folderFiles(onAir).first().startsWith(QStringLiteral("QA1ABC_")));

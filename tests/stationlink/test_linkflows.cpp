@@ -1,5 +1,6 @@
 // Station-link operations over the program-wide values, against real servers:
 // the on-air list, the RX-OK poll, Digi-Sites publishing and the current item.
+#include "services/flowwait.h"
 #include "services/appstate.h"
 #include "services/currentitem.h"
 #include "services/net.h"
@@ -196,7 +197,7 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         // The page is larger than the old cap.
-        const net::HttpResult page = net::httpGet(srv.webBase() + folder + u'/', QStringLiteral("Talvo"));
+        const net::HttpResult page = flow::WaitFor(net::httpGet(srv.webBase() + folder + u'/', QStringLiteral("Talvo")));
         QVERIFY2(page.ok && page.body.size() > 4 * 1024 * 1024, qPrintable(QString::number(page.body.size())));
         AppState big;
         QStringList shown;
@@ -353,7 +354,7 @@ private Q_SLOTS:
         const QString pic = data.filePath(QStringLiteral("pic.jpg"));
         QVERIFY(writeBytes(pic, QByteArray(2500, 'p')));
 
-        UploadToDigiSites(a, pic);
+        flow::WaitFor(UploadToDigiSites(a, pic));
         QVERIFY(!a.uploadFailed());
         QCOMPARE(srv.readFile(QStringLiteral("ds/image1")), QByteArray(2500, 'p'));
         QImage m;
@@ -368,7 +369,7 @@ private Q_SLOTS:
 
         // A second upload while one runs is refused and touches nothing.
         a.setUploadRunning(true);
-        UploadToDigiSites(a, pic);
+        flow::WaitFor(UploadToDigiSites(a, pic));
         QVERIFY(a.uploadFailed());
         QVERIFY(!srv.exists(QStringLiteral("ds/image2")));
         a.setUploadRunning(false);
@@ -376,23 +377,23 @@ private Q_SLOTS:
 
         // Reception: a failure is reported to the caller, the flag stays as it was.
         a.settings.DigiSitesPassword = QStringLiteral("wrong");
-        QVERIFY(!PublishReceivedPicture(a, pic));
+        QVERIFY(!flow::WaitFor(PublishWithPanel(a, pic, {})));
         QVERIFY(!a.uploadFailed());
         a.setUploadFailed(true);
-        QVERIFY(!PublishReceivedPicture(a, pic));
+        QVERIFY(!flow::WaitFor(PublishWithPanel(a, pic, {})));
         QVERIFY(a.uploadFailed());
         a.setUploadFailed(false);
-        UploadToDigiSites(a, pic);
+        flow::WaitFor(UploadToDigiSites(a, pic));
         QVERIFY(a.uploadFailed());
 
         // Publishing off: nothing happens, the flag is not touched.
         a.setUploadFailed(false);
         a.settings.DigiSitesPassword = srv.ftpPassword();
         a.settings.DigiSitesUploadOn = 0;
-        UploadToDigiSites(a, pic);
+        flow::WaitFor(UploadToDigiSites(a, pic));
         a.settings.DigiSitesUploadOn = 1;
         a.settings.DigiSitesAddress.clear();
-        UploadToDigiSites(a, pic);
+        flow::WaitFor(UploadToDigiSites(a, pic));
         QVERIFY(!a.uploadFailed());
         QVERIFY(!srv.exists(QStringLiteral("ds/image2")));
     }
@@ -430,7 +431,7 @@ private Q_SLOTS:
         UploadChangeMarker(a, true);
         QCOMPARE(a.uploadQueue().waiting(), 3);
         // The operator's publication from a menu is refused and told.
-        QVERIFY(PublishWithPanel(a, pic, shown));
+        QVERIFY(flow::WaitFor(PublishWithPanel(a, pic, shown)));
         QCOMPARE(infos, QStringList{a.LangText.value(kTextUploadStillRunning)});
         QVERIFY(panel.isEmpty());
         QVERIFY(!srv.exists(QStringLiteral("turns/image1")));
@@ -486,17 +487,17 @@ private Q_SLOTS:
         ServerItem server;
         const QString tx = data.filePath(QStringLiteral("sunset.jpg"));
         QVERIFY(writeBytes(tx, QByteArray(3000, 's')));
-        QVERIFY(server.upload(app, tx));
+        QVERIFY(flow::WaitFor(server.upload(app, tx)));
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), QByteArray(3000, 's'));
         QVERIFY(server.holds(app, tx));
-        QVERIFY(server.ensure(app, tx));
+        QVERIFY(flow::WaitFor(server.ensure(app, tx)));
         // Changed in place, same size, at once after its upload: no longer
         // held, also when the item had been left alone long enough before
         // the upload to be known by its stamp rather than read again.
         for (int settle : {0, 300}) {
             QVERIFY(writeBytes(tx, QByteArray(3000, 's')));
             QTest::qWait(settle);
-            QVERIFY(server.upload(app, tx));
+            QVERIFY(flow::WaitFor(server.upload(app, tx)));
             QVERIFY(server.holds(app, tx));
             QVERIFY(writeInPlace(tx, QByteArray(3000, 'u')));
             QVERIFY(!server.holds(app, tx));
@@ -525,7 +526,7 @@ private Q_SLOTS:
         QCOMPARE(readBytes(app.dataPath(QStringLiteral("Last30Rx/image31"))), item);
         // Tx after a text message: the server gets the TX pane's item back.
         QVERIFY(!server.holds(app, tx));
-        QVERIFY(server.ensure(app, tx));
+        QVERIFY(flow::WaitFor(server.ensure(app, tx)));
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), QByteArray(3000, 's'));
 
         // A failed text upload is reported, so no announcement goes out.
@@ -534,7 +535,7 @@ private Q_SLOTS:
                  TextSend::Failed);
         QVERIFY(app.uploadFailed());
         QVERIFY(!server.holds(app, tx));
-        QVERIFY(!server.ensure(app, tx));
+        QVERIFY(!flow::WaitFor(server.ensure(app, tx)));
         app.settings.TxServerPassword = srv.ftpPassword();
         app.setUploadFailed(false);
     }

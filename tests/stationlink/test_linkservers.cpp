@@ -1,4 +1,5 @@
 // The fetch and Digi-Sites publishing against real FTP and web servers.
+#include "services/flowwait.h"
 #include "services/appstate.h"
 #include "services/sharedserver.h"
 #include "services/upload.h"
@@ -103,7 +104,7 @@ private Q_SLOTS:
             f.write(b);
         };
         net::FtpSession ftp(login(), QStringLiteral("Talvo"));
-        QVERIFY(ftp.connect());
+        QVERIFY(flow::WaitFor(ftp.connect()));
         // 2,500 bytes, then 3,000, then an empty file; "photos" and "photos/"
         // name the same folder.
         const QList<QByteArray> items = {QByteArray(2500, 'a'), QByteArray(3000, 'b'), QByteArray()};
@@ -111,7 +112,7 @@ private Q_SLOTS:
         for (int i = 0; i < items.size(); ++i) {
             write(items[i]);
             int pumps = 0;
-            QVERIFY(PublishPicture(ftp, folders[i], pic, ChangeMarkerJpeg(true, 17), [&] { ++pumps; }));
+            QVERIFY(flow::WaitFor(PublishPicture(ftp, folders[i], pic, ChangeMarkerJpeg(true, 17), [&] { ++pumps; })));
             // The window's events run after each step on the server: the
             // transfer, its naming, the marker, each picture moved up, image1.
             QCOMPARE(pumps, 4 + i);
@@ -128,12 +129,12 @@ private Q_SLOTS:
         for (int i = 4; i <= 30; ++i)
             srv.writeFile(QStringLiteral("photos/image%1").arg(i), QByteArray::number(i));
         write("newest");
-        QVERIFY(PublishPicture(ftp, QStringLiteral("photos"), pic, ChangeMarkerJpeg(true, 3)));
+        QVERIFY(flow::WaitFor(PublishPicture(ftp, QStringLiteral("photos"), pic, ChangeMarkerJpeg(true, 3))));
         QCOMPARE(srv.readFile(QStringLiteral("photos/image1")), QByteArray("newest"));
         QCOMPARE(srv.readFile(QStringLiteral("photos/image30")), QByteArray("29"));
 
         // Shut-down marker: 2 pixels wide.
-        QVERIFY(PutChangeMarker(ftp, QStringLiteral("photos/"), ChangeMarkerJpeg(false, 80)));
+        QVERIFY(flow::WaitFor(PutChangeMarker(ftp, QStringLiteral("photos/"), ChangeMarkerJpeg(false, 80))));
         QVERIFY(marker.loadFromData(srv.readFile(QStringLiteral("photos/checknew.jpg")), "JPEG"));
         QCOMPARE(marker.size(), QSize(2, 80));
         for (int i = 0; i < 200; ++i) {
@@ -177,13 +178,13 @@ private Q_SLOTS:
         // `endAfter` steps (never when 0); the steps taken.
         const auto publish = [&](const QString &folder, const QString &file, int endAfter) {
             net::FtpSession ftp(login(), QStringLiteral("Talvo"));
-            if (!ftp.connect())
+            if (!flow::WaitFor(ftp.connect()))
                 return -1;
             int steps = 0;
-            PublishPicture(ftp, folder, file, marker, [&] {
+            flow::WaitFor(PublishPicture(ftp, folder, file, marker, [&] {
                 if (ftp.isConnected() && ++steps == endAfter)
                     ftp.close();
-            });
+            }));
             ftp.close();
             return steps;
         };
@@ -260,7 +261,7 @@ private Q_SLOTS:
         srv.makeDir(home + QStringLiteral("TalvoRxOk"));
 
         net::FtpSession ftp({srv.ftpHost(), srv.ftpHomeUser(), srv.ftpHomePassword()}, QStringLiteral("Talvo"));
-        QVERIFY(ftp.connect());
+        QVERIFY(flow::WaitFor(ftp.connect()));
         QCOMPARE(ftp.loginFolder(), QStringLiteral("/home/qq9qq"));
         ftp.close();
 
@@ -269,15 +270,15 @@ private Q_SLOTS:
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly) && f.write(item) == item.size());
         f.close();
-        UploadCurrentItem(app, path);
-        UploadToDigiSites(app, path);
+        flow::WaitFor(UploadCurrentItem(app, path));
+        flow::WaitFor(UploadToDigiSites(app, path));
         QVERIFY(!app.uploadFailed());
         QCOMPARE(srv.readFile(home + QStringLiteral("Talvo/image1")), item);
         QCOMPARE(srv.readFile(home + QStringLiteral("board/image1")), item);
         QVERIFY(srv.exists(home + QStringLiteral("board/checknew.jpg")));
 
-        PublishOnAirEntry(app);
-        PostRxOkReport(app, QStringLiteral("QA1ABC"));
+        flow::WaitFor(PublishOnAirEntry(app));
+        flow::WaitFor(PostRxOkReport(app, QStringLiteral("QA1ABC")));
         const QString entry = QStringLiteral("TalvoOnAir/") + OnAirEntryName(s);
         const QString report = QStringLiteral("TalvoRxOk/") + RxOkReportName(s, QStringLiteral("QA1ABC"));
         QVERIFY(srv.exists(home + entry));
@@ -287,7 +288,7 @@ private Q_SLOTS:
         QVERIFY(srv.readFile(QStringLiteral("Talvo/image1")) != item);
 
         // Deleting by the listing finds the entry below the start folder too.
-        WithdrawOnAirEntry(app, QStringLiteral("QQ9QQ"));
+        flow::WaitFor(WithdrawOnAirEntry(app, QStringLiteral("QQ9QQ")));
         QVERIFY(!srv.exists(home + entry));
         QVERIFY2(infos.isEmpty(), qPrintable(infos.join(u'|')));
     }
@@ -301,8 +302,8 @@ private Q_SLOTS:
         f.write("x");
         f.close();
         net::FtpSession ftp(login(QStringLiteral("wrong")), QStringLiteral("Talvo"));
-        QVERIFY(!ftp.connect());
-        QVERIFY(!PublishPicture(ftp, QStringLiteral("photos2"), pic, ChangeMarkerJpeg(true, 5)));
+        QVERIFY(!flow::WaitFor(ftp.connect()));
+        QVERIFY(!flow::WaitFor(PublishPicture(ftp, QStringLiteral("photos2"), pic, ChangeMarkerJpeg(true, 5))));
         QVERIFY(!srv.exists(QStringLiteral("photos2")));
     }
 };

@@ -1,4 +1,5 @@
 // The receiving station from announcement to confirmation, against real servers.
+#include "services/flowwait.h"
 #include "services/appstate.h"
 #include "services/filesave.h"
 #include "services/heap.h"
@@ -632,7 +633,7 @@ private Q_SLOTS:
         s.OperatorName = QStringLiteral("Mary_Ann");
         s.CurrentFrequency = QStringLiteral("145.500");
         s.TxServerUrl = srv.webBase() + QStringLiteral("my_space/");
-        PublishOnAirEntry(sender);
+        flow::WaitFor(PublishOnAirEntry(sender));
         QVERIFY2(senderInfos.isEmpty(), qPrintable(senderInfos.join(u'|')));
         QVERIFY(srv.exists(QStringLiteral("TalvoOnAir/") + OnAirEntryName(s)));
         srv.writeFile(QStringLiteral("my_space/Talvo/image1"), pictureBytes(160, 120));
@@ -649,12 +650,12 @@ private Q_SLOTS:
 
         // The sender's RX-OK list shows the confirming station's name with a blank.
         RxOkList list;
-        QCOMPARE(list.addReports(ReadFolderListing(sender, QStringLiteral("TalvoRxOk")), QStringLiteral("QM5SP")), 1);
+        QCOMPARE(list.addReports(flow::WaitFor(ReadFolderListing(sender, QStringLiteral("TalvoRxOk"))), QStringLiteral("QM5SP")), 1);
         QCOMPARE(RxOkList::tipOf(list.rows()[0]), QStringLiteral("QB2BB Jean Luc"));
 
         // "_" where it would shift the fields is still refused, with the reason.
         s.CurrentFrequency = QStringLiteral("145_500");
-        PublishOnAirEntry(sender);
+        flow::WaitFor(PublishOnAirEntry(sender));
         QCOMPARE(senderInfos.size(), 1);
         QCOMPARE(senderInfos[0], LanguageText(sender, kTextOnAirUnderscore));
     }
@@ -743,7 +744,7 @@ private Q_SLOTS:
         const QByteArray item = QByteArray(60000, 'i');
         const QString itemFile = folder.filePath(QStringLiteral("item.bin"));
         QVERIFY(writeBytes(itemFile, item));
-        UploadCurrentItem(a, itemFile);
+        flow::WaitFor(UploadCurrentItem(a, itemFile));
         a.TxProgress = nullptr;
         QVERIFY(!a.uploadFailed());
         QCOMPARE(slow.readFile(QStringLiteral("Talvo/image1")), item);

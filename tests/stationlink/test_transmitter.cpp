@@ -1,5 +1,6 @@
 // The transmitting side: modem settings, frequency choice, tune, the three
 // transmit buttons and the modem's events, against real servers.
+#include "services/flowwait.h"
 #include "services/appstate.h"
 #include "services/sharedserver.h"
 #include "services/currentitem.h"
@@ -139,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(view.rf, -1);
         s.OperatorName = name;
 
-        PublishOnAirEntry(app);
+        flow::WaitFor(PublishOnAirEntry(app));
         const QString oldEntry = QStringLiteral("TalvoOnAir/") + OnAirEntryName(s);
         QVERIFY(srv.exists(oldEntry));
         s.ShowFrequency = true;
@@ -235,7 +236,7 @@ private Q_SLOTS:
     {
         const QString pic = data.filePath(QStringLiteral("sunset.jpg"));
         QVERIFY(writeBytes(pic, QByteArray(4000, 'j')));
-        QVERIFY(server.upload(app, pic));
+        QVERIFY(flow::WaitFor(server.upload(app, pic)));
         QVERIFY(writeBytes(HistoryFile(app.dataPath("Last30Tx"), 1), "older"));
         rxOk.addReports(QStringLiteral("x\r\nx\r\nx\r\nx\r\nx\r\nx\r\nQB2BB_QQ9QQ_1_2_Bob_.txt"), QStringLiteral("QQ9QQ"));
         tx->txPress(pic);
@@ -283,7 +284,7 @@ private Q_SLOTS:
     {
         const QString pic = data.filePath(QStringLiteral("sunset.jpg"));
         QVERIFY(writeBytes(pic, QByteArray(4000, 'j')));  // as the web space holds it
-        QVERIFY(server.upload(app, pic));
+        QVERIFY(flow::WaitFor(server.upload(app, pic)));
         const QString h = app.dataPath("Last30Tx");
         QVERIFY(writeBytes(HistoryFile(h, 1), "older"));
         QVERIFY(writeBytes(HistoryFile(h, 2), "oldest"));

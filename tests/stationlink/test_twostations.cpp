@@ -1,6 +1,7 @@
 // Two stations exchange a picture through the real servers: A's transmitter
 // announces, its modem's text reaches B's receiver character by character,
 // B fetches, keeps, archives and confirms, and A's RX-OK poll lists B.
+#include "services/flowwait.h"
 #include "services/sharedserver.h"
 #include "stationlink/blocklist.h"
 #include "services/currentitem.h"
@@ -114,18 +115,18 @@ private Q_SLOTS:
             s->settings.TxServerUrl = srv.webBase();
         }
         // A stale entry of B from an earlier run, on the same frequency.
-        PublishOnAirEntry(b);
+        flow::WaitFor(PublishOnAirEntry(b));
 
         OnAirList onAirA, onAirB;
         const auto startUp = [](AppState &s, OnAirList &list) {
-            WithdrawOnAirEntry(s, s.settings.OwnCallsign);
-            PublishOnAirEntry(s);
+            flow::WaitFor(WithdrawOnAirEntry(s, s.settings.OwnCallsign));
+            flow::WaitFor(PublishOnAirEntry(s));
             list.refresh(s, [&] { return inputsOf(s); });
         };
         startUp(a, onAirA);
         // A withdrew only its own entries: B's stale one is still listed.
         QCOMPARE(onAirA.rows().size(), 2);
-        WithdrawOnAirEntry(b, b.settings.OwnCallsign);
+        flow::WaitFor(WithdrawOnAirEntry(b, b.settings.OwnCallsign));
         onAirA.refresh(a, [&] { return inputsOf(a); });
         QCOMPARE(onAirA.rows().size(), 1);
         QVERIFY(onAirA.rows().at(0).startsWith(QStringLiteral("QQ9QQ")));
@@ -169,8 +170,8 @@ private Q_SLOTS:
         b.settings.RxArchiveFolder = archiveB.path() + QStringLiteral("/");
         b.settings.DigiSitesFolder = QStringLiteral("bob");
         b.settings.DigiSitesUploadOn = 1;
-        PublishOnAirEntry(a);
-        PublishOnAirEntry(b);
+        flow::WaitFor(PublishOnAirEntry(a));
+        flow::WaitFor(PublishOnAirEntry(b));
 
         OnAirList onAirA, onAirB;
         onAirA.refresh(a, [&] { return inputsOf(a); });
@@ -193,7 +194,7 @@ private Q_SLOTS:
         const QByteArray pic = pictureBytes(640, 480);
         const QString loaded = dirA.filePath(QStringLiteral("sunset.jpg"));
         QVERIFY(writeBytes(loaded, pic));
-        QVERIFY(serverA.upload(a, loaded));
+        QVERIFY(flow::WaitFor(serverA.upload(a, loaded)));
         txA.txPress(loaded);
         QCOMPARE(air.text.size(), 96);
         QCOMPARE(readBytes(HistoryFile(a.dataPath(QStringLiteral("Last30Tx")), 1)), pic);
