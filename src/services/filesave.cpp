@@ -269,6 +269,7 @@ void RunFileWork(const std::function<void()> &work)
         finished = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     }));
+    thread->setObjectName(QStringLiteral("file-work"));
     thread->start();
     for (;;) {
         {
