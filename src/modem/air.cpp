@@ -2,6 +2,7 @@
 #include "modemdsp.h"
 
 #include <chrono>
+#include <pthread.h>
 #include <vector>
 
 namespace {
@@ -63,6 +64,7 @@ double ModemAir::elapsedSeconds() const
 
 void ModemAir::run()
 {
+    pthread_setname_np(pthread_self(), "modem-air");
     using clock = std::chrono::steady_clock;
     std::vector<float> sum(Block), part(Block), out;
     auto next = clock::now();

@@ -263,7 +263,7 @@ flow::Task<void> RunFileWork(std::function<void()> work)
             }
             done();
         });
-        thread->setObjectName(QStringLiteral("file-write"));
+        thread->setObjectName(QStringLiteral("file-work"));
         QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
         thread->start();
     });

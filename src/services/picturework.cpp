@@ -14,6 +14,7 @@ QThreadPool *pictureThreads()
     // each heap keeps its high-water mark.
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;
+        p->setObjectName(QStringLiteral("picture"));
         p->setMaxThreadCount(2);
         p->setExpiryTimeout(-1);
         return p;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include <pthread.h>
+
 namespace net {
 
 namespace {
@@ -362,6 +364,7 @@ void SessionThread::post(std::function<void()> job)
 
 void SessionThread::loop()
 {
+    pthread_setname_np(pthread_self(), "ftp-session");
     EnsureCurl();
     for (;;) {
         std::function<void()> job;

@@ -1,7 +1,6 @@
 // The Text page's files and font specification: the message history folder,
 // the saved-message file and fonts read from other stations.
 #include "panes/textmessages.h"
-#include "services/sharedserver.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,9 +114,13 @@ private Q_SLOTS:
         QVERIFY(IsHistoryName(n));
         // A portable or prefixed callsign is stored with its "/" escaped and
         // read back with it.
-        for (const char *call : {"QA1AB/P", "DL/K1ABC"}) {
-            const QString c = QString::fromLatin1(call);
-            const QString stored = QStringLiteral("20240615154530 de ") + CallsignFileName(c) + QStringLiteral(".txt");
+        // (The store itself is tested where a text message is received.)
+        const struct {
+            const char *call, *stored;
+        } portable[] = {{"QA1AB/P", "20240615154530 de QA1AB--4P.txt"},
+                        {"DL/K1ABC", "20240615154530 de DL--4K1ABC.txt"}};
+        for (const auto &p : portable) {
+            const QString c = QString::fromLatin1(p.call), stored = QString::fromLatin1(p.stored);
             QVERIFY2(IsHistoryName(stored), qPrintable(stored));
             QCOMPARE(HistoryRowText(stored), QStringLiteral("2024/06/15 15:45:30 de ") + c);
             QCOMPARE(HistoryCallsign(stored), c);

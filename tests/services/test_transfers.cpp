@@ -2,7 +2,9 @@
 // server that withholds an upload's "226" or never answers QUIT holds only
 // its own session; a cancel (the main window closing) ends an upload at
 // once and leaves the server's current item whole; an upload on a slow line
-// shows what the line took; no download is cut by a clock.
+// shows what the line took; a server that falls silent is given up on by
+// the reply limit, with nothing to cancel the wait; no download is cut by a
+// clock.
 #include "services/flowwait.h"
 #include "services/appstate.h"
 #include "services/net.h"
@@ -16,7 +18,12 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -255,6 +262,66 @@ private slots:
         QVERIFY(slow > fast);
         // 1 kB/s needs minutes for a few hundred KB in flight.
         QVERIFY(crawl > 300);
+    }
+
+    // A server that falls silent, and nothing cancels the wait: the
+    // session gives the reply up once its limit has passed (after an
+    // upload's last byte, the limit and what the line needs to drain) and
+    // says it timed out. A guard cancels at 30 s, so that a wait without a
+    // limit fails here rather than hangs for minutes.
+    void silentServerIsGivenUpByTheReplyLimit_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("upload");
+        QTest::newRow("upload's 226 never sent") << int(TestServers::FtpFault::No226) << true;
+        QTest::newRow("command never answered") << int(TestServers::FtpFault::NoReply) << false;
+    }
+    void silentServerIsGivenUpByTheReplyLimit()
+    {
+        QFETCH(int, fault);
+        QFETCH(bool, upload);
+        TestServers srv;
+        TALVO_START_SERVERS(srv);
+        srv.writeFile(QStringLiteral("Talvo/image1"), "the item sent before");
+        net::Limits limits;
+        limits.replyTimeoutSec = 3;
+        net::FtpSession s({srv.ftpHost(), srv.ftpUser(), srv.ftpPassword()}, QStringLiteral("Talvo"), limits);
+        QVERIFY(flow::WaitFor(s.connect()));
+        QVERIFY(s.changeDir(QStringLiteral("/Talvo")));
+        srv.setFtpFault(TestServers::FtpFault(fault));
+
+        std::mutex lock;
+        std::condition_variable over;
+        bool ended = false;
+        std::atomic<bool> guardCancelled{false};
+        std::thread guard([&] {
+            std::unique_lock hold(lock);
+            if (!over.wait_for(hold, std::chrono::seconds(30), [&] { return ended; })) {
+                guardCancelled = true;
+                net::CancelRunningTransfers();
+            }
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const bool ok = upload ? flow::WaitFor(s.put(QStringLiteral("image1.part"), itemBytes(100 * 1000, 13)))
+                               : flow::WaitFor(s.rename(QStringLiteral("image1"), QStringLiteral("image2")));
+        const qint64 took = clock.elapsed();
+        {
+            std::lock_guard hold(lock);
+            ended = true;
+        }
+        over.notify_all();
+        guard.join();
+
+        QVERIFY(!ok);
+        QVERIFY2(!guardCancelled, qPrintable(QStringLiteral("still waiting for the server's reply after 30 s "
+                                                            "(cancelled then: \"%1\")")
+                                                 .arg(s.lastError())));
+        QVERIFY2(took >= limits.replyTimeoutSec * 1000 - 500,
+                 qPrintable(QStringLiteral("given up after %1 ms, before the reply limit").arg(took)));
+        QVERIFY2(s.lastError().contains(QLatin1String("timeout"), Qt::CaseInsensitive)
+                     || s.lastError().contains(QLatin1String("timed out"), Qt::CaseInsensitive),
+                 qPrintable(QStringLiteral("the session's error: \"%1\"").arg(s.lastError())));
     }
 
     // Downloads are ended by the size cap and the low-speed guard, never by

@@ -1,4 +1,5 @@
 // Storing, archiving and confirming a received item.
+#include "panes/textmessages.h"
 #include "services/appstate.h"
 #include "services/itemhistory.h"
 #include "stationlink/reception.h"
@@ -166,17 +167,36 @@ private Q_SLOTS:
         QCOMPARE(int(PlanItemDisplay(dir.filePath("item"))), plan);
     }
 
+    // A text message goes into the message history under the sender's
+    // callsign, a "/" escaped in the file's name, and the Text page's
+    // history reads the callsign back whole.
+    void textArrival_data()
+    {
+        QTest::addColumn<QString>("callsign");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("plain") << "QQ9QQ" << "20240615154530 de QQ9QQ.txt";
+        QTest::newRow("portable") << "QO1KK/P" << "20240615154530 de QO1KK--4P.txt";
+        QTest::newRow("prefixed") << "DL/K1ABC" << "20240615154530 de DL--4K1ABC.txt";
+    }
     void textArrival()
     {
+        QFETCH(QString, callsign);
+        QFETCH(QString, stored);
         QTemporaryDir data;
         AppState app;
         app.DataFolder = data.path();
         const QByteArray item = BuildTextItem(QStringLiteral("Arial_20_True_True"), QStringLiteral("Hello\r\nthere"));
         QVERIFY(writeBytes(ArrivalSlot(app), item));
-        const TextReception r = StoreTextMessage(app, info());
-        QVERIFY(r.stored);
-        QCOMPARE(QFileInfo(r.historyFile).fileName(), QStringLiteral("20240615154530 de QQ9QQ.txt"));
+        ReceptionInfo from = info();
+        from.callsign = callsign;
+        const TextReception r = StoreTextMessage(app, from);
+        QVERIFY2(r.stored, qPrintable(r.historyFile));
+        const QString folder = app.dataPath(QStringLiteral("Last30Msg"));
+        QCOMPARE(r.historyFile, QDir(folder).filePath(stored));
         QCOMPARE(readBytes(r.historyFile), item);
+        const QStringList history = panes::KeepMessageHistory(folder);
+        QCOMPARE(history, QStringList{stored});
+        QCOMPARE(panes::HistoryRowText(history.first()), QStringLiteral("2024/06/15 15:45:30 de ") + callsign);
         QCOMPARE(r.fontSpec, QStringLiteral("Arial_20_True_True"));
         QCOMPARE(app.settings.RxTextFont, QStringLiteral("Arial_20_True_True"));
         QCOMPARE(r.message, QStringLiteral("Hello\r\nthere"));

@@ -4,16 +4,20 @@
 // their calls land here, are counted by the calling thread, and go on to the
 // library's own functions (the next definition, dlsym RTLD_NEXT). A test
 // marks its window's thread and reads how many calls came on it and how many
-// elsewhere.
+// elsewhere, and the names of the threads they came on elsewhere.
 //
 // Defines functions: include it in one source file of a test program only.
 
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 
 namespace curlthreads {
@@ -22,20 +26,38 @@ inline std::atomic<std::thread::id> windowThread{std::this_thread::get_id()};
 inline std::atomic<int> onWindowThread{0};
 inline std::atomic<int> elsewhere{0};
 
+inline std::mutex namesLock;
+inline std::set<std::string> namesElsewhere;
+
 // From now on, calls on this thread count as the window's.
 inline void markWindowThread()
 {
     windowThread = std::this_thread::get_id();
     onWindowThread = 0;
     elsewhere = 0;
+    std::lock_guard hold(namesLock);
+    namesElsewhere.clear();
+}
+
+// The names of the threads other than the window's that called libcurl
+// since it was marked.
+inline std::set<std::string> threadNamesElsewhere()
+{
+    std::lock_guard hold(namesLock);
+    return namesElsewhere;
 }
 
 inline void note()
 {
-    if (std::this_thread::get_id() == windowThread.load())
+    if (std::this_thread::get_id() == windowThread.load()) {
         ++onWindowThread;
-    else
-        ++elsewhere;
+        return;
+    }
+    ++elsewhere;
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    std::lock_guard hold(namesLock);
+    namesElsewhere.insert(name);
 }
 
 template <typename F>

@@ -28,7 +28,9 @@ MS milliseconds late.
 --fault: FILE, read at every reply, may make the server misbehave (absent
 or empty: it does not):
   no226        an upload's data all taken, its "226" is never sent;
-  noquit       QUIT is never answered (the connection stays open).
+  noquit       QUIT is never answered (the connection stays open);
+  noreply      once logged in, no command is answered any more (the
+               connection stays open).
 --pass-log: every PASS that arrives appends "USER tls" or "USER clear" to
 FILE: whether it came over TLS or in clear text (never the password).
 Binds 127.0.0.1 on a free port and writes that port to PORTFILE once it
@@ -72,7 +74,10 @@ class StartDirs:
         super().ftp_QUIT(line)
 
     def respond(self, resp, logfun=None):
-        if resp.startswith("226") and self.storing and self.fault() == "no226":
+        fault = self.fault()
+        if resp.startswith("226") and self.storing and fault == "no226":
+            return
+        if fault == "noreply" and self.authenticated:
             return
         send = super().respond
         args = (resp,) if logfun is None else (resp, logfun)

@@ -147,7 +147,7 @@ void TestServers::setFtpTlsMode(FtpTlsMode mode)
 
 void TestServers::setFtpFault(FtpFault fault)
 {
-    static const char *const names[] = {"", "no226", "noquit"};
+    static const char *const names[] = {"", "no226", "noquit", "noreply"};
     // The server reads the file at every reply; it is replaced whole.
     const QString path = m_dir->path() + QStringLiteral("/logs/ftp.fault");
     QFile f(path + QStringLiteral(".tmp"));

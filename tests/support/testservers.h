@@ -62,6 +62,7 @@ public:
         None,
         No226,    // an upload's data all taken, its "226" never sent
         NoQuit,   // QUIT never answered, the connection left open
+        NoReply,  // no command after the login answered, the connection left open
     };
     void setFtpFault(FtpFault fault);
     // How each PASS reached the FTP server, in order: "USER tls" or
