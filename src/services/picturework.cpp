@@ -1,5 +1,7 @@
 #include "picturework.h"
 
+#include "picturebudget.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMutex>
@@ -13,6 +15,20 @@ QThreadPool *pictureThreads()
     // ends is not waited for. The threads never expire: a thread made anew
     // for each picture takes whichever allocator heap was last freed, and
     // each heap keeps its high-water mark.
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return pool;
+}
+
+// Board tiles' work: two threads of their own, so that tiles waiting for
+// the memory budget never take the threads that a received picture or what
+// the operator opens needs.
+QThreadPool *boardThreads()
+{
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;
         p->setMaxThreadCount(2);
@@ -67,10 +83,12 @@ void PictureWork::start(std::function<void()> work, std::function<void()> done, 
     ++m_pending;
     std::shared_ptr<Link> link = m_link;
     ++jobsInFlight;
-    pictureThreads()->start([link, work = std::move(work), done = std::move(done)]() mutable {
+    QThreadPool *threads = priority <= kBoardPicturePriority ? boardThreads() : pictureThreads();
+    threads->start([link, priority, work = std::move(work), done = std::move(done)]() mutable {
         struct Count {
             ~Count() { --jobsInFlight; }
         } count;
+        const PictureWorkPriority asked(priority);
         {
             QMutexLocker hold(&link->lock);
             if (!link->owner)
@@ -122,7 +140,7 @@ void RunPictureWork(const std::function<void()> &work)
             finished = true;
             loop.quit();
         },
-        1);
+        kWaitedPicturePriority);
     if (!finished)
         loop.exec();
 }
