@@ -18,6 +18,13 @@
 //   screen4096  the same on a screen of 4096 x 4096
 //   progressive108  every site's image1 is a progressive 12000 x 9000 JPEG
 //             of one grey (tiny scans: about 270 KB)
+//   slowhead  the 1600 x 1200 photo, but the first four sites send theirs
+//             2.5 bytes a second: how long until the 26 others are shown
+//   progressive99  eight sites, each a progressive 11500 x 8600 JPEG (99
+//             megapixels); once the first tile's decode holds the picture
+//             memory, a received item (a progressive 6000 x 4000 photo) is
+//             decoded as the receiver does: its time behind the tiles
+//             against its time alone
 //   hostile   a mix: 20,000-frame GIFs (large and small frames), 1 GB tiles,
 //             JPEGs claiming 60000 x 60000, both scan-repeating JPEGs, slow
 //             tiles (a few bytes a second) and stalled ones (headers, then
@@ -36,7 +43,9 @@
 #include "digisites/dsboard.h"
 #include "digisites/tilegrid.h"
 #include "services/appstate.h"
+#include "services/picturebudget.h"
 #include "services/pictures.h"
+#include "services/picturework.h"
 #include "testpictures.h"
 #include "testservers.h"
 #include "widgets/anipicture.h"
@@ -163,6 +172,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TestServers srv;
+    srv.setWebTrickle(sites == QLatin1String("slowhead"));
     if (!srv.start()) {
         std::fprintf(stderr, "dsboard_bench: test servers: %s\n", qPrintable(srv.error()));
         return 1;
@@ -229,6 +239,15 @@ int main(int argc, char **argv)
             addresses = QStringList(digisites::kTiles, serve(QStringLiteral("site"), [] {
                                         return testpictures::progressiveJpeg(12000, 9000);
                                     }));
+        } else if (sites == QLatin1String("slowhead")) {
+            addresses = QStringList(digisites::kTiles, serve(QStringLiteral("site"), [] { return photo(); }));
+            for (int k = 1; k <= 4; ++k)
+                addresses[k - 1] = srv.trickleAddress(5, 2, QStringLiteral("slow%1/image1").arg(k));
+        } else if (sites == QLatin1String("progressive99")) {
+            addresses = QStringList(digisites::kTiles, QString());
+            const QString big = serve(QStringLiteral("site"), [] { return testpictures::progressiveJpeg(11500, 8600); });
+            for (int k = 1; k <= 8; ++k)
+                addresses[k - 1] = big;
         } else if (sites == QLatin1String("hostile")) {
             const QString gif = serve(QStringLiteral("gif"), [] { return longGif(20000, 40, 30); });
             const QString smallGif = serve(QStringLiteral("smallgif"), [] { return longGif(20000, 24, 18); });
@@ -267,6 +286,19 @@ int main(int argc, char **argv)
         return 1;
     }
     const QStringList addresses = plan(false);
+    // The received item of progressive99, and its decode alone.
+    const bool received = sites == QLatin1String("progressive99");
+    PictureRequest item;
+    item.bytes = received ? testpictures::photoJpeg(6000, 4000, 85, true) : QByteArray();
+    item.box = QSize(1600, 1200);
+    double aloneMs = 0, behindMs = -1;
+    if (received) {
+        QElapsedTimer alone;
+        alone.start();
+        const bool ok = DecodePictureWaiting(item).ok();
+        aloneMs = alone.nsecsElapsed() / 1e6;
+        std::printf("received item alone: %.1f s (%s)\n", aloneMs / 1000.0, ok ? "shown" : "not shown");
+    }
     std::printf("sites: %s; peak RSS before the board %.1f MB\n", qPrintable(sites), peakRssKb() / 1024.0);
 
     QTemporaryDir data;
@@ -303,6 +335,8 @@ int main(int argc, char **argv)
     tick.start();
     ticker.start(10);
 
+    qint64 healthyMs = -1;
+    bool itemAsked = false;
     QElapsedTimer clock;
     clock.start();
     digisites::DSBoard board(state, host, &pane);
@@ -310,9 +344,29 @@ int main(int argc, char **argv)
     QEventLoop loop;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if ((board.downloader().PendingKeys().isEmpty() && board.tiles().decodesPending() == 0)
+        if ((board.downloader().PendingKeys().isEmpty() && board.tiles().decodesPending() == 0
+             && (!itemAsked || behindMs >= 0))
             || clock.elapsed() > wait * 1000)
             loop.quit();
+    });
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (sites == QLatin1String("slowhead") && healthyMs < 0) {
+            bool all = true;
+            for (int k = 5; k <= digisites::kTiles; ++k)
+                all = all && board.tiles().tile(k).image->hasPicture();
+            if (all)
+                healthyMs = clock.elapsed();
+        }
+        if (received && !itemAsked && PictureMemoryInUse() > 0) {
+            // A tile's decode holds the picture memory: the item arrives.
+            itemAsked = true;
+            QTimer::singleShot(0, [&] {
+                QElapsedTimer behind;
+                behind.start();
+                DecodePictureWaiting(item);
+                behindMs = behind.nsecsElapsed() / 1e6;
+            });
+        }
     });
     watch.start(50);
     loop.exec();
@@ -337,6 +391,15 @@ int main(int argc, char **argv)
     }
     std::printf("reads done in %.1f s (%d still running); tiles: %d not found, %d animated, %d still\n",
                 readMs / 1000.0, running, notFound, animated, stills);
+    if (sites == QLatin1String("slowhead"))
+        std::printf("the 26 healthy tiles behind four sites of 2.5 bytes a second: %s\n",
+                    healthyMs < 0 ? "not all shown"
+                                  : qPrintable(QStringLiteral("all shown after %1 s").arg(healthyMs / 1000.0, 0, 'f', 1)));
+    if (received)
+        std::printf("a received item behind eight 99 MP tiles: %s (alone %.1f s)\n",
+                    behindMs < 0 ? "never decoded"
+                                 : qPrintable(QStringLiteral("decoded %1 s after it arrived").arg(behindMs / 1000.0, 0, 'f', 1)),
+                    aloneMs / 1000.0);
     std::printf("longest event-loop stall %lld ms\n", (long long)longestGap);
     std::printf("peak RSS %.1f MB; peak disk of the tile files %.1f MB (at the end %.1f MB)\n",
                 peakRssKb() / 1024.0, peakDisk / 1048576.0, folderBytes(tiles) / 1048576.0);

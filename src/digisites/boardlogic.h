@@ -42,6 +42,11 @@ constexpr qint64 kBoardMaxAnimationBytes = 64ll * 1024 * 1024;
 // order. On a slow site the first tiles come early instead of all of them
 // together at the end, in the same time overall.
 constexpr int kBoardReadsAtOnce = 4;
+// A tile's read still running after this many seconds no longer holds its
+// place among those: the next tile's read starts beside it, so a slow site
+// (one that trickles its picture, within the low-speed guard) never holds
+// the tiles after it, and the tiles still start in board order.
+constexpr int kBoardSlowReadSeconds = 6;
 
 // A tile file read for its tile: whether it is within the caps of one tile
 // (as the picture service judged it), the picture's own size, the picture

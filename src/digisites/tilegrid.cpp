@@ -30,6 +30,7 @@ void capBoardReads(KeyedDownloader &dl, const QString &folder)
     limits.maxBytes = kTileMaxBytes;
     dl.setLimits(limits);
     dl.setMaxRunning(kBoardReadsAtOnce);
+    dl.setSlowAfter(kBoardSlowReadSeconds * 1000);
     dl.setFiles([folder](const QString &key) {
         return tileOfKey(key) ? QDir(folder).filePath(QStringLiteral("image") + key) : QString();
     });
@@ -288,7 +289,8 @@ void TileGrid::showArrived(int k, const QString &path, std::unique_ptr<QSaveFile
                 showRead(k, path, errorPageAsNoImage, *read);
             else
                 settleEarlier(*read, path, true);
-        });
+        },
+        kBoardPicturePriority);
 }
 
 void TileGrid::showRead(int k, const QString &path, bool errorPageAsNoImage, const TileRead &r)

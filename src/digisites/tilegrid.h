@@ -110,7 +110,8 @@ private:
 
 // A board's downloader under the cap of one tile file, each tile's read going
 // to its tile file in `folder` ("image" and the key), kBoardReadsAtOnce
-// reads at a time in the order the board asks for them.
+// reads at a time in the order the board asks for them (a read slower than
+// kBoardSlowReadSeconds leaves its place to the next).
 void capBoardReads(KeyedDownloader &dl, const QString &folder);
 
 // What a board's downloader brought under `key` (its PictureReady), shown in

@@ -36,13 +36,14 @@ class SessionThread;
 // written as flows; none may stay.
 void pumpEvents();
 
-// A transfer that progresses is never cut by a clock: a stalled one is
-// ended by the low-speed guard, a server that stops answering by the reply
-// limit.
+// A transfer that progresses is never cut by a clock: one that does not
+// move usefully (a stall, or a server that trickles a few bytes a second) is
+// ended by the low-speed guard, and an HTTP read ended so is told as too
+// slow; a server that stops answering is ended by the reply limit.
 struct Limits {
     long connectTimeoutSec = 10;
-    long lowSpeedBytes = 1;      // below this many bytes per second ...
-    long lowSpeedTimeSec = 20;   // ... for this long, the transfer is dropped
+    long lowSpeedBytes = 100;    // below this many bytes per second ...
+    long lowSpeedTimeSec = 30;   // ... for this long, the transfer is dropped
     long totalTimeoutSec = 0;    // 0: no overall limit (the program sets none)
     // FTP: the longest wait for one reply of the server. After an upload's
     // last byte the wait grows by what the line needs to drain the bytes

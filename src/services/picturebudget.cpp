@@ -1,5 +1,6 @@
 #include "picturebudget.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -12,9 +13,16 @@ struct Budget {
     qint64 inUse = 0;
     qint64 peak = 0;
     bool alone = false;          // work beyond the budget runs
-    std::deque<quint64> queue;   // waiting, in the order they asked
+    struct Waiter {
+        int priority;
+        quint64 ticket;
+    };
+    // Waiting: the higher priority first, each priority in the order asked.
+    std::deque<Waiter> queue;
     quint64 nextTicket = 0;
 };
+
+thread_local int workPriority = 0;
 
 Budget &budget()
 {
@@ -31,15 +39,19 @@ PictureMemoryShare::PictureMemoryShare(qint64 bytes, const PictureCancel &cancel
     Budget &b = budget();
     std::unique_lock hold(b.lock);
     const quint64 ticket = b.nextTicket++;
-    b.queue.push_back(ticket);
+    const int priority = workPriority;
+    const auto place = std::find_if(b.queue.begin(), b.queue.end(),
+                                    [&](const Budget::Waiter &w) { return w.priority < priority; });
+    b.queue.insert(place, Budget::Waiter{priority, ticket});
+    const auto mine = [&](const Budget::Waiter &w) { return w.ticket == ticket; };
     auto fits = [&] {
-        if (b.queue.front() != ticket || b.alone)
+        if (b.queue.front().ticket != ticket || b.alone)
             return false;
         return beyond ? b.inUse == 0 : b.inUse + m_bytes <= kPictureMemoryBudget;
     };
     while (!fits()) {
         if (cancel && cancel->load()) {
-            std::erase(b.queue, ticket);
+            std::erase_if(b.queue, mine);
             b.changed.notify_all();
             m_fault = PictureFault::Cancelled;
             return;
@@ -67,6 +79,27 @@ PictureMemoryShare::~PictureMemoryShare()
             b.alone = false;
     }
     b.changed.notify_all();
+}
+
+PictureWorkPriority::PictureWorkPriority(int priority) : m_before(workPriority)
+{
+    workPriority = priority;
+}
+
+PictureWorkPriority::~PictureWorkPriority()
+{
+    workPriority = m_before;
+}
+
+int PictureWorkPriority::current()
+{
+    return workPriority;
+}
+
+int PictureMemoryWaiting()
+{
+    std::lock_guard hold(budget().lock);
+    return int(budget().queue.size());
 }
 
 qint64 PictureMemoryInUse()

@@ -4,7 +4,11 @@
 // its file's header tells: its coefficients, its output and the copies it
 // makes. The rule:
 // - Work within the budget waits until its share is free, in the order it
-//   asked: two large decodes never run side by side, whatever else waits.
+//   asked among work of its priority, after waiting work of a higher
+//   priority and before that of a lower one (PictureWorkPriority): two large
+//   decodes never run side by side, whatever else waits, and a received
+//   picture or what the operator opens never waits behind queued board
+//   tiles.
 // - Work that needs more than the whole budget runs alone, whether it is
 //   fitted into a window (a large photo in a pane, a gallery, a board tile)
 //   or asks for a whole picture (a saved or uploaded copy, an editor's
@@ -43,6 +47,24 @@ private:
     bool m_granted = false;
     PictureFault m_fault = PictureFault::None;
 };
+
+// The priority of the shares the calling thread asks for while this lives
+// (0 when none is set): PictureWork sets its work's own for each piece it
+// runs.
+class PictureWorkPriority {
+public:
+    explicit PictureWorkPriority(int priority);
+    ~PictureWorkPriority();
+    PictureWorkPriority(const PictureWorkPriority &) = delete;
+    PictureWorkPriority &operator=(const PictureWorkPriority &) = delete;
+    static int current();
+
+private:
+    int m_before;
+};
+
+// The shares waiting now (for tests and benchmarks).
+int PictureMemoryWaiting();
 
 // What the granted shares hold now, and the most they held together since
 // the last reset (for tests and benchmarks).

@@ -1,5 +1,7 @@
 #include "picturework.h"
 
+#include "picturebudget.h"
+
 #include <QCoreApplication>
 #include <QMutex>
 #include <QThreadPool>
@@ -15,6 +17,20 @@ QThreadPool *pictureThreads()
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool;
         p->setObjectName(QStringLiteral("picture"));
+        p->setMaxThreadCount(2);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return pool;
+}
+
+// Board tiles' work: two threads of their own, so that tiles waiting for
+// the memory budget never take the threads that a received picture or what
+// the operator opens needs.
+QThreadPool *boardThreads()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
         p->setMaxThreadCount(2);
         p->setExpiryTimeout(-1);
         return p;
@@ -67,10 +83,12 @@ void PictureWork::start(std::function<void()> work, std::function<void()> done, 
     ++m_pending;
     std::shared_ptr<Link> link = m_link;
     ++jobsInFlight;
-    pictureThreads()->start([link, work = std::move(work), done = std::move(done)]() mutable {
+    QThreadPool *threads = priority <= kBoardPicturePriority ? boardThreads() : pictureThreads();
+    threads->start([link, priority, work = std::move(work), done = std::move(done)]() mutable {
         struct Count {
             ~Count() { --jobsInFlight; }
         } count;
+        const PictureWorkPriority asked(priority);
         {
             QMutexLocker hold(&link->lock);
             if (!link->owner)
@@ -114,7 +132,7 @@ flow::Task<void> RunPictureWork(std::function<void()> work)
         co_return;
     }
     PictureWork runner;
-    co_await flow::Wait<void>([&](flow::Done<void> done) { runner.start(work, [done] { done(); }, 1); });
+    co_await flow::Wait<void>([&](flow::Done<void> done) { runner.start(work, [done] { done(); }, kWaitedPicturePriority); });
 }
 
 flow::Task<DecodedPicture> DecodePictureAsync(PictureRequest request)

@@ -18,6 +18,14 @@
 #include <functional>
 #include <memory>
 
+// The priorities of picture work: what the operator waits for
+// (RunPictureWork, DecodePictureWaiting) above the panes' own work (0), and
+// board tiles below both. Board work runs on picture threads of its own, so
+// that queued tiles never hold a thread that other work needs; the memory
+// budget grants waiting work by the same priorities (picturebudget.h).
+constexpr int kWaitedPicturePriority = 1;
+constexpr int kBoardPicturePriority = -1;
+
 class PictureWork : public QObject {
     Q_OBJECT
 public:
@@ -25,7 +33,8 @@ public:
     ~PictureWork() override;
 
     // `work` runs on a picture thread, then `done` here; work of a higher
-    // priority is taken before queued work of a lower one.
+    // priority is taken before queued work of a lower one, by the threads
+    // and by the memory budget.
     void start(std::function<void()> work, std::function<void()> done, int priority = 0);
     // Decodes on a picture thread and hands the result to `done` here. The
     // request's own cancel flag is replaced by this object's.

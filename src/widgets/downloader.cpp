@@ -13,8 +13,8 @@ net::Limits pictureLimits()
 {
     net::Limits l;
     l.connectTimeoutSec = 10;
-    l.lowSpeedBytes = 1;
-    l.lowSpeedTimeSec = 20;
+    // The low-speed guard is the network layer's: a read that does not move
+    // usefully ends as too slow.
     l.maxBytes = 25ll * 1024 * 1024;
     return l;
 }
@@ -113,9 +113,17 @@ QStringList KeyedDownloader::RunningKeys() const
     return running;
 }
 
+int KeyedDownloader::countedReads() const
+{
+    int counted = 0;
+    for (const auto &[key, read] : m_reads)
+        counted += read.slow ? 0 : 1;
+    return counted;
+}
+
 void KeyedDownloader::startWaiting()
 {
-    while (!m_waiting.empty() && (m_maxRunning <= 0 || int(m_reads.size()) < m_maxRunning)) {
+    while (!m_waiting.empty() && (m_maxRunning <= 0 || countedReads() < m_maxRunning)) {
         const Waiting next = std::move(m_waiting.front());
         m_waiting.pop_front();
         start(next.url, next.key);
@@ -138,7 +146,7 @@ void KeyedDownloader::DownloadFile(const QString &picture_url, int CacheMode, co
         startWaiting();
         return;
     }
-    if (m_maxRunning > 0 && (int(m_reads.size()) >= m_maxRunning || !m_waiting.empty())) {
+    if (m_maxRunning > 0 && (countedReads() >= m_maxRunning || !m_waiting.empty())) {
         m_waiting.push_back({Key, picture_url});
         startWaiting();   // a read replaced under Key left its place
         return;
@@ -171,6 +179,15 @@ void KeyedDownloader::start(const QString &picture_url, const QString &Key)
     read.request = std::make_unique<net::HttpRequest>(picture_url, QStringLiteral("Talvo"), m_limits, done,
                                                       progress, m_fileOf ? m_fileOf(Key) : QString());
     m_reads[Key] = std::move(read);
+    if (m_slowAfterMs > 0) {
+        QTimer::singleShot(m_slowAfterMs, this, [this, Key, serial] {
+            const auto it = m_reads.find(Key);
+            if (it == m_reads.end() || it->second.serial != serial)
+                return;   // ended, or replaced by a newer read
+            it->second.slow = true;
+            startWaiting();
+        });
+    }
 }
 
 void KeyedDownloader::complete(const QString &key, quint64 serial, const net::HttpResult &result)

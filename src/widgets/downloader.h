@@ -53,6 +53,12 @@ public:
     // with the running ones.
     void setMaxRunning(int reads) { m_maxRunning = reads; }
     int maxRunning() const { return m_maxRunning; }
+    // A read still running this long after it started (0, the default:
+    // never) no longer counts against setMaxRunning: the next waiting read
+    // starts beside it, so a slow site never holds the reads asked for after
+    // it. It runs on until it ends, or the low-speed guard ends it.
+    void setSlowAfter(int ms) { m_slowAfterMs = ms; }
+    int slowAfter() const { return m_slowAfterMs; }
 
     void setLimits(const net::Limits &limits) { m_limits = limits; }
     net::Limits limits() const { return m_limits; }
@@ -92,6 +98,8 @@ private:
     void start(const QString &url, const QString &key);
     // Starts waiting reads while fewer than the allowed ones run.
     void startWaiting();
+    // The running reads that count against setMaxRunning.
+    int countedReads() const;
     void retire(const QString &key);
     // A running read has `bytes` so far; cancels it when the cap is passed.
     void charge(const QString &key, quint64 serial, qint64 bytes);
@@ -102,6 +110,7 @@ private:
     struct Read {
         quint64 serial = 0;
         std::unique_ptr<net::HttpRequest> request;
+        bool slow = false;   // past setSlowAfter: runs beside the others
     };
     std::map<QString, Read> m_reads;
     struct Waiting {
@@ -109,6 +118,7 @@ private:
     };
     std::deque<Waiting> m_waiting;   // in the order asked for
     int m_maxRunning = 0;
+    int m_slowAfterMs = 0;
     std::vector<std::unique_ptr<net::HttpRequest>> m_retired;
     quint64 m_serial = 0;
     qint64 m_totalCap = 0;

@@ -793,6 +793,62 @@ private slots:
             QVERIFY2(board.tiles().tile(k).image->hasPicture(), qPrintable(QString::number(k)));
     }
 
+    // Four sites at the head of the board that send their pictures a few
+    // bytes a second (ended by the low-speed guard in the end) or slowly but
+    // steadily (never ended): the 26 other tiles are shown while the four
+    // still run, and every tile was asked for in board order.
+    void slowSitesNeverHoldTheBoard_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<int>("seconds");
+        QTest::addRow("2.5 bytes a second") << 5 << 2;
+        QTest::addRow("300 bytes a second") << 300 << 1;
+    }
+    void slowSitesNeverHoldTheBoard()
+    {
+        QFETCH(int, bytes);
+        QFETCH(int, seconds);
+        TestServers servers;
+        servers.setWebTrickle(true);
+        TALVO_START_SERVERS(servers);
+        Recorder r;
+        thirtySites(servers, r, 2000);
+        const int slowSites = 4;
+        for (int k = 1; k <= slowSites; ++k)
+            r.sites[k - 1] = r.boxes[k - 1] + kGap + QStringLiteral("Op") + kGap
+                             + servers.trickleAddress(bytes, seconds, r.boxes[k - 1] + QStringLiteral("/image1"));
+        QTemporaryDir data;
+        AppState st;
+        st.DataFolder = data.path();
+        QWidget pane;
+        pane.resize(685, 560);
+        DSBoard board(st, r.host(st), &pane);
+        const KeyedDownloader &dl = board.downloader();
+        board.Form_Load();
+        pane.show();
+
+        const auto healthyShown = [&] {
+            int shown = 0;
+            for (int k = slowSites + 1; k <= kTiles; ++k)
+                shown += board.tiles().tile(k).image->hasPicture() ? 1 : 0;
+            return shown;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(healthyShown(), kTiles - slowSites, 60000);
+        // The slow reads still run: none was ended to make room for the others.
+        for (int k = 1; k <= slowSites; ++k)
+            QVERIFY2(dl.isPending(QString::number(k)), qPrintable(dl.PendingKeys().join(u' ')));
+        const QStringList arrived = servers.webArrivals();
+        const auto at = [&](int k) {
+            const QString path = QStringLiteral("/S%1/image1?").arg(k, 2, 10, QLatin1Char('0'));
+            for (int i = 0; i < arrived.size(); ++i)
+                if (arrived[i].contains(path))
+                    return i;
+            return -1;
+        };
+        for (int k = 1; k + kBoardReadsAtOnce <= kTiles; ++k)
+            QVERIFY2(at(k) >= 0 && at(k) < at(k + kBoardReadsAtOnce), qPrintable(arrived.join(u' ')));
+    }
+
     // Going away with reads waiting: none of them is ever asked for.
     void waitingReadsGoWithTheBoard()
     {

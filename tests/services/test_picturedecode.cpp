@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QPainter>
 #include <QtTest>
 
@@ -746,6 +747,50 @@ private Q_SLOTS:
         QCOMPARE(shown, 2);
         QVERIFY(PictureMemoryPeak() >= coefficients);
         QVERIFY2(PictureMemoryPeak() < 2 * coefficients, qPrintable(QString::number(PictureMemoryPeak() >> 20)));
+    }
+
+    // A board of large progressive tiles queued behind a decode that holds
+    // the budget, then a received picture, decoded as the receiver does
+    // (DecodePictureWaiting): it comes first once the budget is free, before
+    // every tile that was queued before it.
+    void receivedPictureBeforeQueuedTiles()
+    {
+        const QByteArray big = progressiveClaiming(12000, 9000);
+        QVERIFY(ReadJpegFacts(big).coefficientBytes > kPictureMemoryBudget);
+        auto holder = std::make_unique<PictureMemoryShare>(kPictureMemoryBudget + 1);
+        PictureWork board;
+        QStringList finished;
+        const int tiles = 4;
+        for (int i = 1; i <= tiles; ++i) {
+            PictureRequest request;
+            request.bytes = big;
+            request.box = QSize(160, 120);
+            board.decode(request, [&finished, i](const DecodedPicture &) { finished << QStringLiteral("tile %1").arg(i); },
+                         kBoardPicturePriority);
+        }
+        // Two tiles hold the board's picture threads, waiting for the budget.
+        QTRY_COMPARE_WITH_TIMEOUT(PictureMemoryWaiting(), 2, 10000);
+        // The holder lets go once the received picture waits for the budget
+        // too; one that never gets that far (no thread free for it) is let
+        // go of after a while, and the order below tells.
+        QElapsedTimer since;
+        since.start();
+        QTimer release;
+        connect(&release, &QTimer::timeout, this, [&] {
+            if (holder && (PictureMemoryWaiting() > 2 || since.elapsed() > 5000))
+                holder.reset();
+        });
+        release.start(10);
+        PictureRequest received;
+        received.bytes = big;
+        received.box = QSize(640, 480);
+        const DecodedPicture shown = DecodePictureWaiting(received);
+        finished << QStringLiteral("received");
+        QVERIFY(shown.ok());
+        QTRY_COMPARE_WITH_TIMEOUT(board.pending(), 0, 120000);
+        QCOMPARE(finished.size(), tiles + 1);
+        QVERIFY2(finished.first() == QLatin1String("received"), qPrintable(finished.join(QStringLiteral(", "))));
+        QCOMPARE(PictureMemoryInUse(), 0);
     }
 };
 

@@ -287,7 +287,7 @@ private slots:
         limits.replyTimeoutSec = 3;
         net::FtpSession s({srv.ftpHost(), srv.ftpUser(), srv.ftpPassword()}, QStringLiteral("Talvo"), limits);
         QVERIFY(flow::WaitFor(s.connect()));
-        QVERIFY(s.changeDir(QStringLiteral("/Talvo")));
+        QVERIFY(flow::WaitFor(s.changeDir(QStringLiteral("/Talvo"))));
         srv.setFtpFault(TestServers::FtpFault(fault));
 
         std::mutex lock;
@@ -366,6 +366,36 @@ private slots:
         const QString gone = srv.webBase();
         srv.stop();
         QCOMPARE(flow::WaitFor(net::httpGet(gone + QStringLiteral("big"), QStringLiteral("Talvo"))).failure, F::NoAnswer);
+    }
+
+    // A server that trickles a few bytes a second is ended by the low-speed
+    // guard of every read, a plain one and a picture's, and told as too
+    // slow; one that sends slowly but usefully goes on meanwhile.
+    void tricklingServerEndsAsTooSlow()
+    {
+        using F = net::HttpResult::Failure;
+        TestServers srv;
+        srv.setWebTrickle(true);
+        TALVO_START_SERVERS(srv);
+        F plain = F::None;
+        bool plainEnded = false, usefulEnded = false;
+        net::HttpRequest plainRead(srv.trickleAddress(5, 2, QStringLiteral("plain")), QStringLiteral("Talvo"),
+                                   net::Limits{}, [&](const net::HttpResult &r) {
+                                       plain = r.failure;
+                                       plainEnded = true;
+                                   });
+        net::HttpRequest usefulRead(srv.trickleAddress(300, 1, QStringLiteral("useful")), QStringLiteral("Talvo"),
+                                    net::Limits{}, [&](const net::HttpResult &) { usefulEnded = true; });
+        AppState app;
+        KeyedDownloader pictures(app);
+        QStringList noImage;
+        connect(&pictures, &KeyedDownloader::noImage, this, [&](const QString &key) { noImage << key; });
+        pictures.DownloadFile(srv.trickleAddress(5, 2, QStringLiteral("picture")), KeyedDownloader::FreshCopy,
+                              QStringLiteral("1"));
+        QTRY_VERIFY2_WITH_TIMEOUT(plainEnded && noImage == QStringList{QStringLiteral("1")},
+                                  "a read of 2.5 bytes a second still ran after 90 s", 90000);
+        QCOMPARE(plain, F::TooSlow);
+        QVERIFY(!usefulEnded);
     }
 };
 

@@ -170,6 +170,11 @@ QString TestServers::webBase() const
     return QStringLiteral("http://127.0.0.1:%1/").arg(m_webPort);
 }
 
+QString TestServers::trickleAddress(int bytes, int seconds, const QString &name) const
+{
+    return webBase() + QStringLiteral("trickle/%1/%2/").arg(bytes).arg(seconds) + name;
+}
+
 QStringList TestServers::webArrivals() const
 {
     QStringList paths;
@@ -301,6 +306,29 @@ bool TestServers::startApache()
         if (m_webSlowKib > 0)
             for (const char *m : {"env", "ratelimit"})
                 conf += QStringLiteral("LoadModule %1_module %2mod_%1.so\n").arg(QLatin1String(m), mods);
+        if (m_webTrickle) {
+            // "/trickle/BYTES/SECONDS/...": BYTES every SECONDS, for hours.
+            const QString script = base + QStringLiteral("/cgi/trickle");
+            QDir().mkpath(base + QStringLiteral("/cgi"));
+            chmodTree(base + QStringLiteral("/cgi"), 0755);
+            QFile sf(script);
+            if (!sf.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                m_error = QStringLiteral("cannot write the trickling script");
+                return false;
+            }
+            sf.write("#!/bin/sh\n"
+                     "set -- $(printf '%s' \"$REQUEST_URI\" | tr '/?' '  ')\n"
+                     "chunk=$(printf \"%${2}s\" '' | tr ' ' 'x')\n"
+                     "printf 'Content-Type: image/jpeg\\r\\n\\r\\n'\n"
+                     "i=0\n"
+                     "while [ $i -lt 20000 ]; do printf '%s' \"$chunk\" || exit 0; sleep \"$3\"; i=$((i+1)); done\n");
+            sf.close();
+            ::chmod(QFile::encodeName(script).constData(), 0755);
+            conf += QStringLiteral("LoadModule cgid_module %1mod_cgid.so\n").arg(mods);
+            conf += QStringLiteral("ScriptSock %1/logs/cgid.sock\n").arg(base);
+            conf += QStringLiteral("ScriptAliasMatch \"^/trickle/\" \"%1\"\n").arg(script);
+            conf += QStringLiteral("<Directory %1/cgi>\n  Require all granted\n</Directory>\n").arg(base);
+        }
         if (geteuid() == 0)
             conf += QStringLiteral("User www-data\nGroup www-data\n");
         conf += QStringLiteral("Listen 127.0.0.1:%1\nServerName 127.0.0.1\n").arg(m_webPort);

@@ -72,6 +72,14 @@ public:
     // than `kibPerSecond` KiB a second (each answer on its own, however many
     // run at once). 0, the default: as fast as it can.
     void setWebSlow(int kibPerSecond) { m_webSlowKib = kibPerSecond; }
+    // Before start(): the web server also answers below trickleAddress()
+    // from a script that sends an endless picture ("image/jpeg") at a pace
+    // of its own, `bytes` every `seconds`, beside the files it serves at
+    // full speed. Off unless set.
+    void setWebTrickle(bool on) { m_webTrickle = on; }
+    // The address of such an answer: `bytes` every `seconds`, `name` (a
+    // path, with a query if wanted) only naming it in webArrivals().
+    QString trickleAddress(int bytes, int seconds, const QString &name) const;
     // The paths (with their queries) of the requests in the order they
     // reached the web server, each logged as it arrives, before its answer.
     QStringList webArrivals() const;
@@ -103,6 +111,7 @@ private:
     int m_ftpLoginDelayMs = 0;
     int m_webPort = 0;
     int m_webSlowKib = 0;
+    bool m_webTrickle = false;
     QString m_error;
 };
 
