@@ -282,11 +282,13 @@ QString PageToText(const QString &body, const QString &contentType)
     return text;
 }
 
-QString HttpGetText(const QString &address)
+QString HttpGetText(const QString &address, long *status)
 {
     net::Limits limits;
     limits.maxBytes = kPageTextMaxBytes;
     const net::HttpResult r = net::httpGet(address, QStringLiteral("QZ0QZ"), limits);
+    if (status)
+        *status = r.status;
     if (r.status == 0 && !r.truncated)
         return QString();
     // A page cut at the cap still answered: its whole lines are kept (an

@@ -24,5 +24,6 @@ constexpr qint64 kPageTextMaxBytes = 64ll * 1024 * 1024;
 // Fetches an http/https address (agent "QZ0QZ", fresh copy, time-outs, size
 // cap) and returns PageToText of the answer; "" when nothing was answered.
 // An error page the server sends is returned as its text; a page longer than
-// the cap is returned up to its last whole line before the cap.
-QString HttpGetText(const QString &address);
+// the cap is returned up to its last whole line before the cap. `status`,
+// when given, receives the answer's HTTP status (0: no answer came).
+QString HttpGetText(const QString &address, long *status = nullptr);

@@ -40,6 +40,9 @@ std::unique_ptr<net::FtpSession> openServerFolder(const AppState &app, const QSt
         limits);
     if (!s->connect()) {
         qWarning().noquote() << "Shared server: cannot log in:" << s->lastError();
+        // Wrong credentials in Server.txt: the server was reached and said so.
+        if (s->loginRefused())
+            app.info(LanguageText(app, kTextServerLoginRefused, {QStringLiteral("530")}));
         return nullptr;
     }
     if (!s->changeDir(QLatin1Char('/') + folder)) {
@@ -82,9 +85,10 @@ void withListedEntries(AppState &app, const QString &folder,
     if (!SharedServerSet(app))
         return;
     WaitCursor wait;
-    const QString text = ReadFolderListing(app, folder);
+    long status = 0;
+    const QString text = ReadFolderListing(app, folder, QDateTime(), &status);
     if (!ListingIsValid(text, folder)) {
-        ShowServerUnreachable(app);
+        ShowServerUnreachable(app, status);
         return;
     }
     auto ftp = openServerFolder(app, folder);
@@ -261,9 +265,9 @@ QString FieldsHoldingUnderscore(const QStringList &namedFields)
 
 // ---------------------------------------------------------------- listings
 
-QString ReadFolderListing(const AppState &app, const QString &folder, const QDateTime &now)
+QString ReadFolderListing(const AppState &app, const QString &folder, const QDateTime &now, long *status)
 {
-    return HttpGetText(app.ServerUrl + folder + QLatin1Char('/') + CacheBustingStamp(now));
+    return HttpGetText(app.ServerUrl + folder + QLatin1Char('/') + CacheBustingStamp(now), status);
 }
 
 bool ListingIsValid(const QString &text, const QString &folder)
@@ -325,13 +329,24 @@ QString NoSharedServerText(const AppState &app)
     return lines.join(QStringLiteral("\r\n"));
 }
 
-void ShowServerUnreachable(const AppState &app)
+QString ServerUnreachableText(const AppState &app, long status)
+{
+    if (status == 404 || status == 410)
+        return LanguageText(app, kTextServerListNotFound, {QString::number(status)});
+    // A success that holds no listing (a page put in its place) tells
+    // nothing more than no answer.
+    if (status >= 300)
+        return LanguageText(app, kTextServerListRefused, {QString::number(status)});
+    return app.LangText.value(110) + QStringLiteral("\r\n") + app.LangText.value(111);
+}
+
+void ShowServerUnreachable(const AppState &app, long status)
 {
     if (!SharedServerSet(app)) {
         app.info(NoSharedServerText(app));
         return;
     }
-    app.info(app.LangText.value(110) + QStringLiteral("\r\n") + app.LangText.value(111));
+    app.info(ServerUnreachableText(app, status));
 }
 
 // ---------------------------------------------------------------- operations
