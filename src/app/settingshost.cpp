@@ -93,5 +93,6 @@ void MainSetupHost::setCloseBlocked(bool blocked)
     m_window.setCloseBlocked(blocked, LanguageText(m_app, kTextCloseSettingsFirst));
 }
 void MainSetupHost::showIncompleteSettingsBox() { m_window.showTimedBox(m_window.settingsMissingText()); }
+bool MainSetupHost::programClosed() const { return m_window.unloaded(); }
 void MainSetupHost::startTuneTone() { m_link.transmitter().startTuneTone(); }
 void MainSetupHost::stopTuneTone() { m_link.transmitter().stopTuneTone(); }

@@ -29,6 +29,7 @@ public:
     void refreshAfterSetup() override;
     void setCloseBlocked(bool blocked) override;
     void showIncompleteSettingsBox() override;
+    bool programClosed() const override;
     void startTuneTone() override;
     void stopTuneTone() override;
 

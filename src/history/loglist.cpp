@@ -159,6 +159,14 @@ std::optional<QString> LogStatistics(const QStringList &sortedEntries, const QSt
     return lines.join(QStringLiteral("\r\n"));
 }
 
+QString ShownStatistics(const QString &statistics, const QFontMetrics &metrics, int width)
+{
+    QStringList lines = statistics.split(QStringLiteral("\r\n"));
+    if (lines.size() > 1)
+        lines[1] = metrics.elidedText(lines[1], Qt::ElideMiddle, std::max(0, width));
+    return lines.join(QStringLiteral("\r\n"));
+}
+
 QString LogRowToFileName(const QString &row, QString *callsign)
 {
     QString r = row.trimmed();

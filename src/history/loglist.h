@@ -3,6 +3,7 @@
 // collected from the folder, their order, the rows and filters, the
 // statistics, and a row turned back into its archive file name.
 
+#include <QFontMetrics>
 #include <QLocale>
 #include <QRectF>
 #include <QString>
@@ -71,6 +72,10 @@ std::optional<QString> LogStatistics(const QStringList &sortedEntries, const QSt
                                      std::optional<qint64> folderBytes = std::nullopt);
 // The date "MM/dd/yy" of an entry's stamp.
 QString StatisticsDate(const QString &entry);
+// The statistics as the label shows them in `width` pixels of `metrics`:
+// the folder's line (the second) shortened in its middle when it is wider,
+// so that both its ends stay readable; the other lines as they are.
+QString ShownStatistics(const QString &statistics, const QFontMetrics &metrics, int width);
 
 // A row turned back into its archive file name; callsign receives the row's
 // callsign. "" when the row has too few fields.

@@ -210,6 +210,24 @@ void LogWindow::layoutFilters()
     const int left = std::max(stats.left(), txtCall->geometry().right() + 12);
     lblImages->setGeometry(left, stats.top(), picLog->x() - 8 - left, stats.height());
     cmdOpen->setGeometry(left, open.top(), std::min(open.width(), picLog->x() - 8 - left), open.height());
+    if (!m_statistics.isEmpty())
+        showStatistics(m_statistics, m_statisticsFolder);
+}
+
+void LogWindow::showStatistics(const QString &text, const QString &folder)
+{
+    m_statistics = text;
+    m_statisticsFolder = folder;
+    if (folder.isEmpty()) {
+        lblImages->setText(text);
+        lblImages->setToolTip(QString());
+        return;
+    }
+    // A long folder keeps its beginning and its end on the label; the
+    // tooltip holds it whole.
+    const int margin = lblImages->margin();
+    lblImages->setText(ShownStatistics(text, lblImages->fontMetrics(), lblImages->contentsRect().width() - 2 * margin));
+    lblImages->setToolTip(QDir::toNativeSeparators(folder));
 }
 
 bool LogWindow::event(QEvent *e)
@@ -260,9 +278,9 @@ bool LogWindow::runListing(int index)
     const LogTexts texts{lang(app, 147), lang(app, 148), lang(app, 149), lang(app, 150)};
     m_archiveEmpty = entries.isEmpty();
     if (m_archiveEmpty)
-        lblImages->setText(lang(app, 181)); // no archive yet: how one comes about
+        showStatistics(lang(app, 181), QString()); // no archive yet: how one comes about
     else if (const auto stats = LogStatistics(entries, folder, texts, locale, folderBytes))
-        lblImages->setText(*stats);
+        showStatistics(*stats, folder);
     net::pumpEvents();
     if (!self)
         return false;

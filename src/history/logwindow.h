@@ -75,6 +75,9 @@ private:
     // Places the filter boxes right of their options' captions, and the
     // statistics and folder button right of the boxes.
     void layoutFilters();
+    // Shows the statistics (or the text of an empty archive, `folder` empty)
+    // fitted to the label's width; kept for a later change of that width.
+    void showStatistics(const QString &text, const QString &folder);
 
     HistoryHost &m_host;
     bool m_listing = false;
@@ -83,6 +86,8 @@ private:
     int m_listings = 0;
     bool m_closing = false;
     bool m_archiveEmpty = false; // nothing archived yet: nothing to preview
+    QString m_statistics;        // the statistics as they were made, unshortened
+    QString m_statisticsFolder;  // their folder ("" for the empty archive's text)
     QImage m_preview;        // the previewed video's still
     QString m_previewFile;   // the previewed picture's file
 };

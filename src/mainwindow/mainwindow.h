@@ -81,6 +81,10 @@ public:
     bool quitOnUnload = true;
     // Whether shut-down has run (closing runs it once).
     bool unloaded() const { return m_unloaded; }
+    // Removes what saves cut off by a kill left among the program's files in
+    // the data folder and its picture and history folders (start-up); returns
+    // the names removed.
+    static QStringList RemoveStartLeftovers(const QString &dataFolder);
 
     // ---- public operations
     static QString Decrypt(const QString &name, qint32 key);

@@ -14,6 +14,7 @@
 #include "settingsfile.h"
 #include "services/appstate.h"
 #include "services/datafolder.h"
+#include "services/filesave.h"
 #include "services/frequency.h"
 #include "services/language.h"
 #include "services/net.h"
@@ -36,6 +37,7 @@
 #include <QTime>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <cmath>
 #include <limits>
 
@@ -70,7 +72,71 @@ void MainWindow::pumpFor(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-QString MainWindow::settingsMissingText() const { return LanguageText(m_state, kTextSettingsMissing); }
+QString MainWindow::settingsMissingText() const
+{
+    return LanguageText(m_state, kTextSettingsMissing) + QStringLiteral("\r\n")
+           + LanguageText(m_state, kTextSettingsMissingSecondLine);
+}
+
+namespace {
+
+// While a timed box is up, no other window takes a click or a key, as under a
+// modal box; but a window manager's close of the main window still comes
+// through (Qt drops the close of a window that a modal box blocks, so the
+// box itself blocks no window).
+class InputHold : public QObject {
+public:
+    explicit InputHold(QWidget *box) : m_box(box) { qApp->installEventFilter(this); }
+    ~InputHold() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::ContextMenu:
+            break;
+        default:
+            return false;
+        }
+        if (auto *w = qobject_cast<QWidget *>(o))
+            return w->window() != m_box;
+        if (auto *win = qobject_cast<QWindow *>(o))
+            return win != m_box->windowHandle();
+        return false;
+    }
+
+private:
+    QWidget *m_box;
+};
+
+} // namespace
+
+QStringList MainWindow::RemoveStartLeftovers(const QString &dataFolder)
+{
+    // A minute back: a save that runs now (another start of the program on
+    // the way out) keeps its file.
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
+    const QDir data(dataFolder);
+    QStringList removed = RemoveSaveLeftovers(
+        dataFolder,
+        {QStringLiteral("Talvo.cfg"), QStringLiteral("Talvo.conf"), QStringLiteral("*.txt"), QStringLiteral("*.lst"),
+         QStringLiteral("*.jpg"), QStringLiteral("*.bmp"), QStringLiteral("FtpTlsServers*")},
+        before);
+    removed << RemoveSaveLeftovers(data.filePath(QStringLiteral("CQimages")), {QStringLiteral("CQ*.jpg")}, before);
+    removed << RemoveSaveLeftovers(data.filePath(QStringLiteral("73images")), {QStringLiteral("73*.jpg")}, before);
+    for (const char *sub : {"Last30Msg", "SavedMsg", "Last30Rx", "Last30Tx", "DS30", "Last30DS"})
+        removed << RemoveSaveLeftovers(data.filePath(QLatin1String(sub)), {QStringLiteral("image*"), QStringLiteral("*.txt")}, before);
+    return removed;
+}
 
 void MainWindow::showTimedBox(const QString &text)
 {
@@ -84,10 +150,13 @@ void MainWindow::showTimedBox(const QString &text)
     // load: the box closes when it has shown the last.
     const int tick = std::max(1, timedBoxTickMs);
     int left = std::max(1, (timedBoxMs + tick - 1) / tick);
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Talvo"), QString(), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Talvo"), QString(), QMessageBox::Ok);
+    // Modal to no window: the hold below keeps the input from the others.
+    box.setWindowModality(Qt::WindowModal);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setTextFormat(Qt::PlainText);
     box.setObjectName(QStringLiteral("TimedBox"));
-    auto showLeft = [&] { box.setText(body + QStringLiteral("\n\n") + CountDownText(m_state, left)); };
+    auto showLeft = [&] { box.setText(body + QStringLiteral("\n\n") + TimedBoxCountDownText(m_state, left)); };
     showLeft();
     QTimer countDown;
     countDown.setTimerType(Qt::PreciseTimer);
@@ -101,7 +170,9 @@ void MainWindow::showTimedBox(const QString &text)
     countDown.start();
     // Once placed, the box moves clear of the always-on-top windows (the
     // information box), which would otherwise hide it for its whole life.
-    QTimer::singleShot(0, &box, [&box] {
+    QTimer::singleShot(0, &box, [this, &box] {
+        if (isVisible())
+            box.move(geometry().center() - QPoint(box.width() / 2, box.height() / 2));
         QVector<QRect> onTop;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w != &box && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint))
@@ -109,6 +180,7 @@ void MainWindow::showTimedBox(const QString &text)
         QRect screen = box.screen() ? box.screen()->availableGeometry() : QRect(0, 0, 1920, 1080);
         box.move(clearOf(box.frameGeometry(), onTop, screen));
     });
+    InputHold hold(&box);
     box.exec();
 }
 
@@ -206,6 +278,7 @@ void MainWindow::Form_Load()
     if (m_state.DataFolder.isEmpty())
         m_state.DataFolder = ResolveDataFolder(QCoreApplication::arguments(), &m_state.DataFolderChosen);
     QDir().mkpath(m_state.DataFolder);
+    RemoveStartLeftovers(m_state.DataFolder);
     m_secrets = std::make_unique<SecretStore>(m_state.DataFolder);
 
     const QString serverFile = m_state.dataPath(QStringLiteral("Server.txt"));

@@ -1,10 +1,14 @@
 #include "filesave.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QFile>
 #include <QMutex>
 #include <QSaveFile>
 #include <QThread>
+#include <algorithm>
 #include <memory>
 
 #include <cerrno>
@@ -99,6 +103,27 @@ bool CopyWholeFile(const QString &source, const QString &target, const QByteArra
         return false;
     }
     return CommitWholeFile(out);
+}
+
+QStringList RemoveSaveLeftovers(const QString &folder, const QStringList &targets, const QDateTime &olderThan)
+{
+    QList<QRegularExpression> names;
+    for (const QString &t : targets)
+        names << QRegularExpression(QRegularExpression::wildcardToRegularExpression(t));
+    static const QRegularExpression tail(QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    QStringList removed;
+    const QDir dir(folder);
+    for (const QFileInfo &f : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const QString name = f.fileName();
+        if (!tail.match(name).hasMatch() || f.lastModified() >= olderThan)
+            continue;
+        const QString target = name.chopped(7);
+        const bool ours = std::any_of(names.cbegin(), names.cend(),
+                                      [&](const QRegularExpression &n) { return n.match(target).hasMatch(); });
+        if (ours && QFile::remove(f.filePath()))
+            removed << name;
+    }
+    return removed;
 }
 
 bool AppendWholeTail(const QString &path, const QByteArray &tail)

@@ -7,7 +7,9 @@
 
 #include "flow.h"
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QSaveFile;
@@ -63,6 +65,13 @@ bool CreateEmptyFile(const QString &path, int *error = nullptr);
 // limit).
 bool IsNoRoomError(int error);
 
+
+// Removes what saves cut off by a kill or a crash left in `folder`: a save's
+// temporary file is named after its target with "." and six letters or
+// digits ("Talvo.cfg.a1B2c3"). Only such files of the names `targets` match
+// (wildcards: "CQ*.jpg"), and only those last written before `olderThan`: a
+// save that runs now keeps its file. Returns the names removed.
+QStringList RemoveSaveLeftovers(const QString &folder, const QStringList &targets, const QDateTime &olderThan);
 
 // Runs `work` (the writing of an item's file with its sync: a history or
 // archive copy, an arrival's trailer and shift) on a worker thread; the flow

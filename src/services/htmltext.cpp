@@ -282,11 +282,13 @@ QString PageToText(const QString &body, const QString &contentType)
     return text;
 }
 
-flow::Task<QString> HttpGetText(QString address)
+flow::Task<QString> HttpGetText(QString address, long *status)
 {
     net::Limits limits;
     limits.maxBytes = kPageTextMaxBytes;
     const net::HttpResult r = co_await net::httpGet(address, QStringLiteral("QZ0QZ"), limits);
+    if (status)
+        *status = r.status;
     co_return PageTextOf(r, address);
 }
 

@@ -25,8 +25,9 @@ constexpr qint64 kPageTextMaxBytes = 64ll * 1024 * 1024;
 // Fetches an http/https address (agent "QZ0QZ", fresh copy, time-outs, size
 // cap) and returns PageToText of the answer; "" when nothing was answered.
 // An error page the server sends is returned as its text; a page longer than
-// the cap is returned up to its last whole line before the cap. A step of a
-// flow (flow.h).
-flow::Task<QString> HttpGetText(QString address);
+// the cap is returned up to its last whole line before the cap. `status`,
+// when given, receives the answer's HTTP status (0: no answer came). A step
+// of a flow (flow.h).
+flow::Task<QString> HttpGetText(QString address, long *status = nullptr);
 // The text HttpGetText gives for a read's result.
 QString PageTextOf(const net::HttpResult &r, const QString &address);

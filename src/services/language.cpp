@@ -299,6 +299,13 @@ QString CountDownText(const AppState &app, int secondsLeft)
     return LanguageText(app, kTextClosingIn, {QString::number(secondsLeft)});
 }
 
+QString TimedBoxCountDownText(const AppState &app, int secondsLeft)
+{
+    if (secondsLeft == 1)
+        return LanguageText(app, kTextTimedBoxClosingInOneSecond);
+    return LanguageText(app, kTextTimedBoxClosingIn, {QString::number(secondsLeft)});
+}
+
 QLocale LanguageLocale(const QString &languageName)
 {
     const LanguageEntry *lang = findLanguage(languageName);

@@ -38,7 +38,7 @@ struct LanguageLine {
 // added after them are optional: a file that ends before one takes the
 // English text for it.
 constexpr int kFixedLanguageTexts = 178;
-constexpr int kLanguageTexts = 269;
+constexpr int kLanguageTexts = 276;
 // Texts of the item histories' writers (a received item or a text message's
 // copy is kTextItemNotStored): an archive copy, a sent item that could not be
 // written (a full disk).
@@ -112,11 +112,18 @@ constexpr int kTextFtpTlsRecordDiskFull = 238;
 // An announced item beyond the download cap (*** is the cap in MB).
 constexpr int kTextItemTooLarge = 239;
 // An item's download that failed although the server answered: too slow
-// for the low-speed guard, not there, refused (*** is the status), broken off.
+// for the low-speed guard, not there, refused (*** is the status), broken off,
+// sent on in a loop of redirects.
 constexpr int kTextItemTooSlow = 260;
 constexpr int kTextItemNotFound = 261;
 constexpr int kTextItemRefused = 262;
 constexpr int kTextItemCut = 263;
+constexpr int kTextItemRedirects = 276;
+// The shared server's answers that are no list, and its FTP login refused:
+// said as they are, never as a server that cannot be reached.
+constexpr int kTextServerListNotFound = 273;
+constexpr int kTextServerListRefused = 274;
+constexpr int kTextServerLoginRefused = 275;
 // Paste of a clipboard picture that the picture service refuses.
 constexpr int kTextClipboardNotAPicture = 240;
 // The same press, or a load, drop or hand-over of another item, that came
@@ -127,9 +134,14 @@ constexpr int kTextItemStillPreparing = 241;
 // last second.
 constexpr int kTextClosingIn = 96;
 constexpr int kTextClosingInOneSecond = 242;
+// The same under the text of a timed message box, which writes two blanks
+// after "in" in English.
+constexpr int kTextTimedBoxClosingIn = 270;
+constexpr int kTextTimedBoxClosingInOneSecond = 271;
 // The timed boxes: station settings incomplete, no position for the maps,
 // an upload that failed (text 95 on the line after it).
 constexpr int kTextSettingsMissing = 243;
+constexpr int kTextSettingsMissingSecondLine = 272;
 constexpr int kTextPositionMissing = 244;
 constexpr int kTextUploadFailed = 245;
 constexpr int kTextCheckTxServer = 95;
@@ -176,6 +188,8 @@ QString LanguageText(const AppState &app, int k, const QStringList &values = {})
 // The count-down line of a box that closes itself: text 96 with the
 // seconds, or the one-second text for the last one.
 QString CountDownText(const AppState &app, int secondsLeft);
+// The count-down under the text of a timed message box.
+QString TimedBoxCountDownText(const AppState &app, int secondsLeft);
 
 // Lines of at most about `columns` (a wide character counts two), broken
 // after a blank, after CJK punctuation or between wide characters.

@@ -394,6 +394,8 @@ flow::Task<bool> FtpSession::run(QString path, bool dir, std::function<void(void
     co_return result == CURLE_OK;
 }
 
+bool FtpSession::loginRefused() const { return m_result == CURLE_LOGIN_DENIED; }
+
 flow::Task<bool> FtpSession::connect()
 {
     if (!splitHostPort(m_login.host, &m_host, &m_port)) {
@@ -659,6 +661,8 @@ HttpResult::Failure HttpFailure(int curlCode, long status, bool truncated, bool 
         return F::Cancelled;
     if (rc == CURLE_UNSUPPORTED_PROTOCOL || rc == CURLE_URL_MALFORMAT)
         return F::BadAddress;
+    if (rc == CURLE_TOO_MANY_REDIRECTS)
+        return F::Redirects;
     // Bytes were coming: the low-speed guard ended it (a time-out) or the
     // connection broke.
     if (status > 0)

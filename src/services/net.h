@@ -158,6 +158,9 @@ public:
     void close();
 
     QString lastError() const { return m_error; }
+    // True when the last command failed because the server refused the
+    // login (530): wrong credentials, not a server that cannot be reached.
+    bool loginRefused() const;
     // Path of a name in the working folder, counted from the login's start
     // folder; a name beginning with "/" is counted from there already.
     QString absPath(const QString &name) const;
@@ -217,6 +220,7 @@ struct HttpResult {
         NotFound,     // HTTP 404 or 410
         Refused,      // another status that is no success
         Cut,          // the connection broke off in mid-transfer
+        Redirects,    // the address sent the read on more often than the limit (a loop)
         NotStored,    // the answer could not be written to its file
         Cancelled,
     };

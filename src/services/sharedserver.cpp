@@ -40,6 +40,9 @@ flow::Task<std::unique_ptr<net::FtpSession>> openServerFolder(const AppState &ap
         limits);
     if (!co_await s->connect()) {
         qWarning().noquote() << "Shared server: cannot log in:" << s->lastError();
+        // Wrong credentials in Server.txt: the server was reached and said so.
+        if (s->loginRefused())
+            app.info(LanguageText(app, kTextServerLoginRefused, {QStringLiteral("530")}));
         co_return nullptr;
     }
     if (!co_await s->changeDir(QLatin1Char('/') + folder)) {
@@ -87,9 +90,10 @@ flow::Task<ListedFolder> openListedFolder(AppState &app, QString folder)
     if (!SharedServerSet(app))
         co_return out;
     WaitCursor wait;
-    const QString text = co_await ReadFolderListing(app, folder);
+    long status = 0;
+    const QString text = co_await ReadFolderListing(app, folder, QDateTime(), &status);
     if (!ListingIsValid(text, folder)) {
-        ShowServerUnreachable(app);
+        ShowServerUnreachable(app, status);
         co_return out;
     }
     out.ftp = co_await openServerFolder(app, folder);
@@ -261,9 +265,9 @@ QString FieldsHoldingUnderscore(const QStringList &namedFields)
 
 // ---------------------------------------------------------------- listings
 
-flow::Task<QString> ReadFolderListing(const AppState &app, QString folder, QDateTime now)
+flow::Task<QString> ReadFolderListing(const AppState &app, QString folder, QDateTime now, long *status)
 {
-    co_return co_await HttpGetText(app.ServerUrl + folder + QLatin1Char('/') + CacheBustingStamp(now));
+    co_return co_await HttpGetText(app.ServerUrl + folder + QLatin1Char('/') + CacheBustingStamp(now), status);
 }
 
 bool ListingIsValid(const QString &text, const QString &folder)
@@ -325,13 +329,24 @@ QString NoSharedServerText(const AppState &app)
     return lines.join(QStringLiteral("\r\n"));
 }
 
-void ShowServerUnreachable(const AppState &app)
+QString ServerUnreachableText(const AppState &app, long status)
+{
+    if (status == 404 || status == 410)
+        return LanguageText(app, kTextServerListNotFound, {QString::number(status)});
+    // A success that holds no listing (a page put in its place) tells
+    // nothing more than no answer.
+    if (status >= 300)
+        return LanguageText(app, kTextServerListRefused, {QString::number(status)});
+    return app.LangText.value(110) + QStringLiteral("\r\n") + app.LangText.value(111);
+}
+
+void ShowServerUnreachable(const AppState &app, long status)
 {
     if (!SharedServerSet(app)) {
         app.info(NoSharedServerText(app));
         return;
     }
-    app.info(app.LangText.value(110) + QStringLiteral("\r\n") + app.LangText.value(111));
+    app.info(ServerUnreachableText(app, status));
 }
 
 // ---------------------------------------------------------------- operations

@@ -58,8 +58,10 @@ QString FieldsHoldingUnderscore(const QStringList &namedFields);
 
 // ---- folder listings
 
-// The listing as text, or "" when nothing was answered.
-flow::Task<QString> ReadFolderListing(const AppState &app, QString folder, QDateTime now = QDateTime());
+// The listing as text, or "" when nothing was answered. `status`, when
+// given, receives the answer's HTTP status (0: no answer came).
+flow::Task<QString> ReadFolderListing(const AppState &app, QString folder, QDateTime now = QDateTime(),
+                                      long *status = nullptr);
 // A listing is valid when it names its folder (exact case).
 bool ListingIsValid(const QString &text, const QString &folder);
 // Entry lines (from line 6 on) of a listing text split at CR LF.
@@ -104,6 +106,11 @@ bool SharedServerSet(const AppState &app);
 // the information box).
 QString NoSharedServerText(const AppState &app);
 
-// LangText 110 and 111 in the information box; when no shared server is set,
-// the message that says so instead (nothing was asked of any server).
-void ShowServerUnreachable(const AppState &app);
+// What a read that gave no valid listing met, in the information box: with
+// no answer (`status` 0) LangText 110 and 111; a server that answered "not
+// found" (404, 410) or another failure says so with its status; when no
+// shared server is set, the message that says so instead (nothing was asked
+// of any server).
+void ShowServerUnreachable(const AppState &app, long status = 0);
+// The text of ShowServerUnreachable for an answer with `status`.
+QString ServerUnreachableText(const AppState &app, long status);

@@ -55,8 +55,11 @@ public:
     virtual void refreshAfterSetup() = 0;
     // While set, closing the main window does nothing.
     virtual void setCloseBlocked(bool blocked) = 0;
-    // The ten-second box of incomplete station settings (waits for it).
+    // The ten-second box of incomplete station settings (waits for it; the
+    // main window can be closed meanwhile).
     virtual void showIncompleteSettingsBox() = 0;
+    // True once the main window has closed (the program ends).
+    virtual bool programClosed() const { return false; }
     // The tune tone of the station link: start, and stop with its steps.
     virtual void startTuneTone() = 0;
     virtual void stopTuneTone() = 0;

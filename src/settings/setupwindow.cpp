@@ -714,13 +714,18 @@ void frmSetup::cmdCloseMe_Click()
         }
         m_host.enableTransmitButtons();
     } else {
+        // The settings are taken: the main window may close while the box
+        // waits.
+        m_host.setCloseBlocked(false);
         m_host.showIncompleteSettingsBox();
     }
     delete m_cboIn;
     delete m_cboOut;
     m_host.setCloseBlocked(false);
-    m_host.formLayout();
+    if (!m_host.programClosed())
+        m_host.formLayout();
     hide();
-    m_host.refreshAfterSetup();
+    if (!m_host.programClosed())
+        m_host.refreshAfterSetup();
     deleteLater();
 }

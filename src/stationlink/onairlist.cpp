@@ -270,9 +270,10 @@ void OnAirList::refresh(AppState &app, const std::function<Inputs()> &inputs)
         // (at the same moments, and by its timer) add no second box.
         if (!SharedServerSet(app))
             break;
-        const QString text = Waited(ReadFolderListing(app, kFolder));
+        long status = 0;
+        const QString text = Waited(ReadFolderListing(app, kFolder, QDateTime(), &status));
         if (!ListingIsValid(text, kFolder)) {
-            ShowServerUnreachable(app);
+            ShowServerUnreachable(app, status);
             break;
         }
         WaitCursor wait;

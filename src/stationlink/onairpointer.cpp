@@ -107,9 +107,10 @@ void StationLink::CheckNewVersion()
         ShowServerUnreachable(m_app);
         return;
     }
-    const QString listing = Waited(HttpGetText(NewVersionFolder(m_app.ServerUrl) + CacheBustingStamp()));
+    long status = 0;
+    const QString listing = Waited(HttpGetText(NewVersionFolder(m_app.ServerUrl) + CacheBustingStamp(), &status));
     if (!listing.contains(QStringLiteral("NewVersion"))) {
-        ShowServerUnreachable(m_app);
+        ShowServerUnreachable(m_app, status);
         return;
     }
     if (NewerVersionListed(listing, m_app.ProgramVersion)) {
@@ -122,10 +123,11 @@ void StationLink::CheckNewVersion()
 void StationLink::UpdateDigiSitesList()
 {
     const QString address = UpdateFileAddress(m_app.ServerUrl);
-    const QString text = address.isEmpty() ? QString() : Waited(HttpGetText(address + CacheBustingStamp()));
+    long status = 0;
+    const QString text = address.isEmpty() ? QString() : Waited(HttpGetText(address + CacheBustingStamp(), &status));
     const DigiSitesUpdate update = ParseDigiSitesUpdate(text, QDate::currentDate());
     if (!update.reachable) {
-        ShowServerUnreachable(m_app);
+        ShowServerUnreachable(m_app, status);
         return;
     }
     // An update that fails its test, or holds no usable row, changes nothing.

@@ -143,6 +143,9 @@ void Receiver::receiveItem(const QString &address, const QString &callsign)
         case F::Cut:
             failure(lang(m_app, kTextItemCut));
             return;
+        case F::Redirects:
+            failure(lang(m_app, kTextItemRedirects));
+            return;
         default:
             break;
         }

@@ -6,6 +6,8 @@
 #include "services/net.h"
 #include "services/sharedserver.h"
 
+#include <QDateTime>
+#include <memory>
 #include <utility>
 
 namespace stationlink {
@@ -96,8 +98,10 @@ bool RxOkPoll::pass(RxOkList &list, const QString &ownCallsign, const Host &host
 RxOkPoll::Host RxOkPoll::serverHost(AppState &app, Host windowSide)
 {
     AppState *a = &app;
-    windowSide.readListing = [a] { return Waited(ReadFolderListing(*a, kFolder)); };
-    windowSide.serverUnreachable = [a] { ShowServerUnreachable(*a); };
+    // The status of the last read, for the message when it gave no listing.
+    auto status = std::make_shared<long>(0);
+    windowSide.readListing = [a, status] { return Waited(ReadFolderListing(*a, kFolder, QDateTime(), status.get())); };
+    windowSide.serverUnreachable = [a, status] { ShowServerUnreachable(*a, *status); };
     windowSide.deleteReadReports = [a](const QStringList &read) { Waited(DeleteOwnRxOkReports(*a, read)); };
     return windowSide;
 }

@@ -91,7 +91,9 @@ private Q_SLOTS:
         QCOMPARE(w->lstLog->count(), 4);
         QVERIFY(w->lstLog->item(0)->text().startsWith(QStringLiteral(" 2024 06/15 15:45:31\tQQ9QQ")));
         QVERIFY(w->lstLog->item(1)->text().startsWith(QStringLiteral(" 2024 06/15 15:45:30\tQQ9QQ\tJan Doe\t14.230\tS/N=12dB\t.jpg\t")));
-        QVERIFY(w->lblImages->text().startsWith(QStringLiteral("text147  4    05/06/24 - 06/15/24\r\n") + archive));
+        // The folder's line is shortened when the folder is long; the tooltip holds it whole.
+        QVERIFY(w->lblImages->text().startsWith(QStringLiteral("text147  4    05/06/24 - 06/15/24\r\n")));
+        QCOMPARE(w->lblImages->toolTip(), archive);
         if (qEnvironmentVariableIsSet("TALVO_SHOTS"))
             w->grab().save(QDir(qEnvironmentVariable("TALVO_SHOTS")).filePath("log.png"));
 
@@ -295,6 +297,33 @@ private Q_SLOTS:
                 QVERIFY(!w->optSort[i]->geometry().intersects(box->geometry()));
             QVERIFY(!w->lblImages->geometry().intersects(box->geometry()));
         }
+        closeLog();
+        app.settings.RxArchiveFolder = archive;
+    }
+
+    // A folder too long for the statistics keeps both its ends on the label,
+    // shortened in the middle; the tooltip holds it whole. Every line fits.
+    void longArchiveFolder()
+    {
+        QTemporaryDir deep;
+        const QString folder = deep.filePath(QStringLiteral("a-rather-long-folder-name-for-the-archive/")
+                                             + QString(60, u'x') + QStringLiteral("/end-of-it/"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(write(folder + kJan, itemBytes("jpg", 640, 480)));
+        app.settings.RxArchiveFolder = folder;
+        closeLog();
+        LogWindow *w = openLog();
+        const QStringList lines = w->lblImages->text().split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 5);
+        const QFontMetrics fm(w->lblImages->font());
+        const int room = w->lblImages->contentsRect().width();
+        for (const QString &line : lines)
+            QVERIFY2(fm.horizontalAdvance(line) <= room,
+                     qPrintable(QStringLiteral("%1 px of \"%2\" in %3").arg(fm.horizontalAdvance(line)).arg(line).arg(room)));
+        QVERIFY2(lines.at(1).startsWith(folder.left(4)) && lines.at(1).endsWith(QStringLiteral("end-of-it/"))
+                     && lines.at(1).contains(QChar(0x2026)),
+                 qPrintable(lines.at(1)));
+        QCOMPARE(w->lblImages->toolTip(), folder);
         closeLog();
         app.settings.RxArchiveFolder = archive;
     }

@@ -12,6 +12,7 @@
 #include "testservers.h"
 #include "widgets/infobox.h"
 #include "widgets/unicontrols.h"
+#include "wmclose.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -68,6 +69,19 @@ private Q_SLOTS:
         QFile old(state.DataFolder + QStringLiteral("/IMAGES/x.jpg"));
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.close();
+        // What saves cut off by a kill left: the program's own go, a save
+        // that runs now and files of other names stay.
+        QDir().mkpath(state.DataFolder + QStringLiteral("/CQimages"));
+        const QStringList leftovers{QStringLiteral("Talvo.cfg.aB3dE9"), QStringLiteral("CQimages/CQ1.jpg.x7Y2k0"),
+                                    QStringLiteral("Frequencies.txt.Qq0123")};
+        const QStringList kept{QStringLiteral("Talvo.cfg.Zz9999"), QStringLiteral("Notes.odt.aB3dE9"),
+                               QStringLiteral("Talvo.cfg.abc"), QStringLiteral("CQimages/CQ2.jpg")};
+        for (const QString &name : leftovers + kept) {
+            QFile f(state.DataFolder + u'/' + name);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("part") == 4 && f.flush());
+            if (name != QLatin1String("Talvo.cfg.Zz9999"))
+                QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
         CountingPorts rec;
         MainWindow w(state, nullptr, rec.ports());
         w.speechAllowed = false;
@@ -97,8 +111,7 @@ private Q_SLOTS:
         QVERIFY(timedSeen > 0);
         QVERIFY2(covered.isEmpty(), qPrintable(covered.join(' ')));
         // Both timed boxes, each closed by its own time-out after 10 s.
-        QCOMPARE(w.timedBoxesShown,
-                 (QStringList{LanguageText(state, kTextSettingsMissing), LanguageText(state, kTextPositionMissing)}));
+        QCOMPARE(w.timedBoxesShown, (QStringList{w.settingsMissingText(), LanguageText(state, kTextPositionMissing)}));
         QVERIFY2(took >= 19900 && took < 90000, qPrintable(QString::number(took)));
         QVERIFY(!w.panes().txFrame->loadPicButton.cmd->isEnabled());
         QVERIFY(!w.panes().txFrame->tuneButton.cmd->isEnabled());
@@ -110,6 +123,10 @@ private Q_SLOTS:
         for (const char *sub : {"Last30Msg", "SavedMsg", "Last30Rx", "Last30Tx", "DS30", "Last30DS", "Temp", "CQimages", "73images"})
             QVERIFY2(data.exists(QLatin1String(sub)), sub);
         QVERIFY(!data.exists(QStringLiteral("IMAGES")));
+        for (const QString &name : leftovers)
+            QVERIFY2(!data.exists(name), qPrintable(name));
+        for (const QString &name : kept)
+            QVERIFY2(data.exists(name), qPrintable(name));
         QCOMPARE(w.panes().txFrame->cboFreq->count(), 0);
         QVERIFY(state.digiSitesRows().isEmpty());
         QVERIFY(state.ServerUrl.isEmpty());
@@ -239,6 +256,47 @@ private Q_SLOTS:
         if (lines.size() == 3)
             QCOMPARE(lines.at(1), QStringLiteral("Schlie\u00dft in 2 Sekunden"));
         QCOMPARE(w.timedBoxesShown, QStringList{text});
+    }
+
+    // The main window closed by the window manager while a timed box is up:
+    // the program ends at once, the box with it. The box reads as the others
+    // do: its text's two lines, and two blanks after "in".
+    void closeDuringTimedBox()
+    {
+        QTemporaryDir dir;
+        AppState state;
+        state.DataFolder = dir.path();
+        state.settings.LanguageName = QStringLiteral("English");
+        LoadLanguage(state);
+        CountingPorts rec;
+        MainWindow w(state, nullptr, rec.ports());
+        w.speechAllowed = false;
+        w.quitOnUnload = false;
+        w.signOffMs = 0;
+        w.timedBoxMs = 60000;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QString shown;
+        bool closeTaken = false;
+        QTimer peek;
+        connect(&peek, &QTimer::timeout, this, [&] {
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(t);
+                    box && box->objectName() == QLatin1String("TimedBox") && box->isVisible() && shown.isEmpty()) {
+                    shown = box->text();
+                    WindowManagerClose(w.windowHandle());
+                    closeTaken = w.unloaded();
+                }
+        });
+        peek.start(50);
+        QElapsedTimer clock;
+        clock.start();
+        w.showTimedBox(w.settingsMissingText());
+        peek.stop();
+        QCOMPARE(shown, QStringLiteral("All boxes in Settings must be filled\nout except for Digi-Sites.\n\nClosing in  60 seconds"));
+        QVERIFY2(closeTaken, "the window manager's close was ignored while the box was up");
+        QVERIFY(w.unloaded());
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void completeStationAgainstServers()

@@ -8,6 +8,7 @@
 
 #include <QSaveFile>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <curl/curl.h>
@@ -168,6 +169,37 @@ private Q_SLOTS:
         QVERIFY(!flow::WaitFor(s.connect()));
         QVERIFY(!s.lastError().contains(QStringLiteral("wrong")));
         QVERIFY(!flow::WaitFor(s.put(QStringLiteral("x"), "abc")));
+        // The server said no to the login: told apart from one not reached.
+        net::FtpSession wrong(login(QStringLiteral("wrong")), QStringLiteral("Talvo"));
+        QVERIFY(!flow::WaitFor(wrong.connect()));
+        QVERIFY(wrong.loginRefused());
+        net::FtpSession none({QStringLiteral("127.0.0.1:1"), srv.ftpUser(), srv.ftpPassword()}, QStringLiteral("Talvo"));
+        QVERIFY(!flow::WaitFor(none.connect()));
+        QVERIFY(!none.loginRefused());
+    }
+
+    // An address that sends the read on to itself, again and again: the read
+    // ends as a loop of redirects, not as a connection that broke off.
+    void redirectLoop()
+    {
+        QTcpServer loop;
+        QVERIFY(loop.listen(QHostAddress::LocalHost));
+        int answered = 0;
+        connect(&loop, &QTcpServer::newConnection, &loop, [&] {
+            while (QTcpSocket *c = loop.nextPendingConnection()) {
+                connect(c, &QTcpSocket::readyRead, c, [c, &answered] {
+                    if (!c->readAll().contains("\r\n\r\n"))
+                        return;
+                    ++answered;
+                    c->write("HTTP/1.1 302 Found\r\nLocation: /item\r\nContent-Length: 0\r\n\r\n");
+                });
+                connect(c, &QTcpSocket::disconnected, c, &QObject::deleteLater);
+            }
+        });
+        const auto r = flow::WaitFor(net::httpGet(QStringLiteral("http://127.0.0.1:%1/item").arg(loop.serverPort()), QStringLiteral("Talvo")));
+        QVERIFY(!r.ok);
+        QVERIFY(answered > 1);
+        QCOMPARE(int(r.failure), int(net::HttpResult::Failure::Redirects));
     }
 
     void httpGet()

@@ -350,7 +350,8 @@ private Q_SLOTS:
         QVERIFY(!SharedServerSet(app));
     }
 
-    // An error page, or no server at all: the message once, nothing changed.
+    // An error page, or no server at all: the message once, saying what
+    // happened, nothing changed.
     void unreachable()
     {
         clear(QStringLiteral("TalvoOnAir"));
@@ -361,17 +362,43 @@ private Q_SLOTS:
         int shown = 0;
         QString prompt;
         app.showInfoBox = [&](const QString &p) { ++shown; prompt = p; };
+        // The server answered "not found": never "cannot be reached".
         flow::WaitFor(WithdrawOnAirEntry(app, QStringLiteral("QA1ABC")));
         QCOMPARE(shown, 1);
-        QCOMPARE(prompt, QStringLiteral("Server unreachable.\r\nTry later."));
+        QCOMPARE(prompt, LanguageText(app, kTextServerListNotFound, {QStringLiteral("404")}));
         flow::WaitFor(PurgeOnAirList(app, QDateTime::currentDateTime()));
         flow::WaitFor(PurgeRxOkReports(app, QDateTime::currentDateTime()));
         flow::WaitFor(DeleteOwnRxOkReports(app, {QStringLiteral("QA9XYZ_QA1ABC_1_2_Al_.txt")}));
         QCOMPARE(shown, 4);
+        QCOMPARE(prompt, LanguageText(app, kTextServerListNotFound, {QStringLiteral("404")}));
+        QCOMPARE(ServerUnreachableText(app, 500), LanguageText(app, kTextServerListRefused, {QStringLiteral("500")}));
+        // No answer at all: the server cannot be reached.
         app.ServerUrl = QStringLiteral("http://127.0.0.1:1/");
         flow::WaitFor(PurgeOnAirList(app, QDateTime::currentDateTime()));
         QCOMPARE(shown, 5);
+        QCOMPARE(prompt, QStringLiteral("Server unreachable.\r\nTry later."));
         QCOMPARE(files(QStringLiteral("TalvoOnAir")).size(), 1);
+    }
+
+    // A password the FTP server refuses (530): the post, the entry and the
+    // purge each say that the login was refused; nothing is written.
+    void loginRefused()
+    {
+        clear(QStringLiteral("TalvoRxOk"));
+        clear(QStringLiteral("TalvoOnAir"));
+        AppState app;
+        configure(app, QStringLiteral("not-the-password"));
+        QStringList shown;
+        app.showInfoBox = [&](const QString &p) { shown << p; };
+        const QString refused = LanguageText(app, kTextServerLoginRefused, {QStringLiteral("530")});
+        flow::WaitFor(PostRxOkReport(app, QStringLiteral("QA9XYZ")));
+        QCOMPARE(shown, QStringList{refused});
+        flow::WaitFor(PublishOnAirEntry(app));
+        srv.writeFile(QStringLiteral("TalvoRxOk/QA1AA_QA2BB_1_2_A_.txt"), "x\r\n");
+        flow::WaitFor(PurgeRxOkReports(app, QDateTime::currentDateTime().addDays(1)));
+        QCOMPARE(shown, QStringList({refused, refused, refused}));
+        QVERIFY(files(QStringLiteral("TalvoOnAir")).isEmpty());
+        QCOMPARE(files(QStringLiteral("TalvoRxOk")), QStringList{QStringLiteral("QA1AA_QA2BB_1_2_A_.txt")});
     }
 };
 

@@ -73,7 +73,11 @@ struct Host : SetupHost {
     void listOnAir() override { calls << QStringLiteral("listOnAir"); }
     void refreshAfterSetup() override { calls << QStringLiteral("refresh"); }
     void setCloseBlocked(bool b) override { closeBlocked = b; }
-    void showIncompleteSettingsBox() override { calls << QStringLiteral("incompleteBox"); }
+    // The main window can be closed while the box is up.
+    void showIncompleteSettingsBox() override
+    {
+        calls << (closeBlocked ? QStringLiteral("incompleteBox, main window held") : QStringLiteral("incompleteBox"));
+    }
     void startTuneTone() override { calls << QStringLiteral("tuneStart"); }
     void stopTuneTone() override { calls << QStringLiteral("tuneStop"); }
 };

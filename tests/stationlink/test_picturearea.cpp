@@ -766,11 +766,12 @@ private Q_SLOTS:
                  qPrintable(noServer));
         a.state.ServerFtpHost = ftpHost;
         a.infos.clear();
-        // No NewVersion folder: the server-unreachable box, no list update.
+        // No NewVersion folder: the box says that the server answered "not
+        // found", no list update.
         a.state.setDigiSitesRows({QStringLiteral("OLD1")});
         srv.writeFile(QStringLiteral("updates/updates.txt"), updateFile(QStringLiteral("1*") + QDate::currentDate().toString(Qt::ISODate), {"QQ9QQ*", "http://x/"}));
         a.link->CheckNewVersion();
-        QCOMPARE(a.infos, QStringList{a.state.LangText.value(110) + "\r\n" + a.state.LangText.value(111)});
+        QCOMPARE(a.infos, QStringList{LanguageText(a.state, kTextServerListNotFound, {QStringLiteral("404")})});
         QCOMPARE(a.state.digiSitesRows(), QStringList{QStringLiteral("OLD1")});
 
         const struct {
