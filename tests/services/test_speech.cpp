@@ -7,10 +7,12 @@
 // ended in a segmentation fault in two texts of three.)
 //
 // The verdict counts samples of sound, made against heard (airsound.h),
-// never a span on the clock. The child's stream is given a long buffer at
-// the server (3 s, as a sound server with a long latency would have): a
-// child that leaves before the server has played it loses the last second
-// or more of its speech, and a short text never starts at all.
+// never a span on the clock, and no sound may follow the marker played once
+// the child (or Speak) has returned. The child's stream is given a long
+// buffer at the server (PULSE_LATENCY_MSEC 3000, about 1.5 s queued ahead of
+// the sink, as on a server with a long latency): a child that leaves before
+// the server has played it loses about the last second of its speech's
+// sound, and a text shorter than the buffer is never heard at all.
 #include "airsound.h"
 #include "services/appstate.h"
 #include "services/speech.h"
