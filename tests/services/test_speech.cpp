@@ -5,164 +5,64 @@
 // sound buffer for the end of the speech gave 2 s of a 7 s text and nothing
 // of the greeting; one that tore its engine down under the engine's thread
 // ended in a segmentation fault in two texts of three.)
+//
+// The verdict counts samples of sound, made against heard (airsound.h),
+// never a span on the clock, and no sound may follow the marker played once
+// the child (or Speak) has returned. The child's stream is given a long
+// buffer at the server (PULSE_LATENCY_MSEC 3000, about 1.5 s queued ahead of
+// the sink, as on a server with a long latency): a child that leaves before
+// the server has played it loses about the last second of its speech's
+// sound, and a text shorter than the buffer is never heard at all.
+#include "airsound.h"
 #include "services/flowwait.h"
 #include "services/appstate.h"
 #include "services/speech.h"
 #include "testsound.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QtTest>
 
-#include <pulse/error.h>
-#include <pulse/simple.h>
-
-#include <atomic>
-#include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int kRate = 16000;
-// A sample of sound, not of silence (16-bit full scale 32767).
-constexpr int kSoundLevel = 300;
+using airsound::kRate;
 
-// The first and last sample of sound, -1 when there is none.
-struct SoundSpan {
-    qint64 first = -1, last = -1;
-    double seconds(int rate) const { return first < 0 ? 0.0 : double(last - first + 1) / rate; }
-};
-
-SoundSpan spanOf(const std::vector<short> &samples)
-{
-    SoundSpan s;
-    for (size_t i = 0; i < samples.size(); ++i)
-        if (std::abs(int(samples[i])) > kSoundLevel) {
-            if (s.first < 0)
-                s.first = qint64(i);
-            s.last = qint64(i);
-        }
-    return s;
-}
-
-// Records the monitor of the sink "air" on a thread of its own (mono,
-// 16-bit, kRate), in pieces of 10 ms.
-class AirRecorder {
-public:
-    ~AirRecorder() { stop(); }
-    QString start(const QString &server)
-    {
-        const pa_sample_spec spec{PA_SAMPLE_S16NE, kRate, 1};
-        pa_buffer_attr attr;
-        attr.maxlength = uint32_t(-1);
-        attr.tlength = attr.prebuf = attr.minreq = uint32_t(-1);
-        attr.fragsize = kRate / 100 * sizeof(short);
-        int error = 0;
-        in_ = pa_simple_new(server.toUtf8().constData(), "test_speech", PA_STREAM_RECORD, "air.monitor",
-                            "recording the air", &spec, nullptr, &attr, &error);
-        if (!in_)
-            return QString::fromUtf8(pa_strerror(error));
-        reader_ = std::thread([this] {
-            short piece[kRate / 100];
-            while (!stop_) {
-                if (pa_simple_read(in_, piece, sizeof piece, nullptr) < 0)
-                    break;
-                std::lock_guard<std::mutex> hold(lock_);
-                samples_.insert(samples_.end(), piece, piece + std::size(piece));
-            }
-        });
-        return {};
-    }
-    qint64 count() const
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        return qint64(samples_.size());
-    }
-    std::vector<short> samples() const
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        return samples_;
-    }
-    void stop()
-    {
-        stop_ = true;
-        if (reader_.joinable())
-            reader_.join();
-        if (in_)
-            pa_simple_free(in_);
-        in_ = nullptr;
-    }
-
-private:
-    pa_simple *in_ = nullptr;
-    std::thread reader_;
-    std::atomic<bool> stop_{false};
-    mutable std::mutex lock_;
-    std::vector<short> samples_;
-};
+const QByteArray kChildLatency = QByteArrayLiteral("3000");
 
 QProcessEnvironment childEnvironment(const QString &server)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PULSE_SERVER"), server);
+    env.insert(QStringLiteral("PULSE_LATENCY_MSEC"), QString::fromLatin1(kChildLatency));
     return env;
 }
 
-// The seconds of sound the voice makes for text.
-double madeSeconds(const QString &text, int voice)
+// The samples of sound the voice makes for text, counted at kRate; 0 when
+// nothing was made. `loudest` is its loudest sample.
+qint64 madeSound(const QString &text, int voice, int volume, int *loudest)
 {
     std::vector<short> made;
     int rate = 0;
-    const bool ok = SynthesizeSpeech(text.toUtf8(), voice, 100, [&](const short *s, int n, int r) {
+    const bool ok = SynthesizeSpeech(text.toUtf8(), voice, volume, [&](const short *s, int n, int r) {
         made.insert(made.end(), s, s + n);
         rate = r;
         return true;
     });
-    return ok && rate > 0 ? spanOf(made).seconds(rate) : 0.0;
+    *loudest = 0;
+    for (short v : made)
+        *loudest = std::max(*loudest, std::abs(int(v)));
+    if (!ok || rate <= 0)
+        return 0;
+    return airsound::soundSamples(made.data(), qint64(made.size())) * kRate / rate;
 }
 
-// What the air carried while `run` ran, and for 3 s after it: the samples
-// and where the recording stood when `run` returned. Empty samples when
-// the air could not be recorded.
-struct Heard {
-    std::vector<short> samples;
-    qint64 ended = 0;
-    QString error;
-};
-
-Heard recordWhile(const QString &server, const std::function<void()> &run)
-{
-    Heard h;
-    AirRecorder air;
-    h.error = air.start(server);
-    if (!h.error.isEmpty())
-        return h;
-    run();
-    h.ended = air.count();
-    QElapsedTimer waited;
-    waited.start();
-    while (air.count() < h.ended + 3 * kRate && waited.elapsed() < 60000)
-        QTest::qWait(50);
-    air.stop();
-    h.samples = air.samples();
-    return h;
-}
-
-// Empty when the sound heard matches the speech made (and lies before the
-// speech ended, give or take what was still on its way to the recorder).
-QString compareSound(const Heard &h, double expected)
-{
-    const SoundSpan heard = spanOf(h.samples);
-    const double seconds = heard.seconds(kRate);
-    qInfo("%.2f s of sound heard, %.2f s made", seconds, expected);
-    if (seconds < 0.9 * expected || seconds > 1.2 * expected + 0.3)
-        return QStringLiteral("%1 s of sound for %2 s of speech").arg(seconds).arg(expected);
-    if (heard.last > h.ended + 3 * kRate / 2)
-        return QStringLiteral("sound %1 s after the speech ended").arg(double(heard.last - h.ended) / kRate);
-    return {};
-}
+#define VERIFY_MADE(made, loudest)                                                                            \
+    do {                                                                                                      \
+        QVERIFY2((made) > kRate / 2, qPrintable(QString::number(made)));                                      \
+        QVERIFY2((loudest) < airsound::kLoudestSpeech,                                                       \
+                 qPrintable(QStringLiteral("speech as loud as the marker: %1").arg(loudest)));                 \
+    } while (false)
 
 } // namespace
 
@@ -185,10 +85,11 @@ private Q_SLOTS:
         const QString server = testPulseServer();
         if (server.isEmpty())
             QFAIL("No PulseAudio test server: run scripts/test-env.sh start first");
-        const double expected = madeSeconds(text, 0);
-        QVERIFY2(expected > 0.5, qPrintable(QString::number(expected)));
+        int loudest = 0;
+        const qint64 made = madeSound(text, 0, 100, &loudest);
+        VERIFY_MADE(made, loudest);
         QProcess child;
-        const Heard h = recordWhile(server, [&] {
+        const airsound::Heard h = airsound::recordWhile(server, [&] {
             child.setProcessEnvironment(childEnvironment(server));
             child.start(QStringLiteral(TALVO_EXE),
                         {QStringLiteral("--speak"), QStringLiteral("0"), QStringLiteral("100")});
@@ -200,21 +101,22 @@ private Q_SLOTS:
         QCOMPARE(child.state(), QProcess::NotRunning);
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QVERIFY2(child.exitCode() == 0, qPrintable(QString::fromLocal8Bit(child.readAllStandardError())));
-        const QString wrong = compareSound(h, expected);
+        const QString wrong = airsound::judgeSound(h, made);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     void speakWaitsWithEventsRunning()
     {
-        // flow::WaitFor(Speak()) as the windows call it, with the male voice: it returns
+        // Speak() as a flow calls it, with the male voice: it ends
         // once the whole text has been heard, and the window's events run
         // meanwhile.
         const QString server = testPulseServer();
         if (server.isEmpty())
             QFAIL("No PulseAudio test server: run scripts/test-env.sh start first");
         const QString text = QStringLiteral("Good afternoon Bob");
-        const double expected = madeSeconds(text, 1);
-        QVERIFY2(expected > 0.5, qPrintable(QString::number(expected)));
+        int loudest = 0;
+        const qint64 made = madeSound(text, 1, 100, &loudest);
+        VERIFY_MADE(made, loudest);
         qputenv("PULSE_SERVER", server.toUtf8());
         AppState state;
         state.SpeechProgram = QStringLiteral(TALVO_EXE);
@@ -226,15 +128,18 @@ private Q_SLOTS:
         tick.start(20);
         bool spoken = false;
         int ticksWhileSpeaking = 0;
-        const Heard h = recordWhile(server, [&] {
+        const airsound::Heard h = airsound::recordWhile(server, [&] {
+            // Only the child's stream gets the long buffer.
+            qputenv("PULSE_LATENCY_MSEC", kChildLatency);
             const int before = ticks;
             spoken = flow::WaitFor(Speak(state, text));
             ticksWhileSpeaking = ticks - before;
+            qunsetenv("PULSE_LATENCY_MSEC");
         });
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         QVERIFY(spoken);
         QVERIFY(ticksWhileSpeaking > 0);
-        const QString wrong = compareSound(h, expected);
+        const QString wrong = airsound::judgeSound(h, made);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
