@@ -12,6 +12,7 @@
 #include "services/currentitem.h"
 #include "services/filekind.h"
 #include "services/filesave.h"
+#include "services/picturerefusal.h"
 #include "services/net.h"
 #include "services/digisitespublish.h"
 #include "services/itemhistory.h"
@@ -90,6 +91,13 @@ void Rx30Window::captionSlot(Slot &s)
     s.saveName = t.saveName;
     s.date = t.date;
     s.report = t.report;
+}
+
+// The sender stands in the item's trailer, as the slot's caption shows it.
+QString Rx30Window::pictureName(const Slot &s) const
+{
+    const QString callsign = SlotTextOf(ReadImageTrailer(s.path)).callsign;
+    return callsign.isEmpty() ? GalleryWindow::pictureName(s) : ReceivedPictureName(m_host.app(), callsign);
 }
 
 void Rx30Window::slotHovered(int n, bool animation)

@@ -25,6 +25,7 @@ public:
 protected:
     bool closesGaps() const override { return true; }
     void captionSlot(Slot &s) override;
+    QString pictureName(const Slot &s) const override;
     void openSlotMenu(int n, bool animation) override;
     void slotHovered(int n, bool animation) override;
     void backgroundHovered() override;

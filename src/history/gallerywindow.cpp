@@ -177,8 +177,7 @@ bool GalleryWindow::loadSlot(int n)
             sl.thumb->raise();
             sl.hasPicture = true;
         }
-    } else if (const QString refused = PictureRefusalText(m_host.app(), QFileInfo(sl.path).fileName(),
-                                                          RefusalOf(decoded));
+    } else if (const QString refused = PictureRefusalText(m_host.app(), pictureName(sl), RefusalOf(decoded));
                !refused.isEmpty()) {
         // A picture the picture service refused: its slot says which and why.
         if (!sl.notice) {
@@ -193,6 +192,11 @@ bool GalleryWindow::loadSlot(int n)
     }
     captionSlot(sl);
     return pump();
+}
+
+QString GalleryWindow::pictureName(const Slot &s) const
+{
+    return QFileInfo(s.path).fileName();
 }
 
 QImage GalleryWindow::fullPicture(int n) const

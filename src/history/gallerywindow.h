@@ -55,6 +55,9 @@ protected:
     virtual bool closesGaps() const = 0;
     // The caption of a slot that has a file, once it is shown.
     virtual void captionSlot(Slot &s) = 0;
+    // How a refusal names the slot's picture: its file's name, or on the
+    // received gallery its sender's (ReceivedPictureName).
+    virtual QString pictureName(const Slot &s) const;
     // A press on a slot's picture (animation: on its GIF), the same on both
     // pages: the left button shows the item (a video in the player), the
     // right one opens the page's menu; nothing for a not-found item.

@@ -96,10 +96,39 @@ RxPane::RxPane(QWidget *parent) : PicturePane("picRx", parent)
     m_last = new QLabel(this);
     m_last->setObjectName(QStringLiteral("imgLastRx"));
     m_last->hide();
+    m_refusal = new QLabel(this);
+    m_refusal->setObjectName(QStringLiteral("lblRxRefusal"));
+    m_refusal->setTextFormat(Qt::PlainText);
+    m_refusal->setAlignment(Qt::AlignCenter);
+    m_refusal->setWordWrap(true);
+    setTextColour(m_refusal, QColor(224, 224, 224));
+    m_refusal->setFont(arial(10, true));
+    m_refusal->hide();
+}
+
+void RxPane::showRefusal(const QString &text)
+{
+    m_refusal->setText(text);
+    placeRefusal();
+    m_refusal->setVisible(!text.isEmpty());
+    m_refusal->raise();
+}
+
+void RxPane::placeRefusal()
+{
+    const int margin = width() / 10;
+    m_refusal->setGeometry(rect().adjusted(margin, 0, -margin, 0));
+}
+
+void RxPane::resizeEvent(QResizeEvent *e)
+{
+    PicturePane::resizeEvent(e);
+    placeRefusal();
 }
 
 void RxPane::clearPicture()
 {
+    m_refusal->hide();
     m_animation->LoadFile(QString());
     m_fitting->cancelAll();
     m_picture->clear();
@@ -107,12 +136,14 @@ void RxPane::clearPicture()
 
 void RxPane::hidePicture()
 {
+    m_refusal->hide();
     m_animation->hide();
     m_picture->hide();
 }
 
 void RxPane::showAnimation(const QString &path, const QRectF &fit)
 {
+    m_refusal->hide();
     place(m_animation, fit);
     m_animation->LoadFile(path);
     m_animation->show();
@@ -122,6 +153,8 @@ void RxPane::showAnimation(const QString &path, const QRectF &fit)
 
 void RxPane::showPicture(const QImage &picture, const QRectF &fit)
 {
+    if (!picture.isNull())
+        m_refusal->hide();
     place(m_picture, fit);
     showFitted(picture);
     m_picture->show();

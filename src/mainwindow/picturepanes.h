@@ -65,11 +65,21 @@ public:
     void showPicture(const QImage &picture, const QRectF &fit);
     // The first picture of the last received item (imgLastRx).
     QPixmap lastPicture() const;
+    // Why the received item shows no picture (a refusal naming its sender),
+    // in the middle of the empty pane until a picture or an animation is
+    // shown or cleared; empty text hides it.
+    void showRefusal(const QString &text);
+    QLabel *refusalLabel() const { return m_refusal; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
 
 private:
     void showFitted(const QImage &picture);
+    void placeRefusal();
 
     QLabel *m_last = nullptr;
+    QLabel *m_refusal = nullptr;
     PictureWork *m_fitting = nullptr;
 };
 

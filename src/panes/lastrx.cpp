@@ -36,13 +36,23 @@ LastRxPane LoadLastRx(const AppState &app, const std::function<QString(const QSt
             p.width = decoded.fullSize.width();
             p.height = decoded.fullSize.height();
             p.fit = ::FitPicture(p.width, p.height, kPaneWidth, kPaneHeight);
+        } else if (!p.video) {
+            p.refusalText = RefusedItemText(app, image1, RefusalOf(decoded));
         }
     }
     const TrailerFields t = SplitTrailer(ReadImageTrailer(image1));
     const QFileInfo fi(image1);
-    p.caption = RxCaption(t.report, t.date, p.width, p.height, fi.exists() ? fileSize(fi.size(), locale) : QString(), 3);
+    if (p.refusalText.isEmpty())
+        p.caption = RxCaption(t.report, t.date, p.width, p.height, fi.exists() ? fileSize(fi.size(), locale) : QString(), 3);
     p.senderLine = SenderLine(t.callsign);
     return p;
+}
+
+QString RefusedItemText(const AppState &app, const QString &path, const PictureRefusal &refusal)
+{
+    const QString callsign = SplitTrailer(ReadImageTrailer(path)).callsign;
+    return PictureRefusalText(app, callsign.isEmpty() ? QFileInfo(path).fileName() : ReceivedPictureName(app, callsign),
+                              refusal);
 }
 
 } // namespace panes

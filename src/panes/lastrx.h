@@ -3,6 +3,7 @@
 // the newest received item, where, and with which captions.
 
 #include "panetext.h"
+#include "services/picturerefusal.h"
 
 #include <QImage>
 #include <QLocale>
@@ -24,9 +25,17 @@ struct LastRxPane {
     int width = 0;         // the picture's own size, whatever size it was decoded at
     int height = 0;
     QRectF fit;            // in the pane's 685 x 514 units; empty when no picture
-    QString caption;       // "  S/N=..dB    date   W x H pixels    size"
+    QString caption;       // "  S/N=..dB    date   W x H pixels    size"; empty when refused
     QString senderLine;    // "de " + callsign from the trailer
+    // Why a picture item is not shown, naming its sender (RefusedItemText);
+    // empty when it is shown.
+    QString refusalText;
 };
+
+// The refusal of the received item `path` (a history file): the picture
+// named by its sender, as its trailer gives it (by the file's name when it
+// has none), and why; empty for a refusal not told.
+QString RefusedItemText(const AppState &app, const QString &path, const PictureRefusal &refusal);
 
 // `playVideo` plays a video item and returns the still it leaves
 // (VideoCapture.bmp); without it a video shows no still. The picture is

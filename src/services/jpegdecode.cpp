@@ -156,10 +156,16 @@ bool runDecode(JpegJob &job, const QByteArray &bytes, QSize box)
         job.failure.fault = PictureFault::TooLarge;
         return false;
     }
-    qint64 frameBlocks = 0;
-    for (int i = 0; i < cinfo->num_components; ++i)
-        frameBlocks += qint64(cinfo->comp_info[i].width_in_blocks) * cinfo->comp_info[i].height_in_blocks;
+    qint64 frameBlocks = 0, bufferedBlocks = 0;
+    for (int i = 0; i < cinfo->num_components; ++i) {
+        const jpeg_component_info &c = cinfo->comp_info[i];
+        frameBlocks += qint64(c.width_in_blocks) * c.height_in_blocks;
+        // A multi-scan decode keeps every block, padded to whole MCUs.
+        const qint64 h = qMax(1, c.h_samp_factor), v = qMax(1, c.v_samp_factor);
+        bufferedBlocks += (qint64(c.width_in_blocks) + h - 1) / h * h * ((qint64(c.height_in_blocks) + v - 1) / v * v);
+    }
     job.watch.blockBudget = kJpegMaxScanPasses * frameBlocks;
+    cinfo->mem->max_memory_to_use = long(kJpegMaxDecoderBytes + bufferedBlocks * qint64(sizeof(JBLOCK)));
     job.fit = FittedSize(job.full, box);
     const bool whole = job.fit == job.full;
     // A whole picture asked for (a saved copy, the overlay's source) takes 3

@@ -9,9 +9,11 @@
 
 #include "picturedecode.h"
 
-// What libjpeg may take for itself (a progressive picture keeps all of its
-// coefficients: 2 bytes each, 64 a block, over every component's blocks):
-// enough for a progressive 100-megapixel picture in the usual 4:2:0.
+// What libjpeg may take for itself beside the coefficients a progressive
+// picture keeps (2 bytes each, 64 a block, over every component's blocks,
+// as its frame declares them): those are bounded by the pixel limit, so any
+// picture within kPictureMaxPixels is decoded, a greyscale or 4:4:4 one as
+// well as the usual 4:2:0. A sequential picture needs a few rows of blocks.
 constexpr long kJpegMaxDecoderBytes = 320l * 1024 * 1024;
 
 // The scans of a progressive picture may walk its blocks this many times

@@ -73,6 +73,8 @@ void StationLink::loadLastRx()
         rx->showAnimation(p.itemPath.isEmpty() ? m_app.rxItemPath() : p.itemPath, p.fit);
     else if (!p.picture.isNull())
         rx->showPicture(p.picture, p.fit);
+    else
+        rx->showRefusal(p.refusalText);
     net::pumpEvents();
     m_panes.tx->showCaptions(false);
     rx->setCaptions(p.senderLine, p.caption);
@@ -147,7 +149,18 @@ ShownItem StationLink::showItem(QString *itemPath, const QString &kind)
     // A clip whose frame could not be made has its own size all the same.
     if (IsVideoKind(GetFileKind(receivedItem)) && player && !still.size.isValid() && player->pictureSize().isValid())
         return {player->pictureSize(), {}};
-    return still.size.isValid() ? ShownItem{still.size, {}} : ShownItem{QSize(), still.refusal};
+    if (still.size.isValid())
+        return {still.size, {}};
+    // A refused picture: the pane says so, naming the sender, under the
+    // sender's line with no caption (none of an earlier item).
+    const QString refused =
+        IsVideoKind(GetFileKind(receivedItem)) ? QString() : panes::RefusedItemText(m_app, receivedItem, still.refusal);
+    if (!refused.isEmpty()) {
+        rx->showRefusal(refused);
+        showReceivedCaptions(panes::SenderLine(panes::SplitTrailer(ReadImageTrailer(receivedItem)).callsign),
+                             QString());
+    }
+    return {QSize(), still.refusal};
 }
 
 void StationLink::showReceivedCaptions(const QString &senderLine, const QString &caption)

@@ -201,12 +201,15 @@ void Receiver::pictureBranch(const QString &callsign, const QString &kind)
 
     // A clip with sound only (0 x 0) was received and plays: it is reported.
     if (!size.isValid() || (size.width() <= 0 && !IsVideoKind(kind))) {
-        // The item arrived whole: a picture refused is told by its name and
-        // why, never as a network fault. What is no picture at all (a
-        // server's error page in its place) keeps the failure text.
-        const PictureFault fault = shown.refusal.fault;
-        const bool picture = fault != PictureFault::NotAPicture && fault != PictureFault::Unreadable;
-        failure(picture ? PictureRefusalText(m_app, ReceivedPictureName(m_app, callsign), shown.refusal) : QString());
+        // The item arrived whole: a picture refused, or an item of no kind
+        // the program knows (a server's error page in its place), is told by
+        // its sender and why, never as a network fault.
+        // A display its owner ended (a newer item took the pane) tells nothing.
+        PictureRefusal refusal = shown.refusal;
+        if (refusal.fault == PictureFault::None)
+            refusal.fault = PictureFault::NotAPicture;
+        if (refusal.told())
+            failure(PictureRefusalText(m_app, ReceivedPictureName(m_app, callsign), refusal));
         return;
     }
     Waited(PostRxOkReport(m_app, callsign));

@@ -10,6 +10,7 @@
 #include "services/pictures.h"
 #include "services/picturebudget.h"
 #include "services/picturedecode.h"
+#include "services/itemhistory.h"
 #include "stationlink/receiver.h"
 #include "testpictures.h"
 #include "widgets/infobox.h"
@@ -112,23 +113,42 @@ private Q_SLOTS:
     }
 
     // Beyond the pixel limits: each path names the picture and says why,
-    // never the network or a server.
+    // never the network or a server. A received picture is named by its
+    // sender (its trailer's), in the RX pane as in the gallery, and the pane
+    // keeps no caption of the picture before it.
     void refusalNamesThePicture()
     {
         const QByteArray huge = testpictures::jpegClaiming(20000, 15000);   // 300 megapixels
+        const QByteArray received =
+            huge + stationlink::TrailerLine(QStringLiteral("QQ9QQ"), QStringLiteral("S/N=12dB"),
+                                            QStringLiteral("06/15/2024  3:45 pm"));
         const QString why = QStringLiteral(" is too large to be shown: 20000 x 15000 pixels.");
+        const QString fromSender = QStringLiteral("The picture from QQ9QQ") + why;
         Station st;
         const QString file = st.data(QStringLiteral("huge.jpg"));
         writeFile(file, huge);
         st.w->show();
         stationlink::ShownItem shown;
 
-        PathCase received = findPath(st, file, huge, QStringLiteral("received item"), &shown);
-        received.prepare();
-        received.run();
+        RxPane *rx = st.w->panes().rx;
+        rx->setCaptions(QStringLiteral("de QA1ABC"), QStringLiteral("  1600 x 1200 pixels    310 KB"));
+        PathCase item = findPath(st, file, received, QStringLiteral("received item"), &shown);
+        item.prepare();
+        item.run();
         QVERIFY(!shown.size.isValid());
         QCOMPARE(shown.refusal.fault, PictureFault::TooLarge);
         QCOMPARE(shown.refusal.size, QSize(20000, 15000));
+        QVERIFY2(rx->refusalLabel()->isVisible(), "the RX pane tells nothing");
+        QCOMPARE(rx->refusalLabel()->text(), fromSender);
+        QCOMPARE(rx->senderLabel()->text(), QStringLiteral("de QQ9QQ"));
+        QCOMPARE(rx->captionLabel()->text(), QString());
+
+        // The same item at start-up: the same refusal, no caption.
+        rx->setCaptions(QString(), QString());
+        st.link->loadLastRx();
+        QVERIFY(rx->refusalLabel()->isVisible());
+        QCOMPARE(rx->refusalLabel()->text(), fromSender);
+        QCOMPARE(rx->captionLabel()->text(), QString());
 
         // The Tx drop: told, and the item stays what it was.
         const QString earlier = st.state.txItemPath();
@@ -145,14 +165,34 @@ private Q_SLOTS:
         log.run();
         QCOMPARE(infoShown(st), QStringLiteral("The picture from QQ9QQ") + why);
 
-        PathCase gallery = findPath(st, file, huge, QStringLiteral("received gallery"), &shown);
+        PathCase gallery = findPath(st, file, received, QStringLiteral("received gallery"), &shown);
         gallery.prepare();
         gallery.run();
         QVERIFY(QTest::qWaitFor([&] { return st.pages->rx30() && st.pages->rx30()->slot(1).notice; }, 30000));
         const UniLabel *notice = st.pages->rx30()->slot(1).notice;
         QVERIFY(notice->isVisible());
-        QCOMPARE(notice->text(), QStringLiteral("image1") + why);
+        QCOMPARE(notice->text(), fromSender);
         QVERIFY(!gallery.shown());
+    }
+
+    // A progressive greyscale JPEG of 200 megapixels, within the pixel
+    // limit (its coefficients 400 MB): dropped on the TX pane, it is shown
+    // and nothing is said about it.
+    void greyProgressiveDropShown()
+    {
+        const QByteArray grey = testpictures::greyProgressiveClaiming(14142, 14142);
+        QVERIFY(!grey.isEmpty());
+        Station st;
+        const QString file = st.data(QStringLiteral("grey.jpg"));
+        writeFile(file, grey);
+        st.w->show();
+        stationlink::ShownItem shown;
+        PathCase drop = findPath(st, file, grey, QStringLiteral("Tx drop"), &shown);
+        drop.prepare();
+        drop.run();
+        QVERIFY2(QTest::qWaitFor(drop.shown, 15000), qPrintable(QStringLiteral("not shown; said: ") + infoShown(st)));
+        QVERIFY2(!infoShown(st).contains(QStringLiteral("grey.jpg")), qPrintable(infoShown(st)));
+        QVERIFY(st.w->panes().tx->captionLabel()->text().contains(QStringLiteral("14142 x 14142")));
     }
 
     // Thirty board tiles of the 75-megapixel picture: each decode needs

@@ -2,6 +2,7 @@
 #include "panes/lastrx.h"
 #include "panes/panetext.h"
 #include "services/appstate.h"
+#include "testpictures.h"
 
 #include <QtTest>
 
@@ -82,14 +83,32 @@ private Q_SLOTS:
         QVERIFY(p.caption.contains(QStringLiteral("   320 x 240 pixels    ")));
     }
 
-    void noPictureNoTrailer()
+    // An item that shows no picture says why, naming its sender (the file
+    // without a trailer by its name), with no caption of pixels it has not.
+    void refusedItemSaysWhy_data()
     {
-        writeItem(app, "<html>404 Not Found</html>");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("refusal");
+        QTest::addRow("no picture, no trailer") << QByteArray("<html>404 Not Found</html>") << "404" << "de "
+            << "image1 cannot be shown: it is of no picture kind the program knows.";
+        QTest::addRow("beyond the pixel limit") << testpictures::jpegClaiming(20000, 15000) + trailer << "jpg"
+            << "de QQ9QQ" << "The picture from QQ9QQ is too large to be shown: 20000 x 15000 pixels.";
+    }
+    void refusedItemSaysWhy()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, kind);
+        QFETCH(QString, sender);
+        QFETCH(QString, refusal);
+        writeItem(app, bytes);
         const LastRxPane p = LoadLastRx(app, {}, en);
-        QCOMPARE(p.kind, QStringLiteral("404"));
+        QCOMPARE(p.kind, kind);
         QVERIFY(p.fit.isEmpty());
-        QCOMPARE(p.caption, QString(9, u' ') + QStringLiteral("0 x 0 pixels    26 Bytes"));
-        QCOMPARE(p.senderLine, QStringLiteral("de "));
+        QCOMPARE(p.refusalText, refusal);
+        QCOMPARE(p.caption, QString());
+        QCOMPARE(p.senderLine, sender);
     }
 };
 

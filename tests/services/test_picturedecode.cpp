@@ -282,10 +282,6 @@ private Q_SLOTS:
         QTest::addRow("no picture") << QByteArray("txt_Arial_20_True_True") << int(PictureFault::NotAPicture);
         QTest::addRow("a JPEG claiming 60000 x 60000") << testpictures::jpegClaiming(60000, 60000)
                                                       << int(PictureFault::TooLarge);
-        // 225 megapixels are allowed, but a progressive decode keeps every
-        // coefficient: beyond the decoder's memory.
-        QTest::addRow("a progressive JPEG claiming 15000 x 15000") << progressiveClaiming(15000, 15000)
-                                                                  << int(PictureFault::TooLarge);
         QTest::addRow("a JPEG's header alone") << testpictures::cameraJpeg(64, 48, 90).left(200)
                                                << int(PictureFault::Broken);
         QImage frame(8, 8, QImage::Format_RGB32);
@@ -309,6 +305,29 @@ private Q_SLOTS:
         const double start = threadCpuMs();
         QCOMPARE(int(decode(bytes, QSize(100, 100)).fault), fault);
         QVERIFY2(threadCpuMs() - start < 1000, qPrintable(QString::number(threadCpuMs() - start)));
+    }
+
+    // Within the pixel limit a progressive picture is shown, whatever its
+    // components: its coefficients (2 bytes a pixel in greyscale, 3 in the
+    // usual 4:2:0) are the decoder's to keep, beyond its working memory.
+    void progressiveWithinThePixelLimit_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("greyscale, 200 megapixels") << testpictures::greyProgressiveClaiming(14142, 14142)
+                                                   << QSize(14142, 14142);
+        QTest::addRow("4:2:0, 225 megapixels") << progressiveClaiming(15000, 15000) << QSize(15000, 15000);
+    }
+    void progressiveWithinThePixelLimit()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(qint64(size.width()) * size.height() <= kPictureMaxPixels);
+        const DecodedPicture d = decode(bytes, QSize(640, 480));
+        QVERIFY2(d.ok(), qPrintable(QStringLiteral("refused, fault %1").arg(int(d.fault))));
+        QCOMPARE(d.fullSize, size);
+        QCOMPARE(d.image.size(), FittedSize(size, QSize(640, 480)));
     }
 
     // A phone photo of 108 megapixels, beyond Qt's allocation limit for a

@@ -363,16 +363,42 @@ private Q_SLOTS:
         refresh();
     }
 
-    void errorPageTakesTheFailurePath()
+    // An item of no kind the program knows (a server's error page in its
+    // place, bytes of nothing) arrived whole: the failure path says so and
+    // names its sender, never a lost connection.
+    void itemOfNoKindTakesTheFailurePath_data()
     {
-        srv.writeFile(QStringLiteral("qa/Talvo/image1"), "<html><body>404 Not Found</body></html>");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addRow("an error page") << QByteArray("<html><body>404 Not Found</body></html>");
+        QByteArray noise(4096, '\0');
+        quint32 r = 7;
+        for (char &c : noise) {
+            r = r * 1664525u + 1013904223u;
+            c = char(0x80 | (r >> 25));   // no signature word among them
+        }
+        QTest::addRow("random bytes") << noise;
+    }
+    void itemOfNoKindTakesTheFailurePath()
+    {
+        QFETCH(QByteArray, bytes);
+        srv.writeFile(QStringLiteral("qa/Talvo/image1"), bytes);
         const QString report = QStringLiteral("TalvoRxOk/QB2BB_QA1ABC_52--15_4--13_Bob_.txt");
         QFile::remove(srv.root() + u'/' + report);
+        // The texts with their places, to see the sender in them.
+        const QString name = app.LangText.value(kTextReceivedPictureName);
+        const QString unknown = app.LangText.value(kTextPictureUnknownKind);
+        const auto restore = qScopeGuard([&] {
+            app.LangText[kTextReceivedPictureName] = name;
+            app.LangText[kTextPictureUnknownKind] = unknown;
+        });
+        app.LangText[kTextReceivedPictureName] = QStringLiteral("from ***");
+        app.LangText[kTextPictureUnknownKind] = QStringLiteral("*** is of no kind");
+        rx->timer2Tick();
         announce(QStringLiteral("QA1ABC"));
-        QVERIFY(readBytes(image1()).startsWith("<html>"));  // stored with its trailer
+        QVERIFY(readBytes(image1()).startsWith(bytes));  // stored with its trailer
         QVERIFY(readBytes(image1()).contains("***QA1ABC-TALVO-*"));
         QVERIFY(view.statusShown && view.statusRed);
-        QCOMPARE(view.status, QStringLiteral("  L111  "));
+        QCOMPARE(view.status, QStringLiteral("  from QA1ABC is of no kind  "));
         QVERIFY(view.calls.contains("timer2"));
         QVERIFY(view.calls.contains("sound DownloadFailed.wav"));
         QVERIFY(!srv.exists(report));
@@ -453,7 +479,8 @@ private Q_SLOTS:
         }
         QVERIFY(writeBytes(HistoryFile(folder, 1), first));
         QVERIFY(writeBytes(HistoryFile(folder, 2), second));
-        QFile::remove(HistoryFile(folder, 3));
+        for (int i = 3; i <= kHistorySize; ++i)   // whatever the tests before left
+            QFile::remove(HistoryFile(folder, i));
         QFile::remove(ArrivalSlot(app));
         const auto listing = [](const QString &dir) {
             return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);

@@ -152,6 +152,29 @@ inline QByteArray withStrayByte(const QByteArray &jpeg, qsizetype at)
     return jpeg.left(at) + QByteArray(1, '\x00') + jpeg.mid(at);
 }
 
+// A small flat greyscale progressive JPEG whose frame header claims w x h
+// pixels (up to 65535 each): one component, its coefficients 2 bytes a pixel.
+inline QByteArray greyProgressiveClaiming(int w, int h)
+{
+    QImage img(160, 120, QImage::Format_Grayscale8);
+    img.fill(128);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(75);
+    writer.setProgressiveScanWrite(true);
+    writer.write(img);
+    const qsizetype sof = bytes.indexOf("\xff\xc2");
+    if (sof < 0 || uchar(bytes[sof + 9]) != 1)
+        return {};   // not a one-component progressive frame
+    bytes[sof + 5] = char(h >> 8);
+    bytes[sof + 6] = char(h & 0xff);
+    bytes[sof + 7] = char(w >> 8);
+    bytes[sof + 8] = char(w & 0xff);
+    return bytes;
+}
+
 // A small JPEG whose frame header claims w x h pixels (up to 65535 each).
 inline QByteArray jpegClaiming(int w, int h)
 {
