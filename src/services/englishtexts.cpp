@@ -309,4 +309,6 @@ const LanguageLine kEnglishLines[kLanguageTexts] = {
                "The shared server refused the login (***, access denied). Check the user name and password in Server.txt."},
     /* 276 */ {"Status panel: the item's address sent its download on to other addresses too often (a redirect loop)",
                "The item's address redirects too many times; the download was stopped."},
+    /* 277 */ {"Tx notice: the next call waits until the receivers of the station's previous call listen again (*** is the seconds left)",
+               "Call waits  *** s"},
 };

@@ -135,6 +135,19 @@ private:
 // Starts `task` as a flow of its own, owned by `context` (null: owned by
 // the program), and runs it up to its first wait.
 void Start(QObject *context, Task<void> task);
+namespace detail {
+template <class T>
+Task<void> discardResult(Task<T> task)
+{
+    co_await task;
+}
+} // namespace detail
+// The same for a flow whose result nobody reads.
+template <class T>
+void Start(QObject *context, Task<T> task)
+{
+    Start(context, detail::discardResult(std::move(task)));
+}
 
 // Flows started and not yet ended.
 int RunningFlows();

@@ -38,7 +38,7 @@ struct LanguageLine {
 // added after them are optional: a file that ends before one takes the
 // English text for it.
 constexpr int kFixedLanguageTexts = 178;
-constexpr int kLanguageTexts = 276;
+constexpr int kLanguageTexts = 277;
 // Texts of the item histories' writers (a received item or a text message's
 // copy is kTextItemNotStored): an archive copy, a sent item that could not be
 // written (a full disk).
@@ -173,6 +173,7 @@ constexpr int kTextPictureTooManyScans = 266;
 constexpr int kTextPictureDamaged = 267;
 constexpr int kTextReceivedPictureName = 268;
 constexpr int kTextPictureUnknownKind = 269;
+constexpr int kTextCallWaits = 277;
 // The menus' log row (also the log window's title after the program's name)
 // and the RX menu's archive folder row.
 constexpr int kTextLog = 48;

@@ -1,4 +1,3 @@
-#include "services/waitingcalls.h"
 #include "fetch.h"
 
 #include "blocklist.h"
@@ -48,9 +47,9 @@ net::Limits ItemDownloadLimits()
     return l;
 }
 
-net::HttpResult DownloadItem(const QString &address, const QString &slotPath, const QString &agent)
+flow::Task<net::HttpResult> DownloadItem(QString address, QString slotPath, QString agent)
 {
-    return Waited(net::httpGetToFile(address, slotPath, agent, ItemDownloadLimits()));
+    co_return co_await net::httpGetToFile(address, slotPath, agent, ItemDownloadLimits());
 }
 
 } // namespace stationlink

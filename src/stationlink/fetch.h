@@ -44,7 +44,8 @@ struct ItemDownload {
 net::Limits ItemDownloadLimits();
 
 // Downloads `address` into `slotPath`, replacing it only when the download
-// completed (the network layer refuses anything but http and https).
-net::HttpResult DownloadItem(const QString &address, const QString &slotPath, const QString &agent);
+// completed (the network layer refuses anything but http and https). A step
+// of a flow.
+flow::Task<net::HttpResult> DownloadItem(QString address, QString slotPath, QString agent);
 
 } // namespace stationlink

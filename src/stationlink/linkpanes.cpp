@@ -27,7 +27,6 @@
 #include "widgets/anipicture.h"
 #include "widgets/unicontrols.h"
 
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -81,44 +80,50 @@ void StationLink::loadLastRx()
     rx->showSenderLine();
 }
 
-ShownItem StationLink::showItem(QString *itemPath, const QString &kind)
+flow::Task<ShownItem> StationLink::showItem(QString itemPath, QString kind)
 {
     Q_UNUSED(kind); // the display follows the file the path names now
     if (!m_attached)
-        return MeasurePicture(*itemPath);
-    const QString receivedItem = *itemPath;
+        co_return co_await MeasurePicture(itemPath);
+    // The newest item wins: a display that a later one overtook shows
+    // nothing more (its size is still told to its reception).
+    const quint64 serial = ++m_shownSerial;
+    const QString receivedItem = itemPath;
     RxPane *rx = m_panes.rx;
     rx->clearPicture();
-    net::pumpEvents();
     rx->hidePicture();
     rx->show();
-    // Every still is converted and decoded on the picture thread while the
-    // window's events run; what the small window shows is kept for the pane.
-    PreparedStill still;
-    bool prepared = false;
+    const bool small = m_app.CurrentTab == 4;
+    // A video plays and leaves its still; a PNG, BMP or JPEG 2000 is shown
+    // from its conversion. Every still is converted and decoded on the
+    // picture thread, fitted into the box it is shown in.
+    const bool video = IsVideoKind(GetFileKind(receivedItem));
+    QString shownPath = itemPath;
+    if (video) {
+        startVideo(itemPath, 1);
+        shownPath = m_app.dataPath(QStringLiteral("VideoCapture.bmp"));
+    }
+    const ItemDisplay plan = PlanItemDisplay(shownPath);
+    const QString kindShown = GetFileKind(shownPath);
+    const bool convert = small ? (kindShown == QLatin1String("bmp") || plan == ItemDisplay::Convert)
+                               : plan == ItemDisplay::Convert;
     const QSize box = QSize(1600, 1200).expandedTo(rx->size() * rx->devicePixelRatioF());
-    auto loadStill = [&](QString *path, bool convert) {
-        if (!prepared || still.path != *path) {
-            const QString source = *path;
-            const QString converted = m_app.dataPath(QStringLiteral("Temp.jpg"));
-            RunPictureWorkWaiting([&] { still = PrepareStill(source, converted, convert, box); });
-            prepared = true;
-        }
-        *path = still.path;
-        return still.picture;
-    };
-    if (m_app.CurrentTab == 4) {
+    PreparedStill still;
+    {
+        const QString source = shownPath;
+        const QString converted = m_app.dataPath(QStringLiteral("Temp.jpg"));
+        co_await RunPictureWork([&] { still = PrepareStill(source, converted, convert, box); });
+    }
+    shownPath = still.path;
+    if (serial != m_shownSerial || !m_attached)
+        co_return still.size.isValid() ? ShownItem{still.size, {}} : ShownItem{QSize(), still.refusal};
+    const bool animated = plan == ItemDisplay::Animated && !still.picture.isNull();
+    if (small) {
         if (!m_small)
             m_small = new RxSmallWindow();
         const QRect strip(m_window->picTabstrip->mapToGlobal(QPoint(0, 0)), m_window->picTabstrip->size());
-        m_small->Start(itemPath, m_app.settings.GuiScale, m_rx->receivedCallsign(),
-                       m_window->frameGeometry().topLeft(), strip,
-                       [this](const QString &path) {
-                           startVideo(path, 1);
-                           return m_app.dataPath(QStringLiteral("VideoCapture.bmp"));
-                       },
-                       loadStill);
-        net::pumpEvents();
+        m_small->Start(shownPath, animated, still.picture, m_app.settings.GuiScale, m_rx->receivedCallsign(),
+                       m_window->frameGeometry().topLeft(), strip);
         rx->hide();
     } else {
         m_window->lblTab_Click(1);
@@ -126,41 +131,33 @@ ShownItem StationLink::showItem(QString *itemPath, const QString &kind)
     }
     m_window->hidePagesForReception();
 
-    const ItemDisplay plan = PlanItemDisplay(*itemPath);
-    if (plan == ItemDisplay::Video) {
-        startVideo(*itemPath, 1);
-        *itemPath = m_app.dataPath(QStringLiteral("VideoCapture.bmp"));
-    }
-    const QImage picture = loadStill(itemPath, plan == ItemDisplay::Convert);
     const QRectF fit = FitPicture(still.size.width(), still.size.height(), panes::kPaneWidth, panes::kPaneHeight);
     // The item itself, not the still or conversion shown for it.
     m_app.setRxItemPath(receivedItem);
-    if (plan == ItemDisplay::Animated && !picture.isNull())
-        rx->showAnimation(*itemPath, fit);
+    if (animated)
+        rx->showAnimation(shownPath, fit);
     else
         // Shown also under the Text page (its pane is hidden there): the RX
         // page, chosen again, shows the picture and not an empty pane.
-        rx->showPicture(picture, fit);
-    net::pumpEvents();
+        rx->showPicture(still.picture, fit);
     // A clip with sound only plays and leaves no still: shown, with no picture.
     const VideoPlayer *player = VideoPlayer::current();
-    if (IsVideoKind(GetFileKind(receivedItem)) && player && player->soundOnly())
-        return {QSize(0, 0), {}};
+    if (video && player && player->soundOnly())
+        co_return ShownItem{QSize(0, 0), {}};
     // A clip whose frame could not be made has its own size all the same.
-    if (IsVideoKind(GetFileKind(receivedItem)) && player && !still.size.isValid() && player->pictureSize().isValid())
-        return {player->pictureSize(), {}};
+    if (video && player && !still.size.isValid() && player->pictureSize().isValid())
+        co_return ShownItem{player->pictureSize(), {}};
     if (still.size.isValid())
-        return {still.size, {}};
+        co_return ShownItem{still.size, {}};
     // A refused picture: the pane says so, naming the sender, under the
     // sender's line with no caption (none of an earlier item).
-    const QString refused =
-        IsVideoKind(GetFileKind(receivedItem)) ? QString() : panes::RefusedItemText(m_app, receivedItem, still.refusal);
+    const QString refused = video ? QString() : panes::RefusedItemText(m_app, receivedItem, still.refusal);
     if (!refused.isEmpty()) {
         rx->showRefusal(refused);
         showReceivedCaptions(panes::SenderLine(panes::SplitTrailer(ReadImageTrailer(receivedItem)).callsign),
                              QString());
     }
-    return {QSize(), still.refusal};
+    co_return ShownItem{QSize(), still.refusal};
 }
 
 void StationLink::showReceivedCaptions(const QString &senderLine, const QString &caption)
@@ -184,11 +181,11 @@ void StationLink::showTextMessage(const QString &callsign, const TextReception &
     m_panes.text->showMessage(panes::SenderLine(callsign), font, text.message);
 }
 
-void StationLink::speak(const QString &message)
+flow::Task<void> StationLink::speak(QString message)
 {
     if (!speechAllowed || message.isEmpty())
-        return;
-    SpeakWaiting(m_app, message);
+        co_return;
+    co_await Speak(m_app, message);
 }
 
 // ---- send to TX

@@ -1,4 +1,3 @@
-#include "services/waitingcalls.h"
 #include "onairlist.h"
 
 #include "blocklist.h"
@@ -256,11 +255,11 @@ bool OnAirList::applyListing(const QString &listingText, const Inputs &in, const
     return true;
 }
 
-void OnAirList::refresh(AppState &app, const std::function<Inputs()> &inputs)
+flow::Task<void> OnAirList::refresh(AppState &app, std::function<Inputs()> inputs)
 {
     if (m_running) {
         m_again = true;
-        return;
+        co_return;
     }
     m_running = true;
     do {
@@ -271,13 +270,12 @@ void OnAirList::refresh(AppState &app, const std::function<Inputs()> &inputs)
         if (!SharedServerSet(app))
             break;
         long status = 0;
-        const QString text = Waited(ReadFolderListing(app, kFolder, QDateTime(), &status));
+        const QString text = co_await ReadFolderListing(app, kFolder, QDateTime(), &status);
         if (!ListingIsValid(text, kFolder)) {
             ShowServerUnreachable(app, status);
             break;
         }
-        WaitCursor wait;
-        applyListing(text, inputs(), net::pumpEvents);
+        applyListing(text, inputs());
     } while (m_again);
     m_running = false;
     m_again = false;

@@ -5,6 +5,7 @@
 // the users list (Digi-Sites rows of stations seen on the air, TalvoUsers.lst)
 // and masks the rows of blocked stations.
 
+#include "services/flow.h"
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -82,7 +83,7 @@ public:
     // while one runs (events are pumped inside it) does not touch the list; it
     // runs once more when the running one has finished. `inputs` is asked at
     // the start of every run, so a later run sees the settings of its time.
-    void refresh(AppState &app, const std::function<Inputs()> &inputs);
+    flow::Task<void> refresh(AppState &app, std::function<Inputs()> inputs);
     bool refreshing() const { return m_running; }
 
     const QStringList &rows() const { return m_rows; }

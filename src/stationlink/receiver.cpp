@@ -1,4 +1,3 @@
-#include "services/waitingcalls.h"
 #include "receiver.h"
 #include "services/language.h"
 
@@ -71,17 +70,30 @@ void Receiver::timer2Tick()
 void Receiver::timer3Tick()
 {
     apply(m_decoder.lookupTimerTick([this](const QString &p) { return m_onAir.find(p); },
-                                    [this] { m_view.listOnAir(); }));
+                                    [this] { flow::Start(&m_flows, m_view.listOnAir()); }));
 }
 
 void Receiver::startFetch(int row)
 {
     if (m_decoder.fetchRunning() || row < 0 || row >= m_onAir.rows().size())
         return;
+    // Taken now, before the flow's first wait: the decoder hears no other
+    // announcement until this reception has ended.
     m_decoder.fetchStarted();
+    flow::Start(&m_flows, fetch(row));
+}
+
+flow::Task<void> Receiver::fetch(int row)
+{
+    struct Counted {
+        int &n;
+        Counted(int &c) : n(c) { ++n; }
+        ~Counted() { --n; }
+    } counted(m_running);
+    if (!m_decoder.fetchRunning())
+        m_decoder.fetchStarted();
     m_view.startBusyTimer();
     m_signalReport = m_app.signalReport();
-    net::pumpEvents();
     const QString callsign = m_decoder.receivedCallsign();
     const FetchPlan plan = PlanFetch(m_onAir.rows().value(row), callsign, m_blocks);
     m_operatorName = plan.operatorName;
@@ -89,10 +101,9 @@ void Receiver::startFetch(int row)
     if (plan.blocked) {
         m_view.setCallLabel(callsign + u' ' + lang(m_app, 132), true);
         m_decoder.fetchEnded();
-        return;
+        co_return;
     }
     m_decoder.clearBuffer();
-    net::pumpEvents();
     if (plan.address.isEmpty()) {
         // Not an http/https address: nothing is requested from it.
         qWarning().noquote() << "Not fetched: the on-air entry of" << callsign << "holds no web address";
@@ -101,7 +112,7 @@ void Receiver::startFetch(int row)
         m_view.showStatus(u' ' + lang(m_app, 87) + u' ', false);
         if (m_app.settings.SoundOkOn == 1)
             m_view.playSound(QStringLiteral("DownloadOk.wav"));
-        receiveItem(WithCacheStamp(plan.address, CompactTimeStamp()), callsign);
+        co_await receiveItem(WithCacheStamp(plan.address, CompactTimeStamp()), callsign);
         // A received picture was decoded and shown; its buffers are free now.
         ReleaseFreeMemorySoon();
     }
@@ -109,19 +120,19 @@ void Receiver::startFetch(int row)
     m_decoder.fetchEnded();
 }
 
-void Receiver::receiveItem(const QString &address, const QString &callsign)
+flow::Task<void> Receiver::receiveItem(QString address, QString callsign)
 {
     std::optional<WaitCursor> wait(std::in_place);
     const QString slot = ArrivalSlot(m_app);
     QDir().mkpath(ReceivedHistoryFolder(m_app));
-    const net::HttpResult r = DownloadItem(address, slot, QStringLiteral("Talvo"));
+    const net::HttpResult r = co_await DownloadItem(address, slot, QStringLiteral("Talvo"));
     if (!r.ok) {
         wait.reset();
         if (r.storeFailed) {
             // The server answered; the data folder could not take the item (a
             // full disk). Nothing moved in the history.
             notStored(kTextItemNotStored);
-            return;
+            co_return;
         }
         // The server answered: the message says what went wrong, never
         // that it cannot be reached.
@@ -130,73 +141,74 @@ void Receiver::receiveItem(const QString &address, const QString &callsign)
         case F::TooLarge:
             failure(LanguageText(m_app, kTextItemTooLarge,
                                  {QString::number(ItemDownload::kMaxBytes / (1024 * 1024))}));
-            return;
+            co_return;
         case F::TooSlow:
             failure(lang(m_app, kTextItemTooSlow));
-            return;
+            co_return;
         case F::NotFound:
             failure(lang(m_app, kTextItemNotFound));
-            return;
+            co_return;
         case F::Refused:
             failure(LanguageText(m_app, kTextItemRefused, {QString::number(r.status)}));
-            return;
+            co_return;
         case F::Cut:
             failure(lang(m_app, kTextItemCut));
-            return;
+            co_return;
         case F::Redirects:
             failure(lang(m_app, kTextItemRedirects));
-            return;
+            co_return;
         default:
             break;
         }
         m_view.hideStatus();
         m_app.info(lang(m_app, 110) + QStringLiteral("\r\n") + lang(m_app, 111));
-        return;
+        co_return;
     }
     const QString kind = GetFileKind(slot);
-    net::pumpEvents();
     if (kind != QLatin1String("txt")) {
         wait.reset();
-        pictureBranch(callsign, kind);
-        return;
+        co_await pictureBranch(callsign, kind);
+        co_return;
     }
     ReceptionInfo info{callsign, m_operatorName, m_signalReport, QDateTime::currentDateTime()};
-    const TextReception text = StoreTextMessage(m_app, info);
+    const TextReception text = co_await StoreTextMessage(m_app, info);
     wait.reset();
     m_view.hideStatus();
     m_view.showTextMessage(callsign, text);
     if (!text.stored)
         notStored(kTextItemNotStored);  // shown, but not in the message history
-    net::pumpEvents();
-    if (m_app.settings.SpeechOn == 1)
-        m_view.speak(text.message);
-    Waited(PostRxOkReport(m_app, callsign));
+    // The speech and then the report go on beside the reception, which ends
+    // here: an announcement heard meanwhile is received.
+    flow::Start(&m_flows, speakAndReport(m_app.settings.SpeechOn == 1 ? text.message : QString(), callsign));
 }
 
-void Receiver::pictureBranch(const QString &callsign, const QString &kind)
+flow::Task<void> Receiver::speakAndReport(QString message, QString callsign)
+{
+    if (!message.isEmpty())
+        co_await m_view.speak(message);
+    co_await PostRxOkReport(m_app, callsign);
+}
+
+flow::Task<void> Receiver::pictureBranch(QString callsign, QString kind)
 {
     m_view.hideStatus();
     const ReceptionInfo info{callsign, m_operatorName, m_signalReport, QDateTime::currentDateTime()};
-    if (!StoreArrival(m_app, info)) {
+    if (!co_await StoreArrival(m_app, info)) {
         // The item with its trailer did not fit: the history is as it was.
         notStored(kTextItemNotStored);
-        return;
+        co_return;
     }
-    net::pumpEvents();
     const QString image1 = HistoryFile(ReceivedHistoryFolder(m_app), 1);
-    QString itemPath = image1;
-    const ShownItem shown = m_view.showItem(&itemPath, kind);
+    const ShownItem shown = co_await m_view.showItem(image1, kind);
     const QSize size = shown.size;
 
-    int pruned = 0;
-    bool archiveFailed = false;
-    const QString archived = ArchiveReceivedItem(
-        m_app, info, kind, [this](const QString &p) { return m_view.moveToTrash(p); }, net::pumpEvents, &pruned,
-        [this] { m_view.showStatus(QStringLiteral("  ") + lang(m_app, 153) + QStringLiteral("  "), false); },
-        &archiveFailed);
-    if (pruned > 0)
+    const ArchiveResult archive = co_await ArchiveReceivedItem(
+        m_app, info, kind, [this](const QString &p) { return m_view.moveToTrash(p); },
+        [this] { m_view.showStatus(QStringLiteral("  ") + lang(m_app, 153) + QStringLiteral("  "), false); });
+    const bool archiveFailed = archive.failed;
+    if (archive.pruned > 0)
         m_view.hideStatus();
-    if (!archived.isEmpty())
+    if (!archive.path.isEmpty())
         m_view.archiveChanged();
 
     // A clip with sound only (0 x 0) was received and plays: it is reported.
@@ -210,15 +222,16 @@ void Receiver::pictureBranch(const QString &callsign, const QString &kind)
             refusal.fault = PictureFault::NotAPicture;
         if (refusal.told())
             failure(PictureRefusalText(m_app, ReceivedPictureName(m_app, callsign), refusal));
-        return;
+        co_return;
     }
-    Waited(PostRxOkReport(m_app, callsign));
+    // The caption is shown as soon as the item is: the report goes to the
+    // shared server beside it, and a slow server holds neither.
     m_view.clearTxProgress();
-    net::pumpEvents();
     m_view.showReceivedCaptions(panes::SenderLine(callsign), ReceptionCaption(m_app, info, size));
     m_view.hideStatus();
     if (archiveFailed)
         notStored(kTextArchiveNotStored);
+    flow::Start(&m_flows, PostRxOkReport(m_app, callsign));
     // Published now when no other upload runs, else once its turn comes
     // (the station's own item may be uploading): the reception goes on.
     // Publishing shows the status panel with its notice and progress.
@@ -229,8 +242,8 @@ void Receiver::pictureBranch(const QString &callsign, const QString &kind)
     PublishIfNew(m_app, &m_publications, panel,
                  [this, archiveFailed](bool published) { publishEnded(published, archiveFailed); });
     if (m_onAir.find(m_app.settings.OwnCallsign) < 0) {
-        Waited(PublishOnAirEntry(m_app));
-        m_view.listOnAir();
+        co_await PublishOnAirEntry(m_app);
+        co_await m_view.listOnAir();
     }
 }
 

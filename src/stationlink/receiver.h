@@ -6,6 +6,7 @@
 
 #include "rxdecoder.h"
 #include "reception.h"
+#include "services/flow.h"
 
 #include <QObject>
 #include <QSize>
@@ -40,18 +41,19 @@ public:
     virtual void playSound(const QString &fileName) = 0;   // from the program folder, no wait
     virtual void resetModem() = 0;                          // ResetModem
     virtual void resetCarrier() = 0;                        // Carrier 1500, TxCarrier "1500"
-    virtual void listOnAir() = 0;                           // ListOnAir
+    // The steps that return a flow::Task are steps of the reception's flow.
+    virtual flow::Task<void> listOnAir() = 0;               // ListOnAir
     // Text branch: RX label, "de " + callsign, page 4, the message in the
-    // sender's font; then speech when it is on (returns when spoken).
+    // sender's font; then speech when it is on (the step ends when spoken).
     virtual void showTextMessage(const QString &callsign, const TextReception &text) = 0;
-    virtual void speak(const QString &message) = 0;
+    virtual flow::Task<void> speak(QString message) = 0;
     // Picture branch: shows the item (page 1, or the small window while the Text
-    // page is open) and returns its size in pixels, empty when it is no picture
+    // page is open) and gives its size in pixels, empty when it is no picture
     // (0 x 0 for a clip with sound only, which plays and shows no picture),
     // with the refusal of a picture the picture service did not show.
-    // The view decides conversion and playing from the path it ends up with
-    // (PlanItemDisplay); `itemPath` may be replaced by a still or a conversion.
-    virtual ShownItem showItem(QString *itemPath, const QString &kind) = 0;
+    // The view decides conversion and playing from the file the path names
+    // (PlanItemDisplay), a still or a conversion shown in its place.
+    virtual flow::Task<ShownItem> showItem(QString itemPath, QString kind) = 0;
     virtual void showReceivedCaptions(const QString &senderLine, const QString &caption) = 0;
     virtual bool moveToTrash(const QString &path) = 0;      // MoveToRecycleBin
     virtual void archiveChanged() = 0;                      // the log window's list, when open
@@ -67,9 +69,15 @@ public:
     void timer2Tick();   // hides the status panel
     void timer3Tick();   // second look-up of a callsign heard twice
 
-    // StartFetch and ReceiveItem.
+    // StartFetch starts the reception's flow (the fetch with ReceiveItem)
+    // and returns; the decoder hears no announcement until the item is
+    // stored, shown and reported (a text's speech and report go on beside).
     void startFetch(int row);
-    void receiveItem(const QString &address, const QString &callsign);
+    flow::Task<void> fetch(int row);
+    flow::Task<void> receiveItem(QString address, QString callsign);
+    // Receptions under way (their flows), and text speeches with their
+    // reports.
+    int receptionsRunning() const { return m_running; }
 
     AnnouncementDecoder &decoder() { return m_decoder; }
     QString receivedCallsign() const { return m_decoder.receivedCallsign(); }
@@ -78,7 +86,9 @@ public:
 
 private:
     void apply(const DecoderActions &a);
-    void pictureBranch(const QString &callsign, const QString &kind);
+    flow::Task<void> pictureBranch(QString callsign, QString kind);
+    // A text's speech, then its RX-OK report: a flow beside the reception.
+    flow::Task<void> speakAndReport(QString message, QString callsign);
     // The failure path: the failure sound, the buffer emptied, `text` in red
     // for a while (the connection's text unless told otherwise).
     void failure(const QString &text = QString());
@@ -94,8 +104,11 @@ private:
     AnnouncementDecoder m_decoder;
     QString m_signalReport;
     QString m_operatorName;
-    // Owns the publications still waiting for their turn: they go with it.
+    // Owns the publications still waiting for their turn and the reception's
+    // flows: they go with it.
     QObject m_publications;
+    QObject m_flows;
+    int m_running = 0;
 };
 
 } // namespace stationlink

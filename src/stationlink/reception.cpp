@@ -12,7 +12,6 @@
 #include "services/pictures.h"
 #include "services/picturework.h"
 #include "services/sharedserver.h"
-#include "services/waitingcalls.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,27 +29,27 @@ QString ArrivalSlot(const AppState &app)
     return HistoryFile(ReceivedHistoryFolder(app), kHistorySize + 1);
 }
 
-TextReception StoreTextMessage(AppState &app, const ReceptionInfo &info)
+flow::Task<TextReception> StoreTextMessage(AppState &app, ReceptionInfo info)
 {
     TextReception r;
     QFile slot(ArrivalSlot(app));
     if (!slot.open(QIODevice::ReadOnly))
-        return r;
+        co_return r;
     const QByteArray bytes = slot.readAll();
     slot.close();
     const QString folder = app.dataPath(QStringLiteral("Last30Msg"));
     QDir().mkpath(folder);
     r.historyFile = QDir(folder).filePath(MessageHistoryName(CompactTimeStamp(info.when), info.callsign));
     const QString slotPath = ArrivalSlot(app);
-    RunFileWorkWaiting([&] { r.stored = CopyWholeFile(slotPath, r.historyFile); });
+    co_await RunFileWork([&] { r.stored = CopyWholeFile(slotPath, r.historyFile); });
     const TextItem item = ParseTextItem(bytes);
     r.fontSpec = item.fontSpec;
     r.message = item.message;
     app.settings.RxTextFont = item.fontSpec;
-    return r;
+    co_return r;
 }
 
-bool StoreArrival(AppState &app, const ReceptionInfo &info)
+flow::Task<bool> StoreArrival(AppState &app, ReceptionInfo info)
 {
     const QString folder = ReceivedHistoryFolder(app);
     const QByteArray trailer = TrailerLine(info.callsign, info.signalReport, TrailerDate(info.when));
@@ -58,8 +57,8 @@ bool StoreArrival(AppState &app, const ReceptionInfo &info)
     // the window waits never renames in between.
     const HistoryShiftMark mark(folder);
     bool stored = false;
-    RunFileWorkWaiting([&] { stored = AcceptArrival(folder, trailer); });
-    return stored;
+    co_await RunFileWork([&] { stored = AcceptArrival(folder, trailer); });
+    co_return stored;
 }
 
 void RecoverHistories(const AppState &app)
@@ -90,15 +89,15 @@ ItemDisplay PlanItemDisplay(const QString &itemPath)
     return ItemDisplay::Still;
 }
 
-ShownItem MeasurePicture(const QString &path)
+flow::Task<ShownItem> MeasurePicture(QString path)
 {
     // Decoded small, off the window's thread: a header alone can claim any
     // size, and only the decoder knows the picture can be shown.
     PictureRequest request;
     request.path = path;
     request.box = QSize(64, 64);
-    const DecodedPicture picture = DecodePictureWaiting(request);
-    return picture.ok() ? ShownItem{picture.fullSize, {}} : ShownItem{QSize(), RefusalOf(picture)};
+    const DecodedPicture picture = co_await DecodePictureAsync(request);
+    co_return picture.ok() ? ShownItem{picture.fullSize, {}} : ShownItem{QSize(), RefusalOf(picture)};
 }
 
 PreparedStill PrepareStill(const QString &path, const QString &converted, bool convert, QSize box)
@@ -120,24 +119,19 @@ PreparedStill PrepareStill(const QString &path, const QString &converted, bool c
     return p;
 }
 
-QString ArchiveReceivedItem(AppState &app, const ReceptionInfo &info, const QString &kind,
-                            const std::function<bool(const QString &)> &remove,
-                            const std::function<void()> &pump, int *pruned,
-                            const std::function<void()> &pruning, bool *failed)
+flow::Task<ArchiveResult> ArchiveReceivedItem(AppState &app, ReceptionInfo info, QString kind,
+                                              std::function<bool(const QString &)> remove,
+                                              std::function<void()> pruning)
 {
-    if (pruned)
-        *pruned = 0;
-    if (failed)
-        *failed = false;
+    ArchiveResult out;
     const SettingsRecord &s = app.settings;
     if (s.RxArchiveOn == 0 || s.RxArchiveFolder.trimmed().isEmpty())
-        return {};
+        co_return out;
     if (!QFileInfo(s.RxArchiveFolder).isDir()) {
         // Archiving is on but the path names no folder (a file, or nothing):
         // the copy cannot be made, and the operator is told as for any other.
-        if (failed)
-            *failed = true;
-        return {};
+        out.failed = true;
+        co_return out;
     }
     ArchiveNameFields f;
     f.stamp = CompactTimeStamp(info.when);
@@ -149,16 +143,14 @@ QString ArchiveReceivedItem(AppState &app, const ReceptionInfo &info, const QStr
     const QString target = QDir(s.RxArchiveFolder).filePath(ArchiveFileName(f));
     const QString source = HistoryFile(ReceivedHistoryFolder(app), 1);
     bool copied = false;
-    RunFileWorkWaiting([&] { copied = CopyWholeFile(source, target); });
+    co_await RunFileWork([&] { copied = CopyWholeFile(source, target); });
     if (!copied) {
-        if (failed)
-            *failed = true;
-        return {};
+        out.failed = true;
+        co_return out;
     }
-    const int n = PruneArchive(s.RxArchiveFolder, ArchiveLimitBytes(s.RxArchiveLimit), remove, pump, pruning);
-    if (pruned)
-        *pruned = n;
-    return target;
+    out.pruned = PruneArchive(s.RxArchiveFolder, ArchiveLimitBytes(s.RxArchiveLimit), remove, {}, pruning);
+    out.path = target;
+    co_return out;
 }
 
 bool PublishIfNew(AppState &app, QObject *context, const PublishPanel &panel,

@@ -10,6 +10,7 @@
 // A text message: StoreTextMessage, show it, speak it, PostRxOkReport.
 
 #include "services/digisitespublish.h"
+#include "services/flow.h"
 #include "services/picturerefusal.h"
 
 #include <QDateTime>
@@ -41,17 +42,17 @@ struct TextReception {
     QString message;
 };
 // Copies the arrival slot into the message history, reads the sender's font
-// specification and the message. The slot keeps the message.
-TextReception StoreTextMessage(AppState &app, const ReceptionInfo &info);
+// specification and the message. The slot keeps the message. The steps below
+// that return a flow::Task are steps of the reception's flow.
+flow::Task<TextReception> StoreTextMessage(AppState &app, ReceptionInfo info);
 
 // ---- picture branch
 
 // Makes the arrival, with its trailer, the received history's image1, on the
-// file-writing thread while the window's events run (the history counts as
-// shifting all that time). False when it could not be stored whole (a full
-// disk, a missing arrival): the history is as it was and the caller takes the
-// failure path.
-bool StoreArrival(AppState &app, const ReceptionInfo &info);
+// file-writing thread (the history counts as shifting all that time). False
+// when it could not be stored whole (a full disk, a missing arrival): the
+// history is as it was and the caller takes the failure path.
+flow::Task<bool> StoreArrival(AppState &app, ReceptionInfo info);
 
 // At start-up: an arrival an earlier run left under way is finished or put
 // back in the slot (RecoverArrival); a sent item is finished (RecoverSentItem).
@@ -73,8 +74,8 @@ struct ShownItem {
 };
 
 // The picture's size in pixels; an empty size (and why) when it cannot be
-// decoded. Decoded small on a picture thread while the window's events run.
-ShownItem MeasurePicture(const QString &path);
+// decoded. Decoded small on a picture thread.
+flow::Task<ShownItem> MeasurePicture(QString path);
 
 // A received still made ready to show: the item converted into `converted`
 // first when `convert` (a PNG, BMP or JPEG 2000 item; `path` is then the
@@ -93,14 +94,17 @@ PreparedStill PrepareStill(const QString &path, const QString &converted, bool c
 
 // Copies image1 (with its trailer) into the archive folder when archiving is
 // on, on a file-writing thread, then prunes the folder to its limit. `remove`
-// moves a pruned file away (the trash in the program). Returns the archive
-// copy's path, empty when nothing was archived; `failed` tells a copy that
-// could not be made (a full disk, an archive path that is no folder) from
-// archiving that is off.
-QString ArchiveReceivedItem(AppState &app, const ReceptionInfo &info, const QString &kind,
-                            const std::function<bool(const QString &)> &remove,
-                            const std::function<void()> &pump = {}, int *pruned = nullptr,
-                            const std::function<void()> &pruning = {}, bool *failed = nullptr);
+// moves a pruned file away (the trash in the program); `pruning` runs before
+// the first. `failed` tells a copy that could not be made (a full disk, an
+// archive path that is no folder) from archiving that is off.
+struct ArchiveResult {
+    QString path;        // the archive copy, empty when nothing was archived
+    bool failed = false; // the copy could not be made
+    int pruned = 0;      // files pruned after it
+};
+flow::Task<ArchiveResult> ArchiveReceivedItem(AppState &app, ReceptionInfo info, QString kind,
+                                              std::function<bool(const QString &)> remove,
+                                              std::function<void()> pruning = {});
 
 // Publishes image1 to Digi-Sites when its size differs from image2's (the
 // same item received again is not published twice); the first item of an

@@ -1,4 +1,3 @@
-#include "services/waitingcalls.h"
 #include "rxoklist.h"
 
 #include "onairlist.h"
@@ -46,25 +45,26 @@ QString RxOkList::tipOf(const QString &row)
     return call + u' ' + name;
 }
 
-bool RxOkPoll::pass(RxOkList &list, const QString &ownCallsign, const Host &host)
+flow::Task<bool> RxOkPoll::pass(RxOkList &list, QString ownCallsign, Host host)
 {
     if (m_inPass)
-        return false;
+        co_return false;
     m_inPass = true;
     if (m_counter == 3 && host.stopTimer)
         host.stopTimer();
     if (m_counter == 0) {
         m_read.clear();
         if (host.refreshOnAir)
-            host.refreshOnAir();
+            co_await host.refreshOnAir();
         list.clear();
         if (host.rowsChanged)
             host.rowsChanged();
     }
     if (host.showLabel)
         host.showLabel(QStringLiteral("Downloading"));
-    net::pumpEvents();
-    const QString text = host.readListing ? host.readListing() : QString();
+    QString text;
+    if (host.readListing)
+        text = co_await host.readListing();
     if (!ListingIsValid(text, kFolder) && host.serverUnreachable)
         host.serverUnreachable();
     if (list.addReports(text, ownCallsign) > 0 && host.rowsChanged)
@@ -73,26 +73,24 @@ bool RxOkPoll::pass(RxOkList &list, const QString &ownCallsign, const Host &host
         if (!m_read.contains(name))
             m_read << name;
     if (host.wait)
-        host.wait(1000);
+        co_await host.wait(1000);
     if (host.showLabel)
         host.showLabel(list.label());
     ++m_counter;
-    net::pumpEvents();
     if (m_counter >= 4) {
         m_counter = 0;
         if (host.stopTimer)
             host.stopTimer();
-        net::pumpEvents();
         if (host.restoreLabelColour)
             host.restoreLabelColour();
         if (host.showLabel)
             host.showLabel(list.label());
         const QStringList read = std::exchange(m_read, {});
         if (host.deleteReadReports)
-            host.deleteReadReports(read);
+            co_await host.deleteReadReports(read);
     }
     m_inPass = false;
-    return true;
+    co_return true;
 }
 
 RxOkPoll::Host RxOkPoll::serverHost(AppState &app, Host windowSide)
@@ -100,9 +98,9 @@ RxOkPoll::Host RxOkPoll::serverHost(AppState &app, Host windowSide)
     AppState *a = &app;
     // The status of the last read, for the message when it gave no listing.
     auto status = std::make_shared<long>(0);
-    windowSide.readListing = [a, status] { return Waited(ReadFolderListing(*a, kFolder, QDateTime(), status.get())); };
+    windowSide.readListing = [a, status] { return ReadFolderListing(*a, kFolder, QDateTime(), status.get()); };
     windowSide.serverUnreachable = [a, status] { ShowServerUnreachable(*a, *status); };
-    windowSide.deleteReadReports = [a](const QStringList &read) { Waited(DeleteOwnRxOkReports(*a, read)); };
+    windowSide.deleteReadReports = [a](QStringList read) { return DeleteOwnRxOkReports(*a, read); };
     return windowSide;
 }
 

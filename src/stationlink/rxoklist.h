@@ -4,6 +4,7 @@
 // transmission. Row: callsign, Tab, (empty), Tab, latitude, Tab, longitude,
 // Tab, operator name.
 
+#include "services/flow.h"
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -39,20 +40,20 @@ class RxOkPoll {
 public:
     struct Host {
         std::function<void()> stopTimer;          // disable Timer5
-        std::function<void()> refreshOnAir;       // ListOnAir (first pass)
+        std::function<flow::Task<void>()> refreshOnAir;   // ListOnAir (first pass)
         std::function<void(const QString &)> showLabel;
         std::function<void()> rowsChanged;        // redraw the list
-        std::function<QString()> readListing;     // the TalvoRxOk listing text
+        std::function<flow::Task<QString>()> readListing;  // the TalvoRxOk listing text
         std::function<void()> serverUnreachable;
-        std::function<void(int ms)> wait;         // pumping wait
+        std::function<flow::Task<void>(int ms)> wait;     // a pause, events running
         // After the fourth pass: deletes the reports to this station that
         // the poll's passes read (their names), and no other.
-        std::function<void(const QStringList &readReports)> deleteReadReports;
+        std::function<flow::Task<void>(QStringList readReports)> deleteReadReports;
         std::function<void()> restoreLabelColour; // the label back in TextColor (fourth pass)
     };
 
-    // One pass; returns false when a pass was already running.
-    bool pass(RxOkList &list, const QString &ownCallsign, const Host &host);
+    // One pass, a flow; false when a pass was already running.
+    flow::Task<bool> pass(RxOkList &list, QString ownCallsign, Host host);
     int counter() const { return m_counter; }
     bool running() const { return m_inPass; }
 

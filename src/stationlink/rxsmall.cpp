@@ -25,9 +25,8 @@ RxSmallWindow::RxSmallWindow(QWidget *parent)
     m_picture->setBackColor(QColor(64, 64, 64));
 }
 
-void RxSmallWindow::Start(QString *itemPath, double guiScale, const QString &callsign, const QPoint &topLeft,
-                          const QRect &keepClear, const std::function<QString(const QString &)> &playVideo,
-                          const std::function<QImage(QString *path, bool convert)> &loadStill)
+void RxSmallWindow::Start(const QString &shownPath, bool animated, const QImage &still, double guiScale,
+                          const QString &callsign, const QPoint &topLeft, const QRect &keepClear)
 {
     // The frame adds its title bar outside the client area here, so the
     // drawing area is the client and the caption height does not count.
@@ -37,14 +36,10 @@ void RxSmallWindow::Start(QString *itemPath, double guiScale, const QString &cal
     resize(client);
 
     m_picture->LoadFile(QString());
-    const QString kind = GetFileKind(*itemPath);
-    const bool convert = kind == QLatin1String("bmp") || kind == QLatin1String("jp2") || kind == QLatin1String("png");
-    if (IsVideoKind(kind) && playVideo)
-        *itemPath = playVideo(*itemPath);
-    if (kind == QLatin1String("gif") || !loadStill)
-        m_picture->LoadFile(*itemPath);
+    if (animated)
+        m_picture->LoadFile(shownPath);
     else
-        m_picture->ShowImage(loadStill(itemPath, convert));
+        m_picture->ShowImage(still);
     const int fw = m_picture->FrameWidth(0), fh = m_picture->FrameHeight(0);
     const QRectF fit = FitPicture(fw, fh, client.width(), client.height());
     if (!fit.isEmpty())

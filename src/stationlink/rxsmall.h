@@ -16,15 +16,13 @@ class RxSmallWindow : public QWidget {
 public:
     explicit RxSmallWindow(QWidget *parent = nullptr);
 
-    // Sizes the window for `guiScale`, loads the item and shows the window
+    // Sizes the window for `guiScale`, shows the item and shows the window
     // with its frame at `topLeft` (below `keepClear` when it would cover
-    // that; screen pixels). A video is played by `playVideo` and its still shown; a PNG, BMP or
-    // JPEG 2000 item is shown from its conversion. A still comes from
-    // `loadStill(path, convert)`, which may replace the path by the
-    // conversion. `itemPath` is replaced by the file actually shown.
-    void Start(QString *itemPath, double guiScale, const QString &callsign, const QPoint &topLeft,
-               const QRect &keepClear, const std::function<QString(const QString &)> &playVideo,
-               const std::function<QImage(QString *path, bool convert)> &loadStill);
+    // that; screen pixels). `shownPath` is the file shown (a video's still,
+    // a PNG's, BMP's or JPEG 2000's conversion), played when `animated`, else
+    // `still` (decoded already) is shown.
+    void Start(const QString &shownPath, bool animated, const QImage &still, double guiScale,
+               const QString &callsign, const QPoint &topLeft, const QRect &keepClear);
 
     AniPicture *picture() const { return m_picture; }
 

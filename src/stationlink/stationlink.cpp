@@ -107,10 +107,11 @@ void StationLink::attach(MainWindow &mainWindow)
     };
     connect(&m_app, &AppState::itemBusyChanged, this, itemBusy);
     itemBusy(m_app.itemBusy());
-    connect(tx, &TxFrame::txClicked, this, [this] { m_tx->txPress(m_app.txItemPath()); });
+    connect(tx, &TxFrame::txClicked, this, [this] { flow::Start(this, m_tx->txPress(m_app.txItemPath())); });
     connect(tx, &TxFrame::tuneClicked, this, [this] { m_tx->tunePress(); });
-    connect(tx, &TxFrame::cqPressed, this, [this](int x, int width) { m_tx->cqPress(x, width); });
-    connect(tx, &TxFrame::frequencyChosen, this, [this](const QString &entry) { m_tx->chooseFrequency(entry); });
+    connect(tx, &TxFrame::cqPressed, this, [this](int x, int width) { flow::Start(this, m_tx->cqPress(x, width)); });
+    connect(tx, &TxFrame::frequencyChosen, this,
+            [this](const QString &entry) { flow::Start(this, m_tx->chooseFrequency(entry)); });
     connect(tx, &TxFrame::loadClicked, this, &StationLink::cmdLoadPic_Click);
     connect(m_panes.rxFrame, &RxFrame::scaleClicked, this, [this] { m_tx->scaleLabelClick(); });
     connect(m_panes.onAirFrame, &OnAirFrame::rxOkMenuRequested, this, [this](const QPoint &at) {
@@ -180,8 +181,16 @@ void StationLink::showOnAirRows()
 
 void StationLink::ListOnAir()
 {
-    m_onAir.refresh(m_app, [this] { return onAirInputs(); });
-    if (!m_onAir.refreshing())
+    flow::Start(this, listOnAir());
+}
+
+flow::Task<void> StationLink::listOnAir()
+{
+    // A refresh asked for while one runs makes the running one read again
+    // and returns: the running one shows the rows.
+    const bool started = !m_onAir.refreshing();
+    co_await m_onAir.refresh(m_app, [this] { return onAirInputs(); });
+    if (started)
         showOnAirRows();
 }
 
@@ -195,15 +204,15 @@ void StationLink::Timer5_Timer()
 {
     RxOkPoll::Host side;
     side.stopTimer = [this] { Timer5->stop(); };
-    side.refreshOnAir = [this] { ListOnAir(); };
+    side.refreshOnAir = [this] { return listOnAir(); };
     side.showLabel = [this](const QString &l) { setRxOkLabel(l); };
     side.rowsChanged = [this] { rxOkListChanged(); };
-    side.wait = [this](int ms) { waitPumping(ms); };
+    side.wait = [this](int ms) { return pause(ms); };
     side.restoreLabelColour = [this] {
         if (m_attached)
             m_panes.onAirFrame->setRxOkLabelColour(colourFromValue(m_app.settings.TextColor));
     };
-    m_poll.pass(m_rxOk, m_app.settings.OwnCallsign, RxOkPoll::serverHost(m_app, side));
+    flow::Start(this, m_poll.pass(m_rxOk, m_app.settings.OwnCallsign, RxOkPoll::serverHost(m_app, side)));
 }
 
 // ---- receive timers
@@ -314,17 +323,10 @@ void StationLink::showUploadFailure()
     m_window->timedBoxMs = saved;
 }
 
-void StationLink::waitPumping(int ms)
+flow::Task<void> StationLink::pause(int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        net::pumpEvents();
-        QThread::msleep(5);
-    }
+    co_await flow::Sleep(ms);
 }
-
-void StationLink::waitBlocking(int ms) { QThread::msleep(ms); }
 
 // ---- ReceptionView
 
@@ -359,7 +361,6 @@ void StationLink::setStatusProgress(qint64 done, qint64 total)
     if (!m_attached)
         return;
     m_panes.status->setProgress(done, total);
-    net::pumpEvents();
 }
 
 void StationLink::hideStatus()

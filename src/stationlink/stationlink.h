@@ -137,11 +137,10 @@ public:
     void rxOkListChanged() override;
     void setRxOkLabel(const QString &text) override;
     void startRxOkPoll() override;
-    void listOnAir() override { ListOnAir(); }
+    flow::Task<void> listOnAir() override;
     void showPage(int page) override;
     void showUploadFailure() override;
-    void waitPumping(int ms) override;
-    void waitBlocking(int ms) override;
+    flow::Task<void> pause(int ms) override;
 
     // ---- ReceptionView
     void startBusyTimer() override;
@@ -158,8 +157,8 @@ public:
     void resetModem() override;
     void resetCarrier() override;
     void showTextMessage(const QString &callsign, const TextReception &text) override;
-    void speak(const QString &message) override;
-    ShownItem showItem(QString *itemPath, const QString &kind) override;
+    flow::Task<void> speak(QString message) override;
+    flow::Task<ShownItem> showItem(QString itemPath, QString kind) override;
     void showReceivedCaptions(const QString &senderLine, const QString &caption) override;
     bool moveToTrash(const QString &path) override;
     void archiveChanged() override;
@@ -205,6 +204,7 @@ private:
     int m_progressScale = 110;
     int m_progressWidth = 0;
     bool m_attached = false;
+    quint64 m_shownSerial = 0;   // the received items shown so far
     bool m_previewing = false;
     QStringList m_rxOkChosen;   // the RX-OK rows when the list's menu was opened
 };

@@ -1,4 +1,3 @@
-#include "services/waitingcalls.h"
 #include "textitem.h"
 
 #include "services/unicodefile.h"
@@ -53,19 +52,18 @@ QString MessageHistoryName(const QString &compactStamp, const QString &callsign)
     return compactStamp + QStringLiteral(" de ") + CallsignFileName(callsign) + QStringLiteral(".txt");
 }
 
-TextSend SendTextItem(AppState &app, ServerItem &server, const QString &fontSpec, const QString &message)
+flow::Task<TextSend> SendTextItem(AppState &app, ServerItem &server, QString fontSpec, QString message)
 {
     if (message.isEmpty())
-        return TextSend::Empty;
+        co_return TextSend::Empty;
     const QString slot = QDir(app.dataPath(QStringLiteral("Last30Rx"))).filePath(QStringLiteral("image31"));
     QDir().mkpath(QFileInfo(slot).path());
     QFile::remove(slot);
-    net::pumpEvents();
     if (!WriteWholeFile(slot, BuildTextItem(fontSpec, message))) {
         app.setUploadFailed(true);
-        return TextSend::Failed;
+        co_return TextSend::Failed;
     }
-    return Waited(server.upload(app, slot)) ? TextSend::Ready : TextSend::Failed;
+    co_return co_await server.upload(app, slot) ? TextSend::Ready : TextSend::Failed;
 }
 
 } // namespace stationlink

@@ -2,6 +2,7 @@
 // The text-message item: UTF-16LE with byte-order mark, first line "txt_" and
 // the message font specification, CR LF, then the message as typed.
 
+#include "services/flow.h"
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
@@ -38,6 +39,6 @@ enum class TextSend {
     Failed,     // the upload failed: show the upload-failure box, announce nothing
     Ready,      // uploaded: announce
 };
-TextSend SendTextItem(AppState &app, ServerItem &server, const QString &fontSpec, const QString &message);
+flow::Task<TextSend> SendTextItem(AppState &app, ServerItem &server, QString fontSpec, QString message);
 
 } // namespace stationlink

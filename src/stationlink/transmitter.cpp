@@ -1,4 +1,3 @@
-#include "services/waitingcalls.h"
 #include "transmitter.h"
 
 #include "services/currentitem.h"
@@ -16,6 +15,7 @@
 #include "services/sharedserver.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 
@@ -65,21 +65,19 @@ void Transmitter::resetModem()
     m_modem.setChannelSetting82(250.0);
 }
 
-void Transmitter::chooseFrequency(const QString &entry)
+flow::Task<void> Transmitter::chooseFrequency(QString entry)
 {
     // The mode label and the modem follow AppState's modem mode.
     m_app.setModemMode(ModeFromFrequency(entry));
     SettingsRecord &s = m_app.settings;
     if (!OwnStationSettingsComplete(s))
-        return;
-    Waited(WithdrawOnAirEntry(m_app, s.OwnCallsign));
-    net::pumpEvents();
+        co_return;
+    co_await WithdrawOnAirEntry(m_app, s.OwnCallsign);
     s.CurrentFrequency = entry.trimmed();
     if (s.CurrentFrequency.isEmpty())
-        return;
-    Waited(PublishOnAirEntry(m_app));
-    net::pumpEvents();
-    m_view.listOnAir();
+        co_return;
+    co_await PublishOnAirEntry(m_app);
+    co_await m_view.listOnAir();
     if (s.ShowFrequency) {
         const auto dial = DialScaleFor(s.CurrentFrequency);
         m_view.setDialScale(dial ? dial->lowerSideband : false, dial ? dial->rfFrequencyHz : 0);
@@ -155,8 +153,33 @@ void Transmitter::tunePress()
     startTuneTone();
 }
 
-void Transmitter::startAnnouncement(bool repeaterBurst)
+flow::Task<void> Transmitter::awaitReceivers()
 {
+    m_callStopped = false;
+    // The air first: a call still going out (a text's, a CQ's) ends before
+    // the next is keyed.
+    while (m_txState != 0)
+        co_await m_view.pause(100);
+    if (!m_lastCall.isValid())
+        co_return;
+    qint64 left = kCallSpacingMs - m_lastCall.elapsed();
+    while (left > 0) {
+        m_view.setUploadNotice(LanguageText(m_app, kTextCallWaits, {QString::number((left + 999) / 1000)}), false);
+        co_await m_view.pause(int(std::min<qint64>(left, 1000)));
+        left = kCallSpacingMs - m_lastCall.elapsed();
+    }
+    m_view.setUploadNotice(lang(93), false);
+}
+
+flow::Task<void> Transmitter::startAnnouncement(bool repeaterBurst)
+{
+    co_await awaitReceivers();
+    if (std::exchange(m_callStopped, false)) {
+        // Stopped while it waited: nothing is keyed.
+        m_view.setUploadNotice(QString(), false);
+        co_return;
+    }
+    m_lastCall.start();
     m_modem.setCarrier(1500);
     m_modem.setTxCarrier(QStringLiteral("1500"));
     m_modem.setModemSetting(35, 0);
@@ -167,8 +190,8 @@ void Transmitter::startAnnouncement(bool repeaterBurst)
             case ModemStep::SetTxCarrier: m_modem.setTxCarrier(st.text); break;
             case ModemStep::SetTxState: m_modem.SetTxState(st.value); break;
             case ModemStep::SetTxLevel: m_modem.setTxLevel(st.value); break;
-            case ModemStep::WaitPumping: m_view.waitPumping(st.value); break;
-            case ModemStep::WaitBlocking: m_view.waitBlocking(st.value); break;
+            case ModemStep::WaitPumping: co_await m_view.pause(st.value); break;
+            case ModemStep::WaitBlocking: co_await m_view.pause(st.value); break;
             }
         }
     }
@@ -178,33 +201,37 @@ void Transmitter::startAnnouncement(bool repeaterBurst)
     m_modem.setModemSetting(20, 1);
 }
 
-void Transmitter::txPress(const QString &txItemPath)
+flow::Task<void> Transmitter::txPress(QString txItemPath)
 {
     if (m_txOn) {
+        m_callStopped = true;
         m_modem.SetTxState(0);
         setCaption(TransmitView::Tx, 3);
         clearProgress();
-        return;
+        co_return;
     }
     if (m_app.refuseWhileItemBusy())
-        return;
+        co_return;
     if (txItemPath.isEmpty()) {
         m_app.info(lang(97));
         m_app.setUploadFailed(false);
         m_view.enableLoad();
-        return;
+        co_return;
     }
+    // The item stays as it is until its call is keyed: no other item may be
+    // loaded or handed over meanwhile.
+    const PreparingItem preparing(m_app);
     // The web space may hold a text message or a CQ picture sent since: it
     // must hold what the operator sees before anyone is told to fetch it.
-    if (!Waited(m_server.ensure(m_app, txItemPath))) {
+    if (!co_await m_server.ensure(m_app, txItemPath)) {
         m_view.showUploadFailure();
         m_app.setUploadFailed(false);
-        return;
+        co_return;
     }
     resetModem();
     setCaption(TransmitView::Tx, 11);
     if (m_onAir.find(m_app.settings.OwnCallsign) < 0)
-        Waited(PublishOnAirEntry(m_app));
+        co_await PublishOnAirEntry(m_app);
     m_rxOk.clear();
     m_view.rxOkListChanged();
     m_view.setRxOkLabel(m_rxOk.label());
@@ -219,26 +246,27 @@ void Transmitter::txPress(const QString &txItemPath)
         const QString copy = m_app.dataPath(QStringLiteral("imgTxTemp"));
         const QDateTime now = QDateTime::currentDateTime();
         const HistoryShiftMark mark(sent);
-        RunFileWorkWaiting([&] { sentStored = AddSentItem(sent, copy, now); });
+        co_await RunFileWork([&] { sentStored = AddSentItem(sent, copy, now); });
     }
     if (!sentStored)
         m_app.statusNotice(QStringLiteral("  ") + lang(kTextSentNotStored) + QStringLiteral("  "), true);
     m_progress.start(int(BuildAnnouncement(m_app.settings.OwnCallsign).size()));
     m_view.setTxProgress(m_progress.scale(), 0);
     m_decoder.clearBuffer();
-    startAnnouncement(true);
+    co_await startAnnouncement(true);
 }
 
-void Transmitter::cqPress(int x, int width)
+flow::Task<void> Transmitter::cqPress(int x, int width)
 {
     if (m_cqOn) {
+        m_callStopped = true;
         m_modem.SetTxState(0);
         setCaption(TransmitView::CQ, 4);
         clearProgress();
-        return;
+        co_return;
     }
     if (m_app.refuseWhileItemBusy())
-        return;
+        co_return;
     // The CQ or 73 picture becomes the current item: no other item may be
     // loaded or handed over between this press and its announcement.
     const PreparingItem preparing(m_app);
@@ -248,9 +276,9 @@ void Transmitter::cqPress(int x, int width)
     resetModem();
     if (m_app.CurrentTab != 3)
         m_view.showPage(3);
-    m_view.waitPumping(1000);
+    co_await m_view.pause(1000);
     if (m_app.uploadFailed())
-        return;
+        co_return;
     // The label follows the emptied list: a count over an empty list would
     // stay until the poll after the call, and for good when no call goes out.
     m_rxOk.clear();
@@ -267,37 +295,38 @@ void Transmitter::cqPress(int x, int width)
         m_app.info(lang(97));
         m_app.setUploadFailed(false);
         m_view.enableLoad();
-        return;
+        co_return;
     }
     // Receivers fetch whatever the web space holds once they hear the call:
     // without the new picture there, nothing is announced.
-    if (!Waited(m_server.upload(m_app, picture))) {
+    if (!co_await m_server.upload(m_app, picture)) {
         setCaption(TransmitView::CQ, 4);
         m_view.showUploadFailure();
         m_app.setUploadFailed(false);
-        return;
+        co_return;
     }
     m_view.setUploadNotice(lang(93), false);
     m_progress.start(int(BuildAnnouncement(s.OwnCallsign).size()));
     m_view.setTxProgress(m_progress.scale(), 0);
     m_decoder.clearBuffer();
-    startAnnouncement(true);
+    co_await startAnnouncement(true);
 }
 
-void Transmitter::textPress(const QString &fontSpec, const QString &message)
+flow::Task<void> Transmitter::textPress(QString fontSpec, QString message)
 {
     if (m_app.refuseWhileItemBusy())
-        return;
-    switch (SendTextItem(m_app, m_server, fontSpec, message)) {
+        co_return;
+    const PreparingItem preparing(m_app);
+    switch (co_await SendTextItem(m_app, m_server, fontSpec, message)) {
     case TextSend::Empty:
-        return;
+        co_return;
     case TextSend::Failed:
         m_view.showUploadFailure();
         m_app.setUploadFailed(false);
-        return;
+        co_return;
     case TextSend::Ready:
-        startAnnouncement(false);
-        return;
+        co_await startAnnouncement(false);
+        co_return;
     }
 }
 

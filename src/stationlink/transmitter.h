@@ -9,6 +9,9 @@
 
 #include "announcement.h"
 
+#include "services/flow.h"
+
+#include <QElapsedTimer>
 #include <QString>
 
 class AppState;
@@ -38,11 +41,11 @@ public:
     virtual void rxOkListChanged() = 0;                // lstRxOk redrawn
     virtual void setRxOkLabel(const QString &text) = 0;
     virtual void startRxOkPoll() = 0;                 // enables Timer5
-    virtual void listOnAir() = 0;                     // ListOnAir
+    virtual flow::Task<void> listOnAir() = 0;         // ListOnAir, a step of a flow
     virtual void showPage(int page) = 0;              // lblTab_Click
     virtual void showUploadFailure() = 0;             // the 15-second upload-failure box
-    virtual void waitPumping(int ms) = 0;             // pending events handled meanwhile
-    virtual void waitBlocking(int ms) = 0;            // no events handled
+    // A pause of the flow; the window's events run meanwhile.
+    virtual flow::Task<void> pause(int ms) = 0;
 };
 
 class Transmitter {
@@ -53,7 +56,7 @@ public:
     // ResetModem.
     void resetModem();
     // cboFreq_Click with the chosen entry's text.
-    void chooseFrequency(const QString &entry);
+    flow::Task<void> chooseFrequency(QString entry);
     // lblFreq_Click.
     void scaleLabelClick();
     // cmdTune_Click.
@@ -63,17 +66,23 @@ public:
     // CW identification when it is switched on. Neither touches a caption.
     void startTuneTone();
     void stopTuneTone();
+    // The presses start flows (flow.h) that the caller starts with
+    // flow::Start; each runs its steps in order and its window goes on.
     // cmdTx_Click: `txItemPath` is the TX pane's item (empty when none is loaded).
     // The three presses that start a transmission are refused, with the
     // information box saying why, while the current item is being prepared
     // or an upload runs (AppState::itemBusy; their buttons are disabled
     // then; a press that comes all the same sends nothing and leaves the
     // item alone). A press that stops a transmission always works.
-    void txPress(const QString &txItemPath);
+    flow::Task<void> txPress(QString txItemPath);
     // cmdCQ_MouseDown: `x` is the pointer's position in the button, `width` the button's.
-    void cqPress(int x, int width);
+    flow::Task<void> cqPress(int x, int width);
     // cmdTxText_Click.
-    void textPress(const QString &fontSpec, const QString &message);
+    flow::Task<void> textPress(QString fontSpec, QString message);
+    // Receivers hear no new call for a while after they heard one (their
+    // busy time): a call is keyed no sooner than this after the station's
+    // previous call was keyed, and the Tx notice tells the wait meanwhile.
+    static constexpr int kCallSpacingMs = 11500;
 
     // The modem's events.
     void txState(int state);
@@ -92,7 +101,10 @@ public:
 private:
     void sendCwId();
     void endTuneTransmission();
-    void startAnnouncement(bool repeaterBurst);
+    flow::Task<void> startAnnouncement(bool repeaterBurst);
+    // Waits until the air is free and the receivers of the previous call
+    // listen again. False when the call was stopped meanwhile.
+    flow::Task<void> awaitReceivers();
     void setCaption(TransmitView::Button b, int langText);
     void clearProgress();
     QString lang(int k) const;
@@ -114,6 +126,8 @@ private:
     // modem's end notice (0) still to come.
     enum class TuneEnd { None, AwaitCw, Cw, AwaitNotice };
     TuneEnd m_tuneEnd = TuneEnd::None;
+    QElapsedTimer m_lastCall;   // since the station's previous call was keyed
+    bool m_callStopped = false; // a stop press came while the call waited to be keyed
 };
 
 } // namespace stationlink
