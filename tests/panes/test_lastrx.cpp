@@ -2,6 +2,7 @@
 #include "panes/lastrx.h"
 #include "panes/panetext.h"
 #include "services/appstate.h"
+#include "services/flowwait.h"
 
 #include <QtTest>
 
@@ -41,7 +42,7 @@ private Q_SLOTS:
     {
         const QByteArray bytes = picture(640, 480, "JPEG") + trailer;
         writeItem(app, bytes);
-        const LastRxPane p = LoadLastRx(app, {}, en);
+        const LastRxPane p = flow::WaitFor(LoadLastRxAsync(app, {}, en));
         QCOMPARE(p.kind, QStringLiteral("jpg"));
         QCOMPARE(p.itemPath, app.dataPath(QStringLiteral("Last30Rx/image1")));
         QCOMPARE(p.fit, QRectF(0, 0.125, 685, 513.75));
@@ -57,7 +58,7 @@ private Q_SLOTS:
     {
         QFile::remove(app.dataPath(QStringLiteral("Temp.jpg")));
         writeItem(app, picture(480, 640, "PNG") + trailer);
-        const LastRxPane p = LoadLastRx(app, {}, en, QSize(120, 120));
+        const LastRxPane p = flow::WaitFor(LoadLastRxAsync(app, {}, en, QSize(120, 120)));
         QCOMPARE(p.itemPath, app.dataPath(QStringLiteral("Last30Rx/image1")));
         QVERIFY(!QFile::exists(app.dataPath(QStringLiteral("Temp.jpg"))));
         QCOMPARE(p.picture.size(), QSize(90, 120));
@@ -72,10 +73,10 @@ private Q_SLOTS:
         const QString still = data.filePath(QStringLiteral("VideoCapture.bmp"));
         QImage(320, 240, QImage::Format_RGB32).save(still, "BMP");
         QString played;
-        const LastRxPane p = LoadLastRx(app, [&](const QString &f) {
+        const LastRxPane p = flow::WaitFor(LoadLastRxAsync(app, [&](const QString &f) {
             played = f;
             return still;
-        }, en);
+        }, en));
         QVERIFY(p.video);
         QCOMPARE(played, app.dataPath(QStringLiteral("Last30Rx/image1")));
         QCOMPARE(p.itemPath, still);
@@ -85,7 +86,7 @@ private Q_SLOTS:
     void noPictureNoTrailer()
     {
         writeItem(app, "<html>404 Not Found</html>");
-        const LastRxPane p = LoadLastRx(app, {}, en);
+        const LastRxPane p = flow::WaitFor(LoadLastRxAsync(app, {}, en));
         QCOMPARE(p.kind, QStringLiteral("404"));
         QVERIFY(p.fit.isEmpty());
         QCOMPARE(p.caption, QString(9, u' ') + QStringLiteral("0 x 0 pixels    26 Bytes"));
