@@ -148,6 +148,23 @@ private Q_SLOTS:
     // Answered No or with Escape, the slot keeps its picture, and its menu
     // opens and acts again (it once went blank, and the next right press on it
     // ended the program: the menu was taken down inside its own row's press).
+    // A gallery shown again before its pictures arrived keeps none of the
+    // gallery shown before: 73's slot 16 never lands in the CQ gallery.
+    void olderGalleryDropped()
+    {
+        Station st;
+        QDir(st.data.path()).mkpath(QStringLiteral("73images"));
+        QVERIFY(PicSave::SavePicture(picture(800, 400), st.file(QStringLiteral("73images/7316.jpg")), 1, 90));
+        st.g()->cmdCQs_Click(1);
+        st.g()->cmdCQs_Click(0);
+        SETTLE(st);
+        QVERIFY(st.g()->slotTag(16).isEmpty());
+        QVERIFY(st.page()->imgCQ73[16]->pixmap().isNull());
+        st.g()->cmdCQs_Click(1);
+        SETTLE(st);
+        QVERIFY(!st.page()->imgCQ73[16]->pixmap().isNull());
+    }
+
     void deletingASlotPicture()
     {
         Station st;
@@ -361,8 +378,17 @@ private Q_SLOTS:
         st.app.settings.TxServerPassword = srv.ftpPassword();
         st.app.settings.TxServerUrl = srv.webBase();
         QVERIFY(PicSave::SavePicture(picture(800, 600, Qt::darkBlue), st.file(QStringLiteral("CQ.jpg")), 1, 90));
+        // From its start to its upload's end the station picture is the item
+        // being prepared: a load pressed meanwhile is refused.
+        QList<bool> busy;
+        QObject::connect(&st.app, &AppState::itemBusyChanged, [&](bool b) { busy << b; });
         st.g()->BuildStationIdPicture();
+        QVERIFY(st.app.itemBusy());
+        QVERIFY(st.app.refuseWhileItemBusy());
         SETTLE(st);
+        QCOMPARE(busy, (QList<bool>{true, false}));
+        QCOMPARE(st.shown, QStringList{LanguageText(st.app, kTextItemStillPreparing)});
+        st.shown.clear();
         const QString own = st.file(QStringLiteral("QQ9QQ.jpg"));
         QVERIFY(QFile::exists(own));
         const QSize size = QImageReader(own).size();
