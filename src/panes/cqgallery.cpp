@@ -596,21 +596,18 @@ flow::Task<void> CQGallery::saveSlot(int slot, QString path, QImage canvas)
 
 // ---------------------------------------------------------------- station picture
 
-void CQGallery::BuildStationIdPicture()
+void CQGallery::BuildStationIdPicture() { flow::Start(this, stationPicture()); }
+
+flow::Task<void> CQGallery::stationPicture()
 {
     // Nothing to build or upload for a station without its settings.
     if (!OwnStationSettingsComplete(m_app.settings))
-        return;
+        co_return;
     const QString path = OwnCallPicturePath(m_app);
     // One item is prepared at a time: another one's upload is never
     // overtaken by this one.
     if (path.isEmpty() || !page() || m_app.itemBusy())
-        return;
-    flow::Start(this, buildStationPicture(path));
-}
-
-flow::Task<void> CQGallery::buildStationPicture(QString path)
-{
+        co_return;
     const Running running(this);
     // From the background's decode to the upload's end, the station picture
     // is the item being prepared: no load, drop or Transmit comes between.

@@ -63,8 +63,10 @@ public:
     void RenderCQPicture(const QString &caption);
     void RenderCQPictureOnColour(const QString &caption);
     // Built, saved and uploaded as the current item, holding the item as
-    // being prepared (AppState::itemBusy) from its start to its upload's end.
+    // being prepared (AppState::itemBusy) from its start to its upload's end:
+    // started here, or as a step of a flow.
     void BuildStationIdPicture();
+    flow::Task<void> stationPicture();
     // Pictures, canvases and saves asked for and not yet done.
     int pendingWork() const { return m_pending; }
 
@@ -98,7 +100,6 @@ private:
     flow::Task<void> drawCanvas(QSize size, QImage background, QString caption, quint64 turn);
     flow::Task<void> takeBackground(QString path);
     flow::Task<void> saveSlot(int slot, QString path, QImage canvas);
-    flow::Task<void> buildStationPicture(QString path);
     QString lang(int k) const;
 
     AppState &m_app;

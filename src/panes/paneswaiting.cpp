@@ -6,6 +6,7 @@
 
 namespace panes {
 
+
 TxItem PrepareTxItem(const AppState &app, const QString &path, const QString &kind, const QLocale &locale,
                      QSize videoSize, QSize box)
 {
