@@ -21,10 +21,8 @@
 #include "widgets/unicontrols.h"
 #include "widgets/viewer.h"
 #include "widgets/windowstyle.h"
-#include "services/waitingcalls.h"
 
 #include <QColorDialog>
-#include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
@@ -133,7 +131,7 @@ void setImage(QLabel *label, const QImage &img)
 } // namespace
 
 CQGallery::CQGallery(AppState &app, MainWindow &window, ServerItem &server)
-    : m_app(app), m_window(window), m_windowAlive(&window), m_server(server), m_tags(17)
+    : m_app(app), m_window(window), m_windowAlive(&window), m_server(server), m_tags(17), m_slotTurn(17, 0)
 {
     pickColour = [this](const QColor &start) { return colourDialog(start, &m_window); };
     pickFont = [this](const QString &face, bool *bold, bool *italic) {
@@ -181,7 +179,7 @@ CQGallery::~CQGallery()
         m_window.popupMenus()->tables().clear(kSlotMenu);
 }
 
-Cq73Page *CQGallery::page() const { return m_window.panes().cq73; }
+Cq73Page *CQGallery::page() const { return m_windowAlive ? m_window.panes().cq73 : nullptr; }
 
 QString CQGallery::lang(int k) const { return m_app.LangText.value(k); }
 
@@ -215,30 +213,34 @@ bool CQGallery::eventFilter(QObject *watched, QEvent *event)
 
 // ---------------------------------------------------------------- gallery
 
-void CQGallery::placeSlotPicture(int slot, const QString &path)
+flow::Task<void> CQGallery::placeSlotPicture(int slot, QString path)
 {
     Cq73Page *p = page();
-    QLabel *img = p->imgCQ73.value(slot);
+    QLabel *img = p ? p->imgCQ73.value(slot) : nullptr;
     if (!img)
-        return;
-    // Fitted into the slot, on a picture thread while the events run.
-    QPointer<QLabel> alive(img);
+        co_return;
+    const Running running(this);
+    const quint64 turn = ++m_slotTurn[slot];
+    // A slot whose file does not decode still names it.
+    m_tags[slot] = path;
+    // Fitted into the slot, on a picture thread.
     const QRectF frame = CQSlotFrame(slot);
     const QSize box = mainlayout::unitRect(frame.x(), frame.y(), frame.width(), frame.height(),
                                            p->picCQ73->size(), kGalleryW, kGalleryH).size()
                       * img->devicePixelRatioF();
-    const DecodedPicture decoded = DecodeFileWaiting(path, box);
+    const DecodedPicture decoded = co_await DecodeFileAsync(path, box);
+    // A slot emptied or asked for another picture meanwhile keeps that.
     p = page();
-    if (!alive || !p)
-        return;
+    if (!p || turn != m_slotTurn[slot] || !(img = p->imgCQ73.value(slot)))
+        co_return;
     const QSize px = p->picCQ73->size();
-    const QImage &picture = decoded.image;
-    const QRectF fit = CQSlotFit(decoded.fullSize.width(), decoded.fullSize.height(), CQSlotFrame(slot));
-    const QRectF r = fit.isEmpty() ? CQSlotFrame(slot) : fit;
+    const QRectF fit = CQSlotFit(decoded.fullSize.width(), decoded.fullSize.height(), frame);
+    const QRectF r = fit.isEmpty() ? frame : fit;
     img->setGeometry(mainlayout::unitRect(r.x(), r.y(), r.width(), r.height(), px, kGalleryW, kGalleryH));
-    setImage(img, picture);
-    // A slot whose file does not decode still names it.
-    m_tags[slot] = path;
+    setImage(img, decoded.image);
+    const int selected = m_app.cqMode() ? m_app.settings.SelectedCQSlot : m_app.settings.Selected73Slot;
+    if (std::clamp(selected, 1, 16) == slot)
+        moveMarker();
 }
 
 void CQGallery::moveMarker()
@@ -266,6 +268,7 @@ void CQGallery::cmdCQs_Click(int index)
         }
     const QSize px = p->picCQ73->size();
     for (int n = 1; n <= kCQSlots && n < p->imgCQ73.size(); ++n) {
+        ++m_slotTurn[n]; // a picture still on its way belongs to the gallery shown before
         const QRectF f = CQSlotFrame(n);
         const QRect r = mainlayout::unitRect(f.x(), f.y(), f.width(), f.height(), px, kGalleryW, kGalleryH);
         if (p->shpCQ73.value(n))
@@ -293,10 +296,8 @@ void CQGallery::cmdCQs_Click(int index)
     }
     for (int n = 1; n <= kCQSlots && n < p->imgCQ73.size(); ++n) {
         const QString path = CQSlotPath(m_app.DataFolder, m_app.cqMode(), n);
-        if (QFileInfo(path).isFile()) {
-            placeSlotPicture(n, path);
-            QCoreApplication::processEvents();
-        }
+        if (QFileInfo(path).isFile())
+            flow::Start(this, placeSlotPicture(n, path));
     }
     moveMarker();
     for (int n = 1; n < p->imgCQ73.size(); ++n)
@@ -316,9 +317,8 @@ void CQGallery::imgCQ73_MouseDown(int index, Qt::MouseButton button)
         ViewerHooks hooks;
         hooks.mainWindow = &m_window;
         hooks.tooltip = m_window.tooltip();
-        hooks.convert = [this](const QString &source, const QString &) {
-            return ConvertPictureFileWaiting(source, m_app.dataPath(QStringLiteral("Temp.jpg")));
-        };
+        // A slot holds a JPEG this program wrote: the viewer reads it as it
+        // is, with no conversion.
         PictureViewer::open(m_app, hooks);
     } else if (button == Qt::RightButton) {
         CQMenuSlot = index;
@@ -355,6 +355,7 @@ void CQGallery::mnuDeleteCQ73Click(int slot)
         return;
     p->imgCQ73[slot]->clear();
     m_tags[slot].clear();
+    ++m_slotTurn[slot]; // a picture still on its way stays out
 }
 
 void CQGallery::mnuCreateNewCQClick(int)
@@ -424,7 +425,6 @@ void CQGallery::RenderCQPicture(const QString &caption)
     const int h = CQBackgroundChosen ? m_holder.height() : area.height();
     const QRect r = CQCanvasRect(w, h, QSizeF(area)).toRect();
     p->picText->setGeometry(r);
-    QCoreApplication::processEvents();
     renderCanvas(r.size(), m_holder, caption);
 }
 
@@ -434,24 +434,28 @@ void CQGallery::RenderCQPictureOnColour(const QString &caption)
     if (!p)
         return;
     p->picText->setGeometry(QRect(QPoint(0, 0), p->size()));
-    QCoreApplication::processEvents();
     renderCanvas(p->size(), QImage(), caption);
 }
 
 void CQGallery::renderCanvas(QSize size, const QImage &background, const QString &caption)
 {
     // The caption's large glyphs take tens of milliseconds to draw the first
-    // time: the canvas is drawn on a picture thread while the events run.
-    QPointer<CQGallery> self(this);
+    // time: the canvas is drawn on a picture thread. The holder may change
+    // meanwhile: the drawing has its own copy.
+    flow::Start(this, drawCanvas(size, background, caption, ++m_canvasTurn));
+}
+
+flow::Task<void> CQGallery::drawCanvas(QSize size, QImage background, QString caption, quint64 turn)
+{
+    const Running running(this);
     QImage canvas;
     const QColor colour = m_canvasColour;
-    const QString text = caption;
     const QString callsign = m_app.settings.OwnCallsign;
     const CQStyle st = style();
-    const QImage picture = background;   // the holder may change while the events run
-    RunPictureWorkWaiting([&] { canvas = RenderCQCanvas(size, picture, colour, text, callsign, st); });
-    if (!self)
-        return;
+    co_await RunPictureWork([&] { canvas = RenderCQCanvas(size, background, colour, caption, callsign, st); });
+    // A drawing asked for since is the one shown.
+    if (turn != m_canvasTurn)
+        co_return;
     m_canvas = canvas;
     showCanvas();
 }
@@ -514,32 +518,44 @@ void CQGallery::cmdFont_Click()
 
 void CQGallery::cmdImage_Click()
 {
+    if (m_takingBackground)
+        return;
     const QString path = openFile ? openFile(PictureFilesFilter(m_app),
                                              m_app.settings.LastCQImageFolder)
                                   : QString();
     if (path.isEmpty())
         return;
     m_app.settings.LastCQImageFolder = QFileInfo(path).absolutePath() + QLatin1Char('/');
-    // Decoded whole and saved as the background file on a picture thread
-    // while the events run; the editor keeps a copy fitted into its page.
-    QPointer<CQGallery> self(this);
+    flow::Start(this, takeBackground(path));
+}
+
+flow::Task<void> CQGallery::takeBackground(QString path)
+{
+    const Running running(this);
+    Cq73Page *p = page();
+    // Decoded whole and saved as the background file on a picture thread;
+    // the editor keeps a copy fitted into its page.
     const QString target =
         m_app.dataPath(m_app.cqCaption() == kCQCaption ? QStringLiteral("CQ.jpg") : QStringLiteral("73s.jpg"));
-    const QSize box = page() ? page()->size() * page()->devicePixelRatioF() : QSize(1600, 1200);
+    const QSize box = p ? p->size() * p->devicePixelRatioF() : QSize(1600, 1200);
     PictureRequest request;
     request.path = path;
-    const StoredPicture stored = DecodeAndSaveWaiting(request, target, box);
-    if (!self)
-        return;
+    m_takingBackground = true;
+    if (p)
+        p->imageButton.cmd->setEnabled(false);
+    const StoredPicture stored = co_await DecodeAndSaveAsync(request, target, box);
+    m_takingBackground = false;
+    if ((p = page()))
+        p->imageButton.cmd->setEnabled(true);
     // A picture that cannot be read changes nothing: the background files
     // and the choice stay as they were.
     if (!stored.decoded()) {
         m_app.info(LanguageText(m_app, kTextNotAPicture, {QFileInfo(path).fileName()}));
-        return;
+        co_return;
     }
     if (!stored.saved) {
         m_app.info(LanguageText(m_app, kTextPictureNotSavedAs, {QDir::toNativeSeparators(target)}));
-        return;
+        co_return;
     }
     m_holder = stored.fitted;
     CQBackgroundChosen = true;
@@ -549,21 +565,30 @@ void CQGallery::cmdImage_Click()
 void CQGallery::cmdDone_Click()
 {
     Cq73Page *p = page();
-    if (!p)
+    if (!p || m_savingSlot)
         return;
     const int slot = std::clamp(CQMenuSlot, 1, kCQSlots);
     const QString path = CQSlotPath(m_app.DataFolder, m_app.cqMode(), slot);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QPointer<CQGallery> self(this);
-    const bool saved = SavePictureWaiting(m_canvas, path, PicSave::Jpeg, 100);
-    if (!self || !(p = page()))
-        return;
-    if (!saved) {
+    flow::Start(this, saveSlot(slot, path, m_canvas));
+}
+
+flow::Task<void> CQGallery::saveSlot(int slot, QString path, QImage canvas)
+{
+    const Running running(this);
+    m_savingSlot = true;
+    if (Cq73Page *p = page())
+        p->doneButton.cmd->setEnabled(false);
+    const bool saved = co_await SavePictureAsync(canvas, path, PicSave::Jpeg, 100);
+    m_savingSlot = false;
+    Cq73Page *p = page();
+    if (!p)
+        co_return;
+    p->doneButton.cmd->setEnabled(true);
+    if (!saved)
         m_app.info(LanguageText(m_app, kTextPictureNotSavedAs, {QDir::toNativeSeparators(path)}));
-    } else if (QFileInfo(path).isFile()) {
-        placeSlotPicture(slot, path);
-        QCoreApplication::processEvents();
-    }
+    else if (QFileInfo(path).isFile())
+        flow::Start(this, placeSlotPicture(slot, path));
     p->picText->hide();
     p->picOptions->hide();
     p->picCQ73->show();
@@ -571,39 +596,43 @@ void CQGallery::cmdDone_Click()
 
 // ---------------------------------------------------------------- station picture
 
-void CQGallery::BuildStationIdPicture()
+void CQGallery::BuildStationIdPicture() { flow::Start(this, stationPicture()); }
+
+flow::Task<void> CQGallery::stationPicture()
 {
     // Nothing to build or upload for a station without its settings.
     if (!OwnStationSettingsComplete(m_app.settings))
-        return;
+        co_return;
     const QString path = OwnCallPicturePath(m_app);
+    // One item is prepared at a time: another one's upload is never
+    // overtaken by this one.
+    if (path.isEmpty() || !page() || m_app.itemBusy())
+        co_return;
+    const Running running(this);
+    // From the background's decode to the upload's end, the station picture
+    // is the item being prepared: no load, drop or Transmit comes between.
+    const PreparingItem preparing(m_app);
     Cq73Page *p = page();
-    if (path.isEmpty() || !p)
-        return;
-    QPointer<CQGallery> self(this);
-    const QImage background = DecodeFileWaiting(m_app.dataPath(QStringLiteral("CQ.jpg")), p->size()).image;
-    p = page();
-    if (!self || !p)
-        return;
-    // Drawn, encoded and written on a picture thread while the events run.
+    const DecodedPicture background = co_await DecodeFileAsync(m_app.dataPath(QStringLiteral("CQ.jpg")), p->size());
+    if (!(p = page()))
+        co_return;
+    // Drawn, encoded and written on a picture thread.
     const QSizeF area(p->size());
     const QString callsign = m_app.settings.OwnCallsign;
     const QString name = m_app.settings.OperatorName;
     const CQStyle st = style();
     bool saved = false;
-    RunPictureWorkWaiting([&] {
-        const QImage picture = RenderStationPicture(background, area, callsign, name, st);
+    co_await RunPictureWork([&] {
+        const QImage picture = RenderStationPicture(background.image, area, callsign, name, st);
         saved = PicSave::SavePicture(picture, path, PicSave::Jpeg, 100);
     });
-    if (!self)
-        return;
     if (!saved) {
         m_app.info(LanguageText(m_app, kTextPictureNotSavedAs, {QDir::toNativeSeparators(path)}));
-        return;
+        co_return;
     }
-    Waited(m_server.upload(m_app, path));
+    co_await m_server.upload(m_app, path);
     if (!m_app.uploadFailed()) {
-        if (TxFrame *tx = m_window.panes().txFrame)
+        if (TxFrame *tx = m_windowAlive ? m_window.panes().txFrame : nullptr)
             tx->setTxEnabled(true);
         // With nothing else chosen yet, the station picture is what Tx sends.
         if (m_app.txItemPath().isEmpty()) {

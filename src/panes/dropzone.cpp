@@ -1,6 +1,5 @@
 #include "dropzone.h"
 
-#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -47,7 +46,7 @@ void DropZone::dropEvent(QDropEvent *e)
 {
     const QString path = e->mimeData() ? LastDroppedFile(e->mimeData()->urls()) : QString();
     e->acceptProposedAction();
-    QCoreApplication::processEvents();
+    // The handler starts its work and returns: the drop ends at once.
     emit dropped(path);
 }
 

@@ -6,14 +6,13 @@
 #include "services/filekind.h"
 #include "services/pictures.h"
 #include "services/picturework.h"
-#include "services/waitingcalls.h"
 
 #include <QFileInfo>
 
 namespace panes {
 
-LastRxPane LoadLastRx(const AppState &app, const std::function<QString(const QString &)> &playVideo,
-                      const QLocale &locale, QSize box)
+flow::Task<LastRxPane> LoadLastRxAsync(const AppState &app, std::function<QString(const QString &)> playVideo,
+                                       QLocale locale, QSize box)
 {
     LastRxPane p;
     const QString image1 = app.dataPath(QStringLiteral("Last30Rx/image1"));
@@ -30,7 +29,7 @@ LastRxPane LoadLastRx(const AppState &app, const std::function<QString(const QSt
         PictureRequest request;
         request.path = p.itemPath;
         request.box = box;
-        const DecodedPicture decoded = DecodePictureWaiting(request);
+        const DecodedPicture decoded = co_await DecodePictureAsync(request);
         if (decoded.ok()) {
             p.picture = decoded.image;
             p.width = decoded.fullSize.width();
@@ -45,7 +44,7 @@ LastRxPane LoadLastRx(const AppState &app, const std::function<QString(const QSt
     if (p.refusalText.isEmpty())
         p.caption = RxCaption(t.report, t.date, p.width, p.height, fi.exists() ? fileSize(fi.size(), locale) : QString(), 3);
     p.senderLine = SenderLine(t.callsign);
-    return p;
+    co_return p;
 }
 
 QString RefusedItemText(const AppState &app, const QString &path, const PictureRefusal &refusal)

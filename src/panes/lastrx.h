@@ -4,6 +4,7 @@
 
 #include "panetext.h"
 #include "services/picturerefusal.h"
+#include "services/flow.h"
 
 #include <QImage>
 #include <QLocale>
@@ -39,9 +40,13 @@ QString RefusedItemText(const AppState &app, const QString &path, const PictureR
 
 // `playVideo` plays a video item and returns the still it leaves
 // (VideoCapture.bmp); without it a video shows no still. The picture is
-// decoded by the picture service, fitted into `box`, on a picture thread
-// while the window's events run: a caller that can go meanwhile guards
-// itself.
+// decoded by the picture service, fitted into `box`, on a picture thread: a
+// step of a flow (flow.h).
+flow::Task<LastRxPane> LoadLastRxAsync(const AppState &app, std::function<QString(const QString &)> playVideo = {},
+                                       QLocale locale = QLocale(), QSize box = kPanePictureBox);
+
+// The waiting form for the callers not yet written as flows: it nests an
+// event loop on the window's thread and may not stay (paneswaiting.cpp).
 LastRxPane LoadLastRx(const AppState &app, const std::function<QString(const QString &)> &playVideo = {},
                       const QLocale &locale = QLocale(), QSize box = kPanePictureBox);
 

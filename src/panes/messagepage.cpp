@@ -10,9 +10,7 @@
 #include "services/waitcursor.h"
 #include "widgets/unicontrols.h"
 #include "widgets/windowstyle.h"
-#include "services/waitingcalls.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -27,8 +25,6 @@ namespace panes {
 namespace {
 constexpr double kPageW = 685, kPageH = 514;
 const QColor kRowBack(255, 255, 225);
-
-void pump() { QCoreApplication::processEvents(); }
 
 // The system font dialog, sizes 10 to 72 points.
 QString fontDialog(const QString &spec, QWidget *owner)
@@ -47,7 +43,7 @@ MessagePage::MessagePage(AppState &app, TextPage *page, QWidget *dialogOwner)
     : QObject(page), m_app(app), m_page(page), m_owner(dialogOwner)
 {
     pickFont = [this](const QString &spec) { return fontDialog(spec, m_owner); };
-    speaker = [this](const QString &text) { SpeakWaiting(m_app, text); };
+    speaker = [this](const QString &text) { return Speak(m_app, text); };
 
     connect(page->rxClearButton.cmd, &QPushButton::clicked, this, &MessagePage::cmdRxClear_Click);
     connect(page->txClearButton.cmd, &QPushButton::clicked, this, &MessagePage::cmdTxClear_Click);
@@ -90,11 +86,15 @@ void MessagePage::SpeakText(const QString &text)
     if (m_speaking || text.isEmpty())
         return;
     m_speaking = true;
-    {
-        WaitCursor wait;
-        if (speaker)
-            speaker(text);
-    }
+    flow::Start(this, speakFlow(text));
+}
+
+flow::Task<void> MessagePage::speakFlow(QString text)
+{
+    // The flow's frame goes with this page: so do the cursor and the flag.
+    const WaitCursor wait;
+    if (speaker)
+        co_await speaker(text);
     m_speaking = false;
 }
 
@@ -142,17 +142,13 @@ void MessagePage::optFont_Click(int index)
 
 void MessagePage::lblMsg30_Click()
 {
-    PickerItems = KeepMessageHistory(historyFolder(), pump);
+    PickerItems = KeepMessageHistory(historyFolder());
     ShowMessagePicker(1);
 }
 
 void MessagePage::lblSavedMsg_Click()
 {
-    PickerItems.clear();
-    for (const QString &e : ReadSavedMessages(savedMessagesPath())) {
-        PickerItems << e;
-        pump();
-    }
+    PickerItems = ReadSavedMessages(savedMessagesPath());
     ShowMessagePicker(2);
 }
 
@@ -234,16 +230,13 @@ void MessagePage::lblMenu_Click(int index)
         m_app.settings.RxTextFont = first.startsWith(QStringLiteral("txt_")) ? first.mid(4) : first;
         m_app.settings.UseSenderFont = p.optFont[0]->isChecked();
         p.applyRxFont(m_app.settings.UseSenderFont ? m_app.settings.RxTextFont : m_app.settings.TxTextFont);
-        pump();
         p.txtRxText->setPlainText(cut < 0 ? QString() : text.mid(cut + 2));
-        pump();
         // Spoken whether or not received messages are spoken.
         SpeakText(p.txtRxText->toPlainText());
         break;
     }
     case 2:
         p.txtTxText->setPlainText(entry);
-        pump();
         SpeakText(p.txtTxText->toPlainText());
         break;
     case 3: {

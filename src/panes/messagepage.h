@@ -3,6 +3,8 @@
 // message font, the sender's-or-own font option, the message history and the
 // saved messages with their picker and replace banner.
 
+#include "services/flow.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -23,16 +25,19 @@ public:
     // The font dialog, started from a specification; returns a new one or ""
     // when cancelled. Replaceable in tests.
     std::function<QString(const QString &spec)> pickFont;
-    // Speaks a text and returns when it has been spoken. Replaceable in tests.
-    std::function<void(const QString &text)> speaker;
+    // Speaks a text: a step of a flow that ends when it has been spoken.
+    // Replaceable in tests.
+    std::function<flow::Task<bool>(QString text)> speaker;
 
     // Picker state: the rows' entries and their kind (1 history, 2 saved
     // messages to take, 3 saved messages to replace).
     QStringList PickerItems;
     int PickerKind = 0;
 
-    // Speaks one text at a time; a request while one runs is ignored.
+    // Speaks one text at a time; a request while one runs is ignored. Returns
+    // at once, the speech going on by itself.
     void SpeakText(const QString &text);
+    bool speaking() const { return m_speaking; }
     QString PickTxFont(const QString &spec);
 
     void cmdRxClear_Click();
@@ -52,6 +57,7 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     QString historyFolder() const;
     QString savedMessagesPath() const;
+    flow::Task<void> speakFlow(QString text);
 
     AppState &m_app;
     QPointer<TextPage> m_page;

@@ -5,6 +5,7 @@
 #include "cqgallery.h"
 #include "messagepage.h"
 #include "dropzone.h"
+#include "services/flowwait.h"
 
 namespace panes {
 
@@ -51,8 +52,10 @@ void PanesOwner::cmdCQs_Click(int index)
 
 void PanesOwner::BuildStationIdPicture()
 {
+    // The start-up is not yet a flow: it waits here for the station picture
+    // (a nested event loop, that goes when the start-up awaits the step).
     if (m_gallery)
-        m_gallery->BuildStationIdPicture();
+        flow::WaitFor(m_gallery->stationPicture());
 }
 
 } // namespace panes

@@ -7,12 +7,19 @@
 #include "services/currentitem.h"
 #include "services/filekind.h"
 #include "services/language.h"
-#include "services/waitingcalls.h"
+#include "services/currentitem.h"
+#include "services/picturewaiting.h"
 
 #include <QFileInfo>
 #include <algorithm>
 
 namespace panes {
+
+namespace {
+// The upload notices: the upload running, the item on the server.
+constexpr int kTextUploadingImage = 90;
+constexpr int kTextImageUploaded = 108;
+} // namespace
 
 QString KindByExtension(const QString &path)
 {
@@ -24,8 +31,8 @@ QString UploadFailureText(const AppState &app)
     return LanguageText(app, kTextUploadFailed) + QStringLiteral("\r\n") + LanguageText(app, kTextCheckTxServer);
 }
 
-TxItem PrepareTxItem(const AppState &app, const QString &path, const QString &kind, const QLocale &locale,
-                     QSize videoSize, QSize box)
+flow::Task<TxItem> PrepareTxItemAsync(const AppState &app, QString path, QString kind, QLocale locale,
+                                      QSize videoSize, QSize box)
 {
     TxItem t;
     t.path = path;
@@ -38,14 +45,15 @@ TxItem PrepareTxItem(const AppState &app, const QString &path, const QString &ki
         t.height = std::max(0, videoSize.height());
     } else {
         if (kind == QLatin1String("png") || kind == QLatin1String("jp2")) {
-            if (ConvertPictureFileWaiting(path, app.dataPath(QStringLiteral("Temp.jpg")), 100, &t.refusal))
-                t.displayPath = app.dataPath(QStringLiteral("Temp.jpg"));
+            const QString temp = app.dataPath(QStringLiteral("Temp.jpg"));
+            if (co_await ConvertPictureFileAsync(path, temp, 100, &t.refusal))
+                t.displayPath = temp;
             else
                 t.displayPath.clear();
         }
         DecodedPicture shown;
         if (!t.displayPath.isEmpty()) {
-            shown = DecodeFileWaiting(t.displayPath, box);
+            shown = co_await DecodeFileAsync(t.displayPath, box);
             t.refusal = RefusalOf(shown);
         }
         if (!shown.ok()) {
@@ -59,15 +67,22 @@ TxItem PrepareTxItem(const AppState &app, const QString &path, const QString &ki
     }
     const QFileInfo fi(path);
     t.caption = TxCaption(t.itemName, t.width, t.height, fi.exists() ? fileSize(fi.size(), locale) : QString());
-    return t;
+    co_return t;
 }
 
-bool UploadTxItem(AppState &app, ServerItem &server, const QString &path)
+flow::Task<bool> UploadTxItemAsync(AppState &app, ServerItem &server, QString path, UploadNotice notice)
 {
+    if (notice)
+        notice(LanguageText(app, kTextUploadingImage), false);
     app.setUploadFailed(false);
-    const bool ok = Waited(server.upload(app, path));
+    const bool ok = co_await server.upload(app, path);
     app.setUploadFailed(false);
-    return ok;
+    // Whatever ended the upload, the notice says how it ended: a failure
+    // never leaves "Uploading image..." standing over an item the server
+    // does not hold.
+    if (notice)
+        notice(LanguageText(app, ok ? kTextImageUploaded : kTextUploadFailed), ok);
+    co_return ok;
 }
 
 } // namespace panes

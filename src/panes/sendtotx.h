@@ -4,6 +4,7 @@
 // the failure message.
 
 #include "panetext.h"
+#include "services/flow.h"
 #include "services/picturerefusal.h"
 
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <functional>
 
 class AppState;
 class ServerItem;
@@ -45,14 +47,26 @@ struct TxItem {
 // the captions.
 // A video's picture size is read from the media by the caller and given as
 // `videoSize` (0 x 0 when it could not be read). The conversion (whole) and
-// the picture shown (fitted into `box`) are made on a picture thread while
-// the window's events run: a caller that can go meanwhile guards itself.
-TxItem PrepareTxItem(const AppState &app, const QString &path, const QString &kind,
-                     const QLocale &locale = QLocale(), QSize videoSize = {}, QSize box = kPanePictureBox);
+// the picture shown (fitted into `box`) are made on a picture thread: a step
+// of a flow (flow.h).
+flow::Task<TxItem> PrepareTxItemAsync(const AppState &app, QString path, QString kind, QLocale locale = QLocale(),
+                                      QSize videoSize = {}, QSize box = kPanePictureBox);
+
+// What the Tx frame says of the current item's upload: `notice(text, done)`
+// puts up a text, green when `done` (the server holds the item).
+using UploadNotice = std::function<void(const QString &text, bool done)>;
 
 // The upload (step 11): UploadFailed is cleared first; returns false when the
 // upload failed, and leaves UploadFailed cleared after it (the caller shows
-// the failure message).
+// the failure message). With a `notice`, "Uploading image..." is put up at
+// its start and a true one at its end: "Image uploaded" or "Image upload
+// failed!", never the running one. A step of a flow.
+flow::Task<bool> UploadTxItemAsync(AppState &app, ServerItem &server, QString path, UploadNotice notice = {});
+
+// Waiting forms for the callers not yet written as flows: each nests an
+// event loop on the window's thread, none may stay (panes/paneswaiting.cpp).
+TxItem PrepareTxItem(const AppState &app, const QString &path, const QString &kind,
+                     const QLocale &locale = QLocale(), QSize videoSize = {}, QSize box = kPanePictureBox);
 bool UploadTxItem(AppState &app, ServerItem &server, const QString &path);
 
 } // namespace panes

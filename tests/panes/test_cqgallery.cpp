@@ -27,6 +27,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+// Until every picture, canvas and save the gallery started has ended.
+#define SETTLE(st) QTRY_COMPARE_WITH_TIMEOUT((st).g()->pendingWork(), 0, 30000)
+
 namespace {
 QImage picture(int w, int h, QColor c = QColor(0, 128, 0))
 {
@@ -105,6 +108,7 @@ private Q_SLOTS:
         st.app.settings.SelectedCQSlot = 2;
         st.app.settings.Selected73Slot = 16;
         st.g()->cmdCQs_Click(1);
+        SETTLE(st);
         QVERIFY(!st.app.cqMode());
         QCOMPARE(st.app.cqCaption(), QStringLiteral("73's"));
         QCOMPARE(st.g()->slotTag(16), st.file(QStringLiteral("73images/7316.jpg")));
@@ -133,6 +137,7 @@ private Q_SLOTS:
         st.g()->imgCQ73_MouseDown(5, Qt::LeftButton);
         QVERIFY(!PictureViewer::current());
         st.g()->cmdCQs_Click(0);
+        SETTLE(st);
         QVERIFY(st.g()->slotTag(16).isEmpty());
         QCOMPARE(st.app.cqCaption(), QStringLiteral("CQ Talvo"));
     }
@@ -143,6 +148,23 @@ private Q_SLOTS:
     // Answered No or with Escape, the slot keeps its picture, and its menu
     // opens and acts again (it once went blank, and the next right press on it
     // ended the program: the menu was taken down inside its own row's press).
+    // A gallery shown again before its pictures arrived keeps none of the
+    // gallery shown before: 73's slot 16 never lands in the CQ gallery.
+    void olderGalleryDropped()
+    {
+        Station st;
+        QDir(st.data.path()).mkpath(QStringLiteral("73images"));
+        QVERIFY(PicSave::SavePicture(picture(800, 400), st.file(QStringLiteral("73images/7316.jpg")), 1, 90));
+        st.g()->cmdCQs_Click(1);
+        st.g()->cmdCQs_Click(0);
+        SETTLE(st);
+        QVERIFY(st.g()->slotTag(16).isEmpty());
+        QVERIFY(st.page()->imgCQ73[16]->pixmap().isNull());
+        st.g()->cmdCQs_Click(1);
+        SETTLE(st);
+        QVERIFY(!st.page()->imgCQ73[16]->pixmap().isNull());
+    }
+
     void deletingASlotPicture()
     {
         Station st;
@@ -154,6 +176,7 @@ private Q_SLOTS:
         QVERIFY(PicSave::SavePicture(picture(400, 300, Qt::blue), four, 1, 90));
         st.app.settings.SelectedCQSlot = 4;
         st.g()->cmdCQs_Click(0);
+        SETTLE(st);
         Cq73Page *p = st.page();
         QVERIFY(!p->imgCQ73[3]->pixmap().isNull());
         const QRect marker = p->shpSelect->geometry();
@@ -195,6 +218,7 @@ private Q_SLOTS:
 
         // Shown again, then agreed: into the trash.
         st.g()->cmdCQs_Click(0);
+        SETTLE(st);
         QVERIFY(!p->imgCQ73[3]->pixmap().isNull());
         {
             BoxAnswerer yes(QMessageBox::Yes);
@@ -227,9 +251,11 @@ private Q_SLOTS:
     {
         Station st;
         st.g()->cmdCQs_Click(0);
+        SETTLE(st);
         st.g()->imgCQ73_MouseDown(5, Qt::RightButton);
         st.window->popupMenus()->closeAll();
         st.g()->mnuCreateNewCQClick(1);
+        SETTLE(st);
         Cq73Page *p = st.page();
         QVERIFY(!p->picCQ73->isVisibleTo(st.window.get()));
         QVERIFY(p->picOptions->isVisibleTo(st.window.get()));
@@ -240,20 +266,28 @@ private Q_SLOTS:
         st.g()->pickFont = [](const QString &, bool *, bool *) { return QString(); };
         st.g()->openFile = [](const QString &, const QString &) { return QString(); };
         st.g()->cmdFcolor_Click();
+        SETTLE(st);
         st.g()->cmdShColor_Click();
+        SETTLE(st);
         st.g()->cmdBkColor_Click();
+        SETTLE(st);
         st.g()->cmdFont_Click();
+        SETTLE(st);
         st.g()->cmdImage_Click();
+        SETTLE(st);
         QCOMPARE(st.g()->canvas(), before);
         QCOMPARE(st.app.settings.CQTextColor, 0xFFFFFF);
 
         // Effects: 2 disables the second colour, 0 and 1 name it.
         st.g()->optText_Click(2);
+        SETTLE(st);
         QVERIFY(!p->shColorButton.cmd->isEnabled());
         st.g()->optText_Click(1);
+        SETTLE(st);
         QVERIFY(p->shColorButton.cmd->isEnabled());
         QCOMPARE(p->shColorButton.cmd->text().simplified(), QStringLiteral("Outline color"));
         st.g()->optText_Click(0);
+        SETTLE(st);
         QCOMPARE(p->shColorButton.cmd->text().simplified(), QStringLiteral("Shadow color"));
 
         // A PNG background, then Done into the slot the menu was opened on.
@@ -261,11 +295,13 @@ private Q_SLOTS:
         QVERIFY(picture(800, 600, Qt::blue).save(png));
         st.g()->openFile = [&](const QString &, const QString &) { return png; };
         st.g()->cmdImage_Click();
+        SETTLE(st);
         QVERIFY(st.g()->CQBackgroundChosen);
         QVERIFY(QFile::exists(st.file(QStringLiteral("CQ.jpg"))));
         QCOMPARE(st.app.settings.LastCQImageFolder, st.data.path() + QLatin1Char('/'));
         const QSize canvas = st.g()->canvas().size();
         st.g()->cmdDone_Click();
+        SETTLE(st);
         QVERIFY(p->picCQ73->isVisibleTo(st.window.get()));
         const QString slot = st.file(QStringLiteral("CQimages/CQ5.jpg"));
         QCOMPARE(QImageReader(slot).format(), QByteArray("jpeg"));
@@ -277,7 +313,9 @@ private Q_SLOTS:
     {
         Station st;
         st.g()->cmdCQs_Click(1);
+        SETTLE(st);
         st.g()->mnuCreateNewCQClick(1);
+        SETTLE(st);
         const QString cq = st.file(QStringLiteral("CQ.jpg"));
         QVERIFY(PicSave::SavePicture(picture(80, 60, Qt::red), cq, 1, 90));
         QFile f(cq);
@@ -288,6 +326,7 @@ private Q_SLOTS:
         QVERIFY(PicSave::SavePicture(picture(640, 480), jpg, 1, 90));
         st.g()->openFile = [&](const QString &, const QString &) { return jpg; };
         st.g()->cmdImage_Click();
+        SETTLE(st);
         QVERIFY(QFile::exists(st.file(QStringLiteral("73s.jpg"))));
         QFile g(cq);
         g.open(QIODevice::ReadOnly);
@@ -296,7 +335,9 @@ private Q_SLOTS:
         // A file that is no picture changes nothing and says so.
         Station fresh;
         fresh.g()->cmdCQs_Click(0);
+        SETTLE(fresh);
         fresh.g()->mnuCreateNewCQClick(1);
+        SETTLE(fresh);
         const QString bad = fresh.file(QStringLiteral("bad.jpg"));
         QFile b(bad);
         b.open(QIODevice::WriteOnly);
@@ -304,6 +345,7 @@ private Q_SLOTS:
         b.close();
         fresh.g()->openFile = [&](const QString &, const QString &) { return bad; };
         fresh.g()->cmdImage_Click();
+        SETTLE(fresh);
         QVERIFY(!fresh.g()->CQBackgroundChosen);
         QVERIFY(!QFile::exists(fresh.file(QStringLiteral("CQ.jpg"))));
         QCOMPARE(fresh.shown.size(), 1);
@@ -313,6 +355,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(fresh.file(QStringLiteral("CQ.jpg"))));
         fresh.g()->openFile = [&](const QString &, const QString &) { return jpg; };
         fresh.g()->cmdImage_Click();
+        SETTLE(fresh);
         QVERIFY(!fresh.g()->CQBackgroundChosen);
         QCOMPARE(fresh.shown.size(), 2);
         QCOMPARE(fresh.shown.last(), LanguageText(fresh.app, kTextPictureNotSavedAs,
@@ -324,6 +367,7 @@ private Q_SLOTS:
         Station st;
         // Incomplete settings: nothing built, nothing uploaded.
         st.g()->BuildStationIdPicture();
+        SETTLE(st);
         QVERIFY(!QFile::exists(st.file(QStringLiteral("QQ9QQ.jpg"))));
 
         TestServers srv;
@@ -334,7 +378,17 @@ private Q_SLOTS:
         st.app.settings.TxServerPassword = srv.ftpPassword();
         st.app.settings.TxServerUrl = srv.webBase();
         QVERIFY(PicSave::SavePicture(picture(800, 600, Qt::darkBlue), st.file(QStringLiteral("CQ.jpg")), 1, 90));
+        // From its start to its upload's end the station picture is the item
+        // being prepared: a load pressed meanwhile is refused.
+        QList<bool> busy;
+        QObject::connect(&st.app, &AppState::itemBusyChanged, [&](bool b) { busy << b; });
         st.g()->BuildStationIdPicture();
+        QVERIFY(st.app.itemBusy());
+        QVERIFY(st.app.refuseWhileItemBusy());
+        SETTLE(st);
+        QCOMPARE(busy, (QList<bool>{true, false}));
+        QCOMPARE(st.shown, QStringList{LanguageText(st.app, kTextItemStillPreparing)});
+        st.shown.clear();
         const QString own = st.file(QStringLiteral("QQ9QQ.jpg"));
         QVERIFY(QFile::exists(own));
         const QSize size = QImageReader(own).size();
@@ -350,6 +404,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(own));
         srv.writeFile(QStringLiteral("Talvo/image1"), "before");
         st.g()->BuildStationIdPicture();
+        SETTLE(st);
         QCOMPARE(st.shown, QStringList{LanguageText(st.app, kTextPictureNotSavedAs, {QDir::toNativeSeparators(own)})});
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), QByteArray("before"));
     }

@@ -3,6 +3,7 @@
 #include "panes/panetext.h"
 #include "services/appstate.h"
 #include "testpictures.h"
+#include "services/flowwait.h"
 
 #include <QtTest>
 
@@ -42,7 +43,7 @@ private Q_SLOTS:
     {
         const QByteArray bytes = picture(640, 480, "JPEG") + trailer;
         writeItem(app, bytes);
-        const LastRxPane p = LoadLastRx(app, {}, en);
+        const LastRxPane p = flow::WaitFor(LoadLastRxAsync(app, {}, en));
         QCOMPARE(p.kind, QStringLiteral("jpg"));
         QCOMPARE(p.itemPath, app.dataPath(QStringLiteral("Last30Rx/image1")));
         QCOMPARE(p.fit, QRectF(0, 0.125, 685, 513.75));
@@ -58,7 +59,7 @@ private Q_SLOTS:
     {
         QFile::remove(app.dataPath(QStringLiteral("Temp.jpg")));
         writeItem(app, picture(480, 640, "PNG") + trailer);
-        const LastRxPane p = LoadLastRx(app, {}, en, QSize(120, 120));
+        const LastRxPane p = flow::WaitFor(LoadLastRxAsync(app, {}, en, QSize(120, 120)));
         QCOMPARE(p.itemPath, app.dataPath(QStringLiteral("Last30Rx/image1")));
         QVERIFY(!QFile::exists(app.dataPath(QStringLiteral("Temp.jpg"))));
         QCOMPARE(p.picture.size(), QSize(90, 120));
@@ -73,10 +74,10 @@ private Q_SLOTS:
         const QString still = data.filePath(QStringLiteral("VideoCapture.bmp"));
         QImage(320, 240, QImage::Format_RGB32).save(still, "BMP");
         QString played;
-        const LastRxPane p = LoadLastRx(app, [&](const QString &f) {
+        const LastRxPane p = flow::WaitFor(LoadLastRxAsync(app, [&](const QString &f) {
             played = f;
             return still;
-        }, en);
+        }, en));
         QVERIFY(p.video);
         QCOMPARE(played, app.dataPath(QStringLiteral("Last30Rx/image1")));
         QCOMPARE(p.itemPath, still);
@@ -103,7 +104,7 @@ private Q_SLOTS:
         QFETCH(QString, sender);
         QFETCH(QString, refusal);
         writeItem(app, bytes);
-        const LastRxPane p = LoadLastRx(app, {}, en);
+        const LastRxPane p = flow::WaitFor(LoadLastRxAsync(app, {}, en));
         QCOMPARE(p.kind, kind);
         QVERIFY(p.fit.isEmpty());
         QCOMPARE(p.refusalText, refusal);

@@ -19,6 +19,20 @@
 #include <QtTest>
 
 namespace {
+// A speech that ends at once, noted.
+flow::Task<bool> record(QStringList *spoken, QString text)
+{
+    spoken->append(text);
+    co_return true;
+}
+// A speech that goes on until `*end` is called.
+flow::Task<bool> heldSpeech(std::function<void()> *end, int *calls, QString)
+{
+    ++*calls;
+    co_await flow::Wait<void>([end](flow::Done<void> done) { *end = [done] { done(); }; });
+    co_return true;
+}
+
 struct Station {
     QTemporaryDir data;
     AppState app;
@@ -35,7 +49,7 @@ struct Station {
         window->FormLayout();
         window->lblTab_Click(4);
         owner = std::make_unique<panes::PanesOwner>(app, *window, server);
-        page()->speaker = [this](const QString &t) { spoken << t; };
+        page()->speaker = [this](const QString &t) { return record(&spoken, t); };
     }
     panes::MessagePage *page() { return owner->messages(); }
     TextPage *text() { return window->panes().text; }
@@ -232,18 +246,26 @@ private Q_SLOTS:
         QCOMPARE(t->txtTxText->toPlainText(), QStringLiteral("kept"));
     }
 
+    // A speech goes on by itself; a request while it runs is ignored, and
+    // the next one after its end is spoken.
     void oneSpeechAtATime()
     {
         Station st;
         int calls = 0;
-        st.page()->speaker = [&](const QString &) {
-            ++calls;
-            st.page()->SpeakText(QStringLiteral("again")); // a click while speaking
-        };
+        std::function<void()> end;
+        st.page()->speaker = [&](const QString &t) { return heldSpeech(&end, &calls, t); };
         st.page()->SpeakText(QStringLiteral("hello"));
         QCOMPARE(calls, 1);
+        QVERIFY(st.page()->speaking());
+        st.page()->SpeakText(QStringLiteral("again")); // a click while speaking
+        QCOMPARE(calls, 1);
+        QVERIFY(end);
+        end();
+        QTRY_VERIFY(!st.page()->speaking());
         st.page()->SpeakText(QString());
         QCOMPARE(calls, 1);
+        st.page()->SpeakText(QStringLiteral("next"));
+        QCOMPARE(calls, 2);
     }
 };
 

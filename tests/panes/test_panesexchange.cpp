@@ -30,6 +30,13 @@
 
 namespace {
 
+// A speech that ends at once, noted.
+flow::Task<bool> record(QStringList *spoken, QString text)
+{
+    spoken->append(text);
+    co_return true;
+}
+
 QByteArray readBytes(const QString &path)
 {
     QFile f(path);
@@ -75,7 +82,7 @@ struct Station {
         w->ports().link = link.get();
         panesOwner = std::make_unique<panes::PanesOwner>(state, *w, link->serverItem());
         w->ports().panes = panesOwner.get();
-        panesOwner->messages()->speaker = [this](const QString &t) { spoken << t; };
+        panesOwner->messages()->speaker = [this](const QString &t) { return record(&spoken, t); };
         w->speechAllowed = false;
         w->quitOnUnload = false;
         w->timedBoxMs = 200;
@@ -109,6 +116,9 @@ private Q_SLOTS:
         Station a(srv, QStringLiteral("QQ9QQ"), QString());
         Station b(srv, QStringLiteral("QB2BB"), QStringLiteral("qb/"));
         b.link->ListOnAir();
+        // The station pictures built at the start are on their servers.
+        QTRY_COMPARE_WITH_TIMEOUT(a.panesOwner->gallery()->pendingWork(), 0, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.panesOwner->gallery()->pendingWork(), 0, 60000);
 
         // A: slot 3 from an 800 x 600 background, selected for transmit.
         panes::CQGallery *g = a.panesOwner->gallery();
@@ -122,7 +132,9 @@ private Q_SLOTS:
         g->mnuCreateNewCQClick(1);
         g->openFile = [&](const QString &, const QString &) { return bgFile; };
         g->cmdImage_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(g->pendingWork(), 0, 30000);
         g->cmdDone_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(g->pendingWork(), 0, 30000);
         g->mnuSelToTXClick(3);
         const QByteArray slot = readBytes(a.path(QStringLiteral("CQimages/CQ3.jpg")));
         QVERIFY(!slot.isEmpty());

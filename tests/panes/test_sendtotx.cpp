@@ -3,6 +3,8 @@
 #include "panes/sendtotx.h"
 #include "services/appstate.h"
 #include "services/currentitem.h"
+#include "services/flowwait.h"
+#include "services/language.h"
 #include "testservers.h"
 
 #include <QtTest>
@@ -54,14 +56,14 @@ private Q_SLOTS:
     void landscapeJpegUploadedAsItIs()
     {
         const QString p = writePicture(data.filePath("sunset.jpg"), 640, 480, "JPEG");
-        const TxItem t = PrepareTxItem(app, p, KindByExtension(p), en);
+        const TxItem t = flow::WaitFor(PrepareTxItemAsync(app, p, KindByExtension(p), en));
         QVERIFY(!t.pictureFailed);
         QCOMPARE(t.fit, QRectF(0, 0.125, 685, 513.75));
         QCOMPARE(t.itemName, QStringLiteral("sunset.jpg"));
         QCOMPARE(t.caption, QStringLiteral("sunset.jpg  640 x 480  ") + fileSize(QFileInfo(p).size(), en));
         QCOMPARE(t.senderLine, QStringLiteral("de QQ9QQ"));
         ServerItem server;
-        QVERIFY(UploadTxItem(app, server, p));
+        QVERIFY(flow::WaitFor(UploadTxItemAsync(app, server, p)));
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), readAll(p));
         QVERIFY(!app.uploadFailed());
     }
@@ -69,7 +71,7 @@ private Q_SLOTS:
     void portraitAndPng()
     {
         const QString p = writePicture(data.filePath("tower.png"), 480, 640, "PNG");
-        const TxItem t = PrepareTxItem(app, p, QStringLiteral("png"), en);
+        const TxItem t = flow::WaitFor(PrepareTxItemAsync(app, p, QStringLiteral("png"), en));
         QCOMPARE(t.fit, QRectF(149.75, 0, 385.5, 514));
         // Shown from the conversion; named, sized and uploaded as the PNG.
         QCOMPARE(t.displayPath, app.dataPath(QStringLiteral("Temp.jpg")));
@@ -84,25 +86,56 @@ private Q_SLOTS:
         QVERIFY(v.open(QIODevice::WriteOnly));
         v.write(QByteArray(2048, 'v'));
         v.close();
-        TxItem t = PrepareTxItem(app, v.fileName(), QStringLiteral("mp4"), en);
+        TxItem t = flow::WaitFor(PrepareTxItemAsync(app, v.fileName(), QStringLiteral("mp4"), en));
         QVERIFY(!t.pictureFailed);
         QCOMPARE(t.caption, QStringLiteral("clip.mp4  0 x 0  2.00 KB"));
         // The size read from the media goes into the caption.
-        t = PrepareTxItem(app, v.fileName(), QStringLiteral("mp4"), en, QSize(320, 240));
+        t = flow::WaitFor(PrepareTxItemAsync(app, v.fileName(), QStringLiteral("mp4"), en, QSize(320, 240)));
         QCOMPARE(t.caption, QStringLiteral("clip.mp4  320 x 240  2.00 KB"));
         // A text message handed over as a picture fails before the upload.
-        t = PrepareTxItem(app, v.fileName(), QStringLiteral("txt"), en);
+        t = flow::WaitFor(PrepareTxItemAsync(app, v.fileName(), QStringLiteral("txt"), en));
         QVERIFY(t.pictureFailed);
     }
 
-    void wrongPasswordFails()
+    // The Tx status after the upload tells how it ended: a refused or failed
+    // upload never leaves "Uploading image..." up.
+    void uploadNotices_data()
     {
-        const QString p = writePicture(data.filePath("fail.jpg"), 64, 48, "JPEG");
-        app.settings.TxServerPassword = QStringLiteral("wrong");
-        ServerItem server;
-        QVERIFY(!UploadTxItem(app, server, p));
-        QVERIFY(!app.uploadFailed());  // cleared after the hand-over, whatever its outcome
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("uploaded");
+        QTest::newRow("taken") << "running" << "" << true;
+        QTest::newRow("wrong password") << "running" << "wrong" << false;
+        QTest::newRow("connection refused") << "refusing" << "" << false;
+    }
+    void uploadNotices()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, password);
+        QFETCH(bool, uploaded);
+        TestServers refusing;
+        if (server == QLatin1String("refusing")) {
+            TALVO_START_SERVERS(refusing);
+            refusing.killFtp();
+            app.settings.TxServerAddress = refusing.ftpHost();
+        }
+        if (!password.isEmpty())
+            app.settings.TxServerPassword = password;
+        const QString p = writePicture(data.filePath("notice.jpg"), 64, 48, "JPEG");
+        ServerItem item;
+        QList<QPair<QString, bool>> notices;
+        const bool ok = flow::WaitFor(UploadTxItemAsync(app, item, p, [&](const QString &text, bool done) {
+            notices.append({text, done});
+        }));
+        app.settings.TxServerAddress = srv.ftpHost();
         app.settings.TxServerPassword = srv.ftpPassword();
+        QCOMPARE(ok, uploaded);
+        QVERIFY(!app.uploadFailed());  // cleared after the hand-over, whatever its outcome
+        QCOMPARE(item.holds(app, p), uploaded);
+        const QPair<QString, bool> running{QStringLiteral("Uploading image..."), false};
+        const QPair<QString, bool> end = uploaded ? qMakePair(QStringLiteral("Image uploaded"), true)
+                                                  : qMakePair(LanguageText(app, kTextUploadFailed), false);
+        QCOMPARE(notices, (QList<QPair<QString, bool>>{running, end}));
     }
 };
 
