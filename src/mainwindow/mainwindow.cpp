@@ -192,7 +192,6 @@ void MainWindow::FormLayout()
     linCaption->setGeometry(l.linCaption);
     picRx->animation()->setGeometry(picRx->rect());
     picTx->picture()->setGeometry(picTx->rect());
-    QCoreApplication::processEvents();
 
     frRx->applyLayout(l);
     frTx->applyLayout(l);

@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QVector>
 #include <QWidget>
+#include <deque>
+#include <functional>
 #include <memory>
 
 class AppState;
@@ -108,7 +110,14 @@ public:
     // ---- services other windows use
     // A box with the text and a count-down line under it that closes itself
     // after timedBoxMs.
+    // Boxes asked for while one is up follow it, one at a time; the caller
+    // goes on at once.
     void showTimedBox(const QString &text);
+    // The same as a step of a flow, which goes on when the box has closed.
+    flow::Task<void> showTimedBoxAndWait(QString text);
+    // The start-up's and the shut-down's flows have ended.
+    bool startingUp() const { return m_startingUp; }
+    bool shutDownDone() const { return m_shutDown; }
     // The timed box's text when the station settings are incomplete.
     QString settingsMissingText() const;
     // The button skins (a replaced "Button image.bmp") and the colours of the
@@ -177,6 +186,10 @@ public:
     // of the receive pane (the closing notice and the sign-off use it).
     void showStatus(const QString &text, double points);
 
+signals:
+    void startUpEnded();
+    void shutDownEnded();
+
 protected:
     void closeEvent(QCloseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
@@ -190,8 +203,19 @@ private:
     void Timer4_Timer();
     void fillFrequencies();
     void fillLists();
-    void speakAndWait(const QString &text);
-    void pumpFor(int ms);
+    flow::Task<void> speakAndWait(QString text);
+    flow::Task<void> startUp();
+    flow::Task<void> shutDown();
+    flow::Task<void> timedBoxTurns();
+    flow::Task<void> timedBox(QString text);
+    struct TimedBoxTurn {
+        QString text;
+        std::function<void()> closed;
+    };
+    std::deque<TimedBoxTurn> m_timedBoxes;
+    bool m_timedBoxTurns = false;
+    bool m_startingUp = false;
+    bool m_shutDown = false;
 
     AppState &m_state;
     Ports m_ports;

@@ -47,7 +47,6 @@ void MainWindow::lblTab_Click(int index)
     m_ports.panes->hideDropTarget();
     if (index == 1)
         m_ports.link->closeRxSmall();
-    QCoreApplication::processEvents();
     showPage(index);
 }
 
@@ -104,7 +103,6 @@ void MainWindow::showPage(int index)
             imgSize->clear();
             AniGifTX->hide();
             AniGifTX->LoadFile(QString());
-            QCoreApplication::processEvents();
             const QPixmap shown = picGetSize->pixmap();
             if (!shown.isNull()) {
                 // the still fitted into the pane's 685 x 514 units, centred
@@ -138,9 +136,7 @@ void MainWindow::showPage(int index)
         break;
     case 7:
         picDS->show();
-        QCoreApplication::processEvents();
         m_ports.digiSites->showDS(picDS);
-        QCoreApplication::processEvents();
         break;
     default:
         break; // no page: the picture area stays empty

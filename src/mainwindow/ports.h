@@ -7,6 +7,8 @@
 // main window's members: what a subsystem shows goes into the pane it is given
 // or into its own window.
 
+#include "services/flow.h"
+
 #include <QRect>
 #include <QString>
 
@@ -19,6 +21,10 @@ public:
     virtual ~LinkPort() = default;
     virtual void ListOnAir() {}
     virtual void UploadChangeMarker(bool running) {}
+    // The shut-down's marker, sent at once (the running transfers were
+    // cancelled), with what a cut upload left on the web space removed: a
+    // step of the shut-down's flow.
+    virtual flow::Task<void> SendShutDownMarker() { co_return; }
     virtual void CheckNewVersion() {}
     virtual void ShowBlockList() {}
     virtual void loadLastRx() {}
@@ -35,7 +41,8 @@ public:
     virtual void hideDropTarget() {}
     // The CQ/73 page shows the CQ (0) or the 73's (1) slots.
     virtual void cmdCQs_Click(int index) {}
-    virtual void BuildStationIdPicture() {}
+    // A step of the start-up's flow.
+    virtual flow::Task<void> BuildStationIdPicture() { co_return; }
 };
 
 // The settings window and the credits.

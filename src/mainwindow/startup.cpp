@@ -21,7 +21,6 @@
 #include "services/sharedserver.h"
 #include "services/uploadqueue.h"
 #include "widgets/unicontrols.h"
-#include "services/waitingcalls.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -62,14 +61,6 @@ QString MainWindow::firstName(const QString &operatorName)
 {
     const qsizetype blank = operatorName.indexOf(QLatin1Char(' '));
     return blank >= 0 ? operatorName.left(blank + 1) : operatorName;
-}
-
-void MainWindow::pumpFor(int ms)
-{
-    QElapsedTimer clock; // monotonic: a pause that crosses midnight still ends
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 QString MainWindow::settingsMissingText() const
@@ -145,52 +136,97 @@ void MainWindow::showTimedBox(const QString &text)
     if (m_unloaded)
         return;
     timedBoxesShown << text;
+    m_timedBoxes.push_back({text, {}});
+    if (!m_timedBoxTurns)
+        flow::Start(this, timedBoxTurns());
+}
+
+flow::Task<void> MainWindow::showTimedBoxAndWait(QString text)
+{
+    if (m_unloaded)
+        co_return;
+    timedBoxesShown << text;
+    co_await flow::Wait<void>([this, text](flow::Done<void> done) {
+        m_timedBoxes.push_back({text, [done] { done(); }});
+        if (!m_timedBoxTurns)
+            flow::Start(this, timedBoxTurns());
+    });
+}
+
+// The timed boxes, one at a time in the order asked for; whoever asked goes
+// on meanwhile (or, for showTimedBoxAndWait, when its box has closed).
+flow::Task<void> MainWindow::timedBoxTurns()
+{
+    m_timedBoxTurns = true;
+    while (!m_timedBoxes.empty()) {
+        TimedBoxTurn turn = std::move(m_timedBoxes.front());
+        m_timedBoxes.pop_front();
+        if (!m_unloaded)
+            co_await timedBox(turn.text);
+        if (turn.closed)
+            turn.closed();
+    }
+    m_timedBoxTurns = false;
+}
+
+flow::Task<void> MainWindow::timedBox(QString text)
+{
     const QString body = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     // The line under the text counts the steps down, one by one whatever the
     // load: the box closes when it has shown the last.
     const int tick = std::max(1, timedBoxTickMs);
-    int left = std::max(1, (timedBoxMs + tick - 1) / tick);
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Talvo"), QString(), QMessageBox::Ok);
-    // Modal to no window: the hold below keeps the input from the others.
-    box.setWindowModality(Qt::WindowModal);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.setTextFormat(Qt::PlainText);
-    box.setObjectName(QStringLiteral("TimedBox"));
-    auto showLeft = [&] { box.setText(body + QStringLiteral("\n\n") + TimedBoxCountDownText(m_state, left)); };
+    auto left = std::make_shared<int>(std::max(1, (timedBoxMs + tick - 1) / tick));
+    // Modal to no window and waited for by no loop: the hold below keeps the
+    // input from the others, and the window's own close still comes through.
+    auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Talvo"), QString(), QMessageBox::Ok);
+    connect(this, &QObject::destroyed, box, &QObject::deleteLater);
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    box->setTextFormat(Qt::PlainText);
+    box->setObjectName(QStringLiteral("TimedBox"));
+    const AppState *state = &m_state;
+    auto showLeft = [box, body, left, state] {
+        box->setText(body + QStringLiteral("\n\n") + TimedBoxCountDownText(*state, *left));
+    };
     showLeft();
-    QTimer countDown;
-    countDown.setTimerType(Qt::PreciseTimer);
-    countDown.setInterval(std::max(0, timedBoxMs) / left);
-    connect(&countDown, &QTimer::timeout, &box, [&] {
-        if (--left <= 0)
-            box.done(QMessageBox::Ok);
+    auto *countDown = new QTimer(box);
+    countDown->setTimerType(Qt::PreciseTimer);
+    countDown->setInterval(std::max(0, timedBoxMs) / *left);
+    connect(countDown, &QTimer::timeout, box, [box, left, showLeft] {
+        if (--*left <= 0)
+            box->done(QMessageBox::Ok);
         else
             showLeft();
     });
-    countDown.start();
+    countDown->start();
     // Once placed, the box moves clear of the always-on-top windows (the
     // information box), which would otherwise hide it for its whole life.
-    QTimer::singleShot(0, &box, [this, &box] {
-        if (isVisible())
-            box.move(geometry().center() - QPoint(box.width() / 2, box.height() / 2));
+    QPointer<MainWindow> self(this);
+    QTimer::singleShot(0, box, [self, box] {
+        if (self && self->isVisible())
+            box->move(self->geometry().center() - QPoint(box->width() / 2, box->height() / 2));
         QVector<QRect> onTop;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (w != &box && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint))
+            if (w != box && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint))
                 onTop << w->frameGeometry();
-        QRect screen = box.screen() ? box.screen()->availableGeometry() : QRect(0, 0, 1920, 1080);
-        box.move(clearOf(box.frameGeometry(), onTop, screen));
+        QRect screen = box->screen() ? box->screen()->availableGeometry() : QRect(0, 0, 1920, 1080);
+        box->move(clearOf(box->frameGeometry(), onTop, screen));
     });
-    InputHold hold(&box);
-    box.exec();
+    auto hold = std::make_unique<InputHold>(box);
+    co_await flow::Wait<void>([box](flow::Done<void> done) {
+        connect(box, &QDialog::finished, box, [done] { done(); });
+        box->show();
+    });
+    hold.reset();
+    box->hide();
+    box->deleteLater();
 }
 
-void MainWindow::speakAndWait(const QString &text)
+flow::Task<void> MainWindow::speakAndWait(QString text)
 {
     if (!speechAllowed)
-        return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    SpeakWaiting(m_state, text);
-    QApplication::restoreOverrideCursor();
+        co_return;
+    co_await Speak(m_state, text);
 }
 
 void MainWindow::LoadSettings()
@@ -284,7 +320,6 @@ void MainWindow::Form_Load()
     const QString serverFile = m_state.dataPath(QStringLiteral("Server.txt"));
     if (QFile::exists(serverFile)) {
         const serverfile::ServerValues v = serverfile::readFile(serverFile);
-        QCoreApplication::processEvents();
         m_state.ServerFtpHost = v.ftpHost;
         m_state.ServerFtpUser = v.ftpUser;
         m_state.ServerFtpPassword = v.ftpPassword;
@@ -357,7 +392,15 @@ void MainWindow::Form_Load()
     LoadLanguage(m_state);
     FormLayout();
     show();
-    QCoreApplication::processEvents();
+    // The rest waits for boxes, a greeting and the shared server: a flow, so
+    // the window is live from here on.
+    flow::Start(this, startUp());
+}
+
+flow::Task<void> MainWindow::startUp()
+{
+    m_startingUp = true;
+    SettingsRecord &r = m_state.settings;
     // Devices of the settings that are not there, which the modem would
     // otherwise replace or leave out without a word. A timed box of their
     // own: the information box shows the start-up's next text in their
@@ -365,23 +408,23 @@ void MainWindow::Form_Load()
     if (modem) {
         const QStringList missing = MissingDeviceTexts(m_state, false);
         if (!missing.isEmpty())
-            showTimedBox(missing.join(QStringLiteral("\r\n\r\n")));
+            co_await showTimedBoxAndWait(missing.join(QStringLiteral("\r\n\r\n")));
     }
 
     if (r.GreetingOn == 1) {
         const int item = greetingItem(QTime::currentTime().hour());
-        speakAndWait(m_state.MainTexts.value(item) + QLatin1Char(' ') + firstName(r.OperatorName));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        co_await speakAndWait(m_state.MainTexts.value(item) + QLatin1Char(' ') + firstName(r.OperatorName));
+        QApplication::restoreOverrideCursor();
     }
     m_panes.tx->showCaptions(false);
     fillFrequencies();
     fillLists();
 
-    repaint();
-    Waited(WithdrawOnAirEntry(m_state, r.OwnCallsign));
-    QCoreApplication::processEvents();
+    co_await WithdrawOnAirEntry(m_state, r.OwnCallsign);
     const bool complete = OwnStationSettingsComplete(r);
     if (complete) {
-        Waited(PublishOnAirEntry(m_state));
+        co_await PublishOnAirEntry(m_state);
         m_ports.link->ListOnAir();
     }
 
@@ -390,15 +433,15 @@ void MainWindow::Form_Load()
     activateWindow();
     m_ports.link->UploadChangeMarker(true);
     m_ports.link->loadLastRx();
-    m_ports.panes->BuildStationIdPicture();
+    co_await m_ports.panes->BuildStationIdPicture();
 
     if (!complete) {
-        showTimedBox(settingsMissingText());
         m_panes.txFrame->setLoadEnabled(false);
         m_panes.txFrame->setTuneEnabled(false);
+        co_await showTimedBoxAndWait(settingsMissingText());
     }
     if (r.Latitude.isEmpty() || r.Longitude.isEmpty())
-        showTimedBox(LanguageText(m_state, kTextPositionMissing));
+        co_await showTimedBoxAndWait(LanguageText(m_state, kTextPositionMissing));
     m_ports.link->CheckNewVersion();
 
     auto lang = [this](int i) { return m_state.LangText.value(i); };
@@ -414,6 +457,8 @@ void MainWindow::Form_Load()
         tx->setUploadNotice(lang(97));
     m_state.setCqMode(true);
     QApplication::restoreOverrideCursor();
+    m_startingUp = false;
+    emit startUpEnded();
 }
 
 void MainWindow::Form_Unload()
@@ -421,6 +466,11 @@ void MainWindow::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    flow::Start(this, shutDown());
+}
+
+flow::Task<void> MainWindow::shutDown()
+{
     // Uploads still waiting for their turn are dropped: none starts while
     // the program signs off.
     m_state.uploadQueue().close();
@@ -428,7 +478,6 @@ void MainWindow::Form_Unload()
 
     m_ports.video->closeVideoPlayer(); // only the program's own playback
     showStatus(QStringLiteral("  ") + m_state.LangText.value(154) + QStringLiteral("  "), 14.0 * r.GuiScale);
-    QCoreApplication::processEvents();
 
     SaveSettings();
     listfiles::writeLines(m_state.dataPath(QStringLiteral("Frequencies.txt")), m_panes.txFrame->frequencies());
@@ -439,25 +488,28 @@ void MainWindow::Form_Unload()
 
     m_panes.status->show();
     m_panes.status->raise();
-    QCoreApplication::processEvents();
     if (OwnStationSettingsComplete(r)) {
-        Waited(WithdrawOnAirEntry(m_state, r.OwnCallsign));
-        m_ports.link->UploadChangeMarker(false);
+        co_await WithdrawOnAirEntry(m_state, r.OwnCallsign);
+        // The running transfers were cancelled when the window closed: the
+        // marker that tells the boards the station has stopped goes now,
+        // whatever upload was cut.
+        co_await m_ports.link->SendShutDownMarker();
     }
     const QDateTime now = QDateTime::currentDateTime();
-    Waited(PurgeRxOkReports(m_state, now));
-    Waited(PurgeOnAirList(m_state, now));
+    co_await PurgeRxOkReports(m_state, now);
+    co_await PurgeOnAirList(m_state, now);
 
     showStatus(QStringLiteral("  73 de QZ0QZ  "), 14.0 * r.GuiScale);
-    QCoreApplication::processEvents();
-    pumpFor(signOffMs);
+    co_await flow::Sleep(signOffMs);
     if (r.GreetingOn == 1)
-        speakAndWait(m_state.MainTexts.value(18) + QLatin1Char(' ') + firstName(r.OperatorName));
+        co_await speakAndWait(m_state.MainTexts.value(18) + QLatin1Char(' ') + firstName(r.OperatorName));
 
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w != this && w->isVisible())
             w->close();
     hide();
+    m_shutDown = true;
+    emit shutDownEnded();
     if (quitOnUnload)
         QCoreApplication::quit();
 }
@@ -478,9 +530,15 @@ void MainWindow::closeEvent(QCloseEvent *e)
         return;
     }
     // Closing never waits for a transfer: the running ones end now (an
-    // upload leaves the server's current item as it was), so that a loop
-    // waiting for one (an upload's) returns within moments.
+    // upload leaves the server's current item as it was). The sign-off is a
+    // flow: the window stays until it has ended, then goes.
+    if (m_shutDown) {
+        e->accept();
+        return;
+    }
+    e->ignore();
+    if (m_unloaded)
+        return;
     net::CancelRunningTransfers();
-    Form_Unload(); // otherwise closing cannot be cancelled
-    e->accept();
+    Form_Unload();
 }

@@ -169,7 +169,6 @@ void TextPage::lblMenu_MouseEnter(int index)
         setBackground(row, QColor(255, 255, 225));
         setTextColour(row, Qt::black);
     }
-    QCoreApplication::processEvents();
     if (index >= 0 && index < lblMenu.size()) {
         setBackground(lblMenu[index], QColor(0, 120, 215));
         setTextColour(lblMenu[index], Qt::white);

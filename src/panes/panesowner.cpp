@@ -5,7 +5,6 @@
 #include "cqgallery.h"
 #include "messagepage.h"
 #include "dropzone.h"
-#include "services/flowwait.h"
 
 namespace panes {
 
@@ -50,12 +49,10 @@ void PanesOwner::cmdCQs_Click(int index)
         m_gallery->cmdCQs_Click(index);
 }
 
-void PanesOwner::BuildStationIdPicture()
+flow::Task<void> PanesOwner::BuildStationIdPicture()
 {
-    // The start-up is not yet a flow: it waits here for the station picture
-    // (a nested event loop, that goes when the start-up awaits the step).
     if (m_gallery)
-        flow::WaitFor(m_gallery->stationPicture());
+        co_await m_gallery->stationPicture();
 }
 
 } // namespace panes

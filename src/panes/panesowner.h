@@ -31,7 +31,7 @@ public:
     CQGallery *gallery() const { return m_gallery.get(); }
 
     void cmdCQs_Click(int index) override;
-    void BuildStationIdPicture() override;
+    flow::Task<void> BuildStationIdPicture() override;
 
 private:
     AppState &m_app;

@@ -72,6 +72,9 @@ public:
 
     // The last upload of the current item failed.
     bool uploadFailed() const { return m_uploadFailed; }
+    // A cancelled upload left its part file on the web space.
+    bool cutUploadLeft() const { return m_cutUploadLeft; }
+    void setCutUploadLeft(bool left) { m_cutUploadLeft = left; }
     void setUploadFailed(bool failed);
     // True while an upload holds the program's one upload slot (the current
     // item's, a Digi-Sites publish): Tx, CQ/73 and a text's Transmit wait.
@@ -196,6 +199,7 @@ private:
     std::unique_ptr<FtpTlsRecord> m_ftpTls;
     std::unique_ptr<UploadQueue> m_uploadQueue;
     bool m_uploadFailed = false;
+    bool m_cutUploadLeft = false;
     bool m_uploadRunning = false;
     bool m_itemPreparing = false;
     friend class PreparingItem;

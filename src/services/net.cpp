@@ -394,6 +394,11 @@ flow::Task<bool> FtpSession::run(QString path, bool dir, std::function<void(void
     co_return result == CURLE_OK;
 }
 
+bool FtpSession::cancelled() const
+{
+    return m_thread && m_thread->cancelled();
+}
+
 bool FtpSession::loginRefused() const { return m_result == CURLE_LOGIN_DENIED; }
 
 flow::Task<bool> FtpSession::connect()

@@ -158,6 +158,9 @@ public:
     void close();
 
     QString lastError() const { return m_error; }
+    // True once the session was cancelled (CancelRunningTransfers): it
+    // refuses every later command.
+    bool cancelled() const;
     // True when the last command failed because the server refused the
     // login (530): wrong credentials, not a server that cannot be reached.
     bool loginRefused() const;

@@ -71,7 +71,9 @@ flow::Task<void> putEntry(const AppState &app, QString folder, QString name, QBy
     if (!SharedServerSet(app))
         co_return;
     auto ftp = co_await openServerFolder(app, folder);
-    if (ftp && !co_await ftp->put(name, content))
+    if (!ftp)
+        co_return;
+    if (!co_await ftp->put(name, content))
         qWarning().noquote() << "Shared server:" << folder << "entry not uploaded:" << ftp->lastError();
 }
 

@@ -106,9 +106,28 @@ flow::Task<void> UploadCurrentItem(AppState &app, QString path)
             v->setUploadFilled(qMin(sent, total));
         }
     });
-    if (!ok)
+    if (!ok) {
         fail(app, QStringLiteral("cannot write Talvo/image1: ") + ftp.lastError());
+        // A cancelled session sends nothing more: its part file is removed
+        // by a session of its own (RemoveCutUpload).
+        if (ftp.cancelled())
+            app.setCutUploadLeft(true);
+    }
     ftp.close();
     // The item was read, decoded and shown whole: its buffers are free now.
     ReleaseFreeMemorySoon();
+}
+
+flow::Task<void> RemoveCutUpload(AppState &app)
+{
+    if (!app.cutUploadLeft())
+        co_return;
+    const SettingsRecord &s = app.settings;
+    net::FtpSession ftp({s.TxServerAddress, s.TxServerUser, s.TxServerPassword, app.ftpTls()}, QStringLiteral("Talvo"));
+    if (!co_await ftp.connect())
+        co_return;
+    const bool removed = co_await ftp.remove(QStringLiteral("/Talvo/") + net::FtpSession::PartName(QStringLiteral("image1")));
+    ftp.close();
+    if (removed)
+        app.setCutUploadLeft(false);
 }

@@ -28,3 +28,7 @@ public:
 // one upload runs at a time: a call made while one is running is refused
 // with UploadFailed set. A step of a flow (flow.h).
 flow::Task<void> UploadCurrentItem(AppState &app, QString path);
+
+// An upload that a cancel cut (the program closing) leaves its part file on
+// the web space: this removes it, with a session of its own.
+flow::Task<void> RemoveCutUpload(AppState &app);

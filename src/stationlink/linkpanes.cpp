@@ -1,7 +1,6 @@
 // The station link's side of the picture panes: the received item shown by
 // the reception and by the pane refresh, send to TX with its three entry
 // points, the text message, and the block-list panel.
-#include "services/waitingcalls.h"
 #include "stationlink.h"
 #include "services/windowhelpers.h"
 
@@ -45,36 +44,43 @@ enum Entry { LoadButton, ReceivedPicture, Dropped };
 
 void StationLink::loadLastRx()
 {
+    flow::Start(this, showLastRx());
+}
+
+flow::Task<void> StationLink::showLastRx()
+{
     if (!m_attached)
-        return;
+        co_return;
     RxPane *rx = m_panes.rx;
     rx->hidePicture();
     if (!QFileInfo::exists(m_app.dataPath(QStringLiteral("Last30Rx/image1")))) {
         // Nothing received yet: no captions rather than a caption of nothing.
         rx->setCaptions(QString(), QString());
-        return;
+        co_return;
     }
-    // Decoded on a picture thread, fitted into the pane, while the window's
-    // events run: at start-up and after a GUI-size change alike.
-    QPointer<StationLink> self(this);
+    // Decoded on a picture thread, fitted into the pane: at start-up and
+    // after a GUI-size change alike. A reception that shows its item
+    // meanwhile wins.
+    const quint64 serial = m_shownSerial;
     const QSize box = QSize(panes::kPanePictureBox).expandedTo(rx->size() * rx->devicePixelRatioF());
-    const panes::LastRxPane p = panes::LoadLastRx(m_app, [this](const QString &path) {
-        startVideo(path, 1);
-        return m_app.dataPath(QStringLiteral("VideoCapture.bmp"));
-    }, QLocale(), box);
-    if (!self || !m_attached)
-        return;
+    const panes::LastRxPane p = co_await panes::LoadLastRxAsync(
+        m_app,
+        [this](const QString &path) {
+            startVideo(path, 1);
+            return m_app.dataPath(QStringLiteral("VideoCapture.bmp"));
+        },
+        QLocale(), box);
+    if (!m_attached || serial != m_shownSerial)
+        co_return;
     // The RX item path names the received item itself, never the still of a
     // video or the conversion of a PNG: a click or a menu row works from it.
     m_app.setRxItemPath(m_app.dataPath(QStringLiteral("Last30Rx/image1")));
-    net::pumpEvents();
     if (p.animated)
         rx->showAnimation(p.itemPath.isEmpty() ? m_app.rxItemPath() : p.itemPath, p.fit);
     else if (!p.picture.isNull())
         rx->showPicture(p.picture, p.fit);
     else
         rx->showRefusal(p.refusalText);
-    net::pumpEvents();
     m_panes.tx->showCaptions(false);
     rx->setCaptions(p.senderLine, p.caption);
     rx->showSenderLine();
@@ -228,6 +234,11 @@ void StationLink::sendToTx(const QString &path, int entry)
     // and its caption always show what Transmit will send.
     if (!m_attached || m_app.refuseWhileItemBusy())
         return;
+    flow::Start(this, sendToTxFlow(path, entry));
+}
+
+flow::Task<void> StationLink::sendToTxFlow(QString path, int entry)
+{
     const PreparingItem preparing(m_app);
     TxPane *txPane = m_panes.tx;
     TxFrame *txFrame = m_panes.txFrame;
@@ -240,7 +251,7 @@ void StationLink::sendToTx(const QString &path, int entry)
         const QFileInfo file(path);
         m_app.info(LanguageText(m_app, file.isFile() && file.isReadable() ? kTextNotAPictureRefused : kTextFileNotRead,
                                 {file.fileName()}));
-        return;
+        co_return;
     }
     const QString earlierPath = m_app.txItemPath(), earlierName = m_app.txItemName();
     m_app.setTxItemPath(path);
@@ -250,10 +261,9 @@ void StationLink::sendToTx(const QString &path, int entry)
         m_window->lblTab_Click(2);
     // A video's size comes from the media before its caption is written.
     const QSize videoSize = video ? VideoPlayer::mediaPictureSize(path) : QSize();
-    QPointer<StationLink> self(this);
-    const panes::TxItem item = panes::PrepareTxItem(m_app, path, kind, QLocale(), videoSize, txPictureBox());
-    if (!self || !m_attached)
-        return;
+    const panes::TxItem item = co_await panes::PrepareTxItemAsync(m_app, path, kind, QLocale(), videoSize, txPictureBox());
+    if (!m_attached)
+        co_return;
     auto captions = [&](bool withSize) {
         m_panes.rx->showCaptions(false);
         txPane->setCaptions(item.senderLine,
@@ -270,23 +280,21 @@ void StationLink::sendToTx(const QString &path, int entry)
         m_app.setTxItemPath(earlierPath);
         m_app.setTxItemName(earlierName);
         m_app.info(PictureRefusalText(m_app, QFileInfo(path).fileName(), item.refusal));
-        return;
+        co_return;
     }
     if (item.pictureFailed) {
         showUploadFailure();
         m_app.setUploadFailed(false);
         if (entry == ReceivedPicture)
             captions(true);
-        return;
+        co_return;
     }
     if (!video) {
-        net::pumpEvents();
         if (kind == QLatin1String("gif"))
             txPane->showAnimation(path, item.fit);
         else
             txPane->showPicture(item.picture, item.fit);
     }
-    txFrame->setUploadNotice(lang(90));
     if (entry == ReceivedPicture)
         m_window->lblTab_Click(2);
     if (entry == LoadButton)
@@ -294,15 +302,15 @@ void StationLink::sendToTx(const QString &path, int entry)
     else if (entry == Dropped)
         captions(false);
 
-    const bool ok = panes::UploadTxItem(m_app, m_server, path);
+    // The notice says what the upload did, whatever it did.
+    const bool ok = co_await panes::UploadTxItemAsync(m_app, m_server, path, [this](const QString &text, bool done) {
+        setUploadNotice(text, done);
+    });
     if (entry == Dropped)
         m_app.setTxItemName(item.itemName);
     if (!ok) {
         showUploadFailure();
         m_app.setUploadFailed(false);
-    } else {
-        txFrame->setUploadNotice(lang(108));
-        txFrame->setUploadNoticeColour(QColor(0, 255, 0));
     }
     if (entry != LoadButton)
         captions(true);
@@ -314,7 +322,7 @@ void StationLink::cmdTxText_Click()
         return;
     const QFont f = m_panes.text->messageFont();
     const QString spec = MessageFontSpec(f.family(), f.pointSizeF(), f.bold(), f.italic());
-    m_tx->textPress(spec, m_panes.text->messageText());
+    flow::Start(this, m_tx->textPress(spec, m_panes.text->messageText()));
 }
 
 // ---- block-list panel

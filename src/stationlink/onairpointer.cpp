@@ -16,7 +16,6 @@
 #include "services/sharedserver.h"
 #include "widgets/popupmenu.h"
 #include "widgets/tooltip.h"
-#include "services/waitingcalls.h"
 
 #include <QApplication>
 #include <QDate>
@@ -68,71 +67,83 @@ void StationLink::lstOnAir_MouseMove(int row, const QPoint &inList)
 
 void StationLink::PreviewStationPicture(const QString &folder)
 {
-    // One preview at a time: the download pumps events, a second click waits.
+    // One preview at a time: a second click while one downloads is ignored.
     if (m_previewing || !m_attached)
         return;
+    flow::Start(this, previewStation(folder));
+}
+
+flow::Task<void> StationLink::previewStation(QString folder)
+{
     m_previewing = true;
     const QString preview = m_app.dataPath(QStringLiteral("image1"));
     // A failed download never shows the previous station's item.
     QFile::remove(preview);
-    net::pumpEvents();
     const QString address = PreviewAddress(folder, CompactTimeStamp());
     if (!address.isEmpty())
-        DownloadItem(address, preview, QStringLiteral("Talvo"));
-    net::pumpEvents();
+        co_await DownloadItem(address, preview, QStringLiteral("Talvo"));
     m_previewing = false;
     const QString kind = GetFileKind(preview);
     if (IsVideoKind(kind)) {
         startVideo(preview, 1);
-        return;
+        co_return;
     }
     m_app.SelectedFile = preview;
-    QPointer<StationLink> self(this);
-    if ((kind == QLatin1String("jp2") || kind == QLatin1String("png"))
-        && ConvertPictureFileWaiting(preview, m_app.dataPath(QStringLiteral("Temp.jpg")))) {
-        if (!self)
-            return;
-        m_app.SelectedFile = m_app.dataPath(QStringLiteral("Temp.jpg"));
+    if (kind == QLatin1String("jp2") || kind == QLatin1String("png")) {
+        const bool converted = co_await ConvertPictureFileAsync(preview, m_app.dataPath(QStringLiteral("Temp.jpg")));
+        if (converted)
+            m_app.SelectedFile = m_app.dataPath(QStringLiteral("Temp.jpg"));
     }
-    if (self)
-        openViewer();
+    openViewer();
 }
 
 // ---- new version and the Digi-Sites list
 
 void StationLink::CheckNewVersion()
 {
+    flow::Start(this, checkNewVersion());
+}
+
+flow::Task<void> StationLink::checkNewVersion()
+{
     // Without a shared server there is nothing to ask: the message says so.
     if (!SharedServerSet(m_app)) {
         ShowServerUnreachable(m_app);
-        return;
+        co_return;
     }
     long status = 0;
-    const QString listing = Waited(HttpGetText(NewVersionFolder(m_app.ServerUrl) + CacheBustingStamp(), &status));
+    const QString listing = co_await HttpGetText(NewVersionFolder(m_app.ServerUrl) + CacheBustingStamp(), &status);
     if (!listing.contains(QStringLiteral("NewVersion"))) {
         ShowServerUnreachable(m_app, status);
-        return;
+        co_return;
     }
     if (NewerVersionListed(listing, m_app.ProgramVersion)) {
         QApplication::beep();
         m_app.info(lang(99) + QStringLiteral("\r\n") + NewVersionFolder(m_app.ServerUrl));
     }
-    UpdateDigiSitesList();
+    co_await updateDigiSitesList();
 }
 
 void StationLink::UpdateDigiSitesList()
 {
+    flow::Start(this, updateDigiSitesList());
+}
+
+flow::Task<void> StationLink::updateDigiSitesList()
+{
     const QString address = UpdateFileAddress(m_app.ServerUrl);
     long status = 0;
-    const QString text = address.isEmpty() ? QString() : Waited(HttpGetText(address + CacheBustingStamp(), &status));
+    QString text;
+    if (!address.isEmpty())
+        text = co_await HttpGetText(address + CacheBustingStamp(), &status);
     const DigiSitesUpdate update = ParseDigiSitesUpdate(text, QDate::currentDate());
     if (!update.reachable) {
         ShowServerUnreachable(m_app, status);
-        return;
+        co_return;
     }
     // An update that fails its test, or holds no usable row, changes nothing.
     if (!update.accepted)
-        return;
+        co_return;
     m_app.setDigiSitesRows(MergeDigiSites(m_app.digiSitesRows(), update.rows));
 }
 

@@ -26,7 +26,6 @@
 #include "widgets/popupmenu.h"
 #include "widgets/unicontrols.h"
 #include "widgets/viewer.h"
-#include "services/waitingcalls.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -87,9 +86,6 @@ void StationLink::openViewer()
     ViewerHooks hooks = viewerHooks;
     hooks.mainWindow = m_window;
     hooks.tooltip = m_window->tooltip();
-    hooks.convert = [](const QString &source, const QString &target) {
-        return ConvertPictureFileWaiting(source, target);
-    };
     hooks.restoreDropTarget = [this] {
         if (rxPaneShown() || txPaneShown())
             showDropTarget();
@@ -106,15 +102,18 @@ void StationLink::openItem(const QString &path)
         startVideo(path, 1);
         return;
     }
+    flow::Start(this, openPicture(path));
+}
+
+flow::Task<void> StationLink::openPicture(QString path)
+{
     m_app.SelectedFile = path;
-    QPointer<StationLink> self(this);
-    if (needsConversion(kind) && ConvertPictureFileWaiting(path, m_app.dataPath(QStringLiteral("Temp.jpg")))) {
-        if (!self)
-            return;
-        m_app.SelectedFile = m_app.dataPath(QStringLiteral("Temp.jpg"));
+    if (needsConversion(GetFileKind(path))) {
+        const bool converted = co_await ConvertPictureFileAsync(path, m_app.dataPath(QStringLiteral("Temp.jpg")));
+        if (converted)
+            m_app.SelectedFile = m_app.dataPath(QStringLiteral("Temp.jpg"));
     }
-    if (self)
-        openViewer();
+    openViewer();
 }
 
 void StationLink::pictureAreaPressed(Qt::MouseButton button, const QPoint &globalPos)
@@ -193,10 +192,7 @@ void StationLink::MnuRxMenuClick(int index)
         panel.show = [this](const QString &notice) { showStatus(notice, false); };
         panel.progress = [this](qint64 done, qint64 total) { setStatusProgress(done, total); };
         panel.hide = [this] { hideStatus(); };
-        if (!Waited(PublishWithPanel(m_app, m_app.SelectedFile, panel))) {
-            showStatus(QStringLiteral("  ") + LanguageText(m_app, kTextDigiSitesUploadFailed) + QStringLiteral("  "), true);
-            startStatusTimer();
-        }
+        flow::Start(this, publishShown(m_app.SelectedFile, panel));
         break;
     }
     case 5:
@@ -208,37 +204,52 @@ void StationLink::MnuRxMenuClick(int index)
     }
 }
 
+flow::Task<void> StationLink::publishShown(QString file, PublishPanel panel)
+{
+    if (!co_await PublishWithPanel(m_app, file, panel)) {
+        showStatus(QStringLiteral("  ") + LanguageText(m_app, kTextDigiSitesUploadFailed) + QStringLiteral("  "), true);
+        startStatusTimer();
+    }
+}
+
 void StationLink::CopyRxPictureToClipboard()
+{
+    flow::Start(this, copyRxPicture());
+}
+
+flow::Task<void> StationLink::copyRxPicture()
 {
     const QString item = m_app.rxItemPath();
     const QString kind = item.isEmpty() ? QString() : GetFileKind(item);
     if (kind.isEmpty() || IsVideoKind(kind))
-        return;
+        co_return;
     // The whole picture; a GIF gives its first frame.
-    const DecodedPicture picture = DecodeFileWaiting(item);
+    const DecodedPicture picture = co_await DecodeFileAsync(item);
     if (picture.ok())
         QGuiApplication::clipboard()->setImage(picture.image);
 }
 
 void StationLink::SaveRxPictureAs()
 {
+    flow::Start(this, saveRxPicture());
+}
+
+flow::Task<void> StationLink::saveRxPicture()
+{
     const QString source = m_app.dataPath(QStringLiteral("Last30Rx/image1"));
     if (!QFileInfo::exists(source))
-        return;
+        co_return;
     const QString kind = GetFileKind(source);
     // Read for its captions: the picture is decoded small.
-    QPointer<StationLink> self(this);
-    const panes::LastRxPane shown = panes::LoadLastRx(m_app, {}, QLocale(), QSize(64, 64));
-    if (!self)
-        return;
+    const panes::LastRxPane shown = co_await panes::LoadLastRxAsync(m_app, {}, QLocale(), QSize(64, 64));
     const QString name = panes::SaveCopyName(shown.senderLine, shown.caption, kind);
     if (name.isEmpty())
-        return;
+        co_return;
     const QString filter = SaveFilterForKind(m_app, kind);
     const QString target = saveCopyDialog ? saveCopyDialog(name, filter)
                                           : SaveFileDialog(m_app, filter, name, m_app.settings.LastPictureFolder, m_window);
     if (target.isEmpty())
-        return;
+        co_return;
     const QString folder = QFileInfo(target).absolutePath() + u'/';
     m_app.settings.LastPictureFolder = folder;
     m_app.settings.LastSaveFolder = folder;
@@ -255,10 +266,11 @@ void StationLink::mnuTxOptionsClick(int index)
     m_window->popupMenus()->closeAll();
     switch (index) {
     case 0:
-        pasteAsTxItem();
+        if (ClipboardHasPicture() && !m_app.refuseWhileItemBusy())
+            flow::Start(this, pasteAsTxItem());
         break;
     case 5:
-        restoreOriginal();
+        flow::Start(this, restoreOriginal());
         break;
     default:
         break;
@@ -268,40 +280,32 @@ void StationLink::mnuTxOptionsClick(int index)
 // Shows a picture (fitted into the pane's box; `fullSize` its own size) as
 // the new TX item, uploads `path` as the current item and reports the
 // outcome; the TX item path is the uploaded file from now on.
-void StationLink::showAndUploadTxPicture(const QImage &picture, QSize fullSize, const QString &path,
-                                         const QString &caption)
+flow::Task<void> StationLink::showAndUploadTxPicture(QImage picture, QSize fullSize, QString path, QString caption)
 {
     const QRectF fit = FitPicture(fullSize.width(), fullSize.height(), panes::kPaneWidth, panes::kPaneHeight);
     m_panes.tx->showPicture(picture, fit);
-    m_panes.txFrame->setUploadNotice(lang(90));
     m_panes.rx->showCaptions(false);
     m_panes.tx->setCaptions(panes::SenderLine(m_app.settings.OwnCallsign), caption);
     m_panes.tx->showCaptions(true);
     m_app.setTxItemPath(path);
-    if (!panes::UploadTxItem(m_app, m_server, path)) {
+    // The notice says what the upload did, whatever it did.
+    if (!co_await panes::UploadTxItemAsync(m_app, m_server, path,
+                                           [this](const QString &text, bool done) { setUploadNotice(text, done); })) {
         showUploadFailure();
         m_app.setUploadFailed(false);
-    } else {
-        m_panes.txFrame->setUploadNotice(lang(108));
-        m_panes.txFrame->setUploadNoticeColour(QColor(0, 255, 0));
     }
     m_panes.txFrame->setTxEnabled(true);
 }
 
-void StationLink::pasteAsTxItem()
+flow::Task<void> StationLink::pasteAsTxItem()
 {
-    if (!ClipboardHasPicture() || m_app.refuseWhileItemBusy())
-        return;
     const PreparingItem preparing(m_app);
     // Whole, as it is saved and uploaded; decoded and written on a picture
     // thread under the limits of every other path.
-    QPointer<StationLink> self(this);
-    DecodedPicture pasted = Waited(ClipboardPicture());
-    if (!self)
-        return;
+    DecodedPicture pasted = co_await ClipboardPicture();
     if (!pasted.ok()) {
         m_app.info(LanguageText(m_app, kTextClipboardNotAPicture));
-        return;
+        co_return;
     }
     m_panes.txFrame->setUploadNotice(QString());
     m_panes.txFrame->setUploadNoticeColour(QColor(240, 240, 240));
@@ -311,37 +315,36 @@ void StationLink::pasteAsTxItem()
     bool saved = false;
     const QSize box = txPictureBox();
     const QSize full = pasted.image.size();
-    RunPictureWorkWaiting([&] {
+    co_await RunPictureWork([&] {
         saved = PicSave::SavePicture(pasted.image, path, PicSave::Jpeg, 100);
         shown = FittedImage(pasted.image, box);
         pasted.image = QImage();   // hundreds of megabytes, freed here and not on the window's thread
     });
-    if (!self || !saved)
-        return;
+    if (!saved)
+        co_return;
     m_app.setTxItemName(panes::TxItemNameOf(path));
-    showAndUploadTxPicture(shown, full, path,
-                           QStringLiteral(" ") + panes::TxCaption(m_app.txItemName(), full.width(), full.height(),
-                                                                  QString()));
+    co_await showAndUploadTxPicture(shown, full, path,
+                                    QStringLiteral(" ") + panes::TxCaption(m_app.txItemName(), full.width(),
+                                                                           full.height(), QString()));
 }
 
-void StationLink::restoreOriginal()
+flow::Task<void> StationLink::restoreOriginal()
 {
     const QString file = m_app.SelectedFile;
     if (file.isEmpty() || !panes::OriginalExists(file) || m_app.refuseWhileItemBusy())
-        return;
+        co_return;
     const PreparingItem preparing(m_app);
     const QFileInfo fi(file);
     if (!copyFileOver(QDir(fi.absolutePath()).filePath(QStringLiteral("[Originals]/") + fi.fileName()), file)) {
         m_app.info(LanguageText(m_app, kTextOriginalNotWritten, {QDir::toNativeSeparators(file)}));
-        return;
+        co_return;
     }
-    QPointer<StationLink> self(this);
-    const DecodedPicture picture = DecodeFileWaiting(file, txPictureBox());
-    if (!self || !picture.ok())
-        return;
-    showAndUploadTxPicture(picture.image, picture.fullSize, file,
-                           panes::TxCaption(m_app.txItemName(), picture.fullSize.width(), picture.fullSize.height(),
-                                            panes::fileSize(QFileInfo(file).size())));
+    const DecodedPicture picture = co_await DecodeFileAsync(file, txPictureBox());
+    if (!picture.ok())
+        co_return;
+    co_await showAndUploadTxPicture(picture.image, picture.fullSize, file,
+                                    panes::TxCaption(m_app.txItemName(), picture.fullSize.width(),
+                                                     picture.fullSize.height(), panes::fileSize(QFileInfo(file).size())));
 }
 
 // ---- rotations
@@ -350,8 +353,12 @@ void StationLink::mnuRotateRx(int index)
 {
     if (!rxPaneShown())
         return;
+    flow::Start(this, rotateRx(index));
+}
+
+flow::Task<void> StationLink::rotateRx(int index)
+{
     WaitCursor wait;
-    QPointer<StationLink> self(this);
     const QString item = m_app.dataPath(QStringLiteral("Last30Rx/image1"));
     QImage rotated;
     QSize full;
@@ -360,13 +367,11 @@ void StationLink::mnuRotateRx(int index)
     // is turned and written on a picture thread; the pane gets a fitted copy.
     panes::RotateResult result = panes::RotateResult::Unreadable;
     const QSize box = QSize(panes::kPanePictureBox).expandedTo(m_panes.rx->size() * m_panes.rx->devicePixelRatioF());
-    RunPictureWorkWaiting([&] {
+    co_await RunPictureWork([&] {
         result = panes::RotateReceivedItem(item, index + 1, &rotated);
         full = rotated.size();
         rotated = FittedImage(rotated, box);
     });
-    if (!self)
-        return;
     if (result == panes::RotateResult::Rotated) {
         m_panes.rx->clearPicture();
         m_panes.rx->showPicture(rotated, FitPicture(full.width(), full.height(), panes::kPaneWidth, panes::kPaneHeight));
@@ -387,8 +392,12 @@ void StationLink::mnuRotateTx(int index)
     const QString kind = item.isEmpty() ? QString() : GetFileKind(item);
     if (kind.isEmpty() || kind == QLatin1String("gif") || IsVideoKind(kind) || m_app.refuseWhileItemBusy())
         return;
+    flow::Start(this, rotateTx(index, item));
+}
+
+flow::Task<void> StationLink::rotateTx(int index, QString item)
+{
     const PreparingItem preparing(m_app);
-    QPointer<StationLink> self(this);
     const QString target = m_app.dataPath(QStringLiteral("picTemp.jpg"));
     const QSize box = txPictureBox();
     StoredPicture turned;
@@ -399,21 +408,19 @@ void StationLink::mnuRotateTx(int index)
         PictureRequest request;
         request.path = item;
         request.quarterTurns = index % 4 + 1;
-        turned = DecodeAndSaveWaiting(request, target, box);
+        turned = co_await DecodeAndSaveAsync(request, target, box);
     }
-    if (!self)
-        return;
     if (!turned.decoded()) {
         m_app.info(LanguageText(m_app, kTextNotAPicture, {QDir::toNativeSeparators(item)}));
-        return;
+        co_return;
     }
     const QSize full = turned.size;
     if (!turned.saved) {
         m_app.info(LanguageText(m_app, kTextRotatedNotWritten, {QDir::toNativeSeparators(target)}));
-        return;
+        co_return;
     }
     m_app.SelectedFile = target;
-    showAndUploadTxPicture(turned.fitted, full, target,
+    co_await showAndUploadTxPicture(turned.fitted, full, target,
                            panes::TxCaption(m_app.txItemName(), full.width(), full.height(),
                                             panes::fileSize(QFileInfo(target).size())));
     showDropTarget();

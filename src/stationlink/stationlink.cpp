@@ -157,6 +157,12 @@ void StationLink::startVideo(const QString &path, int source)
 
 void StationLink::UploadChangeMarker(bool running) { stationlink::UploadChangeMarker(m_app, running); }
 
+flow::Task<void> StationLink::SendShutDownMarker()
+{
+    co_await SendChangeMarker(m_app, false);
+    co_await RemoveCutUpload(m_app);
+}
+
 // ---- lists
 
 OnAirList::Inputs StationLink::onAirInputs() const

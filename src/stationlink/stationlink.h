@@ -113,6 +113,7 @@ public:
     // ---- LinkPort
     void ListOnAir() override;
     void UploadChangeMarker(bool running) override;
+    flow::Task<void> SendShutDownMarker() override;
     void ShowBlockList() override;
     void closeRxSmall() override;
     void loadLastRx() override;
@@ -167,6 +168,8 @@ private:
     OnAirList::Inputs onAirInputs() const;
     void showOnAirRows();
     void sendToTx(const QString &path, int entry);
+    flow::Task<void> sendToTxFlow(QString path, int entry);
+    flow::Task<void> showLastRx();
     void placePicture(QWidget *pane, QWidget *surface, const QRectF &fit);
     void syncBlocksFromList();
     void layoutBlockPanel();
@@ -179,11 +182,20 @@ private:
     void showDropTarget();
     void openViewer();
     void openItem(const QString &path);
-    void showAndUploadTxPicture(const QImage &picture, QSize fullSize, const QString &path, const QString &caption);
+    flow::Task<void> showAndUploadTxPicture(QImage picture, QSize fullSize, QString path, QString caption);
+    flow::Task<void> openPicture(QString path);
+    flow::Task<void> previewStation(QString folder);
+    flow::Task<void> checkNewVersion();
+    flow::Task<void> updateDigiSitesList();
+    flow::Task<void> publishShown(QString file, PublishPanel panel);
+    flow::Task<void> copyRxPicture();
+    flow::Task<void> saveRxPicture();
+    flow::Task<void> rotateRx(int index);
+    flow::Task<void> rotateTx(int index, QString item);
     // The box the TX pane's picture is decoded into.
     QSize txPictureBox() const;
-    void pasteAsTxItem();
-    void restoreOriginal();
+    flow::Task<void> pasteAsTxItem();
+    flow::Task<void> restoreOriginal();
 
     AppState &m_app;
     // The window the link works in and the panes it shows things in (set by
