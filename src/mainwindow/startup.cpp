@@ -146,7 +146,7 @@ flow::Task<void> MainWindow::showTimedBoxAndWait(QString text)
     if (m_unloaded)
         co_return;
     timedBoxesShown << text;
-    co_await flow::Wait<void>([this, text](flow::Done<void> done) {
+    co_await flow::Wait<void>([this, &text](flow::Done<void> done) {
         m_timedBoxes.push_back({text, [done] { done(); }});
         if (!m_timedBoxTurns)
             flow::Start(this, timedBoxTurns());

@@ -30,7 +30,12 @@
 // - parameters by value (a reference may not outlive the first wait), and
 //   `this` only in a member of an object that outlives the flow's owner;
 // - `co_await` a Task where it is made, never keep one for later;
-// - only the window's thread runs flows.
+// - only the window's thread runs flows;
+// - no lambda that copies an object with a destructor (a QString, a
+//   shared_ptr) into its captures inside a `co_await` expression: the
+//   compiler frees such a closure twice. Capture by reference there (the
+//   frame outlives the step), or make the std::function a named local first;
+// - no `co_await` inside `&&` or `||`: split the condition.
 
 #include <QObject>
 #include <QPointer>
