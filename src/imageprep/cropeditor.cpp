@@ -13,7 +13,7 @@
 #include "services/windowhelpers.h"
 #include "services/windowplace.h"
 #include "widgets/slider.h"
-#include "services/waitingcalls.h"
+#include "services/picturewaiting.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -232,48 +232,45 @@ QString frmEdit::lang(int k) const
 frmEdit *frmEdit::loadPic(QPointer<frmEdit> &instance, AppState &app, EditHost &host, bool cropMode)
 {
     if (!instance) {
-        // Loading waits for the picture with the events running: a second
-        // press meanwhile opens nothing more.
-        static bool loading = false;
-        if (loading)
-            return nullptr;
-        loading = true;
         auto *w = new frmEdit(app, host);
-        const bool loaded = w->Form_Load(cropMode);
-        loading = false;
-        if (!loaded) {
-            delete w;
-            return nullptr;
-        }
         instance = w;
+        flow::Start(w, w->Form_Load(cropMode));
+        return instance;
     }
+    // Opening waits for the picture: a second press meanwhile opens nothing
+    // more.
+    if (instance->m_opening)
+        return nullptr;
     instance->loadPic();
     return instance;
 }
 
-bool frmEdit::Form_Load(bool cropMode)
+flow::Task<void> frmEdit::Form_Load(bool cropMode)
 {
+    m_opening = true;
     // The file edited is the TX item as it is now; the picture is the file's
     // own, or what the TX pane shows when the file holds none.
     m_file = m_host.txItemPath();
     // Whole, as it is edited and saved, decoded on a picture thread while
     // the events run (the window is not shown yet, nothing reaches it).
-    m_source = m_file.isEmpty() ? QImage() : DecodeFileWaiting(m_file).image;
-    if (m_source.isNull())
-        m_source = m_host.txPanePicture();
+    const DecodedPicture decoded = co_await DecodeFileAsync(m_file);
+    m_source = decoded.image.isNull() ? m_host.txPanePicture() : decoded.image;
     // The boxes show a copy no larger than the window can show, made on a
     // picture thread too: shrinking a large photo takes longer than its
     // decode.
-    m_shown = QImage();
-    if (!m_source.isNull()) {
-        const QImage source = m_source;
-        QImage shown;
-        RunPictureWorkWaiting([&] { shown = FittedImage(source, kShownBox); });
-        m_shown = shown;
-    }
+    const auto shown = std::make_shared<QImage>();
+    const QImage whole = m_source;
+    const std::function<void()> fit = [whole, shown] {
+        if (!whole.isNull())
+            *shown = FittedImage(whole, kShownBox);
+    };
+    co_await RunPictureWork(fit);
+    m_shown = *shown;
+    m_opening = false;
     if (m_source.isNull()) {
         m_host.info(LanguageText(m_app, kTextNoTxPicture));
-        return false;
+        deleteLater();
+        co_return;
     }
     m_cropMode = cropMode;
     m_loading = true;
@@ -301,7 +298,7 @@ bool frmEdit::Form_Load(bool cropMode)
     setCaptions();
     show();
     SetTopmost(this, true);
-    return true;
+    loadPic();
 }
 
 void frmEdit::layoutControls()

@@ -6,7 +6,10 @@
 
 #include "cropmath.h"
 
+#include "services/flow.h"
+
 #include <QImage>
+
 #include <QPointer>
 #include <QWidget>
 
@@ -59,8 +62,10 @@ public:
     ~frmEdit() override;
 
     // Opens the editor when it is not open (the opening sequence), then loads
-    // the TX pane's picture. Returns the editor, or null when there is no
-    // picture to edit (the information box says so).
+    // the TX pane's picture; returns it. Opening takes the picture's decode:
+    // the editor shows itself when it has come, or goes when there is no
+    // picture to edit (the information box says so). Null while an opening
+    // runs.
     static frmEdit *loadPic(QPointer<frmEdit> &instance, AppState &app, EditHost &host, bool cropMode);
     void loadPic();
 
@@ -96,7 +101,7 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    bool Form_Load(bool cropMode);
+    flow::Task<void> Form_Load(bool cropMode);
     void layoutControls();
     void setCaptions();
     void ApplyColorAdjust(const QImage &source, EditPictureBox *target);
@@ -113,6 +118,7 @@ private:
     EditLayout m_layout;
     bool m_cropMode = true;
     bool m_loading = false;
+    bool m_opening = false;      // the opening waits for the picture
     bool m_cropPending = false;
     bool m_placed = false;       // crop rectangle placed since opening
     QString m_file;              // the TX item taken at opening

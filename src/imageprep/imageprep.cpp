@@ -12,7 +12,7 @@
 #include "services/picturewaiting.h"
 #include "widgets/popupmenu.h"
 #include "widgets/tooltip.h"
-#include "services/waitingcalls.h"
+#include "services/picturewaiting.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -186,16 +186,17 @@ QImage ImagePrep::txPanePicture() const
     return tx ? tx->picture()->pixmap().toImage() : QImage();
 }
 
-QImage ImagePrep::lastRxPicture() const
+flow::Task<QImage> ImagePrep::lastRxPicture() const
 {
     // The received picture itself, whole, from its file: the same after a
     // reception and after a restart (the pane keeps only a fitted copy). A
     // video gives the still its player left; a GIF its first frame.
     const QString item = m_app.dataPath(QStringLiteral("Last30Rx/image1"));
     if (!QFileInfo::exists(item))
-        return QImage();
+        co_return QImage();
     const QString file = IsVideoKind(GetFileKind(item)) ? m_app.dataPath(QStringLiteral("VideoCapture.bmp")) : item;
-    return DecodeFileWaiting(file).image;
+    const DecodedPicture decoded = co_await DecodeFileAsync(file);
+    co_return decoded.image;
 }
 
 ReceptionInfo ImagePrep::reception() const { return m_reception; }

@@ -51,7 +51,7 @@ private:
     // OverlayHost
     QString selectedFile() const override;
     QImage txPanePicture() const override;
-    QImage lastRxPicture() const override;
+    flow::Task<QImage> lastRxPicture() const override;
     ReceptionInfo reception() const override;
     PopupMenus *popupMenus() const override;
     void handOver(const QString &path, const QImage &picture) override;

@@ -21,7 +21,7 @@
 #include "services/sharedserver.h"
 #include "services/waitcursor.h"
 #include "widgets/popupmenu.h"
-#include "services/waitingcalls.h"
+#include "services/picturewaiting.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -175,9 +175,7 @@ Form3 *Form3::open(QPointer<Form3> &instance, AppState &app, OverlayHost &host)
 {
     if (!instance) {
         instance = new Form3(app, host);
-        instance->Form_Load();   // waits for its picture with the events running
-        if (!instance)
-            return nullptr;
+        instance->Form_Load();   // shows itself when its picture has come
     }
     instance->raise();
     instance->activateWindow();
@@ -225,16 +223,18 @@ void Form3::Form_Load()
     m_picSubMenu->hide();
     m_lblMsg->hide();
 
+    flow::Start(this, showBase(m_app.SelectedFile));
+}
+
+flow::Task<void> Form3::showBase(QString file)
+{
     // The picture drawn on is the item's file whole (a video's still, a GIF's
     // first frame), decoded on a picture thread while the events run; what
     // the TX pane shows only when the file holds none.
-    QPointer<Form3> self(this);
-    const QString file = m_app.SelectedFile;
     const QString kind = GetFileKind(file);
     const QString source = IsVideoKind(kind) ? m_app.dataPath(QStringLiteral("VideoCapture.bmp")) : file;
-    m_base = source.isEmpty() ? QImage() : DecodeFileWaiting(source).image;
-    if (!self)
-        return;
+    const DecodedPicture decoded = co_await DecodeFileAsync(source);
+    m_base = decoded.image;
     if (m_base.isNull() && !IsVideoKind(kind) && kind != QLatin1String("gif"))
         m_base = m_host.txPanePicture();
     fitCanvas();
@@ -328,34 +328,36 @@ void Form3::placeCanvasItems()
 
 // ---- menu bar
 
-QImage Form3::pickPicture(const QString &videoRefusal, bool rememberFolder)
+flow::Task<QImage> Form3::pickPicture(QString videoRefusal, bool rememberFolder)
 {
     const QString filter = PictureFilesFilter(m_app);
     const QString path = openFileDialog ? openFileDialog(filter, m_app.settings.LastPictureFolder)
                                         : OpenFileDialog(m_app, filter, m_app.settings.LastPictureFolder, this);
     if (path.isEmpty())
-        return QImage();
+        co_return QImage();
     if (rememberFolder)
         m_app.settings.LastPictureFolder = QFileInfo(path).absolutePath() + u'/';
     if (IsVideoKind(GetFileKind(path))) {
         m_host.info(videoRefusal);
-        return QImage();
+        co_return QImage();
     }
-    QPointer<Form3> self(this);
-    const QImage picture = DecodeFileWaiting(path).image;   // whole: drawn at any size
-    if (!self)
-        return QImage();
-    if (picture.isNull())
+    const DecodedPicture decoded = co_await DecodeFileAsync(path);   // whole: drawn at any size
+    if (decoded.image.isNull())
         m_host.info(LanguageText(m_app, kTextNotAPicture, {QFileInfo(path).fileName()}));
-    return picture;
+    co_return decoded.image;
 }
 
 void Form3::lblBkgPic_Click()
 {
+    flow::Start(this, pickBackground());
+}
+
+flow::Task<void> Form3::pickBackground()
+{
     // The background picture leaves LastPictureFolder as it was.
-    const QImage picture = pickPicture(LanguageText(m_app, kTextVideoNoBackground), false);
+    const QImage picture = co_await pickPicture(LanguageText(m_app, kTextVideoNoBackground), false);
     if (picture.isNull())
-        return;
+        co_return;
     m_base = picture;
     fitCanvas();
 }
@@ -481,13 +483,15 @@ void Form3::ShowHelpMessage(int kind, double x, double y)
 
 void Form3::AddLastRxOverlay()
 {
-    QPointer<Form3> self(this);
-    const QImage picture = m_host.lastRxPicture();
-    if (!self)
-        return;
+    flow::Start(this, addLastRx());
+}
+
+flow::Task<void> Form3::addLastRx()
+{
+    const QImage picture = co_await m_host.lastRxPicture();
     if (picture.isNull()) {
         m_host.info(LanguageText(m_app, kTextNoReceivedPicture));
-        return;
+        co_return;
     }
     addOverlay(0, picture);
     if (m_app.settings.ShowHelpMessages) {
@@ -499,21 +503,29 @@ void Form3::AddLastRxOverlay()
 
 void Form3::AddMugShotOverlay()
 {
+    flow::Start(this, addMugShot());
+}
+
+flow::Task<void> Form3::addMugShot()
+{
     const QString path = m_app.dataPath(QStringLiteral("MugShot.jpg"));
-    QPointer<Form3> self(this);
-    const QImage picture = QFileInfo::exists(path) ? DecodeFileWaiting(path).image : QImage();
-    if (!self)
-        return;
+    const DecodedPicture decoded = co_await DecodeFileAsync(QFileInfo::exists(path) ? path : QString());
+    const QImage picture = decoded.image;
     if (picture.isNull()) {
         m_host.info(LanguageText(m_app, kTextNoMugShot));
-        return;
+        co_return;
     }
     addOverlay(1, picture);
 }
 
 void Form3::AddPictureOverlay()
 {
-    const QImage picture = pickPicture(LanguageText(m_app, kTextVideoNoOverlay), true);
+    flow::Start(this, addPicture());
+}
+
+flow::Task<void> Form3::addPicture()
+{
+    const QImage picture = co_await pickPicture(LanguageText(m_app, kTextVideoNoOverlay), true);
     if (!picture.isNull())
         addOverlay(2, picture);
 }

@@ -147,7 +147,13 @@ private:
     // cancelled, or the file is a video (the host is told `videoRefusal`) or
     // no picture that can be shown. `rememberFolder` makes the chosen folder
     // LastPictureFolder (also when the file is refused).
-    QImage pickPicture(const QString &videoRefusal, bool rememberFolder);
+    flow::Task<QImage> pickPicture(QString videoRefusal, bool rememberFolder);
+    // The flows of the menu bar and the overlays menu.
+    flow::Task<void> showBase(QString file);
+    flow::Task<void> pickBackground();
+    flow::Task<void> addLastRx();
+    flow::Task<void> addMugShot();
+    flow::Task<void> addPicture();
     void addOverlay(int kind, const QImage &picture);
     void redrawBox(int kind);
     void DrawCardPreview();

@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QString>
 
+#include "services/flow.h"
+
 class PopupMenus;
 class QUrl;
 
@@ -25,8 +27,8 @@ public:
     virtual QString selectedFile() const = 0;        // SelectedFile
     virtual QImage txPanePicture() const = 0;        // the TX pane's picture, as shown
     // The newest received picture, whole, decoded from its file on a picture
-    // thread while the events run (the caller guards itself).
-    virtual QImage lastRxPicture() const = 0;
+    // thread.
+    virtual flow::Task<QImage> lastRxPicture() const = 0;
     virtual ReceptionInfo reception() const = 0;
     virtual QRect mainWindowFrame() const = 0;
     // Off while the editor exists: the main window disabled and not closable.

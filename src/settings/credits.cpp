@@ -5,7 +5,6 @@
 #include "widgets/windowstyle.h"
 #include "services/appstate.h"
 #include "widgets/unicontrols.h"
-#include "services/waitingcalls.h"
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -55,10 +54,19 @@ frmCredits::frmCredits(AppState &app) : QWidget(nullptr), m_app(app)
     m_timer->setObjectName(QStringLiteral("Timer4"));
     m_timer->setInterval(credits::kStepMs);
     connect(m_timer, &QTimer::timeout, this, &frmCredits::Timer4_Timer);
-    const QString folder = m_app.assetPath(QStringLiteral("Credits"));
-    credits::Contributors people;
-    RunPictureWorkWaiting([&] { people = credits::loadContributors(folder); });
-    m_people = people;
+    // The contributors' photos are read on a picture thread; an open window
+    // shows its contributor when they have come.
+    flow::Start(this, loadPeople(m_app.assetPath(QStringLiteral("Credits"))));
+}
+
+flow::Task<void> frmCredits::loadPeople(QString folder)
+{
+    const auto people = std::make_shared<credits::Contributors>();
+    const std::function<void()> load = [people, folder] { *people = credits::loadContributors(folder); };
+    co_await RunPictureWork(load);
+    m_people = *people;
+    if (isVisible())
+        ShowContributor(m_current);
 }
 
 void frmCredits::layoutPanel()

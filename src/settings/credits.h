@@ -5,6 +5,8 @@
 
 #include "creditsrules.h"
 
+#include "services/flow.h"
+
 #include <QWidget>
 
 class AppState;
@@ -37,6 +39,7 @@ protected:
 
 private:
     void layoutPanel();
+    flow::Task<void> loadPeople(QString folder);
     void restartTimer();
 
     AppState &m_app;

@@ -18,7 +18,8 @@
 #include "setuprules.h"
 #include "widgets/slider.h"
 #include "widgets/unicontrols.h"
-#include "services/waitingcalls.h"
+#include "services/picturewaiting.h"
+#include "services/speech.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -72,35 +73,45 @@ void frmSetup::maskClicked(QCheckBox *own, QCheckBox *other, QLineEdit *box)
 
 void frmSetup::cmdHello_Click()
 {
-    if (m_app.settings.SpeechOn != 1)
+    // One greeting at a time: a press while it is spoken is ignored.
+    if (m_app.settings.SpeechOn != 1 || m_greeting)
         return;
+    flow::Start(this, greet(cmdHello->text()));
+}
+
+flow::Task<void> frmSetup::greet(QString text)
+{
+    m_greeting = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    SpeakWaiting(m_app, cmdHello->text());
+    co_await Speak(m_app, text);
     QApplication::restoreOverrideCursor();
+    m_greeting = false;
 }
 
 void frmSetup::cmdMug_Click()
 {
+    flow::Start(this, chooseMugShot());
+}
+
+flow::Task<void> frmSetup::chooseMugShot()
+{
     const QString path = m_dialogs.openFile(m_app, PictureFilesFilter(m_app), m_app.settings.LastPictureFolder, this);
     if (path.isEmpty())
-        return;
+        co_return;
     m_app.settings.LastPictureFolder = QFileInfo(path).absolutePath() + QLatin1Char('/');
     // Decoded whole and stored on a picture thread while the events run
     // (the window places the mug shot by its own size).
-    QPointer<frmSetup> self(this);
     const QString target = m_app.dataPath(QStringLiteral("MugShot.jpg"));
     PictureRequest request;
     request.path = path;
-    const StoredPicture stored = DecodeAndSaveWaiting(request, target, QSize());
-    if (!self)
-        return;
+    const StoredPicture stored = co_await DecodeAndSaveAsync(request, target, QSize());
     if (!stored.decoded()) {
         message(LanguageText(m_app, kTextNotAPicture, {QFileInfo(path).fileName()}));
-        return;
+        co_return;
     }
     if (!stored.saved) {
         message(LanguageText(m_app, kTextFileNotStored, {QStringLiteral("MugShot.jpg")}));
-        return;
+        co_return;
     }
     showMugShot(stored.fitted);
 }
@@ -273,10 +284,27 @@ void frmSetup::soundLabel_MouseDown(const QString &fileName, Qt::MouseButton but
 
 // ---------------------------------------------------------------- theme
 
-QImage frmSetup::skinPicture() const
+flow::Task<QImage> frmSetup::skinPicture() const
 {
-    const QImage stored = DecodeFileWaiting(m_app.assetPath(QStringLiteral("Button image.bmp"))).image;
-    return stored.isNull() ? largeButtonSkin().toImage() : stored;
+    const DecodedPicture stored = co_await DecodeFileAsync(m_app.assetPath(QStringLiteral("Button image.bmp")));
+    co_return stored.image.isNull() ? largeButtonSkin().toImage() : stored.image;
+}
+
+flow::Task<void> frmSetup::showSkin(bool everyButton)
+{
+    // A later look at the skin replaces one still on its way.
+    const quint64 run = ++m_skinRuns;
+    const QImage skin = co_await skinPicture();
+    if (run != m_skinRuns)
+        co_return;
+    m_previewSkin = skin;
+    const QPixmap pm = QPixmap::fromImage(skin);
+    if (!everyButton) {
+        m_buttons.value(QStringLiteral("Color")).img->setPixmap(pm);
+        co_return;
+    }
+    for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it)
+        it->img->setPixmap(pm);
 }
 
 void frmSetup::cmdColor_Click()
@@ -309,33 +337,41 @@ void frmSetup::imgImage_MouseDown(int index, Qt::MouseButton button)
         m_buttons.value(QStringLiteral("Color")).img->setPixmap(QPixmap::fromImage(m_previewSkin));
         return;
     }
+    flow::Start(this, chooseSample(index));
+}
+
+flow::Task<void> frmSetup::chooseSample(int index)
+{
     const QString path = m_dialogs.openFile(m_app, PictureFilesFilter(m_app), m_app.settings.LastPictureFolder, this);
     if (path.isEmpty())
-        return;
+        co_return;
     // Decoded and encoded on a picture thread while the events run.
-    QPointer<frmSetup> self(this);
-    QImage picture;
-    QByteArray jpeg;
-    bool encoded = false;
-    RunPictureWorkWaiting([&] {
+    struct Sample {
+        QImage picture;
+        QByteArray jpeg;
+        bool encoded = false;
+    };
+    const auto made = std::make_shared<Sample>();
+    const std::function<void()> make = [path, made] {
         PictureRequest request;
         request.path = path;
-        picture = DecodePicture(request).image;
-        encoded = !picture.isNull() && EncodePicture(picture, PicSave::Jpeg, 90, &jpeg);
-    });
-    if (!self)
-        return;
-    if (!encoded) {
+        made->picture = DecodePicture(request).image;
+        made->encoded = !made->picture.isNull() && EncodePicture(made->picture, PicSave::Jpeg, 90, &made->jpeg);
+    };
+    co_await RunPictureWork(make);
+    if (!made->encoded) {
         message(LanguageText(m_app, kTextNotAPicture, {QFileInfo(path).fileName()}));
-        return;
+        co_return;
     }
+    const QImage picture = made->picture;
+    const QByteArray jpeg = made->jpeg;
     // The sample is kept as a JPEG of the chosen picture, so the file matches
     // its name; it goes to the data folder, never into the program folder.
     const QString rel = QStringLiteral("Button images/image%1.jpg").arg(index + 1);
     QDir().mkpath(QFileInfo(m_app.dataPath(rel)).absolutePath());
     if (!WriteWholeFile(m_app.dataPath(rel), jpeg)) {
         message(LanguageText(m_app, kTextFileNotStored, {rel}));
-        return;
+        co_return;
     }
     m_samples[index] = picture;
     imgImage[index]->setPixmap(QPixmap::fromImage(picture));
@@ -343,10 +379,14 @@ void frmSetup::imgImage_MouseDown(int index, Qt::MouseButton button)
 
 void frmSetup::cmdApply_Click()
 {
-    QPointer<frmSetup> self(this);
-    QImage skin = m_previewSkin.isNull() ? skinPicture() : m_previewSkin;
-    if (!self)
-        return;
+    flow::Start(this, applyColours());
+}
+
+flow::Task<void> frmSetup::applyColours()
+{
+    // The skin on show, or the stored one while that is still on its way.
+    const QImage stored = co_await skinPicture();
+    const QImage skin = m_previewSkin.isNull() ? stored : m_previewSkin;
     QByteArray bmp;
     QBuffer buffer(&bmp);
     buffer.open(QIODevice::WriteOnly);
@@ -365,24 +405,13 @@ void frmSetup::cmdCancel_Click()
     setBackground(m_frames.value(QStringLiteral("frColor")), m_previewBack);
     setBackground(control<QWidget>(QStringLiteral("lblColors")), m_previewBack);
     setTextColour(control<QWidget>(QStringLiteral("lblColors")), m_previewText);
-    QPointer<frmSetup> self(this);
-    const QImage skin = skinPicture();
-    if (!self)
-        return;
-    m_previewSkin = skin;
-    m_buttons.value(QStringLiteral("Color")).img->setPixmap(QPixmap::fromImage(m_previewSkin));
+    flow::Start(this, showSkin(false));
 }
 
 void frmSetup::ApplyTheme()
 {
-    QPointer<frmSetup> self(this);
-    const QImage skin = skinPicture();
-    if (!self)
-        return;
-    m_previewSkin = skin;
-    const QPixmap pm = QPixmap::fromImage(skin);
-    for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it)
-        it->img->setPixmap(pm);
+    // The buttons' skin follows when it has been decoded.
+    flow::Start(this, showSkin(true));
     const QColor bg = colourFromValue(m_app.settings.BackgroundColor);
     const QColor tc = colourFromValue(m_app.settings.TextColor);
     m_previewBack = bg;

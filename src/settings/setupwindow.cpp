@@ -9,7 +9,6 @@
 #include "services/appstate.h"
 #include "services/dialogs.h"
 #include "services/language.h"
-#include "services/net.h"
 #include "services/pictures.h"
 #include "services/picturework.h"
 #include "services/sharedserver.h"
@@ -18,7 +17,8 @@
 #include "widgets/infobox.h"
 #include "widgets/slider.h"
 #include "widgets/unicontrols.h"
-#include "services/waitingcalls.h"
+#include "services/picturework.h"
+#include "services/sharedserver.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -403,30 +403,6 @@ void frmSetup::fillFields()
     cboLanguage->addItems(setuprules::languageItems());
     cboLanguage->setCurrentText(s.LanguageName);
 
-    // The button samples and the mug shot are decoded on a picture thread
-    // while the events run.
-    QPointer<frmSetup> self(this);
-    QString samplePaths[3];
-    for (int i = 0; i < 3; ++i)
-        samplePaths[i] = m_app.assetPath(QStringLiteral("Button images/image%1.jpg").arg(i + 1));
-    const QString mug = m_app.dataPath(QStringLiteral("MugShot.jpg"));
-    QImage samples[3], mugShot;
-    RunPictureWorkWaiting([&] {
-        PictureRequest request;
-        for (int i = 0; i < 3; ++i) {
-            request.path = samplePaths[i];
-            samples[i] = DecodePicture(request).image;
-        }
-        request.path = mug;
-        if (QFile::exists(mug))
-            mugShot = DecodePicture(request).image;
-    });
-    if (!self)
-        return;
-    for (int i = 0; i < 3; ++i) {
-        m_samples[i] = samples[i];
-        imgImage[i]->setPixmap(QPixmap::fromImage(m_samples[i]));
-    }
     lblRxFolder->setText(s.RxArchiveFolder);
     ckSaveRx->setChecked(s.RxArchiveOn != 0);
     txtLat->setText(s.Latitude);
@@ -435,8 +411,39 @@ void frmSetup::fillFields()
     ckGreet->setChecked(s.GreetingOn != 0);
     optVoice[s.VoiceIndex == 1 ? 1 : 0]->setChecked(true);
     drawVolumeBar();
-    if (!mugShot.isNull())
-        showMugShot(mugShot);
+    // The button samples and the mug shot follow when they are decoded.
+    flow::Start(this, showPictures());
+}
+
+flow::Task<void> frmSetup::showPictures()
+{
+    // Decoded on a picture thread while the events run.
+    struct Pictures {
+        QString samplePaths[3];
+        QString mug;
+        QImage samples[3], mugShot;
+    };
+    const auto p = std::make_shared<Pictures>();
+    for (int i = 0; i < 3; ++i)
+        p->samplePaths[i] = m_app.assetPath(QStringLiteral("Button images/image%1.jpg").arg(i + 1));
+    p->mug = m_app.dataPath(QStringLiteral("MugShot.jpg"));
+    const std::function<void()> decode = [p] {
+        PictureRequest request;
+        for (int i = 0; i < 3; ++i) {
+            request.path = p->samplePaths[i];
+            p->samples[i] = DecodePicture(request).image;
+        }
+        request.path = p->mug;
+        if (QFile::exists(p->mug))
+            p->mugShot = DecodePicture(request).image;
+    };
+    co_await RunPictureWork(decode);
+    for (int i = 0; i < 3; ++i) {
+        m_samples[i] = p->samples[i];
+        imgImage[i]->setPixmap(QPixmap::fromImage(m_samples[i]));
+    }
+    if (!p->mugShot.isNull())
+        showMugShot(p->mugShot);
 }
 
 void frmSetup::drawVolumeBar()
@@ -660,16 +667,22 @@ void frmSetup::ApplyCaptions()
 
 void frmSetup::cmdCloseMe_Click()
 {
+    // One closing at a time: a press while it runs is ignored.
     if (m_closing)
         return;
     m_closing = true;
+    flow::Start(this, closeSetup());
+}
+
+flow::Task<void> frmSetup::closeSetup()
+{
     SettingsRecord &s = m_app.settings;
     // A running tune tone stops with the window: no keyed transmitter is
     // left without the button that stops it.
     stopTuneIfRunning();
     s.OwnCallsign = txtCall->text().trimmed().toUpper();
     if (s.OwnCallsign != CallsignAtOpen)
-        Waited(WithdrawOnAirEntry(m_app, CallsignAtOpen));
+        co_await WithdrawOnAirEntry(m_app, CallsignAtOpen);
     s.Latitude = txtLat->text().trimmed();
     s.Longitude = txtLon->text().trimmed();
     s.TxServerAddress = txtAdd->text().trimmed();
@@ -706,10 +719,8 @@ void frmSetup::cmdCloseMe_Click()
         if (adopted >= 0) {
             m_host.chooseFrequency(entries.at(adopted));
         } else {
-            Waited(WithdrawOnAirEntry(m_app, s.OwnCallsign));
-            net::pumpEvents();
-            Waited(PublishOnAirEntry(m_app));
-            net::pumpEvents();
+            co_await WithdrawOnAirEntry(m_app, s.OwnCallsign);
+            co_await PublishOnAirEntry(m_app);
             m_host.listOnAir();
         }
         m_host.enableTransmitButtons();

@@ -10,6 +10,8 @@
 #include "setuplayout.h"
 #include "widgets/combobox.h"
 
+#include "services/flow.h"
+
 #include <QColor>
 #include <QHash>
 #include <QImage>
@@ -113,7 +115,17 @@ private:
     void stopTuneIfRunning();
     // The stored button skin, decoded on a picture thread while the events
     // run (callers guard themselves).
-    QImage skinPicture() const;
+    flow::Task<QImage> skinPicture() const;
+    // Shows the skin of "Button image.bmp" on the Color button, or on every
+    // button.
+    flow::Task<void> showSkin(bool everyButton);
+    // The flows of the window's presses and of its opening and closing.
+    flow::Task<void> greet(QString text);
+    flow::Task<void> chooseMugShot();
+    flow::Task<void> chooseSample(int index);
+    flow::Task<void> applyColours();
+    flow::Task<void> showPictures();
+    flow::Task<void> closeSetup();
     void message(const QString &text);
     QString lang(int k) const;
     QWidget *containerFor(const QString &name) const;
@@ -132,4 +144,6 @@ private:
     QColor m_tuneFace;
     bool m_filling = false;
     bool m_closing = false;
+    bool m_greeting = false;     // the greeting is being spoken
+    quint64 m_skinRuns = 0;      // looks at the skin: a later one replaces an earlier
 };

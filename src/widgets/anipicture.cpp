@@ -2,7 +2,6 @@
 
 #include "services/gifdecode.h"
 #include "services/picturework.h"
-#include "services/waitingcalls.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -49,25 +48,42 @@ QSize AniPicture::decodeBox() const
     return size().expandedTo(screenSize) * dpr;
 }
 
-bool AniPicture::LoadFile(const QString &path)
+namespace {
+// A load started by LoadFile, owned by the control.
+flow::Task<void> Loading(AniPicture *control, QString path)
+{
+    co_await control->Load(path);
+}
+} // namespace
+
+void AniPicture::LoadFile(const QString &path)
+{
+    flow::Start(this, Loading(this, path));
+}
+
+flow::Task<bool> AniPicture::Load(QString path)
 {
     stopAnimation();
     m_path = path;
     m_first = QImage();
     m_current = QImage();
     m_size = QSize(0, 0);
+    m_playWhenLoaded = false;
     const quint64 load = ++m_load;
+    update();
+    // Decoded by the picture service on a picture thread while the events
+    // run; a later load meanwhile, or the control's end, makes this one's
+    // result go unused. (A flow's locals that live through a wait are
+    // declared at the top of its body.)
+    QPointer<AniPicture> self(this);
+    PictureRequest request;
+    request.path = path;
+    request.box = decodeBox();
+    DecodedPicture decoded;
     if (!path.isEmpty()) {
-        // Decoded by the picture service on a picture thread while the
-        // events run; a later LoadFile meanwhile, or the control's end,
-        // makes this one's result go unused.
-        QPointer<AniPicture> self(this);
-        PictureRequest request;
-        request.path = path;
-        request.box = decodeBox();
-        const DecodedPicture decoded = DecodePictureWaiting(request);
+        decoded = co_await DecodePictureAsync(request);
         if (!self || load != m_load)
-            return false;
+            co_return false;
         if (decoded.ok()) {
             m_first = decoded.image;
             m_size = decoded.fullSize.isValid() ? decoded.fullSize : decoded.image.size();
@@ -79,7 +95,13 @@ bool AniPicture::LoadFile(const QString &path)
     }
     m_current = m_first;
     update();
-    return !m_first.isNull();
+    const bool ok = !m_first.isNull();
+    const bool play = m_playWhenLoaded;
+    m_playWhenLoaded = false;
+    emit Loaded(ok);
+    if (self && play && load == m_load)
+        Play();
+    co_return ok;
 }
 
 QSize AniPicture::animationSize() const
@@ -105,6 +127,7 @@ void AniPicture::ShowImage(const QImage &picture)
     stopAnimation();
     m_path.clear();
     ++m_load;
+    m_playWhenLoaded = false;
     m_first = picture;
     m_current = picture;
     m_size = picture.size();
@@ -113,6 +136,8 @@ void AniPicture::ShowImage(const QImage &picture)
 
 void AniPicture::Play()
 {
+    if (!m_animation && !m_path.isEmpty() && m_first.isNull() && m_size == QSize(0, 0))
+        m_playWhenLoaded = true;   // the load still runs (or failed: nothing plays)
     if (!m_animation || m_playing)
         return;
     m_playing = true;

@@ -3,9 +3,9 @@
 // plays an animated GIF and reports the picture's own size (an animation's
 // logical screen; 0 x 0 when the file cannot be read or the picture service
 // refuses it). The picture is decoded by the picture service on a picture
-// thread, fitted into the control's decode box, while the window's events
-// run: LoadFile returns with the picture in hand, and a caller that can go
-// meanwhile guards itself. An animation's frames are composed one ahead on
+// thread, fitted into the control's decode box: Load is that step of a flow,
+// LoadFile starts it and returns at once (the control shows the picture, and
+// tells Loaded, when it has come). An animation's frames are composed one ahead on
 // the picture threads at the control's own size; the control only paints
 // the frame that is ready when its time comes. Only the part that is on
 // screen is drawn, so a control far larger than the window costs no memory.
@@ -15,6 +15,8 @@
 #include <QWidget>
 
 #include <memory>
+
+#include "services/flow.h"
 
 class GifAnimation;
 class PictureWork;
@@ -26,9 +28,13 @@ public:
     explicit AniPicture(QWidget *parent = nullptr);
     ~AniPicture() override;
 
-    // Loads the file; the empty text clears the control. Returns false when
-    // the file could not be read (the frame size is then 0).
-    bool LoadFile(const QString &path);
+    // Loads the file; the empty text clears the control. Ends false when the
+    // file could not be read (the frame size is then 0), or a later load
+    // replaced this one.
+    flow::Task<bool> Load(QString path);
+    // Starts Load and returns at once: the control is cleared until the
+    // picture comes. A Play() meanwhile plays it once it has come.
+    void LoadFile(const QString &path);
     // The box, in pixels, pictures loaded from now on are fitted into. By
     // default the larger of the control and its screen.
     void setDecodeBox(QSize box) { m_box = box; }
@@ -50,6 +56,8 @@ public:
     QString fileName() const { return m_path; }
 
 signals:
+    // A load ended (not one that a later load replaced).
+    void Loaded(bool ok);
     void DblClick();
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPointF pos);
     void MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, QPointF pos);
@@ -88,5 +96,6 @@ private:
     bool m_asked = false;   // a frame is being composed
     bool m_due = false;     // the frame on show has stood its time
     bool m_playing = false;
+    bool m_playWhenLoaded = false;   // Play() came while a load ran
     QColor m_back = Qt::black;
 };

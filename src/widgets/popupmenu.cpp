@@ -4,7 +4,6 @@
 #include "unicontrols.h"
 
 #include "services/appstate.h"
-#include "services/net.h"
 #include "services/windowplace.h"
 
 #include <QElapsedTimer>
@@ -178,9 +177,7 @@ void PopupMenu::lblMenu_MouseEnter(int index)
     m_highlight->show();
     m_highlight->lower();
     m_menus.closeSubMenu();
-    QPointer<PopupMenu> self(this);
-    net::pumpEvents();
-    if (!self || m_menus.menu() != this)
+    if (m_menus.menu() != this)
         return;
     if (m_menus.tables().opensSubmenu(m_menuId, index) && m_layout.rows.size() > 1) {
         const int lift = m_menus.tables().submenuLift(m_menuId, index);

@@ -8,10 +8,8 @@
 #include "services/filesave.h"
 #include "services/heap.h"
 #include "services/net.h"
-#include "services/waitingcalls.h"
 
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMediaPlayer>
@@ -51,20 +49,40 @@ const QRectF TimeRect(400, 37, 70, 25);
 
 VideoPlayer *VideoPlayer::current() { return s_player; }
 
-QSize VideoPlayer::mediaPictureSize(const QString &path, int timeoutMs)
+namespace {
+
+// Waits until `arm`'s connections (made with `context` as their receiver)
+// call `done`, or `ms` pass; they are undone when the wait ends.
+flow::Task<void> WaitForFirst(int ms, std::function<void(flow::Done<void> done, QObject *context)> arm)
+{
+    const auto context = std::make_shared<QObject>();
+    const std::function<void(flow::Done<void>)> begin = [context, ms, arm](flow::Done<void> done) {
+        QTimer::singleShot(ms, context.get(), [done] { done(); });
+        arm(done, context.get());
+    };
+    co_await flow::Wait<void>(begin);
+}
+
+} // namespace
+
+flow::Task<QSize> VideoPlayer::probePictureSize(QString path, int timeoutMs)
 {
     // Read on the media thread: stopping the probe's pipeline waits there.
-    QSize size;
-    QEventLoop wait;
-    QObject answer;
-    MediaSession::probeSize(QUrl::fromLocalFile(path), timeoutMs, &answer, [&size, &wait](QSize s) {
-        size = s;
-        wait.quit();
-    });
-    // The probe answers within its own time; this is a last resort.
-    QTimer::singleShot(timeoutMs + 5000, &wait, &QEventLoop::quit);
-    wait.exec();
-    return size;
+    // The answer comes to the application, which outlives the probe.
+    const auto size = std::make_shared<QSize>();
+    const auto arm = [](QString file, int ms, std::shared_ptr<QSize> out, flow::Done<void> done) {
+        MediaSession::probeSize(QUrl::fromLocalFile(file), ms, QCoreApplication::instance(), [out, done](QSize s) {
+            *out = s;
+            done();
+        });
+    };
+    // The probe answers within its own time; the wait's end is a last resort.
+    const std::function<void(flow::Done<void>, QObject *)> asked = [arm, path, timeoutMs,
+                                                                     size](flow::Done<void> done, QObject *) {
+        arm(path, timeoutMs, size, done);
+    };
+    co_await WaitForFirst(timeoutMs + 5000, asked);
+    co_return *size;
 }
 
 void VideoPlayer::closePlayer()
@@ -73,17 +91,18 @@ void VideoPlayer::closePlayer()
         s_player->close();
 }
 
-VideoPlayer *VideoPlayer::startup(AppState &state, const QString &url, int mTab, const PlayerHooks &hooks)
+namespace {
+flow::Task<void> Played(AppState &state, QString url, int mTab, PlayerHooks hooks)
 {
-    Q_UNUSED(mTab);
-    VideoPlayer *v = s_player;
-    if (!v || v->m_unloaded) {
-        v = new VideoPlayer(state);
-        s_player = v;
-    }
-    QPointer<VideoPlayer> guard(v);
-    v->runStartup(url, hooks);
-    return guard && !guard->m_unloaded ? guard.data() : nullptr;
+    co_await VideoPlayer::start(state, url, mTab, hooks);
+}
+} // namespace
+
+VideoPlayer *VideoPlayer::play(AppState &state, const QString &url, int mTab, const PlayerHooks &hooks)
+{
+    flow::Start(nullptr, Played(state, url, mTab, hooks));
+    VideoPlayer *v = current();
+    return v && !v->m_unloaded ? v : nullptr;
 }
 
 VideoPlayer::VideoPlayer(AppState &state)
@@ -112,10 +131,9 @@ VideoPlayer::~VideoPlayer()
     Form_Unload();
 }
 
-void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
+quint64 VideoPlayer::beginStart(const QString &url, const PlayerHooks &hooks)
 {
     m_hooks = hooks;
-    QPointer<VideoPlayer> self(this);
     show();
 
     m_frameUsed = QSize(-1, -1);
@@ -142,30 +160,92 @@ void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
     // Nothing is painted in the video area until the first frame arrives.
     m_video->setUpdatesEnabled(false);
     openSession(url);
+    return ++m_starts;
+}
+
+flow::Task<VideoStart> VideoPlayer::start(AppState &state, QString url, int mTab, PlayerHooks hooks)
+{
+    Q_UNUSED(mTab);
+    if (!s_player || s_player->m_unloaded)
+        s_player = new VideoPlayer(state);
+    QPointer<VideoPlayer> self(s_player.data());
+    const quint64 run = self->beginStart(url, hooks);
+    // This start still stands: the window is there and no later start
+    // replaced it.
+    const auto stands = [](const QPointer<VideoPlayer> &p, quint64 n) {
+        return p && !p->m_unloaded && p->m_starts == n;
+    };
 
     // Let the picture come up while everything else goes on.
-    QEventLoop wait;
-    QTimer::singleShot(m_hooks.waitMs, &wait, &QEventLoop::quit);
-    connect(this, &QObject::destroyed, &wait, &QEventLoop::quit);
-    wait.exec();
-    if (!self || m_unloaded)
-        return;
+    const std::function<void(flow::Done<void>, QObject *)> untilGone = [self](flow::Done<void> done,
+                                                                              QObject *context) {
+        QObject::connect(self, &QObject::destroyed, context, [done] { done(); });
+    };
+    co_await WaitForFirst(hooks.waitMs, untilGone);
+    if (!stands(self, run))
+        co_return VideoStart{};
+    VideoPlayer *v = self;
     // A medium with sound only has no frame to wait for: it plays on, and
     // leaves no picture behind (an earlier video's still and size would
     // stand for it in the panes and the overlay editor).
-    const auto soundOnly = [this] { return this->soundOnly(); };
-    const auto noPicture = [this] {
-        m_state.VideoWidth = 0;
-        m_state.VideoHeight = 0;
-        QFile::remove(m_state.dataPath(QStringLiteral("VideoCapture.bmp")));
-    };
-    if (soundOnly()) {
-        noPicture();
-        return;
+    const QString stillPath = state.dataPath(QStringLiteral("VideoCapture.bmp"));
+    VideoStart soundOnly;
+    soundOnly.playing = true;
+    soundOnly.soundOnly = true;
+    soundOnly.size = QSize(0, 0);
+    if (v->soundOnly()) {
+        state.VideoWidth = 0;
+        state.VideoHeight = 0;
+        QFile::remove(stillPath);
+        co_return soundOnly;
     }
     QImage still;
     QSize probed;
-    if (m_playback == QMediaPlayer::PlayingState && !m_lastFrame.isValid()) {
+    // What the clip's own probe tells (declared out here: a flow's locals
+    // live through its waits at the top of its body).
+    struct Probed {
+        QSize size;
+        QImage still;
+        bool waiting = true;
+    };
+    const auto answer = std::make_shared<Probed>();
+    const int firstFrameMs = hooks.firstFrameMs;
+    const std::function<void(flow::Done<void>, QObject *)> untilPicture = [self, url, answer, firstFrameMs](
+                                                                           flow::Done<void> done,
+                                                                           QObject *context) {
+        // The answer comes to the application, which outlives the probe,
+        // and reaches this start only while it waits.
+        MediaSession::probeStill(QUrl::fromLocalFile(url), firstFrameMs, QCoreApplication::instance(),
+                                 [answer, done](QSize size, const QImage &picture) {
+                                     if (!answer->waiting)
+                                         return;
+                                     answer->size = size;
+                                     answer->still = picture;
+                                     // A clip whose frame the probe could
+                                     // not make waits on for the window's.
+                                     if (!picture.isNull())
+                                         done();
+                                 });
+        QObject::connect(self, &QObject::destroyed, context, [done] { done(); });
+        // The session's news reaches the window's mirror first (connected
+        // before), then this wait.
+        const MediaSession *session = self->m_session;
+        QObject::connect(session, &MediaSession::frame, context, [self, done] {
+            if (self && self->m_lastFrame.isValid())
+                done();
+        });
+        QObject::connect(session, &MediaSession::playbackStateChanged, context,
+                         [done](QMediaPlayer::PlaybackState st) {
+                             if (st != QMediaPlayer::PlayingState)
+                                 done();
+                         });
+        QObject::connect(session, &MediaSession::failed, context, [done] { done(); });
+        QObject::connect(session, &MediaSession::statusChanged, context, [self, done] {
+            if (!self || self->soundOnly())
+                done();
+        });
+    };
+    if (v->m_playback == QMediaPlayer::PlayingState && !v->m_lastFrame.isValid()) {
         // Playing without a picture yet: the decoder is late on a busy
         // machine, or the window is never painted (minimised or hidden on
         // some desktops, where its frames may not come at all). The still
@@ -173,78 +253,49 @@ void VideoPlayer::runStartup(const QString &url, const PlayerHooks &hooks)
         // frame the media thread decodes from the clip itself with no
         // window; the size is the clip's own. Unless the video stops or
         // ends first.
-        QEventLoop late;
-        QTimer::singleShot(m_hooks.firstFrameMs, &late, &QEventLoop::quit);
-        connect(this, &QObject::destroyed, &late, &QEventLoop::quit);
-        // The answer comes to the application, which outlives the probe, and
-        // reaches this wait only while it runs.
-        struct Probed {
-            QSize size;
-            QImage still;
-            QPointer<QEventLoop> wait;
-        };
-        const auto answer = std::make_shared<Probed>();
-        answer->wait = &late;
-        MediaSession::probeStill(QUrl::fromLocalFile(url), m_hooks.firstFrameMs, QCoreApplication::instance(),
-                                 [answer](QSize size, const QImage &picture) {
-                                     if (!answer->wait)
-                                         return;
-                                     answer->size = size;
-                                     answer->still = picture;
-                                     // A clip whose frame the probe could not
-                                     // make waits on for the window's.
-                                     if (!picture.isNull())
-                                         answer->wait->quit();
-                                 });
-        // The session's news reaches the window's mirror first (connected
-        // before), then this wait.
-        const MediaSession *session = m_session;
-        connect(session, &MediaSession::frame, &late, [this, &late] {
-            if (m_lastFrame.isValid())
-                late.quit();
-        });
-        connect(session, &MediaSession::playbackStateChanged, &late, [&late](QMediaPlayer::PlaybackState st) {
-            if (st != QMediaPlayer::PlayingState)
-                late.quit();
-        });
-        connect(session, &MediaSession::failed, &late, &QEventLoop::quit);
-        connect(session, &MediaSession::statusChanged, &late, [&late, &soundOnly] {
-            if (soundOnly())
-                late.quit();
-        });
-        late.exec();
+        co_await WaitForFirst(firstFrameMs, untilPicture);
+        answer->waiting = false;
         probed = answer->size;
         still = answer->still;
-        answer->wait = nullptr;
-        if (!self || m_unloaded)
-            return;
-        if (soundOnly()) {
-            noPicture();
-            return;
+        if (!stands(self, run))
+            co_return VideoStart{};
+        v = self;
+        if (v->soundOnly()) {
+            state.VideoWidth = 0;
+            state.VideoHeight = 0;
+            QFile::remove(stillPath);
+            co_return soundOnly;
         }
         // A video that shows no picture for that long, and whose size the
         // clip itself does not tell, will not show one.
-        if (m_playback == QMediaPlayer::PlayingState && !m_lastFrame.isValid() && !probed.isValid()) {
-            close();
-            return;
+        if (v->m_playback == QMediaPlayer::PlayingState && !v->m_lastFrame.isValid() && !probed.isValid()) {
+            v->close();
+            co_return VideoStart{};
         }
     }
-    if (m_playback != QMediaPlayer::PlayingState)
-        return;
-    if (m_lastFrame.isValid()) {
-        still = m_lastFrame.toImage();
-        probed = m_lastFrame.size();
+    VideoStart started;
+    started.playing = true;
+    if (v->m_playback != QMediaPlayer::PlayingState)
+        co_return started;
+    if (v->m_lastFrame.isValid()) {
+        still = v->m_lastFrame.toImage();
+        probed = v->m_lastFrame.size();
     }
     if (!probed.isValid())
-        return;
-    m_clipSize = QSize(std::min(probed.width(), 32767), std::min(probed.height(), 32767));
-    m_state.VideoWidth = m_clipSize.width();
-    m_state.VideoHeight = m_clipSize.height();
-    if (still.isNull())
+        co_return started;
+    v->m_clipSize = QSize(std::min(probed.width(), 32767), std::min(probed.height(), 32767));
+    state.VideoWidth = v->m_clipSize.width();
+    state.VideoHeight = v->m_clipSize.height();
+    started.size = v->m_clipSize;
+    if (still.isNull()) {
         // No frame to show for it: an earlier video's still would stand in.
-        QFile::remove(m_state.dataPath(QStringLiteral("VideoCapture.bmp")));
-    else
-        CaptureStill(still);
+        QFile::remove(stillPath);
+        co_return started;
+    }
+    // Written on a file-writing thread; the player may go meanwhile.
+    co_await CaptureStill(stillPath, still);
+    started.still = true;
+    co_return started;
 }
 
 void VideoPlayer::openSession(const QString &url)
@@ -357,20 +408,17 @@ void VideoPlayer::resizeEvent(QResizeEvent *)
     layoutChildren();
 }
 
-void VideoPlayer::CaptureStill(QImage still)
+flow::Task<void> VideoPlayer::CaptureStill(QString path, QImage still)
 {
-    if (still.isNull())
-        return;
     // Encoded, written and synced on a file-writing thread while the
-    // window's events run; the player may go meanwhile.
-    const QString path = m_state.dataPath(QStringLiteral("VideoCapture.bmp"));
-    RunFileWorkWaiting([&still, &path] {
-        still = still.convertToFormat(QImage::Format_RGB888);
+    // window's events run.
+    const std::function<void()> write = [still, path] {
+        const QImage rgb = still.convertToFormat(QImage::Format_RGB888);
         QSaveFile out(path);
-        if (out.open(QIODevice::WriteOnly) && still.save(&out, "BMP") && !CommitWholeFile(out))
+        if (out.open(QIODevice::WriteOnly) && rgb.save(&out, "BMP") && !CommitWholeFile(out))
             qWarning("VideoCapture.bmp not written");
-        still = QImage();
-    });
+    };
+    co_await RunFileWork(write);
 }
 
 QWidget *VideoPlayer::videoArea() const { return m_video; }

@@ -1,16 +1,19 @@
 #pragma once
 // The video player window: plays one video item with the program's own
 // control panel (seek bar and thumb, back 10 s, pause/play, forward 30 s,
-// full screen, speaker, volume wedge, remaining time). startup() returns after
-// about 3 seconds with AppState::VideoWidth/VideoHeight set and a still frame,
-// taken from the decoder, in VideoCapture.bmp in the data folder; when the
-// video plays but its first frame has not reached the window by then (a late
-// decoder, or a window that is never painted), it returns when that frame or
-// one the media thread decodes from the clip with no window has come; the
-// size is then the clip's own, whether a frame comes or not. A medium with sound only waits for no frame: startup() returns after
-// those 3 seconds with the size 0 x 0 and no still (an earlier video's still
-// is removed, so nothing shows it for this item). The window plays on and
-// closes itself at the end of the media.
+// full screen, speaker, volume wedge, remaining time). A start (start())
+// shows the window and plays at once; the flow that asked goes on after
+// about 3 seconds with AppState::VideoWidth/VideoHeight set and a still
+// frame, taken from the decoder, in VideoCapture.bmp in the data folder;
+// when the video plays but its first frame has not reached the window by
+// then (a late decoder, or a window that is never painted), it goes on when
+// that frame or one the media thread decodes from the clip with no window
+// has come; the size is then the clip's own, whether a frame comes or not.
+// A medium with sound only waits for no frame: the start ends after those 3
+// seconds with the size 0 x 0 and no still (an earlier video's still is
+// removed, so nothing shows it for this item). The window plays on and
+// closes itself at the end of the media. Nothing of it waits on the window's
+// thread.
 
 #include <QImage>
 #include <QPointer>
@@ -18,6 +21,9 @@
 #include <QWidget>
 
 #include "mediabackend.h"
+
+#include "services/flow.h"
+#include "services/flowwait.h"
 
 class AppState;
 class QTimer;
@@ -36,17 +42,48 @@ struct PlayerHooks {
     bool framesReachWindow = true;
 };
 
+class VideoPlayer;
+
+// What a start of the player found, once its wait for the picture is over.
+struct VideoStart {
+    // The window plays this clip (false: it closed, or a later start
+    // replaced this one, before the picture was judged).
+    bool playing = false;
+    bool soundOnly = false;   // sound and no picture: size 0 x 0, no still
+    // The clip's picture size (from its first frame, else from the clip
+    // itself); empty when none could be judged.
+    QSize size;
+    bool still = false;       // VideoCapture.bmp holds this clip's still
+};
+
 class VideoPlayer : public QWidget {
     Q_OBJECT
 public:
-    // Plays url (a file path) in the player window, creating it when needed.
-    // mTab names the kind of caller; the player does not act on it.
-    static VideoPlayer *startup(AppState &state, const QString &url, int mTab, const PlayerHooks &hooks = {});
+    // Plays url (a file path) in the player window, creating it when needed,
+    // and ends when the clip's size and still are judged (see above). mTab
+    // names the kind of caller; the player does not act on it.
+    static flow::Task<VideoStart> start(AppState &state, QString url, int mTab, PlayerHooks hooks = {});
+    // The same for a caller that only plays: returns the window at once; its
+    // size and still follow as start() tells.
+    static VideoPlayer *play(AppState &state, const QString &url, int mTab, const PlayerHooks &hooks = {});
     static VideoPlayer *current();
-    // The picture size of a video file, read from the media without playing
-    // it (events run while it is read); empty when it cannot be read within
+    // The picture size of a video file, read from the media on the media
+    // thread without playing it; empty when it cannot be read within
     // `timeoutMs`.
-    static QSize mediaPictureSize(const QString &path, int timeoutMs = 5000);
+    static flow::Task<QSize> probePictureSize(QString path, int timeoutMs = 5000);
+
+    // Waiting forms of start() and probePictureSize() for the callers not
+    // yet written as flows: each nests an event loop, and goes with them.
+    static VideoPlayer *startup(AppState &state, const QString &url, int mTab, const PlayerHooks &hooks = {})
+    {
+        flow::WaitFor(start(state, url, mTab, hooks));
+        VideoPlayer *v = current();
+        return v && !v->m_unloaded ? v : nullptr;
+    }
+    static QSize mediaPictureSize(const QString &path, int timeoutMs = 5000)
+    {
+        return flow::WaitFor(probePictureSize(path, timeoutMs));
+    }
     // Stops and closes the player window, if open (shut-down, page changes).
     static void closePlayer();
 
@@ -95,13 +132,15 @@ private:
     // (or the screen); again whenever the frame turns out different.
     void placeWindow();
     void refitToFrame();
-    void runStartup(const QString &url, const PlayerHooks &hooks);
+    // Shows the window and opens the clip: the part of a start before its
+    // wait. Returns the number of this start.
+    quint64 beginStart(const QString &url, const PlayerHooks &hooks);
     // A player for url on the media thread, in place of the one before.
     void openSession(const QString &url);
     void closeSession();
     void layoutChildren();
     // Writes VideoCapture.bmp on a file-writing thread.
-    void CaptureStill(QImage still);
+    static flow::Task<void> CaptureStill(QString path, QImage still);
     void Form_Unload();
     double durationSec() const;
     double positionSec() const;
@@ -126,6 +165,7 @@ private:
     bool m_fullScreenPending = false;
     double m_grab = 0;
     bool m_unloaded = false;
+    quint64 m_starts = 0;        // counts starts: a later one replaces a waiting one
     QSize m_frameUsed{-1, -1};   // the frame the window's size was made for
 };
 

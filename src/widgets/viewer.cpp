@@ -6,7 +6,6 @@
 
 #include "services/appstate.h"
 #include "services/language.h"
-#include "services/net.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,8 +30,7 @@ PictureViewer *PictureViewer::open(AppState &state, const ViewerHooks &hooks)
     }
     auto *v = new PictureViewer(state, hooks);
     s_viewer = v;
-    if (!v->Form_Load())
-        return nullptr;
+    flow::Start(v, v->Form_Load());
     return v;
 }
 
@@ -61,7 +59,7 @@ PictureViewer::~PictureViewer()
     Form_Unload();
 }
 
-bool PictureViewer::Form_Load()
+flow::Task<void> PictureViewer::Form_Load()
 {
     m_savedCursor = m_hooks.pointer ? *m_hooks.pointer : QCursor::pos();
     QVector<QRect> monitors = m_state.Monitors;
@@ -78,28 +76,29 @@ bool PictureViewer::Form_Load()
         m_monitor = monitors.first(); // the primary monitor
     if (m_hooks.tooltip)
         m_hooks.tooltip->Unload();
-    return ShowPicture();
+    co_await ShowPicture();
 }
 
-bool PictureViewer::ShowPicture()
+flow::Task<void> PictureViewer::ShowPicture()
 {
-    QPointer<PictureViewer> self(this);
+    // The flow's owner is the viewer: it goes no further once the viewer
+    // has gone.
     // Decoded for the monitor, with room to zoom in twice over; a larger
     // zoom draws that picture larger.
+    const QString file = m_state.SelectedFile;
     m_pic->setDecodeBox((m_monitor.isEmpty() ? QSize(1920, 1200) : m_monitor.size()) * 2 * devicePixelRatioF());
-    m_pic->LoadFile(m_state.SelectedFile);
-    net::pumpEvents();
-    if (!self)
-        return false;
+    co_await m_pic->Load(file);
     int w = m_pic->FrameWidth(0), h = m_pic->FrameHeight(0);
-    if ((w == 0 || h == 0) && m_hooks.convert) {
-        const QString temp = m_state.dataPath(QStringLiteral("Temp.jpg"));
+    const QString temp = m_state.dataPath(QStringLiteral("Temp.jpg"));
+    bool converted = false;
+    if ((w == 0 || h == 0) && (m_hooks.convertStep || m_hooks.convert)) {
         QFile::remove(temp); // never show an earlier conversion for this file
-        if (m_hooks.convert(m_state.SelectedFile, temp)) {
-            m_pic->LoadFile(temp);
-            net::pumpEvents();
-            if (!self)
-                return false;
+        if (m_hooks.convertStep)
+            converted = co_await m_hooks.convertStep(file, temp);
+        else
+            converted = m_hooks.convert(file, temp);
+        if (converted) {
+            co_await m_pic->Load(temp);
             w = m_pic->FrameWidth(0);
             h = m_pic->FrameHeight(0);
         }
@@ -110,7 +109,7 @@ bool PictureViewer::ShowPicture()
         close();
         QApplication::restoreOverrideCursor();
         state.info(QStringLiteral("404 error\r\n") + LanguageText(state, kTextImageNotFound) + QStringLiteral("\r\n"));
-        return false;
+        co_return;
     }
 
     m_pictureSize = QSize(w, h);
@@ -120,15 +119,11 @@ bool PictureViewer::ShowPicture()
     if (m_hooks.movePointer)
         QCursor::setPos(m_monitor.center());
     show();
-    net::pumpEvents();
-    if (!self)
-        return false;
     refitToFrame();
     for (int ms : {100, 300, 1000, 2500})
         QTimer::singleShot(ms, this, &PictureViewer::refitToFrame);
     raise();
     QApplication::restoreOverrideCursor();
-    return true;
 }
 
 void PictureViewer::refitToFrame()
@@ -188,16 +183,12 @@ void PictureViewer::AniPicture_MouseMove(Qt::MouseButtons buttons, QPointF pos)
 
 void PictureViewer::MouseHelper_MouseWheel(int delta)
 {
-    QPointer<PictureViewer> self(this);
     if (delta == -120) {
         for (int i = 0; i < 50; ++i) {
             const bool more = zoomOutStep(m_zoom);
             placePicture();
             if (!more)
                 break;
-            net::pumpEvents();
-            if (!self)
-                return;
         }
     } else if (delta == 120) {
         setWindowTitle(zoomCaption(m_zoom));
@@ -205,9 +196,6 @@ void PictureViewer::MouseHelper_MouseWheel(int delta)
             if (!zoomInStep(m_zoom))
                 break;
             placePicture();
-            net::pumpEvents();
-            if (!self)
-                return;
         }
     }
 }
@@ -220,10 +208,7 @@ void PictureViewer::wheelEvent(QWheelEvent *e)
     while (m_wheelRest >= 120 || m_wheelRest <= -120) {
         const int notch = m_wheelRest > 0 ? 120 : -120;
         m_wheelRest -= notch;
-        QPointer<PictureViewer> self(this);
         MouseHelper_MouseWheel(notch);
-        if (!self)
-            return;
     }
 }
 

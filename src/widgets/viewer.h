@@ -7,6 +7,8 @@
 
 #include "viewermath.h"
 
+#include "services/flow.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -17,8 +19,11 @@ class AniPicture;
 class Tooltip;
 
 struct ViewerHooks {
-    // Converts a picture the control cannot read into a JPEG at target;
-    // returns true when target holds the converted picture.
+    // Converts a picture the control cannot read into a JPEG at target; ends
+    // true when target holds the converted picture.
+    std::function<flow::Task<bool>(QString source, QString target)> convertStep;
+    // The same as a call that returns with the picture converted, for the
+    // hosts not yet written as flows (convertStep goes first).
     std::function<bool(const QString &source, const QString &target)> convert;
     // Shows the drop target again after a double-click closed the viewer.
     std::function<void()> restoreDropTarget;
@@ -34,8 +39,9 @@ class PictureViewer : public QWidget {
     Q_OBJECT
 public:
     // Opens AppState::SelectedFile; closes a viewer that is open. Returns the
-    // viewer, or nullptr when the picture could not be shown (the "404 error"
-    // message has then gone to AppState::info).
+    // viewer at once: it shows itself when its picture has come, or closes
+    // when the picture cannot be shown (the "404 error" message then goes to
+    // AppState::info).
     static PictureViewer *open(AppState &state, const ViewerHooks &hooks = {});
     static PictureViewer *current();
 
@@ -58,8 +64,8 @@ protected:
 
 private:
     PictureViewer(AppState &state, const ViewerHooks &hooks);
-    bool Form_Load();
-    bool ShowPicture();
+    flow::Task<void> Form_Load();
+    flow::Task<void> ShowPicture();
     void applyFit(const ViewerFit &fit);
     // Fits the window again when the window manager's frame turns out
     // different from the one its size was made for (it frames the window

@@ -96,7 +96,10 @@ class TestCropEditor : public QObject {
     frmEdit *open(const QString &file, bool crop)
     {
         host.picTxTag = file;
-        return frmEdit::loadPic(editor, app, host, crop);
+        frmEdit::loadPic(editor, app, host, crop);
+        // The opening shows the editor once its picture has come, or ends it.
+        QTest::qWaitFor([this] { return !editor || editor->isVisible(); }, 20000);
+        return editor;
     }
     // Crop x.jpg with the start rectangle and press Done.
     void cropAndDone(const QString &file)

@@ -105,6 +105,14 @@ class TestImagePrepWindow : public QObject {
 private Q_SLOTS:
     void initTestCase() { TALVO_START_SERVERS(srv); }
 
+    // The editor a press opened shows itself once its picture has come.
+    static void shown(Station &s)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT((s.prep->overlayEditor() && s.prep->overlayEditor()->isVisible())
+                                     || (s.prep->pictureEditor() && s.prep->pictureEditor()->isVisible()),
+                                 20000);
+    }
+
     void overlayEditorHandsOverItsPicture()
     {
         Station s(srv, "QA1ABC", srv.ftpPassword());
@@ -114,6 +122,8 @@ private Q_SLOTS:
         QCOMPARE(s.state.txItemPath(), x);
 
         QVERIFY(s.press(3, 1));
+
+        shown(s);
         Form3 *f = s.prep->overlayEditor();
         QVERIFY(f);
         QVERIFY(!s.w->isEnabled());
@@ -151,6 +161,7 @@ private Q_SLOTS:
         QVERIFY(PicSave::SavePicture(pattern(640, 480), x, PicSave::Jpeg, 90));
         s.link->DragDrop(x);
         QVERIFY(s.press(3, 3));
+        shown(s);
         QVERIFY(s.state.EditCropMode);
         frmEdit *e = s.prep->pictureEditor();
         QVERIFY(e && e->cropMode());
@@ -171,6 +182,7 @@ private Q_SLOTS:
         // Colour mode; the title bar's close writes and sends nothing.
         const QByteArray before = readAll(x);
         QVERIFY(s.press(3, 4));
+        shown(s);
         QVERIFY(!s.state.EditCropMode);
         s.prep->pictureEditor()->close();
         QTRY_VERIFY(!s.prep->pictureEditor());
@@ -179,6 +191,7 @@ private Q_SLOTS:
 
         // The overlay editor's own-call picture is named through the escape.
         QVERIFY(s.press(3, 1));
+        shown(s);
         s.prep->overlayEditor()->close();
         QTRY_VERIFY(!s.prep->overlayEditor());
         QCOMPARE(s.state.txItemPath(), s.dir.filePath("QA1AB--4P.jpg"));
@@ -191,6 +204,7 @@ private Q_SLOTS:
         rx->showPicture(pattern(400, 300), FitPicture(400, 300, panes::kPaneWidth, panes::kPaneHeight));
         rx->setCaptions("de QA9XYZ", panes::RxCaption("S/N=12dB", "01/15/2024  3:45 pm", 400, 300, QString(), 4));
         QVERIFY(s.press(2, 6));
+        shown(s);
         Form3 *f = s.prep->overlayEditor();
         QVERIFY(f);
         // The TX pane took the received still; the card names its reception.
@@ -218,6 +232,7 @@ private Q_SLOTS:
         s.w->panes().tx->showPicture(pattern(64, 48), QRectF(0, 0, 685, 514));
         const int before = int(s.w->timedBoxesShown.size());
         QVERIFY(s.press(3, 1));
+        shown(s);
         s.prep->overlayEditor()->close();
         QTRY_VERIFY(!s.prep->overlayEditor());
         QCOMPARE(s.w->timedBoxesShown.size(), before + 1);

@@ -17,6 +17,8 @@
 #include <QSlider>
 #include <QtTest>
 
+#include "services/flow.h"
+
 using namespace imageprep;
 
 namespace {
@@ -35,7 +37,7 @@ public:
 
     QString selectedFile() const override { return app->SelectedFile; }
     QImage txPanePicture() const override { return txPicture; }
-    QImage lastRxPicture() const override { return lastRx; }
+    flow::Task<QImage> lastRxPicture() const override { co_return lastRx; }
     ReceptionInfo reception() const override { return rx; }
     QRect mainWindowFrame() const override { return QRect(50, 40, 995, 600); }
     void setMainWindowAvailable(bool on) override { available = on; }
@@ -81,9 +83,12 @@ class TestOverlayEditor : public QObject {
         host.txPicture = base;
         app.SelectedFile = data.filePath("tx.jpg");
         Form3 *f = Form3::open(editor, app, host);
+        settle();
         f->colorDialog = [](const QColor &, QColor *) { return false; };
         return f;
     }
+    // The editor's flows (its picture, the overlays' pictures) have ended.
+    static void settle() { QTRY_COMPARE_WITH_TIMEOUT(flow::RunningFlows(), 0, 20000); }
     void closeEditor()
     {
         editor->close();
@@ -176,6 +181,7 @@ private Q_SLOTS:
         host.lastRx = pattern(400, 300);
         app.settings.ShowHelpMessages = true;
         f->mnuOverlaysClick(0);
+        settle();
         OverlayBox *box = f->overlay(0);
         QVERIFY(box->isVisible());
         QCOMPARE(box->geometry().topLeft(), QPoint(10, 10));
@@ -210,15 +216,18 @@ private Q_SLOTS:
         QString next = good;
         f->openFileDialog = [&](const QString &, const QString &) { return next; };
         f->mnuOverlaysClick(2);
+        settle();
         const QImage drawn = f->overlay(2)->drawn;
         QVERIFY(!drawn.isNull());
         next = bad;
         host.messages.clear();
         f->mnuOverlaysClick(2);
+        settle();
         QCOMPARE(f->overlay(2)->drawn, drawn);
         QCOMPARE(host.messages.size(), 1);
         // No mug shot: nothing added, and said.
         f->mnuOverlaysClick(1);
+        settle();
         QVERIFY(!f->overlay(1)->isVisible());
         QCOMPARE(host.messages.size(), 2);
         // Undo hides and clears.
@@ -265,6 +274,7 @@ private Q_SLOTS:
                 f->AddPictureOverlay();
             else
                 f->lblBkgPic_Click();
+            settle();
         };
         const QString remembered = overlay ? folder + u'/' : QStringLiteral("/start/");
 

@@ -59,7 +59,8 @@ private Q_SLOTS:
         QVERIFY(w.isWindow());
         QCOMPARE(w.CurrentContributor(), 1);
         const auto people = credits::loadContributors(app.assetPath(QStringLiteral("Credits")));
-        QCOMPARE(w.callName(), people.lines[1]);
+        // Opened at once; the contributor shows when the photos have been read.
+        QTRY_COMPARE_WITH_TIMEOUT(w.callName(), people.lines[1], 20000);
         QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lblThanks"))->text(), QStringLiteral("Thanks to"));
         // The photo fills the area's width or height and stays inside it.
         const QRect photo = w.photo()->geometry();

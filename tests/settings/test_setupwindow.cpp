@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "services/flow.h"
+
 namespace {
 
 // Records what the settings window asks of the main window and the link.
@@ -440,21 +442,27 @@ private Q_SLOTS:
         QCOMPARE(w.lblRxFolder->text(), QStringLiteral("/srv/archive/"));
     }
 
+    // The window's flows (its pictures, a mug shot's store, a theme) have ended.
+    static void settle() { QTRY_COMPARE_WITH_TIMEOUT(flow::RunningFlows(), 0, 20000); }
+
     void mugShot()
     {
         Host host;
         frmSetup w(app, host, dialogs());
         w.Form_Load();
+        settle();
         const QString mug = app.dataPath(QStringLiteral("MugShot.jpg"));
         // A text file named .jpg changes nothing and says so.
         chosenFile = writeText(QStringLiteral("notapicture.jpg"), "hello\n");
         w.cmdMug_Click();
+        settle();
         QVERIFY(!QFile::exists(mug));
         QVERIFY(w.imgMugShot->isHidden());
         QCOMPARE(messages.size(), 1);
 
         chosenFile = writePicture(QStringLiteral("me.png"), 640, 480, "PNG");
         w.cmdMug_Click();
+        settle();
         QCOMPARE(QImage(mug).size(), QSize(640, 480));
         QCOMPARE(app.settings.LastPictureFolder, data.path() + QLatin1Char('/'));
         QVERIFY(!w.imgMugShot->isHidden());
@@ -463,6 +471,7 @@ private Q_SLOTS:
         // A broken file later leaves the saved one and the preview.
         chosenFile = writeText(QStringLiteral("broken.jpg"), "\xFF\xD8\xFF junk");
         w.cmdMug_Click();
+        settle();
         QCOMPARE(QImage(mug).size(), QSize(640, 480));
         QCOMPARE(w.imgMugShot->geometry(), QRect(21, 395, 200, 150));
     }
@@ -479,12 +488,14 @@ private Q_SLOTS:
         Host host;
         frmSetup w(app, host, dialogs());
         w.Form_Load();
+        settle();
         // A colour chosen and not applied stores nothing.
         colours = {QColor(0, 0, 255)};
         w.cmdColor_Click();
         QCOMPARE(w.previewBackground(), QColor(0, 0, 255));
         QCOMPARE(app.settings.BackgroundColor, 0);
         w.cmdCancel_Click();
+        settle();
         QVERIFY(w.previewBackground() != QColor(0, 0, 255));
 
         w.imgImage_MouseDown(1, Qt::LeftButton);
@@ -493,6 +504,7 @@ private Q_SLOTS:
         w.cmdTxtColor_Click();
         host.calls.clear();
         w.cmdApply_Click();
+        settle();
         const QStringList lines = settingsfile::writeLines(app.settings, nullptr);
         QCOMPARE(lines[14], QStringLiteral(" 16711680 "));
         QCOMPARE(lines[38], QStringLiteral(" 65535 "));
@@ -508,6 +520,7 @@ private Q_SLOTS:
         // Replacing sample 2 (index 1) with a PNG writes image2.jpg... sample index 2 is image3.
         chosenFile = writePicture(QStringLiteral("new.png"), 50, 20, "PNG");
         w.imgImage_MouseDown(2, Qt::RightButton);
+        settle();
         const QString replaced = app.dataPath(QStringLiteral("Button images/image3.jpg"));
         QFile r(replaced);
         QVERIFY(r.open(QIODevice::ReadOnly));

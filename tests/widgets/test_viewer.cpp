@@ -1,10 +1,12 @@
 #include "services/appstate.h"
+#include "services/flowwait.h"
 #include "widgets/anipicture.h"
 #include "widgets/viewer.h"
 #include "widgets/viewermath.h"
 #include "testpictures.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -44,7 +46,7 @@ private slots:
     void pictureControlSizes()
     {
         AniPicture pic;
-        QVERIFY(pic.LoadFile(picture(QStringLiteral("p.bmp"), QSize(33, 44), "BMP")));
+        QVERIFY(flow::WaitFor(pic.Load(picture(QStringLiteral("p.bmp"), QSize(33, 44), "BMP"))));
         QCOMPARE(QSize(pic.FrameWidth(0), pic.FrameHeight(0)), QSize(33, 44));
         // An animated GIF of two 1 x 1 frames (red, then blue): it loads and plays.
         const QByteArray gifBytes = QByteArray::fromHex(
@@ -56,14 +58,14 @@ private slots:
         QVERIFY(g.open(QIODevice::WriteOnly));
         g.write(gifBytes);
         g.close();
-        QVERIFY(pic.LoadFile(gif));
+        QVERIFY(flow::WaitFor(pic.Load(gif)));
         QCOMPARE(pic.FrameWidth(0), 1);
         QCOMPARE(pic.FramePicture(0).pixelColor(0, 0), QColor(255, 0, 0));
         pic.Play();
-        QVERIFY(!pic.LoadFile(dir.filePath(QStringLiteral("missing.jpg"))));
+        QVERIFY(!flow::WaitFor(pic.Load(dir.filePath(QStringLiteral("missing.jpg")))));
         QCOMPARE(pic.FrameWidth(0), 0);
         QCOMPARE(pic.FrameHeight(0), 0);
-        QVERIFY(!pic.LoadFile(QString()));
+        QVERIFY(!flow::WaitFor(pic.Load(QString())));
         QVERIFY(pic.FramePicture(0).isNull());
         // A JPEG that repeats its last scan is refused from its markers, at
         // once; an ordinary progressive one loads.
@@ -77,9 +79,9 @@ private slots:
         }
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!pic.LoadFile(repeating));
+        QVERIFY(!flow::WaitFor(pic.Load(repeating)));
         QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(pic.LoadFile(progressive));
+        QVERIFY(flow::WaitFor(pic.Load(progressive)));
         QCOMPARE(pic.FrameWidth(0), 64);
         // A picture decoded elsewhere, shown as a still.
         pic.ShowImage(QImage(20, 10, QImage::Format_RGB32));
@@ -167,8 +169,9 @@ private slots:
         QFile big(dir.filePath(QStringLiteral("Big.jpg")));
         QVERIFY(big.open(QIODevice::WriteOnly));
         big.close();
-        PictureViewer *v = PictureViewer::open(st, quietHooks());
-        QVERIFY(v && v->isVisible());
+        QPointer<PictureViewer> v = PictureViewer::open(st, quietHooks());
+        QVERIFY(v);
+        QTRY_VERIFY_WITH_TIMEOUT(v->isVisible(), 20000);
         // A window manager frames the window a moment after it is shown: the
         // outer size still holds then, with the frame counted once.
         QTest::qWait(500);
@@ -202,8 +205,9 @@ private slots:
     {
         AppState st;
         prepare(st, picture(QStringLiteral("tall.png"), QSize(600, 800), "PNG"));
-        PictureViewer *v = PictureViewer::open(st, quietHooks());
+        QPointer<PictureViewer> v = PictureViewer::open(st, quietHooks());
         QVERIFY(v);
+        QTRY_VERIFY_WITH_TIMEOUT(v->isVisible(), 20000);
         QCOMPARE(v->frameGeometry().height(), 972);
         QCOMPARE(v->picture()->FrameWidth(0), 600);
         v->close();
@@ -224,8 +228,9 @@ private slots:
         picture(QStringLiteral("Temp.jpg"), QSize(10, 10), "JPG");
         ViewerHooks hooks = quietHooks();
         hooks.convert = [](const QString &, const QString &) { return false; };
-        QVERIFY(!PictureViewer::open(st, hooks));
-        QCOMPARE(shown, QStringList{QStringLiteral("404 error\r\nImage not found\r\n")});
+        QPointer<PictureViewer> v = PictureViewer::open(st, hooks);
+        QTRY_COMPARE_WITH_TIMEOUT(shown, QStringList{QStringLiteral("404 error\r\nImage not found\r\n")}, 20000);
+        QVERIFY(!v || !v->isVisible());
         QTRY_VERIFY(!PictureViewer::current());
     }
 
@@ -239,13 +244,14 @@ private slots:
         f.close();
         prepare(st, odd);
         ViewerHooks hooks = quietHooks();
-        hooks.convert = [](const QString &, const QString &target) {
+        hooks.convertStep = [](QString, QString target) -> flow::Task<bool> {
             QImage img(300, 200, QImage::Format_RGB32);
             img.fill(Qt::red);
-            return img.save(target, "JPG");
+            co_return img.save(target, "JPG");
         };
-        PictureViewer *v = PictureViewer::open(st, hooks);
+        QPointer<PictureViewer> v = PictureViewer::open(st, hooks);
         QVERIFY(v);
+        QTRY_VERIFY_WITH_TIMEOUT(v->isVisible(), 20000);
         QCOMPARE(v->picture()->FrameWidth(0), 300);
         bool restored = false;
         ViewerHooks again = quietHooks();
@@ -253,6 +259,7 @@ private slots:
         st.SelectedFile = picture(QStringLiteral("again.jpg"), QSize(100, 100), "JPG");
         v = PictureViewer::open(st, again); // replaces the open viewer
         QVERIFY(v);
+        QTRY_VERIFY_WITH_TIMEOUT(v->isVisible(), 20000);
         QTest::mouseDClick(v->picture(), Qt::LeftButton);
         QVERIFY(restored);
         QTRY_VERIFY(!PictureViewer::current());
