@@ -48,7 +48,13 @@ public:
     {
         PlayerHooks hooks;
         hooks.mainWindow = m_window;
-        VideoPlayer::startup(m_state, path, source, hooks);
+        VideoPlayer::play(m_state, path, source, hooks);
+    }
+    flow::Task<VideoStart> playVideo(QString path, int source) override
+    {
+        PlayerHooks hooks;
+        hooks.mainWindow = m_window;
+        co_return co_await VideoPlayer::start(m_state, path, source, hooks);
     }
     void closeVideoPlayer() override { VideoPlayer::closePlayer(); }
 

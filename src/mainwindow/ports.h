@@ -8,6 +8,7 @@
 // or into its own window.
 
 #include "services/flow.h"
+#include "widgets/videoplayer.h"
 
 #include <QRect>
 #include <QString>
@@ -100,7 +101,11 @@ public:
 class VideoPort {
 public:
     virtual ~VideoPort() = default;
+    // Plays the clip; its size and still follow.
     virtual void startVideo(const QString &path, int source) {}
+    // The same as a step of a flow, which goes on once the clip's size and
+    // still are judged (VideoCapture.bmp written).
+    virtual flow::Task<VideoStart> playVideo(QString path, int source) { co_return VideoStart{}; }
     virtual void closeVideoPlayer() {}
 };
 

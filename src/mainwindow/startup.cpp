@@ -181,6 +181,7 @@ flow::Task<void> MainWindow::timedBox(QString text)
     auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Talvo"), QString(), QMessageBox::Ok);
     connect(this, &QObject::destroyed, box, &QObject::deleteLater);
     box->setAttribute(Qt::WA_DeleteOnClose, false);
+    box->setWindowModality(Qt::NonModal);
     box->setWindowFlag(Qt::WindowStaysOnTopHint);
     box->setTextFormat(Qt::PlainText);
     box->setObjectName(QStringLiteral("TimedBox"));

@@ -434,10 +434,12 @@ flow::Task<bool> FtpSession::performLogin()
     if (FtpTlsMemory *tls = m_login.tls)
         trace.authTaken = [tls, server] { tls->tlsUsed(server); };
     QString entry;
+    // The options run on the session's thread after this call has returned:
+    // `traced` is copied into them.
     auto login = [&](bool traced) {
         return run(
             QStringLiteral("/"), true,
-            [&](void *h) {
+            [&trace, traced](void *h) {
                 CURL *e = static_cast<CURL *>(h);
                 curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
                 if (traced) {

@@ -63,13 +63,14 @@ flow::Task<void> StationLink::showLastRx()
     // meanwhile wins.
     const quint64 serial = m_shownSerial;
     const QSize box = QSize(panes::kPanePictureBox).expandedTo(rx->size() * rx->devicePixelRatioF());
+    // A clip plays first: its still is what the pane shows.
+    const QString image1 = m_app.dataPath(QStringLiteral("Last30Rx/image1"));
+    if (IsVideoKind(GetFileKind(image1)))
+        co_await playVideo(image1, 1);
+    if (!m_attached || serial != m_shownSerial)
+        co_return;
     const panes::LastRxPane p = co_await panes::LoadLastRxAsync(
-        m_app,
-        [this](const QString &path) {
-            startVideo(path, 1);
-            return m_app.dataPath(QStringLiteral("VideoCapture.bmp"));
-        },
-        QLocale(), box);
+        m_app, [this](const QString &) { return m_app.dataPath(QStringLiteral("VideoCapture.bmp")); }, QLocale(), box);
     if (!m_attached || serial != m_shownSerial)
         co_return;
     // The RX item path names the received item itself, never the still of a
@@ -105,8 +106,9 @@ flow::Task<ShownItem> StationLink::showItem(QString itemPath, QString kind)
     // picture thread, fitted into the box it is shown in.
     const bool video = IsVideoKind(GetFileKind(receivedItem));
     QString shownPath = itemPath;
+    VideoStart clip;
     if (video) {
-        startVideo(itemPath, 1);
+        clip = co_await playVideo(itemPath, 1);
         shownPath = m_app.dataPath(QStringLiteral("VideoCapture.bmp"));
     }
     const ItemDisplay plan = PlanItemDisplay(shownPath);
@@ -147,12 +149,11 @@ flow::Task<ShownItem> StationLink::showItem(QString itemPath, QString kind)
         // page, chosen again, shows the picture and not an empty pane.
         rx->showPicture(still.picture, fit);
     // A clip with sound only plays and leaves no still: shown, with no picture.
-    const VideoPlayer *player = VideoPlayer::current();
-    if (video && player && player->soundOnly())
+    if (video && clip.playing && clip.soundOnly)
         co_return ShownItem{QSize(0, 0), {}};
     // A clip whose frame could not be made has its own size all the same.
-    if (video && player && !still.size.isValid() && player->pictureSize().isValid())
-        co_return ShownItem{player->pictureSize(), {}};
+    if (video && clip.playing && !still.size.isValid() && clip.size.isValid())
+        co_return ShownItem{clip.size, {}};
     if (still.size.isValid())
         co_return ShownItem{still.size, {}};
     // A refused picture: the pane says so, naming the sender, under the
@@ -260,7 +261,9 @@ flow::Task<void> StationLink::sendToTxFlow(QString path, int entry)
     if (entry != ReceivedPicture)
         m_window->lblTab_Click(2);
     // A video's size comes from the media before its caption is written.
-    const QSize videoSize = video ? VideoPlayer::mediaPictureSize(path) : QSize();
+    QSize videoSize;
+    if (video)
+        videoSize = co_await VideoPlayer::probePictureSize(path);
     const panes::TxItem item = co_await panes::PrepareTxItemAsync(m_app, path, kind, QLocale(), videoSize, txPictureBox());
     if (!m_attached)
         co_return;

@@ -86,6 +86,7 @@ void StationLink::openViewer()
     ViewerHooks hooks = viewerHooks;
     hooks.mainWindow = m_window;
     hooks.tooltip = m_window->tooltip();
+    hooks.convertStep = [](QString source, QString target) { return ConvertPictureFileAsync(source, target); };
     hooks.restoreDropTarget = [this] {
         if (rxPaneShown() || txPaneShown())
             showDropTarget();

@@ -69,8 +69,23 @@ void Receiver::timer2Tick()
 
 void Receiver::timer3Tick()
 {
-    apply(m_decoder.lookupTimerTick([this](const QString &p) { return m_onAir.find(p); },
-                                    [this] { flow::Start(&m_flows, m_view.listOnAir()); }));
+    flow::Start(&m_flows, secondLookUp());
+}
+
+flow::Task<void> Receiver::secondLookUp()
+{
+    const auto find = [this](const QString &p) { return m_onAir.find(p); };
+    if (m_decoder.fetchRunning())
+        co_return;
+    if (const int row = find(m_decoder.receivedCallsign()); row >= 0) {
+        DecoderActions a;
+        a.fetchRow = row;
+        apply(a);
+        co_return;
+    }
+    // The list is read again before the call heard twice is looked for.
+    co_await m_view.listOnAir();
+    apply(m_decoder.lookupPending(find));
 }
 
 void Receiver::startFetch(int row)

@@ -87,6 +87,7 @@ public:
 private:
     void apply(const DecoderActions &a);
     flow::Task<void> pictureBranch(QString callsign, QString kind);
+    flow::Task<void> secondLookUp();
     // A text's speech, then its RX-OK report: a flow beside the reception.
     flow::Task<void> speakAndReport(QString message, QString callsign);
     // The failure path: the failure sound, the buffer emptied, `text` in red

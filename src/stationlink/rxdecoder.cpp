@@ -92,7 +92,15 @@ DecoderActions AnnouncementDecoder::lookupTimerTick(const RowLookup &findRow,
     }
     if (refreshList)
         refreshList();
-    row = findRow ? findRow(m_pendingCallsign) : -1;
+    return lookupPending(findRow);
+}
+
+DecoderActions AnnouncementDecoder::lookupPending(const RowLookup &findRow)
+{
+    DecoderActions a;
+    if (m_fetchRunning)
+        return a;
+    const int row = findRow ? findRow(m_pendingCallsign) : -1;
     if (row >= 0) {
         m_receivedCallsign = m_pendingCallsign;
         a.fetchRow = row;

@@ -43,6 +43,9 @@ public:
     // Timer3: look the pending callsign up again; `refreshList` reloads the
     // on-air list from the server before the second search.
     DecoderActions lookupTimerTick(const RowLookup &findRow, const std::function<void()> &refreshList);
+    // The second look-up's end, after the list was read again: the call
+    // heard twice is looked for in it.
+    DecoderActions lookupPending(const RowLookup &findRow);
 
     // The fetch: it sets the busy state (the host starts Timer1) and keeps the
     // decoder deaf until fetchEnded(), also when Timer1 ticks meanwhile.

@@ -155,6 +155,13 @@ void StationLink::startVideo(const QString &path, int source)
         m_window->ports().video->startVideo(path, source);
 }
 
+flow::Task<VideoStart> StationLink::playVideo(QString path, int source)
+{
+    if (!m_window)
+        co_return VideoStart{};
+    co_return co_await m_window->ports().video->playVideo(path, source);
+}
+
 void StationLink::UploadChangeMarker(bool running) { stationlink::UploadChangeMarker(m_app, running); }
 
 flow::Task<void> StationLink::SendShutDownMarker()

@@ -175,6 +175,7 @@ private:
     void layoutBlockPanel();
     QString lang(int k) const;
     void startVideo(const QString &path, int source);
+    flow::Task<VideoStart> playVideo(QString path, int source);
     void registerMenus();
     void registerPictureMenus();
     bool rxPaneShown() const;

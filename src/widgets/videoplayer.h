@@ -72,18 +72,6 @@ public:
     // `timeoutMs`.
     static flow::Task<QSize> probePictureSize(QString path, int timeoutMs = 5000);
 
-    // Waiting forms of start() and probePictureSize() for the callers not
-    // yet written as flows: each nests an event loop, and goes with them.
-    static VideoPlayer *startup(AppState &state, const QString &url, int mTab, const PlayerHooks &hooks = {})
-    {
-        flow::WaitFor(start(state, url, mTab, hooks));
-        VideoPlayer *v = current();
-        return v && !v->m_unloaded ? v : nullptr;
-    }
-    static QSize mediaPictureSize(const QString &path, int timeoutMs = 5000)
-    {
-        return flow::WaitFor(probePictureSize(path, timeoutMs));
-    }
     // Stops and closes the player window, if open (shut-down, page changes).
     static void closePlayer();
 

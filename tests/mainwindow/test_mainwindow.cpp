@@ -528,8 +528,10 @@ private Q_SLOTS:
         QVERIFY(!w.unloaded() && w.isVisible());
         QCOMPARE(told, QStringList{QStringLiteral("Close the settings first.")});
         w.setCloseBlocked(false);
-        QVERIFY(w.close());
+        // The sign-off is a flow: the window goes when it has ended.
+        w.close();
         QVERIFY(w.unloaded());
+        QTRY_VERIFY_WITH_TIMEOUT(w.shutDownDone() && !w.isVisible(), 60000);
     }
 
     void timers()

@@ -1,5 +1,6 @@
 // Start-up and shut-down: an empty data folder, and a station with complete
 // settings against real servers.
+#include "services/flowwait.h"
 #include "mainwindow/devicecheck.h"
 #include "mainwindow/listfiles.h"
 #include "mainwindow/mainwindow.h"
@@ -38,10 +39,31 @@ struct CountingPorts : LinkPort, PanesPort, VideoPort {
     void ListOnAir() override { calls << "ListOnAir"; }
     void UploadChangeMarker(bool running) override { calls << QStringLiteral("UploadChangeMarker %1").arg(running); }
     void loadLastRx() override { calls << "loadLastRx"; }
-    void BuildStationIdPicture() override { calls << "BuildStationIdPicture"; }
+    flow::Task<void> BuildStationIdPicture() override
+    {
+        calls << "BuildStationIdPicture";
+        co_return;
+    }
+    flow::Task<void> SendShutDownMarker() override
+    {
+        calls << "SendShutDownMarker";
+        co_return;
+    }
     void CheckNewVersion() override { calls << "CheckNewVersion"; }
     void closeVideoPlayer() override { calls << "closeVideoPlayer"; }
 };
+
+// The start-up and the shut-down are flows: these run one to its end.
+void loadWhole(MainWindow &w)
+{
+    w.Form_Load();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.startingUp(), 120000);
+}
+void closeWhole(MainWindow &w)
+{
+    w.close();
+    QTRY_VERIFY_WITH_TIMEOUT(w.shutDownDone(), 120000);
+}
 
 QStringList fileLines(const QString &path)
 {
@@ -105,7 +127,7 @@ private Q_SLOTS:
         peek.start(250);
         QElapsedTimer clock;
         clock.start();
-        w.Form_Load();
+        loadWhole(w);
         const qint64 took = clock.elapsed();
         peek.stop();
         QVERIFY(timedSeen > 0);
@@ -131,7 +153,7 @@ private Q_SLOTS:
         QVERIFY(state.digiSitesRows().isEmpty());
         QVERIFY(state.ServerUrl.isEmpty());
 
-        w.close();
+        closeWhole(w);
         QVERIFY(w.unloaded());
         const QStringList cfg = fileLines(data.filePath(QStringLiteral("Talvo.cfg")));
         QCOMPARE(cfg.size(), 60);
@@ -145,7 +167,7 @@ private Q_SLOTS:
                      & (QFileDevice::ReadGroup | QFileDevice::ReadOther)), 0);
         QVERIFY(QFile::exists(data.filePath(QStringLiteral("Frequencies.txt"))));
         QCOMPARE(QFileInfo(data.filePath(QStringLiteral("Frequencies.txt"))).size(), 0);
-        QVERIFY(!rec.calls.contains(QStringLiteral("UploadChangeMarker 0")));
+        QVERIFY(!rec.calls.contains(QStringLiteral("SendShutDownMarker")));
     }
 
     // The settings' devices that are not there, each told once; a list
@@ -211,10 +233,10 @@ private Q_SLOTS:
         w.quitOnUnload = false;
         w.signOffMs = 0;
         w.timedBoxMs = 200;
-        w.Form_Load();
+        loadWhole(w);
         // A box of its own, which no later message of the start-up replaces.
         QCOMPARE(w.timedBoxesShown, QStringList{LanguageText(state, kTextPttNoDevice, {QStringLiteral("/dev/ttyS77")})});
-        w.close();
+        closeWhole(w);
     }
 
     // A timed box counts its seconds down under its text, in the language,
@@ -248,7 +270,7 @@ private Q_SLOTS:
                 }
         });
         peek.start(20);
-        w.showTimedBox(text);
+        flow::WaitFor(w.showTimedBoxAndWait(text));
         peek.stop();
         QVERIFY2(lines.size() >= 2, qPrintable(lines.join(u'|')));
         QCOMPARE(lines.first(), QStringLiteral("Schlie\u00dft in 3 Sekunden"));
@@ -292,6 +314,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         w.showTimedBox(w.settingsMissingText());
+        QTRY_VERIFY_WITH_TIMEOUT(closeTaken, 30000);
         peek.stop();
         QCOMPARE(shown, QStringLiteral("All boxes in Settings must be filled\nout except for Digi-Sites.\n\nClosing in  60 seconds"));
         QVERIFY2(closeTaken, "the window manager's close was ignored while the box was up");
@@ -333,7 +356,7 @@ private Q_SLOTS:
         MainWindow w(state, &modem, rec.ports());
         w.speechAllowed = false;
         w.quitOnUnload = false;
-        w.Form_Load();
+        loadWhole(w);
         QCOMPARE(state.ServerFtpHost, srv.ftpHost());
         QCOMPARE(state.ServerUrl, srv.webBase());
         QVERIFY(w.timedBoxesShown.isEmpty());
@@ -365,12 +388,12 @@ private Q_SLOTS:
         peek.start(200);
         QElapsedTimer clock;
         clock.start();
-        w.close();
+        closeWhole(w);
         const qint64 took = clock.elapsed();
         QCOMPARE(signOff, QStringLiteral("  73 de QZ0QZ  "));
         // At least the sign-off; the upper bound only catches a shut-down that hangs.
         QVERIFY2(took >= 3000 && took < 90000, qPrintable(QString::number(took)));
-        QCOMPARE(rec.calls, (QStringList{"closeVideoPlayer", "UploadChangeMarker 0"}));
+        QCOMPARE(rec.calls, (QStringList{"closeVideoPlayer", "SendShutDownMarker"}));
         QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoOnAir")).entryList(QDir::Files).isEmpty());
         const QStringList saved = fileLines(data + QStringLiteral("/Talvo.cfg"));
         QCOMPARE(saved.size(), 60);
