@@ -382,7 +382,9 @@ private Q_SLOTS:
         QVERIFY(m.height() >= 1 && m.height() <= 80);
         QVERIFY(QFile::exists(a.dataPath(QStringLiteral("ckNew.jpg"))));
 
+        // The marker waits its turn in the upload queue: here at once.
         UploadChangeMarker(a, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!a.uploadRunning() && a.uploadQueue().waiting() == 0, 30000);
         QVERIFY(m.loadFromData(srv.readFile(QStringLiteral("ds/checknew.jpg"))));
         QCOMPARE(m.width(), 2);
 
@@ -461,7 +463,7 @@ private Q_SLOTS:
         QVERIFY(ends.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(ends, (QStringList{"first+", "second+"}), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(a.uploadQueue().waiting(), 0, 20000);
-        QVERIFY(!a.uploadRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!a.uploadRunning(), 20000);   // the marker, the last queued, ends
         QCOMPARE(srv.readFile(QStringLiteral("turns/image2")), QByteArray(2500, 'p'));
         QCOMPARE(srv.readFile(QStringLiteral("turns/image1")), QByteArray(2600, 'q'));
         QImage m;
@@ -497,6 +499,7 @@ private Q_SLOTS:
         QVERIFY(m.loadFromData(srv.readFile(QStringLiteral("turns/checknew.jpg"))));
         QCOMPARE(m.width(), 1);
         UploadChangeMarker(a, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!a.uploadRunning() && a.uploadQueue().waiting() == 0, 30000);
         QVERIFY(m.loadFromData(srv.readFile(QStringLiteral("turns/checknew.jpg"))));
         QCOMPARE(m.width(), 2);
     }

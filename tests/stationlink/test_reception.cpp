@@ -213,7 +213,7 @@ private Q_SLOTS:
         app.settings.DigiSitesFolder = QStringLiteral("site");
         app.settings.DigiSitesUploadOn = 1;
         const QString h = ReceivedHistoryFolder(app);
-        // No other upload runs: published before PublishIfNew returns.
+        // No other upload runs: published at once, beside the caller.
         int ends = 0;
         bool ok = false;
         const auto publish = [&] {
@@ -224,7 +224,7 @@ private Q_SLOTS:
         };
         QVERIFY(writeBytes(HistoryFile(h, 1), QByteArray(500, 'a')));  // first ever: new
         QVERIFY(publish());
-        QCOMPARE(ends, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 30000);
         QVERIFY(ok);
         QCOMPARE(srv.readFile("site/image1"), QByteArray(500, 'a'));
         QVERIFY(writeBytes(HistoryFile(h, 2), QByteArray(500, 'a')));
@@ -235,7 +235,7 @@ private Q_SLOTS:
         QVERIFY(writeBytes(HistoryFile(h, 1), QByteArray(600, 'c')));
         app.settings.DigiSitesPassword = QStringLiteral("wrong");
         QVERIFY(publish());
-        QCOMPARE(ends, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 2, 30000);
         QVERIFY(!ok);
         QVERIFY(!app.uploadFailed());
     }
