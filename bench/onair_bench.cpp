@@ -97,7 +97,7 @@ int main(int argc, char **argv)
         fetchMs.push_back(double(t.nsecsElapsed()) / 1e6);
         pageBytes = page.body.size();
         t.start();
-        list.refresh(state, inputs);
+        flow::WaitFor(list.refresh(state, inputs));
         refreshMs.push_back(double(t.nsecsElapsed()) / 1e6);
         // A refresh that read nothing measured nothing: stop at once.
         if (page.body.isEmpty() || list.rows().size() < entries) {

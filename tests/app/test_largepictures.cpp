@@ -4,6 +4,7 @@
 // (decoded whole before it is scaled). Such work runs alone, so a board of
 // thirty of them shows them one after another and stays within memory.
 // A picture beyond the pixel limits is refused with its name and why.
+#include "services/flowwait.h"
 #include "picturepaths.h"
 #include "digisites/boardlogic.h"
 #include "digisites/tilegrid.h"
@@ -33,8 +34,7 @@ PathCase receivedItem(Station &st, const QByteArray &bytes, stationlink::ShownIt
     RxPane *rx = st.w->panes().rx;
     return {"received item", [=] { writeFile(image1, bytes); },
             [&st, image1, shown] {
-                QString item = image1;
-                *shown = static_cast<stationlink::ReceptionView &>(*st.link).showItem(&item, QString());
+                *shown = flow::WaitFor(static_cast<stationlink::ReceptionView &>(*st.link).showItem(image1, QString()));
             },
             [rx] { return shownPicture(rx->picture()); }};
 }

@@ -16,6 +16,7 @@
 //
 // Also: the overlay editor's received picture is the whole picture, the same
 // after a reception and after a restart.
+#include "services/flowwait.h"
 #include "picturepaths.h"
 #include "digisites/boardlogic.h"
 #include "digisites/tilegrid.h"
@@ -172,8 +173,7 @@ private Q_SLOTS:
         if (path == QLatin1String("received item")) {
             control = st.w->panes().rx->animation();
             run = [&] {
-                QString item = image1;
-                static_cast<stationlink::ReceptionView &>(*st.link).showItem(&item, QStringLiteral("gif"));
+                flow::WaitFor(static_cast<stationlink::ReceptionView &>(*st.link).showItem(image1, QStringLiteral("gif")));
             };
         } else if (path == QLatin1String("last RX picture")) {
             control = st.w->panes().rx->animation();
@@ -247,8 +247,7 @@ private Q_SLOTS:
             const QString image1 = st.data(QStringLiteral("Last30Rx/image1"));
             writeFile(image1, photo);
             // A reception shows the item in the pane, fitted to its box.
-            QString item = image1;
-            static_cast<stationlink::ReceptionView &>(*st.link).showItem(&item, QStringLiteral("jpg"));
+            flow::WaitFor(static_cast<stationlink::ReceptionView &>(*st.link).showItem(image1, QStringLiteral("jpg")));
             QVERIFY(!st.w->panes().rx->lastPicture().isNull());
             QVERIFY(st.w->panes().rx->lastPicture().width() < 4000);
             QCOMPARE(overlaySource(st), QSize(4000, 3000));

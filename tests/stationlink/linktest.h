@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the station-link tests.
 #include "services/appstate.h"
+#include "services/flow.h"
 #include "services/language.h"
 #include "testservers.h"
 
@@ -65,4 +66,12 @@ inline void useTestServers(AppState &app, const TestServers &srv, const QString 
     s.DigiSitesAddress = srv.ftpHost();
     s.DigiSitesUser = srv.ftpUser();
     s.DigiSitesPassword = srv.ftpPassword();
+}
+
+// Waits, the event loop turning, until every flow started has ended (a
+// reception with its report, publications and list refreshes). False when
+// some still runs after `ms`.
+inline bool flowsEnded(int ms = 60000)
+{
+    return QTest::qWaitFor([] { return flow::RunningFlows() == 0; }, ms);
 }

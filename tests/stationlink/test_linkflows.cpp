@@ -26,6 +26,21 @@ QString listing(const QString &folder, const QStringList &names)
         lines << n + "\t2024-06-15 15:45\t12";
     return lines.join("\r\n");
 }
+// A step that is over at once, and one that gives `value` at once.
+flow::Task<void> done()
+{
+    co_return;
+}
+flow::Task<QString> ready(QString value)
+{
+    co_return value;
+}
+// Runs `pass` as a flow of its own and keeps its result.
+flow::Task<void> keepResult(flow::Task<bool> pass, bool *result)
+{
+    *result = co_await pass;
+}
+
 } // namespace
 
 class TestLinkFlows : public QObject {
@@ -54,12 +69,12 @@ private Q_SLOTS:
                        QDateTime(QDate(2024, 6, 15), QTime(15, 45)));
         OnAirList list;
         int asked = 0;
-        list.refresh(app, [&] {
+        flow::WaitFor(list.refresh(app, [&] {
             ++asked;
             OnAirList::Inputs in;
             in.usersFile = app.dataPath(QStringLiteral("TalvoUsers.lst"));
             return in;
-        });
+        }));
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join('|')));
         QCOMPARE(asked, 1);
         QCOMPARE(list.rows(),
@@ -204,11 +219,11 @@ private Q_SLOTS:
         useTestServers(big, srv, data.path(), &shown);
         big.ServerUrl = srv.webBase() + QStringLiteral("big/");
         OnAirList list;
-        list.refresh(big, [&] {
+        flow::WaitFor(list.refresh(big, [&] {
             OnAirList::Inputs in;
             in.usersFile = data.filePath(QStringLiteral("big-users.lst"));
             return in;
-        });
+        }));
         QVERIFY2(shown.isEmpty(), qPrintable(shown.join(u'|')));
         QCOMPARE(list.rows().size(), count);
     }
@@ -217,23 +232,20 @@ private Q_SLOTS:
     {
         OnAirList list;
         int runs = 0;
-        bool nestedTouched = false;
-        std::function<OnAirList::Inputs()> inputs = [&] {
+        const std::function<OnAirList::Inputs()> inputs = [&] {
             ++runs;
-            if (runs == 1) {
-                // A timer tick or click while the first refresh pumps events.
-                QTimer::singleShot(0, [&] {
-                    const QStringList before = list.rows();
-                    list.refresh(app, inputs);
-                    nestedTouched = list.rows() != before;
-                });
-            }
             OnAirList::Inputs in;
             in.usersFile = app.dataPath(QStringLiteral("TalvoUsers.lst"));
             return in;
         };
-        list.refresh(app, inputs);
-        QVERIFY(!nestedTouched);
+        flow::Start(nullptr, list.refresh(app, inputs));
+        QVERIFY(list.refreshing());
+        // A timer tick or click while the first refresh reads the listing.
+        const QStringList before = list.rows();
+        flow::Start(nullptr, list.refresh(app, inputs));
+        QCOMPARE(list.rows(), before);
+        QCOMPARE(runs, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!list.refreshing(), 30000);
         QCOMPARE(runs, 2);  // the request ran once more after the first
         QVERIFY(!list.refreshing());
         QCOMPARE(list.rows().size(), 1);
@@ -252,7 +264,7 @@ private Q_SLOTS:
         down.ServerFtpUser = down.ServerFtpPassword = QStringLiteral("talvo");
         QStringList shown;
         down.showInfoBox = [&](const QString &p) { shown << p; };
-        list.refresh(down, [&] { return in; });
+        flow::WaitFor(list.refresh(down, [&] { return in; }));
         QCOMPARE(shown.size(), 1);
         QCOMPARE(list.rows().size(), 1);
     }
@@ -273,12 +285,18 @@ private Q_SLOTS:
         QStringList labels;
         RxOkPoll::Host side;
         side.stopTimer = [&] { ++stops; };
-        side.refreshOnAir = [&] { ++refreshes; };
+        side.refreshOnAir = [&] {
+            ++refreshes;
+            return done();
+        };
         side.showLabel = [&](const QString &l) { labels << l; };
-        side.wait = [&](int ms) { waits += ms; };
+        side.wait = [&](int ms) {
+            waits += ms;
+            return done();
+        };
         const RxOkPoll::Host host = RxOkPoll::serverHost(app, side);
         for (int i = 0; i < 3; ++i) {
-            QVERIFY(poll.pass(list, QStringLiteral("QQ9QQ"), host));
+            QVERIFY(flow::WaitFor(poll.pass(list, QStringLiteral("QQ9QQ"), host)));
             QCOMPARE(stops, 0);
         }
         QCOMPARE(refreshes, 1);
@@ -293,8 +311,9 @@ private Q_SLOTS:
         lastPass.wait = [&](int ms) {
             srv.writeFile(late, "06/15/2024\r\n");
             waits += ms;
+            return done();
         };
-        QVERIFY(poll.pass(list, QStringLiteral("QQ9QQ"), lastPass));
+        QVERIFY(flow::WaitFor(poll.pass(list, QStringLiteral("QQ9QQ"), lastPass)));
         QCOMPARE(stops, 2);  // before the fourth pass and at its end
         QCOMPARE(poll.counter(), 0);
         QCOMPARE(waits, 4000);
@@ -319,7 +338,7 @@ private Q_SLOTS:
 
         // The next poll lists the late report, and deletes it once read.
         for (int i = 0; i < 4; ++i)
-            QVERIFY(poll.pass(list, QStringLiteral("QQ9QQ"), host));
+            QVERIFY(flow::WaitFor(poll.pass(list, QStringLiteral("QQ9QQ"), host)));
         QCOMPARE(list.rows(), QStringList{"QE5EE\t\t1\t2\tEve"});
         QVERIFY(!srv.exists(late));
         QVERIFY(srv.exists(QStringLiteral("TalvoRxOk/QQ9QQ_QA1ABC_3_4_Jan_.txt")));
@@ -332,11 +351,11 @@ private Q_SLOTS:
         bool nested = true;
         RxOkPoll::Host host;
         host.readListing = [&] {
-            nested = poll.pass(list, QStringLiteral("QQ9QQ"), host);  // a tick inside the pass
-            return listing("TalvoRxOk", {"QB2BB_QQ9QQ_1_2_Bob_.txt", "QA1ABC_QQ9QQ_1_2_Ann_.txt",
-                                         "QA1AB_QQ9QQ_1_2_Al_.txt"});
+            flow::Start(nullptr, keepResult(poll.pass(list, QStringLiteral("QQ9QQ"), host), &nested));  // a tick inside the pass
+            return ready(listing("TalvoRxOk", {"QB2BB_QQ9QQ_1_2_Bob_.txt", "QA1ABC_QQ9QQ_1_2_Ann_.txt",
+                                               "QA1AB_QQ9QQ_1_2_Al_.txt"}));
         };
-        QVERIFY(poll.pass(list, QStringLiteral("QQ9QQ"), host));
+        QVERIFY(flow::WaitFor(poll.pass(list, QStringLiteral("QQ9QQ"), host)));
         QVERIFY(!nested);
         QCOMPARE(poll.counter(), 1);
         // QA1AB is not added: the row of QA1ABC begins with its callsign.
@@ -363,7 +382,9 @@ private Q_SLOTS:
         QVERIFY(m.height() >= 1 && m.height() <= 80);
         QVERIFY(QFile::exists(a.dataPath(QStringLiteral("ckNew.jpg"))));
 
+        // The marker waits its turn in the upload queue: here at once.
         UploadChangeMarker(a, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!a.uploadRunning() && a.uploadQueue().waiting() == 0, 30000);
         QVERIFY(m.loadFromData(srv.readFile(QStringLiteral("ds/checknew.jpg"))));
         QCOMPARE(m.width(), 2);
 
@@ -442,7 +463,7 @@ private Q_SLOTS:
         QVERIFY(ends.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(ends, (QStringList{"first+", "second+"}), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(a.uploadQueue().waiting(), 0, 20000);
-        QVERIFY(!a.uploadRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!a.uploadRunning(), 20000);   // the marker, the last queued, ends
         QCOMPARE(srv.readFile(QStringLiteral("turns/image2")), QByteArray(2500, 'p'));
         QCOMPARE(srv.readFile(QStringLiteral("turns/image1")), QByteArray(2600, 'q'));
         QImage m;
@@ -478,6 +499,7 @@ private Q_SLOTS:
         QVERIFY(m.loadFromData(srv.readFile(QStringLiteral("turns/checknew.jpg"))));
         QCOMPARE(m.width(), 1);
         UploadChangeMarker(a, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!a.uploadRunning() && a.uploadQueue().waiting() == 0, 30000);
         QVERIFY(m.loadFromData(srv.readFile(QStringLiteral("turns/checknew.jpg"))));
         QCOMPARE(m.width(), 2);
     }
@@ -518,8 +540,8 @@ private Q_SLOTS:
         QVERIFY(SettledStampOf(tx) == StampOf(tx));
         QVERIFY(!StampOf(tx).isNull());
 
-        QCOMPARE(SendTextItem(app, server, QStringLiteral("Arial_20_True_True"), QString()), TextSend::Empty);
-        QCOMPARE(SendTextItem(app, server, QStringLiteral("Arial_20_True_True"), QStringLiteral("Hello")),
+        QCOMPARE(flow::WaitFor(SendTextItem(app, server, QStringLiteral("Arial_20_True_True"), QString())), TextSend::Empty);
+        QCOMPARE(flow::WaitFor(SendTextItem(app, server, QStringLiteral("Arial_20_True_True"), QStringLiteral("Hello"))),
                  TextSend::Ready);
         const QByteArray item = BuildTextItem(QStringLiteral("Arial_20_True_True"), QStringLiteral("Hello"));
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), item);
@@ -531,7 +553,7 @@ private Q_SLOTS:
 
         // A failed text upload is reported, so no announcement goes out.
         app.settings.TxServerPassword = QStringLiteral("wrong");
-        QCOMPARE(SendTextItem(app, server, QStringLiteral("Arial_20_True_True"), QStringLiteral("again")),
+        QCOMPARE(flow::WaitFor(SendTextItem(app, server, QStringLiteral("Arial_20_True_True"), QStringLiteral("again"))),
                  TextSend::Failed);
         QVERIFY(app.uploadFailed());
         QVERIFY(!server.holds(app, tx));

@@ -74,7 +74,7 @@ private Q_SLOTS:
         const QString url = WithCacheStamp(ItemAddress(srv.webBase() + QStringLiteral("qq")),
                                            QStringLiteral("20240615154530"));
         QVERIFY(url.endsWith(QStringLiteral("/qq/Talvo/image1?d=20240615154530")));
-        net::HttpResult r = DownloadItem(url, slot, QStringLiteral("Talvo"));
+        net::HttpResult r = flow::WaitFor(DownloadItem(url, slot, QStringLiteral("Talvo")));
         QVERIFY2(r.ok, qPrintable(r.error));
         QFile f(slot);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -82,7 +82,7 @@ private Q_SLOTS:
         f.close();
 
         // A station without an item: the slot keeps what it held.
-        r = DownloadItem(ItemAddress(srv.webBase() + QStringLiteral("nobody")), slot, QStringLiteral("Talvo"));
+        r = flow::WaitFor(DownloadItem(ItemAddress(srv.webBase() + QStringLiteral("nobody")), slot, QStringLiteral("Talvo")));
         QVERIFY(!r.ok);
         QCOMPARE(r.failure, net::HttpResult::Failure::NotFound);
         QCOMPARE(QFileInfo(slot).size(), qint64(jpeg.size()));

@@ -44,7 +44,7 @@ struct View : ReceptionView {
     QString sender, caption;
     QString textFrom, textMessage;
     int listOnAirRuns = 0;
-    std::function<void()> onListOnAir;
+    std::function<flow::Task<void>()> onListOnAir;
 
     void startBusyTimer() override { calls << "timer1"; }
     void startStatusTimer() override { calls << "timer2"; }
@@ -86,19 +86,23 @@ struct View : ReceptionView {
     void playSound(const QString &f) override { calls << "sound " + f; }
     void resetModem() override { calls << "resetModem"; }
     void resetCarrier() override { calls << "resetCarrier"; }
-    void listOnAir() override
+    flow::Task<void> listOnAir() override
     {
         ++listOnAirRuns;
         if (onListOnAir)
-            onListOnAir();
+            co_await onListOnAir();
     }
     void showTextMessage(const QString &c, const TextReception &t) override
     {
         textFrom = c;
         textMessage = t.message;
     }
-    void speak(const QString &) override { calls << "speak"; }
-    ShownItem showItem(QString *itemPath, const QString &) override { return MeasurePicture(*itemPath); }
+    flow::Task<void> speak(QString) override
+    {
+        calls << "speak";
+        co_return;
+    }
+    flow::Task<ShownItem> showItem(QString itemPath, QString) override { co_return co_await MeasurePicture(itemPath); }
     void showReceivedCaptions(const QString &s, const QString &c) override
     {
         sender = s;
@@ -141,20 +145,24 @@ class TestReceiver : public QObject {
     QStringList infos;
     std::unique_ptr<Receiver> rx;
 
-    void refresh()
+    flow::Task<void> refreshing()
     {
-        onAir.refresh(app, [&] {
+        return onAir.refresh(app, [this] {
             OnAirList::Inputs in;
             in.usersFile = app.dataPath(QStringLiteral("TalvoUsers.lst"));
             in.blockEntries = blocks.entries();
             return in;
         });
     }
+    void refresh() { flow::WaitFor(refreshing()); }
+    // The announcement heard, and what it started (the reception, its
+    // report and publication) run to their ends.
     void announce(const QString &call)
     {
         rx->timer1Tick();  // any earlier busy state is over
         for (QChar c : BuildAnnouncement(call))
             rx->rxChar(QString(c), false);
+        QVERIFY2(flowsEnded(), "the reception did not end");
     }
     int requestsFor(const QString &path) const
     {
@@ -178,7 +186,7 @@ private Q_SLOTS:
                       "x\r\n");
         refresh();
         QCOMPARE(onAir.rows().size(), 2);
-        view.onListOnAir = [this] { refresh(); };
+        view.onListOnAir = [this] { return refreshing(); };
         rx = std::make_unique<Receiver>(app, onAir, blocks, view);
     }
     void init()
@@ -644,7 +652,7 @@ private Q_SLOTS:
         // The next announcement is heard and fetched.
         srv.writeFile(QStringLiteral("qa/Talvo/image1"), pictureBytes(200, 100));
         announce(QStringLiteral("QA1ABC"));
-        QCOMPARE(MeasurePicture(image1()).size, QSize(200, 100));
+        QCOMPARE(flow::WaitFor(MeasurePicture(image1())).size, QSize(200, 100));
     }
 
     // "_" in the operator name travels as a blank; in the web address as %5F,
@@ -673,7 +681,7 @@ private Q_SLOTS:
         announce(QStringLiteral("QM5SP"));
         app.settings.OperatorName = QStringLiteral("Bob");
         QVERIFY2(infos.isEmpty(), qPrintable(infos.join(u'|')));
-        QCOMPARE(MeasurePicture(image1()).size, QSize(160, 120));
+        QCOMPARE(flow::WaitFor(MeasurePicture(image1())).size, QSize(160, 120));
 
         // The sender's RX-OK list shows the confirming station's name with a blank.
         RxOkList list;
@@ -729,49 +737,51 @@ private Q_SLOTS:
         OnAirList list;
         BlockList none;
         const auto refreshList = [&] {
-            list.refresh(a, [&] {
+            return list.refresh(a, [&] {
                 OnAirList::Inputs in;
                 in.usersFile = a.dataPath(QStringLiteral("TalvoUsers.lst"));
                 return in;
             });
         };
-        refreshList();
+        flow::WaitFor(refreshList());
         QVERIFY(list.find(QStringLiteral("QA1ABC")) >= 0);
         View v;
         v.onListOnAir = refreshList;
         Receiver r(a, list, none, v);
+        // Heard, and received to its end (its publication waits its turn).
         const auto hear = [&](const QByteArray &picture) {
             slow.writeFile(QStringLiteral("qa/Talvo/image1"), picture);
             r.timer1Tick();
             for (QChar c : BuildAnnouncement(QStringLiteral("QA1ABC")))
                 r.rxChar(QString(c), false);
+            return QTest::qWaitFor([&] { return r.receptionsRunning() == 0; }, 60000);
         };
 
         // Both pictures arrive while the upload's bytes go.
         struct Bar : UploadProgressView {
-            std::function<void()> sending;
+            bool sending = false;
             void setUploadScale(qint64) override {}
-            void setUploadFilled(qint64 bytes) override
-            {
-                if (bytes > 0 && sending)
-                    std::exchange(sending, nullptr)();
-            }
+            void setUploadFilled(qint64 bytes) override { sending = sending || bytes > 0; }
             void enableTx() override {}
         } bar;
         a.TxProgress = &bar;
-        QByteArray stored[2];
-        bool uploadingThroughout = true;
-        bar.sending = [&] {
-            for (int i = 0; i < 2; ++i) {
-                hear(pictureBytes(320 + 40 * i, 240));
-                stored[i] = readBytes(HistoryFile(ReceivedHistoryFolder(a), 1));
-                uploadingThroughout = uploadingThroughout && a.uploadRunning();
-            }
-        };
         const QByteArray item = QByteArray(60000, 'i');
         const QString itemFile = folder.filePath(QStringLiteral("item.bin"));
         QVERIFY(writeBytes(itemFile, item));
-        flow::WaitFor(UploadCurrentItem(a, itemFile));
+        bool uploaded = false;
+        flow::Start(nullptr, [](flow::Task<void> upload, bool *done) -> flow::Task<void> {
+            co_await upload;
+            *done = true;
+        }(UploadCurrentItem(a, itemFile), &uploaded));
+        QTRY_VERIFY_WITH_TIMEOUT(bar.sending || uploaded, 60000);
+        QByteArray stored[2];
+        bool uploadingThroughout = !uploaded;
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(hear(pictureBytes(320 + 40 * i, 240)));
+            stored[i] = readBytes(HistoryFile(ReceivedHistoryFolder(a), 1));
+            uploadingThroughout = uploadingThroughout && a.uploadRunning();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(uploaded, 60000);
         a.TxProgress = nullptr;
         QVERIFY(!a.uploadFailed());
         QCOMPARE(slow.readFile(QStringLiteral("Talvo/image1")), item);
@@ -823,7 +833,7 @@ private Q_SLOTS:
         QCOMPARE(requestsFor(QStringLiteral("/qd/Talvo/image1")), 1);
         QCOMPARE(rx->receivedCallsign(), QStringLiteral("QD4DD"));
         QCOMPARE(view.sender, QStringLiteral("de QD4DD"));
-        QCOMPARE(MeasurePicture(image1()).size, QSize(300, 200));
+        QCOMPARE(flow::WaitFor(MeasurePicture(image1())).size, QSize(300, 200));
 
         QFile::remove(srv.root() + u'/' + entry);
         refresh();

@@ -1,6 +1,7 @@
 // Storing, archiving and confirming a received item.
 #include "panes/textmessages.h"
 #include "services/appstate.h"
+#include "services/flowwait.h"
 #include "services/itemhistory.h"
 #include "stationlink/reception.h"
 #include "services/rxarchive.h"
@@ -89,15 +90,15 @@ private Q_SLOTS:
         const QByteArray pic = pictureBytes(640, 480);
         QVERIFY(writeBytes(HistoryFile(ReceivedHistoryFolder(app), 1), "older"));
         QVERIFY(writeBytes(ArrivalSlot(app), pic));
-        QVERIFY(StoreArrival(app, info()));
+        QVERIFY(flow::WaitFor(StoreArrival(app, info())));
         const QString image1 = HistoryFile(ReceivedHistoryFolder(app), 1);
         QCOMPARE(readBytes(image1), pic + "***QQ9QQ-TALVO-*S/N=12dB*06/15/2024  3:45 pm\r\n");
         QCOMPARE(readBytes(HistoryFile(ReceivedHistoryFolder(app), 2)), QByteArray("older"));
         QVERIFY(!QFile::exists(ArrivalSlot(app)));
         QCOMPARE(PlanItemDisplay(image1), ItemDisplay::Still);
-        QCOMPARE(MeasurePicture(image1).size, QSize(640, 480));
+        QCOMPARE(flow::WaitFor(MeasurePicture(image1)).size, QSize(640, 480));
 
-        const QString copy = ArchiveReceivedItem(app, info(), QStringLiteral("jpg"), removeFile);
+        const QString copy = flow::WaitFor(ArchiveReceivedItem(app, info(), QStringLiteral("jpg"), removeFile)).path;
         QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("20240615154530_QQ9QQ_Jan--5Doe_14--1230_S--4N--612dB_.jpg"));
         QCOMPARE(readBytes(copy), readBytes(image1));
 
@@ -110,9 +111,7 @@ private Q_SLOTS:
 
         // A limit smaller than the new copy: every archive file goes, the copy too.
         app.settings.RxArchiveLimit = QStringLiteral("0.001");
-        int pruned = 0;
-        ArchiveReceivedItem(app, info(), QStringLiteral("jpg"), removeFile, {}, &pruned);
-        QCOMPARE(pruned, 1);
+        QCOMPARE(flow::WaitFor(ArchiveReceivedItem(app, info(), QStringLiteral("jpg"), removeFile)).pruned, 1);
         QVERIFY(QDir(archive.path()).isEmpty());
 
         // Nothing is archived when archiving is off (not a failure), or when
@@ -132,9 +131,9 @@ private Q_SLOTS:
         for (const auto &a : archives) {
             app.settings.RxArchiveOn = a.on;
             app.settings.RxArchiveFolder = a.folder;
-            bool failed = !a.failure;
-            QVERIFY(ArchiveReceivedItem(app, info(), QStringLiteral("jpg"), removeFile, {}, nullptr, {}, &failed).isEmpty());
-            QVERIFY2(failed == a.failure, qPrintable(a.folder));
+            const ArchiveResult r = flow::WaitFor(ArchiveReceivedItem(app, info(), QStringLiteral("jpg"), removeFile));
+            QVERIFY(r.path.isEmpty());
+            QVERIFY2(r.failed == a.failure, qPrintable(a.folder));
         }
         QCOMPARE(readBytes(data.filePath(QStringLiteral("afile"))), QByteArray("not a folder"));
         QVERIFY(QDir(archive.path()).isEmpty());
@@ -142,9 +141,9 @@ private Q_SLOTS:
 
         // An error page is stored and measures as no picture.
         QVERIFY(writeBytes(ArrivalSlot(app), "<html><title>404 Not Found</title></html>"));
-        QVERIFY(StoreArrival(app, info()));
-        QCOMPARE(MeasurePicture(image1).size, QSize());
-        QVERIFY(!StoreArrival(app, info()));  // no arrival: failure path
+        QVERIFY(flow::WaitFor(StoreArrival(app, info())));
+        QCOMPARE(flow::WaitFor(MeasurePicture(image1)).size, QSize());
+        QVERIFY(!flow::WaitFor(StoreArrival(app, info())));  // no arrival: failure path
     }
 
     void displayPlanFollowsTheCurrentPath_data()
@@ -189,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(writeBytes(ArrivalSlot(app), item));
         ReceptionInfo from = info();
         from.callsign = callsign;
-        const TextReception r = StoreTextMessage(app, from);
+        const TextReception r = flow::WaitFor(StoreTextMessage(app, from));
         QVERIFY2(r.stored, qPrintable(r.historyFile));
         const QString folder = app.dataPath(QStringLiteral("Last30Msg"));
         QCOMPARE(r.historyFile, QDir(folder).filePath(stored));
@@ -214,7 +213,7 @@ private Q_SLOTS:
         app.settings.DigiSitesFolder = QStringLiteral("site");
         app.settings.DigiSitesUploadOn = 1;
         const QString h = ReceivedHistoryFolder(app);
-        // No other upload runs: published before PublishIfNew returns.
+        // No other upload runs: published at once, beside the caller.
         int ends = 0;
         bool ok = false;
         const auto publish = [&] {
@@ -225,7 +224,7 @@ private Q_SLOTS:
         };
         QVERIFY(writeBytes(HistoryFile(h, 1), QByteArray(500, 'a')));  // first ever: new
         QVERIFY(publish());
-        QCOMPARE(ends, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 1, 30000);
         QVERIFY(ok);
         QCOMPARE(srv.readFile("site/image1"), QByteArray(500, 'a'));
         QVERIFY(writeBytes(HistoryFile(h, 2), QByteArray(500, 'a')));
@@ -236,7 +235,7 @@ private Q_SLOTS:
         QVERIFY(writeBytes(HistoryFile(h, 1), QByteArray(600, 'c')));
         app.settings.DigiSitesPassword = QStringLiteral("wrong");
         QVERIFY(publish());
-        QCOMPARE(ends, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(ends, 2, 30000);
         QVERIFY(!ok);
         QVERIFY(!app.uploadFailed());
     }

@@ -15,6 +15,7 @@
 
 #include <QTcpServer>
 #include <QtTest>
+#include <algorithm>
 #include <optional>
 
 using namespace stationlink;
@@ -56,6 +57,7 @@ struct View : TransmitView {
     QMap<int, QString> captions;
     int scale = 110, width = 0;
     QString notice, scaleLabel, rxOkLabel;
+    QStringList notices;
     bool noticeGreen = false;
     bool lsb = false;
     qint32 rf = -1;
@@ -71,6 +73,7 @@ struct View : TransmitView {
     {
         notice = t;
         noticeGreen = green;
+        notices << t;
     }
     void setScaleLabel(const QString &t) override { scaleLabel = t; }
     void setDialScale(bool l, qint32 hz) override
@@ -81,11 +84,20 @@ struct View : TransmitView {
     void rxOkListChanged() override { log << "rxOkRows"; }
     void setRxOkLabel(const QString &l) override { rxOkLabel = l; }
     void startRxOkPoll() override { log << "timer5"; }
-    void listOnAir() override { log << "listOnAir"; }
+    flow::Task<void> listOnAir() override
+    {
+        log << "listOnAir";
+        co_return;
+    }
     void showPage(int p) override { log << QStringLiteral("page %1").arg(p); }
     void showUploadFailure() override { log << "uploadFailure"; }
-    void waitPumping(int ms) override { log << QStringLiteral("waitPumping %1").arg(ms); }
-    void waitBlocking(int ms) override { log << QStringLiteral("waitBlocking %1").arg(ms); }
+    // The pause is told, and taken short: what is checked is the order of
+    // the steps (the call spacing reads the clock, so it still waits whole).
+    flow::Task<void> pause(int ms) override
+    {
+        log << QStringLiteral("pause %1").arg(ms);
+        co_await flow::Sleep(std::min(ms, 50));
+    }
 };
 
 } // namespace
@@ -118,12 +130,16 @@ private Q_SLOTS:
         s.CurrentFrequency = QStringLiteral("14.230");
         s.TxServerUrl = srv.webBase() + QStringLiteral("qq/");
         srv.makeDir(QStringLiteral("TalvoOnAir"));
-        tx = std::make_unique<Transmitter>(app, port, view, onAir, rxOk, server, decoder);
     }
     void init()
     {
+        // Each case starts with a station that has not called yet: a call
+        // keyed by the case before would hold its first call for the
+        // receivers' busy time.
+        tx = std::make_unique<Transmitter>(app, port, view, onAir, rxOk, server, decoder);
         modem.log.clear();
         view.log.clear();
+        view.notices.clear();
         infos.clear();
     }
 
@@ -133,7 +149,7 @@ private Q_SLOTS:
         SettingsRecord &s = app.settings;
         const QString name = s.OperatorName;
         s.OperatorName.clear();
-        tx->chooseFrequency(QStringLiteral("144.000"));
+        flow::WaitFor(tx->chooseFrequency(QStringLiteral("144.000")));
         QCOMPARE(app.modemMode(), QStringLiteral("FSK-W"));
         QCOMPARE(s.CurrentFrequency, QStringLiteral("14.230"));
         QVERIFY(view.log.isEmpty());
@@ -144,7 +160,7 @@ private Q_SLOTS:
         const QString oldEntry = QStringLiteral("TalvoOnAir/") + OnAirEntryName(s);
         QVERIFY(srv.exists(oldEntry));
         s.ShowFrequency = true;
-        tx->chooseFrequency(QStringLiteral(" 7.171 "));
+        flow::WaitFor(tx->chooseFrequency(QStringLiteral(" 7.171 ")));
         QCOMPARE(app.modemMode(), QStringLiteral("GMSK"));
         QCOMPARE(s.CurrentFrequency, QStringLiteral("7.171"));
         QVERIFY(view.lsb);
@@ -171,7 +187,7 @@ private Q_SLOTS:
 
     void txWithNothingLoaded()
     {
-        tx->txPress(QString());
+        flow::WaitFor(tx->txPress(QString()));
         QCOMPARE(infos, QStringList{"L97"});
         QVERIFY(view.log.contains("enableLoad"));
         QVERIFY(!view.captions.contains(TransmitView::Tx));
@@ -209,9 +225,9 @@ private Q_SLOTS:
         QVERIFY(writeBytes(pic, QByteArray(3000, 'w')));
         busy(true);
         QVERIFY(app.itemBusy());
-        tx->txPress(pic);
-        tx->cqPress(1, 100);
-        tx->textPress(QStringLiteral("Arial_10_0_0"), QStringLiteral("Hello"));
+        flow::WaitFor(tx->txPress(pic));
+        flow::WaitFor(tx->cqPress(1, 100));
+        flow::WaitFor(tx->textPress(QStringLiteral("Arial_10_0_0"), QStringLiteral("Hello")));
         QCOMPARE(infos, QStringList(3, QStringLiteral("L%1").arg(reason)));
         QVERIFY(sent().isEmpty());
         QVERIFY(!view.captions.contains(TransmitView::Tx));
@@ -221,11 +237,11 @@ private Q_SLOTS:
         busy(false);
         QVERIFY(!app.itemBusy());
 
-        tx->txPress(pic);
+        flow::WaitFor(tx->txPress(pic));
         QCOMPARE(view.captions[TransmitView::Tx], QStringLiteral("L11"));
         busy(true);
         modem.log.clear();
-        tx->txPress(pic);
+        flow::WaitFor(tx->txPress(pic));
         QCOMPARE(sent(), QStringList{"SetTxState 0"});
         QCOMPARE(view.captions[TransmitView::Tx], QStringLiteral("L3"));
         busy(false);
@@ -239,7 +255,10 @@ private Q_SLOTS:
         QVERIFY(flow::WaitFor(server.upload(app, pic)));
         QVERIFY(writeBytes(HistoryFile(app.dataPath("Last30Tx"), 1), "older"));
         rxOk.addReports(QStringLiteral("x\r\nx\r\nx\r\nx\r\nx\r\nx\r\nQB2BB_QQ9QQ_1_2_Bob_.txt"), QStringLiteral("QQ9QQ"));
-        tx->txPress(pic);
+        QElapsedTimer sinceFirstCall;
+        sinceFirstCall.start();
+        flow::WaitFor(tx->txPress(pic));
+        QVERIFY(view.notices.filter(QStringLiteral("L%1").arg(kTextCallWaits)).isEmpty());   // the first call waits for nobody
         const QString a = QStringLiteral("<><><><><>**") + QStringLiteral("QQ9QQ**").repeated(12);
         QCOMPARE(sent(), (QStringList{"TxCarrier 1500", "TxCarrier 1500", "SetTxState 1", "SendText " + a}));
         QCOMPARE(a.size(), 96);
@@ -268,10 +287,18 @@ private Q_SLOTS:
         QVERIFY(view.noticeGreen);
         QVERIFY(view.log.contains("timer5"));
 
-        // A press while transmitting stops the modem.
-        tx->txPress(pic);
+        // The next call is keyed once the receivers of this one listen
+        // again, the notice telling the wait meanwhile; a press while
+        // transmitting stops the modem.
+        view.notices.clear();
         modem.log.clear();
-        tx->txPress(pic);
+        flow::WaitFor(tx->txPress(pic));
+        QVERIFY(sinceFirstCall.elapsed() >= Transmitter::kCallSpacingMs);
+        QVERIFY(!view.notices.filter(QStringLiteral("L%1").arg(kTextCallWaits)).isEmpty());
+        QCOMPARE(view.notice, QStringLiteral("L93"));
+        QCOMPARE(sent().filter("SendText"), QStringList{"SendText " + a});
+        modem.log.clear();
+        flow::WaitFor(tx->txPress(pic));
         QCOMPARE(sent(), QStringList{"SetTxState 0"});
         QCOMPARE(view.captions[TransmitView::Tx], QStringLiteral("L3"));
     }
@@ -294,7 +321,7 @@ private Q_SLOTS:
         {
             FileSizeLimit full(1000);
             QVERIFY(full.active());
-            tx->txPress(pic);
+            flow::WaitFor(tx->txPress(pic));
         }
         app.showStatusNotice = nullptr;
         QVERIFY(!sent().filter("SendText").isEmpty());
@@ -312,14 +339,14 @@ private Q_SLOTS:
         QVERIFY(writeBytes(pic, "picture"));
         app.settings.OwnCallsign = QStringLiteral("QA1ABC");
         app.settings.RepeaterToneOn = true;
-        tx->txPress(pic);
+        flow::WaitFor(tx->txPress(pic));
         QCOMPARE(view.scale, 108);
         // ResetModem, the carrier, then 1 s of 1750 Hz, 10 s of silence keyed,
         // and the data at the former level.
         const QStringList burst = {"TxCarrier 1500", "TxCarrier 1500", "TxCarrier 1750", "SetTxState 4", "TxLevel 0",
                                    "TxCarrier 1500", "TxLevel 25000", "SetTxState 1"};
         QCOMPARE(sent().mid(0, 8), burst);
-        QVERIFY(view.log.indexOf("waitPumping 1000") < view.log.indexOf("waitBlocking 10000"));
+        QCOMPARE(view.log.filter("pause"), (QStringList{"pause 1000", "pause 10000"}));
         QCOMPARE(sent().last().size(), int(QStringLiteral("SendText ").size()) + 108);
         tx->txNotify(0);
         app.settings.OwnCallsign = QStringLiteral("QQ9QQ");
@@ -329,27 +356,27 @@ private Q_SLOTS:
     void textSendAndTxGetsItsItemBack()
     {
         const QString pic = data.filePath(QStringLiteral("sunset.jpg"));
-        tx->textPress(QStringLiteral("Arial_20_True_True"), QStringLiteral("Hi"));
+        flow::WaitFor(tx->textPress(QStringLiteral("Arial_20_True_True"), QStringLiteral("Hi")));
         QVERIFY(sent().last().startsWith(QStringLiteral("SendText <>")));
         QVERIFY(!sent().contains("SetTxState 4"));  // no repeater burst for text
         QVERIFY(srv.readFile(QStringLiteral("Talvo/image1")).startsWith("\xFF\xFE"));
         tx->txNotify(0);
-        tx->txPress(pic);
+        flow::WaitFor(tx->txPress(pic));
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), QByteArray(4000, 'j'));
         tx->txNotify(0);
 
         // A failed text upload shows the failure box and announces nothing.
         modem.log.clear();
         app.settings.TxServerPassword = QStringLiteral("wrong");
-        tx->textPress(QStringLiteral("Arial_20_True_True"), QStringLiteral("Hi again"));
+        flow::WaitFor(tx->textPress(QStringLiteral("Arial_20_True_True"), QStringLiteral("Hi again")));
         QVERIFY(view.log.contains("uploadFailure"));
         QVERIFY(sent().filter("SendText").isEmpty());
         QVERIFY(!app.uploadFailed());
         // And Tx that cannot put its item back on the server does not announce.
-        tx->txPress(pic);
+        flow::WaitFor(tx->txPress(pic));
         QVERIFY(sent().filter("SendText").isEmpty());
         app.settings.TxServerPassword = srv.ftpPassword();
-        tx->textPress(QStringLiteral("Arial_20_True_True"), QString());  // nothing typed
+        flow::WaitFor(tx->textPress(QStringLiteral("Arial_20_True_True"), QString()));  // nothing typed
         QVERIFY(sent().filter("SendText").isEmpty());
     }
 
@@ -360,7 +387,7 @@ private Q_SLOTS:
         app.CurrentTab = 1;
         rxOk.addReports(QStringLiteral("x\r\nx\r\nx\r\nx\r\nx\r\nx\r\nQB2BB_QQ9QQ_1_2_Bob_.txt"), QStringLiteral("QQ9QQ"));
         view.rxOkLabel = rxOk.label();
-        tx->cqPress(60, 120);  // the middle belongs to 73
+        flow::WaitFor(tx->cqPress(60, 120));  // the middle belongs to 73
         QVERIFY(!app.cqMode());
         QCOMPARE(app.cqCaption(), QStringLiteral("73's"));
         QVERIFY(view.log.contains("rxOkRows"));
@@ -375,23 +402,23 @@ private Q_SLOTS:
 
         // The chosen CQ slot picture is missing.
         app.settings.SelectedCQSlot = 99;  // out of range: slot 1
-        tx->cqPress(10, 120);
+        flow::WaitFor(tx->cqPress(10, 120));
         QVERIFY(app.cqMode());
         QCOMPARE(app.cqCaption(), QStringLiteral("CQ Talvo"));
         QCOMPARE(infos, QStringList{"L97"});
         QCOMPARE(view.captions[TransmitView::CQ], QStringLiteral("L11"));
         modem.log.clear();
-        tx->cqPress(10, 120);  // takes the caption back, sends nothing
+        flow::WaitFor(tx->cqPress(10, 120));  // takes the caption back, sends nothing
         QCOMPARE(sent(), QStringList{"SetTxState 0"});
 
         // A failed upload left set: waits and sends nothing.
         app.setUploadFailed(true);
         modem.log.clear();
-        tx->cqPress(100, 120);
+        flow::WaitFor(tx->cqPress(100, 120));
         QVERIFY(sent().filter("SendText").isEmpty());
         QCOMPARE(view.captions[TransmitView::CQ], QStringLiteral("L11"));
         app.setUploadFailed(false);
-        tx->cqPress(100, 120);
+        flow::WaitFor(tx->cqPress(100, 120));
     }
 
     // CQ/73 whose picture does not reach the web space: nothing is
@@ -420,7 +447,7 @@ private Q_SLOTS:
         if (why == QLatin1String("disk"))
             full.emplace(4);   // imgTxTemp cannot be written
         view.notice.clear();
-        tx->cqPress(10, 120);
+        flow::WaitFor(tx->cqPress(10, 120));
         full.reset();
         app.settings.TxServerAddress = address;
         QVERIFY(sent().filter("SendText").isEmpty());
@@ -432,7 +459,7 @@ private Q_SLOTS:
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), QByteArray("the item before"));
         // The next press sends the picture.
         modem.log.clear();
-        tx->cqPress(10, 120);
+        flow::WaitFor(tx->cqPress(10, 120));
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), QByteArray("cq picture"));
         QVERIFY(sent().last().startsWith(QStringLiteral("SendText")));
         tx->txNotify(0);

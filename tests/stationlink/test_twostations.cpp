@@ -44,17 +44,16 @@ struct QuietTransmitView : TransmitView {
     void rxOkListChanged() override {}
     void setRxOkLabel(const QString &l) override { rxOkLabel = l; }
     void startRxOkPoll() override { pollStarted = true; }
-    void listOnAir() override {}
+    flow::Task<void> listOnAir() override { co_return; }
     void showPage(int) override {}
     void showUploadFailure() override {}
-    void waitPumping(int) override {}
-    void waitBlocking(int) override {}
+    flow::Task<void> pause(int ms) override { co_await flow::Sleep(ms); }
 };
 
 struct QuietReceptionView : ReceptionView {
     void setStatusProgress(qint64, qint64) override {}
     QString sender, caption;
-    std::function<void()> refresh;
+    std::function<flow::Task<void>()> refresh;
     void startBusyTimer() override {}
     void startStatusTimer() override {}
     void startLookupTimer() override {}
@@ -67,10 +66,10 @@ struct QuietReceptionView : ReceptionView {
     void playSound(const QString &) override {}
     void resetModem() override {}
     void resetCarrier() override {}
-    void listOnAir() override { refresh(); }
+    flow::Task<void> listOnAir() override { co_await refresh(); }
     void showTextMessage(const QString &, const TextReception &) override {}
-    void speak(const QString &) override {}
-    ShownItem showItem(QString *p, const QString &) override { return MeasurePicture(*p); }
+    flow::Task<void> speak(QString) override { co_return; }
+    flow::Task<ShownItem> showItem(QString p, QString) override { co_return co_await MeasurePicture(p); }
     void showReceivedCaptions(const QString &s, const QString &c) override
     {
         sender = s;
@@ -121,20 +120,20 @@ private Q_SLOTS:
         const auto startUp = [](AppState &s, OnAirList &list) {
             flow::WaitFor(WithdrawOnAirEntry(s, s.settings.OwnCallsign));
             flow::WaitFor(PublishOnAirEntry(s));
-            list.refresh(s, [&] { return inputsOf(s); });
+            flow::WaitFor(list.refresh(s, [&] { return inputsOf(s); }));
         };
         startUp(a, onAirA);
         // A withdrew only its own entries: B's stale one is still listed.
         QCOMPARE(onAirA.rows().size(), 2);
         flow::WaitFor(WithdrawOnAirEntry(b, b.settings.OwnCallsign));
-        onAirA.refresh(a, [&] { return inputsOf(a); });
+        flow::WaitFor(onAirA.refresh(a, [&] { return inputsOf(a); }));
         QCOMPARE(onAirA.rows().size(), 1);
         QVERIFY(onAirA.rows().at(0).startsWith(QStringLiteral("QQ9QQ")));
 
         startUp(b, onAirB);
         QCOMPARE(onAirB.rows().size(), 2);
         QCOMPARE(onAirA.rows().size(), 1);
-        onAirA.refresh(a, [&] { return inputsOf(a); });
+        flow::WaitFor(onAirA.refresh(a, [&] { return inputsOf(a); }));
         QCOMPARE(onAirA.rows().size(), 2);
         QVERIFY2(infos.isEmpty(), qPrintable(infos.join(u'|')));
     }
@@ -174,8 +173,8 @@ private Q_SLOTS:
         flow::WaitFor(PublishOnAirEntry(b));
 
         OnAirList onAirA, onAirB;
-        onAirA.refresh(a, [&] { return inputsOf(a); });
-        onAirB.refresh(b, [&] { return inputsOf(b); });
+        flow::WaitFor(onAirA.refresh(a, [&] { return inputsOf(a); }));
+        flow::WaitFor(onAirB.refresh(b, [&] { return inputsOf(b); }));
         QCOMPARE(onAirB.rows().size(), 2);
 
         RxOkList rxOkA;
@@ -187,7 +186,7 @@ private Q_SLOTS:
 
         BlockList blocksB;
         QuietReceptionView rxViewB;
-        rxViewB.refresh = [&] { onAirB.refresh(b, [&] { return inputsOf(b); }); };
+        rxViewB.refresh = [&] { return onAirB.refresh(b, [&] { return inputsOf(b); }); };
         Receiver rxB(b, onAirB, blocksB, rxViewB);
 
         // A loads a 640 x 480 JPEG and presses Tx.
@@ -195,14 +194,16 @@ private Q_SLOTS:
         const QString loaded = dirA.filePath(QStringLiteral("sunset.jpg"));
         QVERIFY(writeBytes(loaded, pic));
         QVERIFY(flow::WaitFor(serverA.upload(a, loaded)));
-        txA.txPress(loaded);
+        flow::WaitFor(txA.txPress(loaded));
         QCOMPARE(air.text.size(), 96);
         QCOMPARE(readBytes(HistoryFile(a.dataPath(QStringLiteral("Last30Tx")), 1)), pic);
 
         // The announcement on the air, with some noise in front.
         for (QChar c : QStringLiteral("e5 t**") + air.text)
             rxB.rxChar(QString(c), false);
+        // B receives, shows, reports and publishes while A's call ends.
         txA.txNotify(0);
+        QVERIFY(flowsEnded());
         QVERIFY(txViewA.pollStarted);
 
         const QByteArray got = readBytes(HistoryFile(b.dataPath(QStringLiteral("Last30Rx")), 1));
@@ -227,7 +228,7 @@ private Q_SLOTS:
         side.restoreLabelColour = [&] { labels << QStringLiteral("colour"); };
         const RxOkPoll::Host host = RxOkPoll::serverHost(a, side);
         for (int i = 0; i < 4; ++i)
-            QVERIFY(poll.pass(rxOkA, a.settings.OwnCallsign, host));
+            QVERIFY(flow::WaitFor(poll.pass(rxOkA, a.settings.OwnCallsign, host)));
         QCOMPARE(labels.count(QStringLiteral("colour")), 1);
         QCOMPARE(labels.mid(labels.size() - 2), (QStringList{"colour", "Rx Ok (1)"}));
         QCOMPARE(rxOkA.rows(), QStringList{"QB2BB\t\t52.5\t4.25\tBob"});
