@@ -38,6 +38,7 @@
 // (as the tests do); needs Apache and pyftpdlib like the tests. For the
 // figure of the whole process run it under /usr/bin/time -v as well.
 
+#include "services/flowwait.h"
 #include "digisites/boardhost.h"
 #include "digisites/boardlogic.h"
 #include "digisites/dsboard.h"
@@ -295,7 +296,7 @@ int main(int argc, char **argv)
     if (received) {
         QElapsedTimer alone;
         alone.start();
-        const bool ok = DecodePictureWaiting(item).ok();
+        const bool ok = flow::WaitFor(DecodePictureAsync(item)).ok();
         aloneMs = alone.nsecsElapsed() / 1e6;
         std::printf("received item alone: %.1f s (%s)\n", aloneMs / 1000.0, ok ? "shown" : "not shown");
     }
@@ -363,7 +364,7 @@ int main(int argc, char **argv)
             QTimer::singleShot(0, [&] {
                 QElapsedTimer behind;
                 behind.start();
-                DecodePictureWaiting(item);
+                flow::WaitFor(DecodePictureAsync(item));
                 behindMs = behind.nsecsElapsed() / 1e6;
             });
         }

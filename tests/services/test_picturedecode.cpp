@@ -803,7 +803,7 @@ private Q_SLOTS:
         PictureRequest received;
         received.bytes = big;
         received.box = QSize(640, 480);
-        const DecodedPicture shown = DecodePictureWaiting(received);
+        const DecodedPicture shown = flow::WaitFor(DecodePictureAsync(received));
         finished << QStringLiteral("received");
         QVERIFY(shown.ok());
         QTRY_COMPARE_WITH_TIMEOUT(board.pending(), 0, 120000);

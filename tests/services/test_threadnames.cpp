@@ -3,6 +3,7 @@
 // on the thread it stands for and reads that thread's name there. A thread
 // left unnamed carries the name of the thread that made it (a std::thread)
 // or of its Qt class (a QThread), and fails here.
+#include "services/flowwait.h"
 #include "curlthreads.h"
 #include "modem/air.h"
 #include "services/filesave.h"
@@ -53,9 +54,10 @@ private slots:
         {
             net::FtpSession s({srv.ftpHost(), srv.ftpUser(), srv.ftpPassword()}, QStringLiteral("Talvo"));
             QStringList listed;
-            QVERIFY2(s.connect() && s.list(&listed), qPrintable(s.lastError()));
+            QVERIFY2(flow::WaitFor(s.connect()), qPrintable(s.lastError()));
+            QVERIFY2(flow::WaitFor(s.list(&listed)), qPrintable(s.lastError()));
         }
-        QVERIFY(net::httpGet(srv.webBase() + QStringLiteral("page.txt"), QStringLiteral("Talvo")).ok);
+        QVERIFY(flow::WaitFor(net::httpGet(srv.webBase() + QStringLiteral("page.txt"), QStringLiteral("Talvo"))).ok);
         const std::set<std::string> seen = curlthreads::threadNamesElsewhere();
         QCOMPARE(curlthreads::onWindowThread.load(), 0);
         QCOMPARE(names(seen), QStringLiteral("ftp-session, network"));

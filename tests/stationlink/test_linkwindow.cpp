@@ -2,6 +2,7 @@
 // folders, modems on the in-memory air, the real FTP and web servers. A
 // loads a picture and presses Tx; B hears the announcement, fetches, shows,
 // archives, publishes and confirms; A's RX-OK list shows B.
+#include "videowait.h"
 #include "services/picturerefusal.h"
 #include "digisites/digisites.h"
 #include "digisites/mapwindow.h"
@@ -623,7 +624,7 @@ private Q_SLOTS:
             {
                 PlayerHooks hooks;
                 hooks.framesReachWindow = false;
-                VideoPlayer::startup(state, path, source, hooks);
+                startupWaited(state, path, source, hooks);
             }
             void closeVideoPlayer() override { VideoPlayer::closePlayer(); }
         };

@@ -1,3 +1,4 @@
+#include "videowait.h"
 #include "services/appstate.h"
 #include "widgets/mediabackend.h"
 #include "widgets/videomath.h"
@@ -134,7 +135,7 @@ private slots:
         AppState st;
         st.DataFolder = dir.path();
         st.settings.VideoMuted = true;
-        VideoPlayer *p = VideoPlayer::startup(st, mp4, 1);
+        VideoPlayer *p = startupWaited(st, mp4, 1);
         QVERIFY(p && p->isVisible());
         // The video area paints once the first frame has come (later than
         // the start-up's wait on a busy machine).
@@ -187,9 +188,9 @@ private slots:
         st.settings.VideoMuted = true;
         PlayerHooks hooks;
         hooks.waitMs = 1500;
-        QVERIFY(VideoPlayer::startup(st, mp4, 1, hooks));
+        QVERIFY(startupWaited(st, mp4, 1, hooks));
         st.VideoWidth = 0;
-        QVERIFY(VideoPlayer::startup(st, mp4, 1, hooks));
+        QVERIFY(startupWaited(st, mp4, 1, hooks));
         // The second start's first frame, however late it comes.
         QTRY_VERIFY_WITH_TIMEOUT(VideoPlayer::current() && VideoPlayer::current()->videoArea()->updatesEnabled(), 30000);
         qInstallMessageHandler(previous);
@@ -218,7 +219,7 @@ private slots:
         st.settings.VideoMuted = true;
         PlayerHooks hooks;
         hooks.waitMs = 1000;
-        QPointer<VideoPlayer> p = VideoPlayer::startup(st, mp4, 1, hooks);
+        QPointer<VideoPlayer> p = startupWaited(st, mp4, 1, hooks);
         QVERIFY(p);
         QTRY_VERIFY_WITH_TIMEOUT(p->session() && p->session()->player(), 30000);
         QVERIFY(MediaThread() != p->thread());
@@ -259,7 +260,7 @@ private slots:
         bool starting = true, handledWhileStarting = false;
         QMetaObject::invokeMethod(
             this, [&] { handledWhileStarting = starting; }, Qt::QueuedConnection);
-        QVERIFY(VideoPlayer::startup(st, mp4, 1, hooks));
+        QVERIFY(startupWaited(st, mp4, 1, hooks));
         starting = false;
         const qint64 again = std::max(longest, since.elapsed());
         QVERIFY(handledWhileStarting);
@@ -321,7 +322,7 @@ private slots:
         QFile::remove(dir.filePath(QStringLiteral("VideoCapture.bmp")));
         PlayerHooks hooks;
         hooks.waitMs = 0;
-        QPointer<VideoPlayer> p = VideoPlayer::startup(st, mp4, 1, hooks);
+        QPointer<VideoPlayer> p = startupWaited(st, mp4, 1, hooks);
         QVERIFY(p);
         QCOMPARE(st.VideoWidth, 352);
         QCOMPARE(st.VideoHeight, 288);
@@ -357,7 +358,7 @@ private slots:
         hooks.firstFrameMs = 150000;
         QElapsedTimer started;
         started.start();
-        QPointer<VideoPlayer> p = VideoPlayer::startup(st, path, 1, hooks);
+        QPointer<VideoPlayer> p = startupWaited(st, path, 1, hooks);
         QVERIFY(p && p->isVisible());
         QVERIFY2(started.elapsed() < 60000, qPrintable(QString::number(started.elapsed())));
         QVERIFY(!p->hasVideo());
@@ -377,13 +378,13 @@ private slots:
     {
         const QString mp4 = h264(QStringLiteral("size.mp4"), QStringLiteral("320x240"), 2);
         QVERIFY(!mp4.isEmpty());
-        QCOMPARE(VideoPlayer::mediaPictureSize(mp4), QSize(320, 240));
+        QCOMPARE(mediaPictureSizeWaited(mp4), QSize(320, 240));
         QVERIFY(!VideoPlayer::current());
         QFile junk(dir.filePath(QStringLiteral("junk.mp4")));
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write(QByteArray(4096, 'x'));
         junk.close();
-        QCOMPARE(VideoPlayer::mediaPictureSize(junk.fileName(), 3000), QSize());
+        QCOMPARE(mediaPictureSizeWaited(junk.fileName(), 3000), QSize());
     }
 
     void shortClipLeavesEarlierValues()
@@ -396,7 +397,7 @@ private slots:
         st.VideoWidth = 11;
         st.VideoHeight = 22;
         QFile::remove(dir.filePath(QStringLiteral("VideoCapture.bmp")));
-        QVERIFY(!VideoPlayer::startup(st, shortClip, 2));
+        QVERIFY(!startupWaited(st, shortClip, 2));
         QCOMPARE(st.VideoWidth, 11);
         QCOMPARE(st.VideoHeight, 22);
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("VideoCapture.bmp"))));
@@ -419,7 +420,7 @@ private slots:
         st.DataFolder = dir.path();
         PlayerHooks hooks;
         hooks.waitMs = 1500;
-        VideoPlayer *p = VideoPlayer::startup(st, file, 3, hooks);
+        VideoPlayer *p = startupWaited(st, file, 3, hooks);
         QVERIFY(p);
         QCOMPARE(st.VideoWidth, 320);
         QCOMPARE(st.VideoHeight, 240);
