@@ -80,6 +80,8 @@ struct Station {
         w->quitOnUnload = false;
         w->timedBoxMs = 200;
         w->Form_Load();
+        // The start-up is a flow: the station is ready when it has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(!w->startingUp(), 60000);
     }
     ~Station()
     {
