@@ -157,23 +157,26 @@ void ImagePrep::showTxCaption(const QString &path)
 void ImagePrep::uploadItem(const QString &path)
 {
     showTxCaption(path);
-    TxFrame *frame = m_window.panes().txFrame;
-    if (frame) {
+    flow::Start(this, uploadFlow(path));
+}
+
+flow::Task<void> ImagePrep::uploadFlow(QString path)
+{
+    // The item stays as it is until its upload has ended.
+    const PreparingItem preparing(m_app);
+    QPointer<TxFrame> frame = m_window.panes().txFrame;
+    if (frame)
         frame->setUploadNoticeColour(QColor(240, 240, 240));
-        frame->setUploadNotice(lang(90));
-    }
-    if (!panes::UploadTxItem(m_app, m_server, path)) {
-        // The hand-overs' failure box: 15 seconds.
-        const int saved = m_window.timedBoxMs;
-        m_window.timedBoxMs = failureBoxMs;
-        m_window.showTimedBox(panes::UploadFailureText(m_app));
-        m_window.timedBoxMs = saved;
-        return;
-    }
-    if (frame) {
-        frame->setUploadNotice(lang(108));
-        frame->setUploadNoticeColour(QColor(0, 255, 0));
-    }
+    // The notice says what the upload did, whatever it did.
+    const bool ok = co_await panes::UploadTxItemAsync(m_app, m_server, path, [frame](const QString &text, bool done) {
+        if (!frame)
+            return;
+        frame->setUploadNotice(text);
+        if (done)
+            frame->setUploadNoticeColour(QColor(0, 255, 0));
+    });
+    if (!ok)
+        m_window.showTimedBox(panes::UploadFailureText(m_app), failureBoxMs);   // the hand-overs' failure box
 }
 
 // ---- what the overlay editor needs

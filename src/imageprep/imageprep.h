@@ -40,6 +40,7 @@ public:
     frmEdit *pictureEditor() const { return m_edit; }
 
 private:
+    flow::Task<void> uploadFlow(QString path);
     // EditHost
     QString txItemPath() const override;
     QRect mainWindowFrame() const override;

@@ -112,7 +112,8 @@ public:
     // after timedBoxMs.
     // Boxes asked for while one is up follow it, one at a time; the caller
     // goes on at once.
-    void showTimedBox(const QString &text);
+    // `ms`: how long this box stays (timedBoxMs when not given).
+    void showTimedBox(const QString &text, int ms = -1);
     // The same as a step of a flow, which goes on when the box has closed.
     flow::Task<void> showTimedBoxAndWait(QString text);
     // The start-up's and the shut-down's flows have ended.
@@ -207,10 +208,11 @@ private:
     flow::Task<void> startUp();
     flow::Task<void> shutDown();
     flow::Task<void> timedBoxTurns();
-    flow::Task<void> timedBox(QString text);
+    flow::Task<void> timedBox(QString text, int ms);
     struct TimedBoxTurn {
         QString text;
         std::function<void()> closed;
+        int ms = -1;
     };
     std::deque<TimedBoxTurn> m_timedBoxes;
     bool m_timedBoxTurns = false;

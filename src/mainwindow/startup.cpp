@@ -27,7 +27,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -129,14 +128,14 @@ QStringList MainWindow::RemoveStartLeftovers(const QString &dataFolder)
     return removed;
 }
 
-void MainWindow::showTimedBox(const QString &text)
+void MainWindow::showTimedBox(const QString &text, int ms)
 {
     // After closing (an upload the close cancelled ends with a failure) no
     // box holds the program's end.
     if (m_unloaded)
         return;
     timedBoxesShown << text;
-    m_timedBoxes.push_back({text, {}});
+    m_timedBoxes.push_back({text, {}, ms});
     if (!m_timedBoxTurns)
         flow::Start(this, timedBoxTurns());
 }
@@ -147,7 +146,7 @@ flow::Task<void> MainWindow::showTimedBoxAndWait(QString text)
         co_return;
     timedBoxesShown << text;
     co_await flow::Wait<void>([this, &text](flow::Done<void> done) {
-        m_timedBoxes.push_back({text, [done] { done(); }});
+        m_timedBoxes.push_back({text, [done] { done(); }, -1});
         if (!m_timedBoxTurns)
             flow::Start(this, timedBoxTurns());
     });
@@ -162,20 +161,20 @@ flow::Task<void> MainWindow::timedBoxTurns()
         TimedBoxTurn turn = std::move(m_timedBoxes.front());
         m_timedBoxes.pop_front();
         if (!m_unloaded)
-            co_await timedBox(turn.text);
+            co_await timedBox(turn.text, turn.ms < 0 ? timedBoxMs : turn.ms);
         if (turn.closed)
             turn.closed();
     }
     m_timedBoxTurns = false;
 }
 
-flow::Task<void> MainWindow::timedBox(QString text)
+flow::Task<void> MainWindow::timedBox(QString text, int ms)
 {
     const QString body = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     // The line under the text counts the steps down, one by one whatever the
     // load: the box closes when it has shown the last.
     const int tick = std::max(1, timedBoxTickMs);
-    auto left = std::make_shared<int>(std::max(1, (timedBoxMs + tick - 1) / tick));
+    auto left = std::make_shared<int>(std::max(1, (ms + tick - 1) / tick));
     // Modal to no window and waited for by no loop: the hold below keeps the
     // input from the others, and the window's own close still comes through.
     auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Talvo"), QString(), QMessageBox::Ok);
@@ -192,7 +191,7 @@ flow::Task<void> MainWindow::timedBox(QString text)
     showLeft();
     auto *countDown = new QTimer(box);
     countDown->setTimerType(Qt::PreciseTimer);
-    countDown->setInterval(std::max(0, timedBoxMs) / *left);
+    countDown->setInterval(std::max(0, ms) / *left);
     connect(countDown, &QTimer::timeout, box, [box, left, showLeft] {
         if (--*left <= 0)
             box->done(QMessageBox::Ok);

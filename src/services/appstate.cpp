@@ -101,10 +101,10 @@ bool AppState::refuseWhileItemBusy() const
     return true;
 }
 
-PreparingItem::PreparingItem(AppState &app) : m_app(app), m_was(app.m_itemPreparing)
+PreparingItem::PreparingItem(AppState &app) : m_app(app)
 {
     const bool busy = app.itemBusy();
-    app.m_itemPreparing = true;
+    ++app.m_itemPreparing;
     if (!busy)
         emit app.itemBusyChanged(true);
 }
@@ -112,7 +112,7 @@ PreparingItem::PreparingItem(AppState &app) : m_app(app), m_was(app.m_itemPrepar
 PreparingItem::~PreparingItem()
 {
     const bool busy = m_app.itemBusy();
-    m_app.m_itemPreparing = m_was;
+    --m_app.m_itemPreparing;
     if (busy != m_app.itemBusy())
         emit m_app.itemBusyChanged(m_app.itemBusy());
 }

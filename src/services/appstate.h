@@ -88,7 +88,7 @@ public:
     // decode or video start-up to the end of its upload) or an upload holds
     // the upload slot. Every press that would send or replace the current
     // item waits for its end, and the buttons that start one are disabled.
-    bool itemBusy() const { return m_uploadRunning || m_itemPreparing; }
+    bool itemBusy() const { return m_uploadRunning || m_itemPreparing > 0; }
     // Told the operator why, and true, while the item is busy: that an
     // upload still runs (kTextUploadStillRunning), or that the item is still
     // being prepared (kTextItemStillPreparing).
@@ -201,7 +201,7 @@ private:
     bool m_uploadFailed = false;
     bool m_cutUploadLeft = false;
     bool m_uploadRunning = false;
-    bool m_itemPreparing = false;
+    int m_itemPreparing = 0;   // preparations under way (flows may end in any order)
     friend class PreparingItem;
     QString m_modemMode;
     bool m_cqMode = true;
@@ -227,5 +227,4 @@ public:
 
 private:
     AppState &m_app;
-    bool m_was;
 };

@@ -330,10 +330,7 @@ void StationLink::showUploadFailure()
     if (!m_window)
         return;
     // the main window's timed box, for the failure's own time
-    const int saved = m_window->timedBoxMs;
-    m_window->timedBoxMs = failureBoxMs;
-    m_window->showTimedBox(text);
-    m_window->timedBoxMs = saved;
+    m_window->showTimedBox(text, failureBoxMs);
 }
 
 flow::Task<void> StationLink::pause(int ms)

@@ -23,7 +23,6 @@
 #include "mediabackend.h"
 
 #include "services/flow.h"
-#include "services/flowwait.h"
 
 class AppState;
 class QTimer;
