@@ -1,14 +1,12 @@
 #pragma once
-// Waiting forms of the picture, file and speech steps, for the callers not
+// Waiting forms of the picture and file steps, for the callers not
 // yet written as flows. Each nests an event loop on the window's thread:
 // none may stay.
 
-#include "clipboard.h"
 #include "filesave.h"
 #include "flowwait.h"
 #include "picturewaiting.h"
 #include "picturework.h"
-#include "speech.h"
 
 inline DecodedPicture DecodePictureWaiting(const PictureRequest &request)
 {
@@ -39,14 +37,6 @@ inline void RunPictureWorkWaiting(const std::function<void()> &work)
 inline void RunFileWorkWaiting(const std::function<void()> &work)
 {
     flow::WaitFor(RunFileWork(work));
-}
-inline bool SpeakWaiting(const AppState &state, const QString &text)
-{
-    return flow::WaitFor(Speak(state, text));
-}
-inline DecodedPicture ClipboardPictureWaiting(QSize box = QSize())
-{
-    return flow::WaitFor(ClipboardPicture(box));
 }
 
 // Any step of a flow, waited for.

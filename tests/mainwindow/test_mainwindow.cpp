@@ -422,6 +422,7 @@ private Q_SLOTS:
         w.timedBoxMs = 0;
         w.signOffMs = 0;
         w.Form_Load();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.startingUp(), 60000);
         QCOMPARE(state.modemMode(), mode);
         QCOMPARE(w.panes().rxFrame->lblMode->text(), QStringLiteral("Mode ") + mode);
         QCOMPARE(modem.Mode(), mode);
@@ -431,6 +432,7 @@ private Q_SLOTS:
         QCOMPARE(w.panes().rxFrame->lblMode->text(), QStringLiteral("Mode ") + other);
         QCOMPARE(modem.Mode(), other);
         w.close();
+        QTRY_VERIFY_WITH_TIMEOUT(w.shutDownDone(), 60000);
     }
 
     void settingsMenu()

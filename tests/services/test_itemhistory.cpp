@@ -328,19 +328,28 @@ private Q_SLOTS:
         bool workSawIt = false;
         bool elsewhere = false;
         QStringList order;
+        bool secondHanded = false;
         flow::WaitFor(RunFileWork([&] {
             elsewhere = QThread::currentThread() != QCoreApplication::instance()->thread();
             // Held until the window's thread has run its timer.
             workSawIt = released.tryAcquire(1, 60000);
             order << QStringLiteral("first");
-            // A second write handed over from the window meanwhile.
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { RunFileWork([&] { order << QStringLiteral("second"); }); },
-                                      Qt::QueuedConnection);
+            // A second write handed over from the window meanwhile, as a
+            // flow of its own.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [&] {
+                    secondHanded = true;
+                    flow::Start(nullptr, RunFileWork([&] { order << QStringLiteral("second"); }));
+                },
+                Qt::QueuedConnection);
         }));
         QVERIFY(elsewhere);
         QVERIFY(windowRan);
         QVERIFY(workSawIt);
-        QTRY_COMPARE(order, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+        // The second write's flow has ended: its work is done.
+        QTRY_VERIFY_WITH_TIMEOUT(secondHanded && flow::RunningFlows() == 0, 30000);
+        QCOMPARE(order, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
     }
 };
 

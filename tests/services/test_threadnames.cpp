@@ -67,11 +67,11 @@ private slots:
     void workThreads()
     {
         QString fileWork;
-        RunFileWork([&] { fileWork = currentThreadName(); });
+        flow::WaitFor(RunFileWork([&] { fileWork = currentThreadName(); }));
         QCOMPARE(fileWork, QStringLiteral("file-work"));
 
         QString picture;
-        RunPictureWork([&] { picture = currentThreadName(); });
+        flow::WaitFor(RunPictureWork([&] { picture = currentThreadName(); }));
         QCOMPARE(picture, QStringLiteral("picture"));
 
         QString media;

@@ -485,9 +485,8 @@ private Q_SLOTS:
         QCOMPARE(a.uploadQueue().waiting(), 0);
         QueueReceivedPicture(a, nullptr, pic, shown, ended("late"));
         UploadChangeMarker(a, true);
-        QCOMPARE(a.uploadQueue().waiting(), 0);
-        // The shut-down marker goes only when no upload runs.
         UploadChangeMarker(a, false);
+        QCOMPARE(a.uploadQueue().waiting(), 0);
         int starts = 0;
         QObject watch;
         connect(&a, &AppState::uploadRunningChanged, &watch, [&](bool running) { starts += running; });
@@ -498,10 +497,20 @@ private Q_SLOTS:
         QVERIFY(!srv.exists(QStringLiteral("turns/image3")));
         QVERIFY(m.loadFromData(srv.readFile(QStringLiteral("turns/checknew.jpg"))));
         QCOMPARE(m.width(), 1);
-        UploadChangeMarker(a, false);
-        QTRY_VERIFY_WITH_TIMEOUT(!a.uploadRunning() && a.uploadQueue().waiting() == 0, 30000);
+        // The shut-down's marker goes at once, as the shut-down's flow sends
+        // it after the running transfers were cancelled: it asks for no turn
+        // and no slot, also while one is still held.
+        a.setUploadRunning(true);
+        int changes = 0;
+        connect(&a, &AppState::uploadRunningChanged, &watch, [&] { ++changes; });
+        flow::WaitFor(SendChangeMarker(a, false));
         QVERIFY(m.loadFromData(srv.readFile(QStringLiteral("turns/checknew.jpg"))));
         QCOMPARE(m.width(), 2);
+        QCOMPARE(changes, 0);
+        QVERIFY(a.uploadRunning());
+        QCOMPARE(a.uploadQueue().waiting(), 0);
+        QCOMPARE(ends.size(), 2);
+        a.setUploadRunning(false);
     }
 
     void textItemAndServerItem()
