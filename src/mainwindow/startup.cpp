@@ -213,13 +213,19 @@ flow::Task<void> MainWindow::timedBox(QString text, int ms)
         box->move(clearOf(box->frameGeometry(), onTop, screen));
     });
     auto hold = std::make_unique<InputHold>(box);
+    QPointer<QMessageBox> shown(box);
     co_await flow::Wait<void>([box](flow::Done<void> done) {
         connect(box, &QDialog::finished, box, [done] { done(); });
+        // A box that goes with its window ends its turn too, so the hold on
+        // the input never outlives it.
+        connect(box, &QObject::destroyed, [done] { done(); });
         box->show();
     });
     hold.reset();
-    box->hide();
-    box->deleteLater();
+    if (shown) {
+        shown->hide();
+        shown->deleteLater();
+    }
 }
 
 flow::Task<void> MainWindow::speakAndWait(QString text)
