@@ -128,6 +128,23 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(rx(30)));
     }
 
+    // The page fills on the event loop, slot by slot as the pictures arrive,
+    // and stops where it was when the page closes: the gap further on is left
+    // for the next opening.
+    void fillRunsOnTheEventLoop()
+    {
+        fillRx();
+        QFile::remove(rx(5));
+        pages->showRx30(&host->page5);
+        Rx30Window *w = pages->rx30();
+        QVERIFY(w && !w->isFilled());
+        QVERIFY(!w->slot(1).hasPicture);
+        pages->closeRx30();
+        QVERIFY(flowsEnded());
+        QVERIFY(!QFile::exists(rx(5)));
+        QVERIFY(QFile::exists(rx(30)));
+    }
+
     void hoverAndClicks()
     {
         fillRx();
@@ -293,6 +310,18 @@ private Q_SLOTS:
         emit w->slot(5).ani->MouseDown(Qt::LeftButton, {}, QPointF(3, 3));
         QCOMPARE(app.ViewerTitle, w->slot(5).caption->text());
         QCOMPARE(app.SelectedFile, tx(5));
+
+        // Copying a slot without a still (the GIF) empties the clipboard; a
+        // copy asked for before it and still being decoded stays away.
+        emit w->slot(1).thumb->MouseDown(Qt::RightButton, {}, QPoint(3, 3));
+        w->mnuCopyLastTxClick();
+        emit w->slot(5).ani->MouseDown(Qt::RightButton, {}, QPointF(3, 3));
+        w->mnuCopyLastTxClick();
+        QVERIFY(flowsEnded());
+        QVERIFY(QGuiApplication::clipboard()->image().isNull());
+        emit w->slot(1).thumb->MouseDown(Qt::RightButton, {}, QPoint(3, 3));
+        w->mnuCopyLastTxClick();
+        QTRY_COMPARE(QGuiApplication::clipboard()->image().size(), QSize(640, 480));
 
         // Digi-Sites: the slot's bytes and a trailer of its own as image1.
         srv.writeFile("ds/QQ9QQ/image1", "previous");

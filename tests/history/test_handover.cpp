@@ -55,6 +55,9 @@ struct RecordingPane : TxHandOverTarget {
     int failures = 0, pages = 0, focus = 0, clears = 0;
     QSize videoSize{320, 240};
     QString uploadedAs;
+    bool busyAtUploadEnd = false;
+    QObject *owner = nullptr;
+    QObject *handOverOwner() override { return owner; }
 
     void setUploadStatus(const QString &text, bool done) override
     {
@@ -89,6 +92,7 @@ struct RecordingPane : TxHandOverTarget {
         uploadedAs = itemPath;
         app.setUploadFailed(false);
         const bool ok = co_await server.upload(app, uploadPath, itemPath);
+        busyAtUploadEnd = app.itemBusy();
         app.setUploadFailed(false);
         co_return ok;
     }
@@ -261,6 +265,41 @@ private Q_SLOTS:
         QVERIFY(pane.item.isEmpty() && pane.clears == 0 && pane.failures == 0 && pane.status.isEmpty());
         QVERIFY(!app.itemBusy());
         QCOMPARE(handOver(app, pane, QString(), {}, en), HandOverResult::NoFile);
+    }
+
+    // A hand-over runs on the event loop: the press returns at once, and the
+    // item stays busy from the conversion to the upload's end, so a second
+    // press meanwhile is refused with the reason. When the hand-over's owner
+    // goes first, the preparation and the upload's copy go with it.
+    void preparationHeldForTheWholeHandOver()
+    {
+        QStringList infos;
+        app.showInfoBox = [&infos](const QString &p) { infos << p; };
+        const QString png = writePicture(data.filePath("held.png"), 320, 240, "PNG");
+        const QString jpg = writePicture(data.filePath("other.jpg"), 64, 48, "JPEG");
+        RecordingPane pane(app);
+        HandOverToTx(app, pane, png, {}, en);
+        QVERIFY(app.itemBusy());
+        QVERIFY(pane.status.isEmpty() && pane.item.isEmpty());   // converting on a picture thread
+        HandOverToTx(app, pane, jpg, {}, en);
+        QCOMPARE(infos, QStringList{LanguageText(app, kTextItemStillPreparing)});
+        QTRY_VERIFY_WITH_TIMEOUT(!app.itemBusy(), 30000);
+        QVERIFY(pane.green);
+        QVERIFY(pane.busyAtUploadEnd);
+        QCOMPARE(pane.item, png);
+        QVERIFY(leftovers().isEmpty());
+
+        RecordingPane gone(app);
+        auto owner = std::make_unique<QObject>();
+        gone.owner = owner.get();
+        HandOverToTx(app, gone, png, {}, en);
+        QVERIFY(app.itemBusy());
+        owner.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(flow::RunningFlows(), 0, 30000);
+        QVERIFY(!app.itemBusy());
+        QVERIFY(gone.item.isEmpty() && gone.uploadedAs.isEmpty());
+        QVERIFY(leftovers().isEmpty());
+        app.showInfoBox = nullptr;
     }
 
     void failedUploadShowsTheBox()

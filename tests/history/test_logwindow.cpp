@@ -10,7 +10,9 @@
 #include "widgets/anipicture.h"
 #include "widgets/unicontrols.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QLineEdit>
 #include <QListWidget>
@@ -218,6 +220,22 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(app.dataPath("Temp.bmp")));
     }
 
+    // A row chosen while the previous row's picture is still being decoded
+    // keeps the preview: the late picture is dropped.
+    void aLatePictureGivesWayToTheRowChosenSince()
+    {
+        LogWindow *w = openLog();
+        w->ShowLogPreview(1);   // the JPEG, decoded on a picture thread
+        QVERIFY(w->isPreviewing());
+        QVERIFY(previewed(w, 2));   // the video's still, at once
+        QVERIFY(pagewaits::flowsEnded());
+        QVERIFY(app.SelectedFile.endsWith(QStringLiteral(".mp4")));
+        QCOMPARE(w->imgLog->geometry(), PreviewRect(92, 84).toAlignedRect());
+        w->mnuCopyLogClick();
+        QVERIFY(pagewaits::flowsEnded());
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(92, 84));
+    }
+
     void saveAndDelete()
     {
         LogWindow *w = openLog();
@@ -282,6 +300,16 @@ private Q_SLOTS:
         QCOMPARE(host->txLine, QStringLiteral("Temp.bmp  %1 x %2  ").arg(img.width()).arg(img.height()));
         QCOMPARE(host->txSender, QStringLiteral("de QQ9QQ"));
         QVERIFY(pages->log());   // the log stays open
+
+        // The log closed while its picture is handed over: the hand-over
+        // goes on to its end.
+        host->txLine.clear();
+        w->mnuLogBookToTxClick();
+        QVERIFY(app.itemBusy());
+        closeLog();
+        QVERIFY(pagewaits::itemFree(app));
+        QCOMPARE(host->txLine, QStringLiteral("Temp.bmp  %1 x %2  ").arg(img.width()).arg(img.height()));
+        w = openLog();
 
         // A row handed over: its own file, with size; a text file fails.
         QVERIFY(previewed(w, 1));
