@@ -220,8 +220,12 @@ flow::Task<void> GalleryWindow::copyFlow(int n, int request)
         const DecodedPicture decoded = co_await DecodeFileAsync(path);
         picture = decoded.image;
     }
-    if (request != m_copyRequest)
-        co_return;
+    if (request == m_copyRequest)
+        PutOnClipboard(picture);
+}
+
+void PutOnClipboard(const QImage &picture)
+{
     QClipboard *cb = QGuiApplication::clipboard();
     cb->clear();
     if (!picture.isNull())

@@ -104,4 +104,7 @@ private:
     int m_copyRequest = 0;
 };
 
+// Empties the clipboard and puts `picture` there (nothing for a null one).
+void PutOnClipboard(const QImage &picture);
+
 } // namespace history

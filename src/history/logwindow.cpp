@@ -22,13 +22,11 @@
 
 #include <algorithm>
 #include <QBuffer>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImageWriter>
 #include <QLineEdit>
 #include <QListWidget>
@@ -448,12 +446,8 @@ flow::Task<void> LogWindow::copyPreview(int request, QString file)
         const DecodedPicture decoded = co_await DecodeFileAsync(file);
         picture = decoded.image;
     }
-    if (request != m_copyRequest)
-        co_return;
-    QClipboard *cb = QGuiApplication::clipboard();
-    cb->clear();
-    if (!picture.isNull())
-        cb->setImage(picture);
+    if (request == m_copyRequest)
+        PutOnClipboard(picture);
 }
 
 void LogWindow::mnuSaveLogClick()
