@@ -9,7 +9,6 @@
 #include "services/appstate.h"
 #include "services/pictures.h"
 #include "services/picturewaiting.h"
-#include "services/waitingcalls.h"
 
 #include <QLabel>
 #include <QScreen>
@@ -38,10 +37,9 @@ void MapWindow::RedrawMap2()
     if (isMinimized() || isMaximized())
         showNormal();
     m_inner->clearMarks();
-    DisplayMap2();
 }
 
-void MapWindow::DisplayMap2()
+flow::Task<bool> MapWindow::DisplayMap2(int request)
 {
     m_dragArmed = false;
     m_ownLat = std::clamp(m_ownLat, -89.0, 89.0);
@@ -56,12 +54,17 @@ void MapWindow::DisplayMap2()
     }
     // Whole (the map's pixels are its coordinates), on a picture thread
     // while the events run.
-    QPointer<MapWindow> self(this);
-    const QImage picture = name.isEmpty() ? QImage() : DecodeFileWaiting(mapPicturePath(m_rows.at(m_number))).image;
-    if (!self)
-        return;
+    QImage picture;
+    if (!name.isEmpty()) {
+        const DecodedPicture decoded = co_await DecodeFileAsync(mapPicturePath(m_rows.at(m_number)));
+        // A map chosen meanwhile is drawn by its own redraw.
+        if (request != m_drawRequest)
+            co_return false;
+        picture = decoded.image;
+    }
     m_inner->setPicture(QPixmap::fromImage(picture));
     placeWindow();
+    co_return true;
 }
 
 void MapWindow::placeWindow()

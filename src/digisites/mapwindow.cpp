@@ -9,7 +9,6 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QEventLoop>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -203,7 +202,15 @@ void MapWindow::Timer2_Timer()
     m_calls = maps::stationRows(m_host.rxOkRows ? m_host.rxOkRows() : QStringList());
     m_ownLat = leadingNumber(m_state.settings.Latitude);
     m_ownLon = leadingNumber(m_state.settings.Longitude);
+    flow::Start(this, redraw(++m_drawRequest));
+}
+
+flow::Task<void> MapWindow::redraw(int request)
+{
     RedrawMap2();
+    const bool current = co_await DisplayMap2(request);
+    if (!current)
+        co_return;
     const bool first = !isVisible();
     show();
     raise();
@@ -212,6 +219,7 @@ void MapWindow::Timer2_Timer()
         placeWindow();
     layoutTopStrip();
     PlotStations(m_ownX, m_ownY);
+    ++m_drawings;
 }
 
 void MapWindow::pressAt(QPointF pos)
@@ -249,21 +257,22 @@ void MapWindow::lblPaste_MouseDown()
     if (m_pasting || !m_host.pasteMap)
         return;
     m_pasting = true;
-    QPointer<MapWindow> self(this);
-    {
-        // The wait keeps the window responsive; it may close meanwhile.
-        QEventLoop loop;
-        QTimer::singleShot(pasteWaitMs, &loop, &QEventLoop::quit);
-        connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    if (!self || m_closing)
-        return;
+    flow::Start(this, paste());
+}
+
+flow::Task<void> MapWindow::paste()
+{
+    // The window stays responsive meanwhile; it may close (and the paste
+    // with it).
+    co_await flow::Sleep(pasteWaitMs);
+    if (m_closing)
+        co_return;
     // The map below the top strip, less a band of the strip's height.
     const QRect area(0, 0, m_outer->width(), std::max(0, height() - 2 * m_menuBarHeight));
     const QImage capture = area.isEmpty() ? QImage() : m_outer->grab(area).toImage();
-    const auto paste = m_host.pasteMap;
-    paste(capture);
+    QPointer<MapWindow> self(this);
+    const auto pasteMap = m_host.pasteMap;
+    pasteMap(capture);
     if (self) {
         m_pasting = false;
         close();

@@ -6,6 +6,7 @@
 
 #include "mapcanvas.h"
 #include "maplogic.h"
+#include "services/flow.h"
 
 #include <QFontMetrics>
 #include <QMargins>
@@ -52,9 +53,12 @@ public:
     void lstMaps_Click(int row);
     void Timer2_Timer();
     void lblPaste_MouseDown();
-    // Drawing.
+    // Drawing: a redraw clears the marks and labels, decodes the map picture
+    // on a picture thread and, with the picture in place, places the window
+    // and draws the stations. A redraw started meanwhile replaces one that
+    // waits for its picture. drawings() counts the redraws completed.
     void RedrawMap2();
-    void DisplayMap2();
+    int drawings() const { return m_drawings; }
     void FitViewport();
     void PlotStations(int X0, int Y0);
 
@@ -94,6 +98,11 @@ protected:
 
 private:
     void Form_Load();
+    flow::Task<void> redraw(int request);
+    // The map picture in place and the window placed for it; false when a
+    // later redraw took over meanwhile.
+    flow::Task<bool> DisplayMap2(int request);
+    flow::Task<void> paste();
     void layoutTopStrip();
     // Size and place the window for the picture, then the picture in it.
     void placeWindow();
@@ -127,6 +136,8 @@ private:
     bool m_dragArmed = false, m_panH = false, m_panV = false;
     QPointF m_press;
     bool m_pasting = false;
+    int m_drawRequest = 0;
+    int m_drawings = 0;
     bool m_closing = false;
     QMargins m_frame;  // the window manager's frame, once known
 };

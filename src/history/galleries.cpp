@@ -1,4 +1,3 @@
-#include "services/waitingcalls.h"
 #include "galleries.h"
 #include "services/language.h"
 
@@ -13,31 +12,20 @@
 #include "services/filekind.h"
 #include "services/filesave.h"
 #include "services/picturerefusal.h"
-#include "services/net.h"
 #include "services/digisitespublish.h"
 #include "services/itemhistory.h"
 #include "widgets/anipicture.h"
 #include "widgets/tooltip.h"
 #include "widgets/unicontrols.h"
 
-#include <QClipboard>
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPointer>
 
 namespace history {
 
 namespace {
-
-void copyToClipboard(const QImage &picture)
-{
-    QClipboard *cb = QGuiApplication::clipboard();
-    cb->clear();
-    if (!picture.isNull())
-        cb->setImage(picture);
-}
 
 QStringList &menuRows(AppState &app, int mnu)
 {
@@ -50,6 +38,35 @@ void markRow(QStringList &rows, int row, bool enabled)
 {
     if (row < rows.size())
         MarkMenuRow(rows[row], enabled);
+}
+
+// A file of the data folder removed when the flow that made it ends, however
+// it ends.
+struct RemovedAtEnd {
+    QString path;
+    RemovedAtEnd() = default;
+    RemovedAtEnd(const RemovedAtEnd &) = delete;
+    RemovedAtEnd &operator=(const RemovedAtEnd &) = delete;
+    ~RemovedAtEnd()
+    {
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+};
+
+// The sent gallery's Digi-Sites copy: the history file with a trailer of its
+// own, written on the file thread, published, and removed afterwards.
+flow::Task<void> publishSentCopy(HistoryHost &host, QString historyFile, QByteArray trailer)
+{
+    const QString dataFolder = host.app().DataFolder;
+    QString written;
+    RemovedAtEnd copy;
+    // The frame outlives the work (its flow goes on only after it).
+    co_await RunFileWork([&] { written = WriteSentDigiSitesCopy(dataFolder, historyFile, trailer); });
+    copy.path = written;
+    if (copy.path.isEmpty())
+        co_return;
+    co_await PublishFlow(host, copy.path);
 }
 } // namespace
 
@@ -64,15 +81,21 @@ void SaveCopyAs(HistoryHost &host, const QString &source, const QString &proposa
     CopyWholeFile(source, chosen);
 }
 
-void PublishToDigiSites(HistoryHost &host, const QString &path)
+flow::Task<void> PublishFlow(HistoryHost &host, QString path)
 {
     stationlink::PublishPanel panel;
     panel.show = [&host](const QString &notice) { host.showPublishing(notice); };
     panel.progress = [&host](qint64 done, qint64 total) { host.setStatusProgress(done, total); };
     panel.hide = [&host] { host.hideStatus(); };
-    if (!Waited(stationlink::PublishWithPanel(host.app(), path, panel)))
+    const bool ok = co_await stationlink::PublishWithPanel(host.app(), path, panel);
+    if (!ok)
         host.showStatus(QStringLiteral("  ") + LanguageText(host.app(), kTextDigiSitesUploadFailed) + QStringLiteral("  "),
                         true);
+}
+
+void PublishToDigiSites(HistoryHost &host, const QString &path)
+{
+    flow::Start(host.mainWindow(), PublishFlow(host, path));
 }
 
 // ---- received gallery
@@ -142,7 +165,7 @@ void Rx30Window::openSlotMenu(int n, bool animation)
 
 void Rx30Window::mnuCopyLastRxClick()
 {
-    copyToClipboard(fullPicture(m_selected));
+    copySlot(m_selected);
 }
 
 void Rx30Window::mnuSaveLast30Click()
@@ -170,7 +193,6 @@ void Rx30Window::mnuLast30DeleteClick(int tile)
     if (confirmed && !stationlink::HistoryShiftRunning(folder) && !asked.isNull() && StampOf(target) == asked)
         MoveToRecycleBin(target, true, {});
     host.showPage(5);   // this window goes here
-    net::pumpEvents();
     if (tile == 1)
         host.reloadRxPane();
 }
@@ -220,9 +242,9 @@ void Tx30Window::openSlotMenu(int n, bool animation)
 void Tx30Window::mnuCopyLastTxClick()
 {
     if (m_selected >= 1 && m_slots[m_selected].thumb->isVisibleTo(this))
-        copyToClipboard(fullPicture(m_selected));
+        copySlot(m_selected);
     else
-        QGuiApplication::clipboard()->clear();
+        clearClipboard();
 }
 
 void Tx30Window::mnuLast30TxToTxClick()
@@ -245,13 +267,9 @@ void Tx30Window::mnuTx30DigiClick()
     AppState &app = m_host.app();
     if (m_selected < 1 || !stationlink::DigiSitesPublishingOn(app))
         return;
-    const QString copy = WriteSentDigiSitesCopy(
-        app.DataFolder, m_slots[m_selected].path, SentDigiSitesTrailer(app.settings.OwnCallsign, m_host.now()));
-    if (copy.isEmpty())
-        return;
-    HistoryHost &host = m_host;
-    PublishToDigiSites(host, copy);
-    QFile::remove(copy);
+    flow::Start(m_host.mainWindow(),
+                publishSentCopy(m_host, m_slots[m_selected].path,
+                                SentDigiSitesTrailer(app.settings.OwnCallsign, m_host.now())));
 }
 
 } // namespace history

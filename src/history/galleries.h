@@ -56,7 +56,11 @@ void SaveCopyAs(HistoryHost &host, const QString &source, const QString &proposa
 
 // Publishes a file to the station's Digi-Site leaving UploadFailed as it was,
 // with the status panel's notice and bar meanwhile; a failure shows in the
-// status panel. Nothing happens while publishing is off.
+// status panel. Nothing happens while publishing is off. The steps of a flow
+// (`host` outlives it).
+flow::Task<void> PublishFlow(HistoryHost &host, QString path);
+// Starts PublishFlow, owned by the main window (the page that asked for it
+// may close meanwhile).
 void PublishToDigiSites(HistoryHost &host, const QString &path);
 
 } // namespace history

@@ -5,7 +5,6 @@
 #include "historyhost.h"
 #include "services/appstate.h"
 #include "services/filekind.h"
-#include "services/net.h"
 #include "services/picturerefusal.h"
 #include "services/pictures.h"
 #include "services/picturewaiting.h"
@@ -13,10 +12,11 @@
 #include "widgets/anipicture.h"
 #include "widgets/tooltip.h"
 #include "widgets/unicontrols.h"
-#include "services/waitingcalls.h"
 
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QFrame>
 #include <QMouseEvent>
 #include <cmath>
@@ -96,7 +96,6 @@ void GalleryWindow::layoutTitle()
 
 void GalleryWindow::Form_Load()
 {
-    QPointer<GalleryWindow> self(this);
     if (QWidget *pane = parentWidget())
         setGeometry(pane->rect());
     layoutTitle();
@@ -106,10 +105,20 @@ void GalleryWindow::Form_Load()
         sl.caption->setGeometry(toPixels(SlotCaptionRect(n)));
     }
     show();
+    flow::Start(this, fill());
+}
+
+flow::Task<void> GalleryWindow::fill()
+{
     for (int n = 1; n <= kSlots; ++n) {
-        if (!self || m_closed || !loadSlot(n))
-            return;
+        if (m_closed)
+            co_return;
+        const bool going = co_await loadSlot(n);
+        if (!going)
+            co_return;
     }
+    m_filled = true;
+    emit filled();
 }
 
 void GalleryWindow::closePage()
@@ -119,26 +128,18 @@ void GalleryWindow::closePage()
     deleteLater();
 }
 
-bool GalleryWindow::loadSlot(int n)
+flow::Task<bool> GalleryWindow::loadSlot(int n)
 {
-    QPointer<GalleryWindow> self(this);
-    auto pump = [&self] {
-        net::pumpEvents();
-        return self && !self->m_closed;
-    };
     Slot &sl = m_slots[n];
     sl.thumb->hide();
     sl.ani->hide();
     if (sl.notice)
         sl.notice->hide();
-    if (closesGaps()) {
-        CloseGapAt(m_folder, n, pump);
-        if (!self || m_closed)
-            return false;
-    }
+    if (closesGaps())
+        CloseGapAt(m_folder, n);
     // Looking at a slot creates nothing: a slot without a file stays empty.
     if (!QFile::exists(sl.path))
-        return pump();
+        co_return true;
     const QString fileKind = GetFileKind(sl.path);
     sl.kind = DisplayKind(fileKind);
     if (sl.kind == QLatin1String("video") || sl.kind == QLatin1String("404")) {
@@ -148,23 +149,22 @@ bool GalleryWindow::loadSlot(int n)
         sl.thumb->raise();
         sl.hasPicture = true;
         captionSlot(sl);
-        return pump();
+        co_return true;
     }
-    if (!pump())
-        return false;
     // Fitted into the slot's frame, on a picture thread while the events run.
     const QSize box = toPixels(SlotFrame(n)).size() * devicePixelRatioF();
-    const DecodedPicture decoded = DecodeFileWaiting(sl.path, box);
-    if (!pump())
-        return false;
+    const DecodedPicture decoded = co_await DecodeFileAsync(sl.path, box);
+    if (m_closed)
+        co_return false;
     if (decoded.ok()) {
         const QImage &picture = decoded.image;
         const QRect r = toPixels(SlotPictureRect(n, decoded.fullSize.width(), decoded.fullSize.height()));
         if (fileKind == QLatin1String("gif")) {
+            QPointer<GalleryWindow> self(this);
             sl.ani->setGeometry(r);
-            sl.ani->LoadFile(sl.path);   // waits with the events running
+            sl.ani->LoadFile(sl.path);
             if (!self || m_closed)
-                return false;
+                co_return false;
             sl.ani->Play();
             sl.ani->show();
             sl.ani->raise();
@@ -191,7 +191,7 @@ bool GalleryWindow::loadSlot(int n)
         sl.notice->raise();
     }
     captionSlot(sl);
-    return pump();
+    co_return true;
 }
 
 QString GalleryWindow::pictureName(const Slot &s) const
@@ -199,18 +199,41 @@ QString GalleryWindow::pictureName(const Slot &s) const
     return QFileInfo(s.path).fileName();
 }
 
-QImage GalleryWindow::fullPicture(int n) const
+void GalleryWindow::clearClipboard()
+{
+    ++m_copyRequest;
+    QGuiApplication::clipboard()->clear();
+}
+
+void GalleryWindow::copySlot(int n)
+{
+    flow::Start(this, copyFlow(n, ++m_copyRequest));
+}
+
+flow::Task<void> GalleryWindow::copyFlow(int n, int request)
 {
     if (n < 1 || n > kSlots)
-        return {};
+        co_return;
     const Slot &sl = m_slots[n];
-    if (sl.ani->isVisible())
-        return sl.ani->FramePicture(0);
-    if (!sl.hasPicture || sl.kind == QLatin1String("video") || sl.kind == QLatin1String("404"))
-        return {};
-    // Whole, on a picture thread while the events run.
-    const QString path = sl.path;
-    return DecodeFileWaiting(path).image;
+    QImage picture;
+    if (sl.ani->isVisible()) {
+        picture = sl.ani->FramePicture(0);
+    } else if (sl.hasPicture && sl.kind != QLatin1String("video") && sl.kind != QLatin1String("404")) {
+        // Whole, on a picture thread.
+        const QString path = sl.path;
+        const DecodedPicture decoded = co_await DecodeFileAsync(path);
+        picture = decoded.image;
+    }
+    if (request == m_copyRequest)
+        PutOnClipboard(picture);
+}
+
+void PutOnClipboard(const QImage &picture)
+{
+    QClipboard *cb = QGuiApplication::clipboard();
+    cb->clear();
+    if (!picture.isNull())
+        cb->setImage(picture);
 }
 
 void GalleryWindow::resizeEvent(QResizeEvent *e)

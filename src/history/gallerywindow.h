@@ -3,6 +3,8 @@
 // history folder in a grid of 6 x 5, laid out in 687 x 552 units over the
 // page area, filled slot by slot while pending events run.
 
+#include "services/flow.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QRectF>
@@ -38,9 +40,11 @@ public:
     GalleryWindow(HistoryHost &host, QWidget *pane, const QString &folder);
     ~GalleryWindow() override;
 
-    // Builds the grid and fills it; pending events run between slots, and the
-    // fill stops when the window goes meanwhile.
+    // Builds the grid, shows it and starts filling it slot by slot, each
+    // picture decoded on a picture thread; the fill stops when the page
+    // closes meanwhile. Once every slot is done: filled(), isFilled().
     void Form_Load();
+    bool isFilled() const { return m_filled; }
     const Slot &slot(int n) const { return m_slots[n]; }
     int selectedTile() const { return m_selected; }
     // Closes the page: hidden now, destroyed once its running handlers end.
@@ -74,15 +78,24 @@ protected:
     int m_selected = 0;      // the slot pressed last
     virtual void slotHovered(int n, bool animation) {}
     virtual void backgroundHovered() {}
-    // A slot's picture as a whole (not the thumbnail), for the clipboard.
-    QImage fullPicture(int n) const;
+    // Puts slot n's picture on the clipboard as a whole (not the thumbnail),
+    // decoded on a picture thread; only the copy asked for last reaches the
+    // clipboard.
+    void copySlot(int n);
+    // Empties the clipboard; a copy still being decoded is dropped.
+    void clearClipboard();
 
     HistoryHost &m_host;
     QString m_folder;
     QVector<Slot> m_slots;   // 1..30
 
+Q_SIGNALS:
+    void filled();
+
 private:
-    bool loadSlot(int n);    // false when the window went meanwhile
+    flow::Task<void> fill();
+    flow::Task<bool> loadSlot(int n);    // false when the page closed meanwhile
+    flow::Task<void> copyFlow(int n, int request);
     void layoutTitle();
     void resizeEvent(QResizeEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
@@ -90,6 +103,11 @@ private:
     UniLabel *m_title = nullptr;
     UniLabel *m_info = nullptr;
     bool m_closed = false;
+    bool m_filled = false;
+    int m_copyRequest = 0;
 };
+
+// Empties the clipboard and puts `picture` there (nothing for a null one).
+void PutOnClipboard(const QImage &picture);
 
 } // namespace history

@@ -6,7 +6,6 @@
 #include "services/filekind.h"
 #include "services/pictures.h"
 #include "services/picturewaiting.h"
-#include "services/waitingcalls.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,28 +22,26 @@ QString lang(const AppState &app, int k)
 }
 
 // A JPEG of the picture for the upload, in a file of its own in the data
-// folder, so that nothing else converting meanwhile can change it.
+// folder, so that nothing else converting meanwhile can change it. The file
+// goes with this object (the flow's end, or its frame when its owner went).
 class UploadCopy {
 public:
-    UploadCopy(const AppState &app, const QString &source)
+    explicit UploadCopy(const AppState &app)
     {
         QTemporaryFile t(QDir(app.DataFolder).filePath(QStringLiteral("handover-XXXXXX.jpg")));
         if (!t.open())
             return;
-        const QString name = t.fileName();
+        m_path = t.fileName();
         t.close();
         t.setAutoRemove(false);
-        // Whole, as it is uploaded, on a picture thread.
-        if (ConvertPictureFileWaiting(source, name, 100))
-            m_path = name;
-        else
-            QFile::remove(name);
     }
     ~UploadCopy()
     {
         if (!m_path.isEmpty())
             QFile::remove(m_path);
     }
+    UploadCopy(const UploadCopy &) = delete;
+    UploadCopy &operator=(const UploadCopy &) = delete;
     QString path() const { return m_path; }
 
 private:
@@ -64,17 +61,26 @@ HandOverResult report(AppState &app, TxHandOverTarget &tx, bool ok)
 }
 } // namespace
 
-HandOverResult HandOverToTx(AppState &app, TxHandOverTarget &tx, const QString &path, const HandOverOptions &options,
-                            const QLocale &locale)
+flow::Task<HandOverResult> HandOverFlow(AppState &app, TxHandOverTarget &tx, QString path, HandOverOptions options,
+                                        QLocale locale)
 {
     if (path.isEmpty())
-        return HandOverResult::NoFile;
+        co_return HandOverResult::NoFile;
     // From the decode or the video's start-up to the end of the upload the
     // item is being prepared: Transmit, CQ/73 and every other hand-over wait.
+    // The frame holds it, so it ends with the flow however the flow ends.
     if (app.refuseWhileItemBusy())
-        return HandOverResult::Refused;
+        co_return HandOverResult::Refused;
     const PreparingItem preparing(app);
+    const HandOverResult result = co_await HandOverPrepared(app, tx, path, options, locale);
+    co_return result;
+}
 
+flow::Task<HandOverResult> HandOverPrepared(AppState &app, TxHandOverTarget &tx, QString path,
+                                            HandOverOptions options, QLocale locale)
+{
+    if (path.isEmpty())
+        co_return HandOverResult::NoFile;
     const QString kind = GetFileKind(path);
     const bool video = IsVideoKind(kind);
     const bool converted = kind == QLatin1String("png") || kind == QLatin1String("jp2");
@@ -86,16 +92,21 @@ HandOverResult HandOverToTx(AppState &app, TxHandOverTarget &tx, const QString &
     QString uploadPath = path;
     if (!video) {
         if (converted) {
-            copy = std::make_unique<UploadCopy>(app, path);
-            uploadPath = copy->path();
+            copy = std::make_unique<UploadCopy>(app);
+            const QString target = copy->path();
+            // Whole, as it is uploaded, on a picture thread.
+            bool made = false;
+            if (!target.isEmpty())
+                made = co_await ConvertPictureFileAsync(path, target, 100);
+            uploadPath = made ? target : QString();
         }
         // Fitted into the pane, on a picture thread.
         if (!uploadPath.isEmpty())
-            picture = DecodeFileWaiting(uploadPath, panes::kPanePictureBox);
+            picture = co_await DecodeFileAsync(uploadPath, panes::kPanePictureBox);
         if (!picture.ok()) {
             tx.showUploadFailure();
             app.setUploadFailed(false);
-            return HandOverResult::NoPicture;
+            co_return HandOverResult::NoPicture;
         }
     }
 
@@ -123,26 +134,38 @@ HandOverResult HandOverToTx(AppState &app, TxHandOverTarget &tx, const QString &
 
     tx.setUploadStatus(lang(app, 90), false);
     tx.showTxPage();
-    const bool ok = tx.uploadCurrentItem(uploadPath, path);
+    const bool ok = co_await tx.uploadCurrentItem(uploadPath, path);
     copy.reset();
     const HandOverResult result = report(app, tx, ok);
     if (ok && options.focusTx)
         tx.focusTxButton();
     const QString size = options.withFileSize ? panes::fileSize(uploadSize, locale) : QString();
     tx.setTxCaptions(options.senderLine ? &*options.senderLine : nullptr, panes::TxCaption(itemName, w, h, size));
-    return result;
+    co_return result;
 }
 
-HandOverResult PasteToTx(AppState &app, TxHandOverTarget &tx, const QImage &capture)
+void HandOverToTx(AppState &app, TxHandOverTarget &tx, const QString &path, const HandOverOptions &options,
+                  const QLocale &locale)
+{
+    flow::Start(tx.handOverOwner(), [](AppState &app, TxHandOverTarget &tx, QString path, HandOverOptions options,
+                                       QLocale locale) -> flow::Task<void> {
+        co_await HandOverFlow(app, tx, path, options, locale);
+    }(app, tx, path, options, locale));
+}
+
+flow::Task<HandOverResult> PasteFlow(AppState &app, TxHandOverTarget &tx, QImage capture)
 {
     if (app.refuseWhileItemBusy())
-        return HandOverResult::Refused;
+        co_return HandOverResult::Refused;
     const PreparingItem preparing(app);
     const QString path = app.dataPath(QStringLiteral("Paste.jpg"));
-    if (capture.isNull() || !SavePictureWaiting(capture, path, PicSave::Jpeg, 100)) {
+    bool saved = false;
+    if (!capture.isNull())
+        saved = co_await SavePictureAsync(capture, path, PicSave::Jpeg, 100);
+    if (!saved) {
         tx.showUploadFailure();
         app.setUploadFailed(false);
-        return HandOverResult::NoPicture;
+        co_return HandOverResult::NoPicture;
     }
     const QString itemName = QStringLiteral("Paste.jpg");
     tx.clearTxPicture();
@@ -153,9 +176,17 @@ HandOverResult PasteToTx(AppState &app, TxHandOverTarget &tx, const QImage &capt
     tx.setTxCaptions(nullptr, u' ' + panes::TxCaption(itemName, w, h, QString()));
     tx.setUploadStatus(lang(app, 90), false);
     app.setUploadFailed(false);
-    const HandOverResult result = report(app, tx, tx.uploadCurrentItem(path, path));
+    const bool ok = co_await tx.uploadCurrentItem(path, path);
+    const HandOverResult result = report(app, tx, ok);
     tx.showTxPage();
-    return result;
+    co_return result;
+}
+
+void PasteToTx(AppState &app, TxHandOverTarget &tx, const QImage &capture)
+{
+    flow::Start(tx.handOverOwner(), [](AppState &app, TxHandOverTarget &tx, QImage capture) -> flow::Task<void> {
+        co_await PasteFlow(app, tx, capture);
+    }(app, tx, capture));
 }
 
 } // namespace history

@@ -4,6 +4,8 @@
 // transmit item. It fills the TX pane, brings the TX page forward, uploads the
 // item as the current item and reports the outcome.
 
+#include "services/flow.h"
+
 #include <QImage>
 #include <QLocale>
 #include <QRectF>
@@ -12,6 +14,7 @@
 #include <optional>
 
 class AppState;
+class QObject;
 
 namespace history {
 
@@ -36,13 +39,17 @@ public:
     // Page 2 comes forward (the galleries close).
     virtual void showTxPage() = 0;
     // Uploads `uploadPath` as the current item, recorded as what `itemPath`
-    // shows; true when it succeeded. UploadFailed is left cleared.
-    virtual bool uploadCurrentItem(const QString &uploadPath, const QString &itemPath) = 0;
+    // shows; true when it succeeded. UploadFailed is left cleared. A step of
+    // the hand-over's flow.
+    virtual flow::Task<bool> uploadCurrentItem(QString uploadPath, QString itemPath) = 0;
     // The 15 s upload-failure box.
     virtual void showUploadFailure() = 0;
     // The sender line (untouched when `sender` is null) and the item line.
     virtual void setTxCaptions(const QString *sender, const QString &itemLine) = 0;
     virtual void focusTxButton() = 0;
+    // The owner of the hand-overs started on this pane: when it goes, a
+    // hand-over still running stops (null: the program owns them).
+    virtual QObject *handOverOwner() { return nullptr; }
 };
 
 struct HandOverOptions {
@@ -63,12 +70,24 @@ enum class HandOverResult {
 // told, while another item is being prepared or uploaded (AppState::itemBusy),
 // which it is itself until its upload has ended. A PNG or JPEG 2000 is
 // uploaded as a JPEG made for this call (removed afterwards); the pane's tags
-// and TxItemName still name the file handed over.
-HandOverResult HandOverToTx(AppState &app, TxHandOverTarget &tx, const QString &path, const HandOverOptions &options,
-                            const QLocale &locale = QLocale());
+// and TxItemName still name the file handed over. The steps of a flow: `app`
+// and `tx` outlive it.
+flow::Task<HandOverResult> HandOverFlow(AppState &app, TxHandOverTarget &tx, QString path, HandOverOptions options,
+                                        QLocale locale = QLocale());
+// The same for a file the caller has just made for it while it held the
+// item's preparation (PreparingItem, after its own refusal check): the
+// hand-over neither checks nor takes the preparation again.
+flow::Task<HandOverResult> HandOverPrepared(AppState &app, TxHandOverTarget &tx, QString path,
+                                            HandOverOptions options, QLocale locale = QLocale());
+// Starts HandOverFlow, owned by tx.handOverOwner(), and returns once it waits
+// for its first step (a refusal is told before this returns).
+void HandOverToTx(AppState &app, TxHandOverTarget &tx, const QString &path, const HandOverOptions &options,
+                  const QLocale &locale = QLocale());
 
 // The RX-OK map's paste: the captured picture becomes DataFolder/Paste.jpg
 // (JPEG, quality 100), the TX item, and is uploaded. The sender line stays.
-HandOverResult PasteToTx(AppState &app, TxHandOverTarget &tx, const QImage &capture);
+flow::Task<HandOverResult> PasteFlow(AppState &app, TxHandOverTarget &tx, QImage capture);
+// Starts PasteFlow as HandOverToTx starts its flow.
+void PasteToTx(AppState &app, TxHandOverTarget &tx, const QImage &capture);
 
 } // namespace history

@@ -12,7 +12,6 @@
 #include "services/filekind.h"
 #include "services/filesave.h"
 #include "services/language.h"
-#include "services/net.h"
 #include "services/picturerefusal.h"
 #include "services/pictures.h"
 #include "services/picturewaiting.h"
@@ -20,17 +19,14 @@
 #include "services/windowplace.h"
 #include "widgets/anipicture.h"
 #include "widgets/unicontrols.h"
-#include "services/waitingcalls.h"
 
 #include <algorithm>
 #include <QBuffer>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImageWriter>
 #include <QLineEdit>
 #include <QListWidget>
@@ -40,6 +36,8 @@
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QSettings>
+#include <QThread>
+#include <memory>
 #include <cmath>
 
 namespace history {
@@ -54,6 +52,49 @@ QRect tw(int l, int t, int w, int h)
 QString lang(const AppState &app, int k)
 {
     return app.LangText.value(k);
+}
+
+// What a listing reads from the archive folder.
+struct ArchiveListing {
+    QStringList entries;                // sorted
+    std::optional<QString> statistics;  // none when the folder cannot be read
+};
+
+// The folder walked, its entries sorted and counted, on a thread of its own:
+// a slow folder (a network share) holds neither the window nor the item
+// writes (RunFileWork).
+flow::Task<ArchiveListing> readArchive(QString folder, LogTexts texts, QLocale locale)
+{
+    ArchiveListing out;
+    // The frame outlives the thread's work: the flow goes on (or its frame
+    // goes) only once the work has told it.
+    co_await flow::Wait<void>([&](flow::Done<void> done) {
+        QThread *thread = QThread::create([&out, &folder, &texts, &locale, done] {
+            qint64 folderBytes = 0;
+            out.entries = CollectArchive(folder, {}, locale, &folderBytes);
+            SortEntries(out.entries);
+            if (!out.entries.isEmpty())
+                out.statistics = LogStatistics(out.entries, folder, texts, locale, folderBytes);
+            done();
+        });
+        thread->setObjectName(QStringLiteral("archive-list"));
+        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start();
+    });
+    co_return out;
+}
+
+// The log book handed over: the window's picture written as Temp.bmp on the
+// file thread, then the hand-over, the item being prepared throughout.
+flow::Task<void> logBookToTx(AppState &app, TxHandOverTarget &tx, QImage picture, HandOverOptions options)
+{
+    const PreparingItem preparing(app);
+    const QString temp = app.dataPath(QStringLiteral("Temp.bmp"));
+    bool saved = false;
+    co_await RunFileWork([&] { saved = SaveBmp(picture, temp); });
+    if (!saved)
+        co_return;
+    co_await HandOverPrepared(app, tx, temp, options);
 }
 
 } // namespace
@@ -182,14 +223,11 @@ void LogWindow::Form_Load()
     cboFreq->clear();
     cboFreq->addItems(m_host.frequencies());
     cboFreq->setCurrentText(m_host.currentFrequency());
-    QPointer<LogWindow> self(this);
     show();
     // placed once shown, when the frame is known: the stored place is the frame's
     move(at);
     PlaceOnScreen(this);
-    net::pumpEvents();
-    if (self)
-        optSort_MouseDown(0);
+    optSort_MouseDown(0);
 }
 
 void LogWindow::layoutFilters()
@@ -244,12 +282,15 @@ void LogWindow::optSort_MouseDown(int index)
         m_pendingIndex = index;
         return;
     }
-    QPointer<LogWindow> self(this);
     m_listing = true;
+    flow::Start(this, listings(index));
+}
+
+flow::Task<void> LogWindow::listings(int index)
+{
     for (;;) {
         m_pending = false;
-        if (!runListing(index) || !self)
-            return;
+        co_await runListing(index);
         if (!m_pending)
             break;
         index = m_pendingIndex;
@@ -259,37 +300,27 @@ void LogWindow::optSort_MouseDown(int index)
         ShowLogPreview(0);
 }
 
-bool LogWindow::runListing(int index)
+flow::Task<void> LogWindow::runListing(int index)
 {
-    QPointer<LogWindow> self(this);
     AppState &app = m_host.app();
     ++m_listings;
     if (index >= 0 && index < 3)
         optSort[index]->setChecked(true);
     m_host.setTabStops(lstLog, {76, 120, 192, 224, 262, 282});
     const QString folder = app.settings.RxArchiveFolder;
-    qint64 folderBytes = 0;
     // numbers as the language writes them
     const QLocale locale = LanguageLocale(app.settings.LanguageName);
-    QStringList entries = CollectArchive(folder, net::pumpEvents, locale, &folderBytes);
-    if (!self)
-        return false;
-    SortEntries(entries);
     const LogTexts texts{lang(app, 147), lang(app, 148), lang(app, 149), lang(app, 150)};
-    m_archiveEmpty = entries.isEmpty();
+    const ArchiveListing listing = co_await readArchive(folder, texts, locale);
+    m_archiveEmpty = listing.entries.isEmpty();
     if (m_archiveEmpty)
         showStatistics(lang(app, 181), QString()); // no archive yet: how one comes about
-    else if (const auto stats = LogStatistics(entries, folder, texts, locale, folderBytes))
-        showStatistics(*stats, folder);
-    net::pumpEvents();
-    if (!self)
-        return false;
+    else if (listing.statistics)
+        showStatistics(*listing.statistics, folder);
     lstLog->setUpdatesEnabled(false);
     lstLog->clear();
-    lstLog->addItems(LogRows(entries, index, txtCall->text(), cboFreq->currentText()));
+    lstLog->addItems(LogRows(listing.entries, index, txtCall->text(), cboFreq->currentText()));
     lstLog->setUpdatesEnabled(true);
-    net::pumpEvents();
-    return !self.isNull();
 }
 
 QString LogWindow::rowPath(int row, QString *callsign)
@@ -312,7 +343,9 @@ void LogWindow::previewError()
 void LogWindow::ShowLogPreview(int index)
 {
     AppState &app = m_host.app();
-    QPointer<LogWindow> self(this);
+    // A preview still waiting for its picture is replaced by this one.
+    const int request = ++m_previewRequest;
+    m_previewing = false;
     if (index < 0 || index >= lstLog->count()) {
         previewError();
         return;
@@ -326,11 +359,14 @@ void LogWindow::ShowLogPreview(int index)
     QString call;
     const QString path = rowPath(index, &call);
     txtCall->setText(call);
-    const QString kind = GetFileKind(path);
-    net::pumpEvents();
-    if (!self)
-        return;
     app.SelectedFile = path;
+    m_previewing = true;
+    flow::Start(this, showPreview(request, path, call, GetFileKind(path)));
+}
+
+flow::Task<void> LogWindow::showPreview(int request, QString path, QString call, QString kind)
+{
+    AppState &app = m_host.app();
     // A picture is decoded on a picture thread, fitted into the preview.
     const bool video = IsVideoKind(kind);
     DecodedPicture decoded;
@@ -338,11 +374,11 @@ void LogWindow::ShowLogPreview(int index)
         decoded.image = m_host.videoPicture().toImage();
         decoded.fullSize = decoded.image.size();
     } else {
-        decoded = DecodeFileWaiting(path, picLog->size() * devicePixelRatioF());
+        decoded = co_await DecodeFileAsync(path, picLog->size() * devicePixelRatioF());
+        if (request != m_previewRequest)
+            co_return;
     }
-    net::pumpEvents();
-    if (!self)
-        return;
+    m_previewing = false;
     const QImage &picture = decoded.image;
     const QRectF fit = PreviewRect(decoded.fullSize.width(), decoded.fullSize.height());
     if (picture.isNull() || fit.isEmpty()) {
@@ -354,7 +390,7 @@ void LogWindow::ShowLogPreview(int index)
             previewError();
         else
             m_host.infoBox(refused);
-        return;
+        co_return;
     }
     if (video)
         m_preview = picture;
@@ -362,10 +398,11 @@ void LogWindow::ShowLogPreview(int index)
         m_previewFile = path;
     const QRect r = fit.toAlignedRect();
     if (kind == QLatin1String("gif")) {
+        QPointer<LogWindow> self(this);
         aniLog->setGeometry(r);
-        aniLog->LoadFile(path);   // waits with the events running
-        if (!self)
-            return;
+        aniLog->LoadFile(path);
+        if (!self || request != m_previewRequest)
+            co_return;
         imgLog->hide();
         aniLog->show();
         aniLog->Play();
@@ -376,9 +413,7 @@ void LogWindow::ShowLogPreview(int index)
         aniLog->hide();
         imgLog->show();
     }
-    net::pumpEvents();
-    if (self)
-        lstLog->setFocus();
+    lstLog->setFocus();
 }
 
 void LogWindow::previewPressed(Qt::MouseButton button, bool animation)
@@ -417,12 +452,20 @@ void LogWindow::cmdOpen_Click()
 
 void LogWindow::mnuCopyLogClick()
 {
-    // The previewed picture whole, decoded on a picture thread.
-    const QImage picture = m_previewFile.isEmpty() ? m_preview : DecodeFileWaiting(m_previewFile).image;
-    QClipboard *cb = QGuiApplication::clipboard();
-    cb->clear();
-    if (!picture.isNull())
-        cb->setImage(picture);
+    flow::Start(this, copyPreview(++m_copyRequest, m_previewFile));
+}
+
+flow::Task<void> LogWindow::copyPreview(int request, QString file)
+{
+    // The previewed picture whole, decoded on a picture thread; only the
+    // copy asked for last reaches the clipboard.
+    QImage picture = m_preview;
+    if (!file.isEmpty()) {
+        const DecodedPicture decoded = co_await DecodeFileAsync(file);
+        picture = decoded.image;
+    }
+    if (request == m_copyRequest)
+        PutOnClipboard(picture);
 }
 
 void LogWindow::mnuSaveLogClick()
@@ -444,11 +487,17 @@ void LogWindow::mnuLogDeleteImageClick()
     // named as its row reads
     const QListWidgetItem *row = lstLog->currentItem();
     const QString shown = row && !row->text().trimmed().isEmpty() ? LogRowShown(row->text()) : QFileInfo(path).fileName();
-    if (!m_host.confirmDelete(shown, this) || !MoveToRecycleBin(path, true, {}))
+    if (!m_host.confirmDelete(shown, this) || !self || !MoveToRecycleBin(path, true, {}))
         return;
-    SaveBmp(DeletedPicture(LanguageText(m_host.app(), kTextImageDeleted)), path);
-    if (self)
-        ShowLogPreview(lstLog->currentRow());
+    flow::Start(this, markDeleted(path, DeletedPicture(LanguageText(m_host.app(), kTextImageDeleted))));
+}
+
+flow::Task<void> LogWindow::markDeleted(QString path, QImage placeholder)
+{
+    // The placeholder takes the file's place on the file thread, then the
+    // row shows it.
+    co_await RunFileWork([&] { SaveBmp(placeholder, path); });
+    ShowLogPreview(lstLog->currentRow());
 }
 
 void LogWindow::mnuLogDigiClick()
@@ -481,21 +530,16 @@ void LogWindow::mnuLogBookToTxClick()
 {
     HistoryHost &host = m_host;
     host.closeMenus();
-    net::pumpEvents();
-    QPointer<LogWindow> self(this);
-    if (!self)
-        return;
     // Temp.bmp may be the item being prepared or uploaded: not touched then.
     if (host.app().refuseWhileItemBusy())
-        return;
-    const QString temp = host.app().dataPath(QStringLiteral("Temp.bmp"));
-    // The window's own content: no covering window or menu is in the picture.
-    if (!SaveBmp(logBookPicture(), temp))
         return;
     HandOverOptions o{std::nullopt, false, false};
     if (lstLog->currentItem())
         o.senderLine = selectedSender();
-    HandOverToTx(host.app(), host.txPane(), temp, o);
+    // The window's own content: no covering window or menu is in the
+    // picture. Taken now; the rest needs the log window no more, so it runs
+    // on when the window closes, as every hand-over does.
+    flow::Start(host.txPane().handOverOwner(), logBookToTx(host.app(), host.txPane(), logBookPicture(), o));
 }
 
 bool LogWindow::eventFilter(QObject *o, QEvent *e)

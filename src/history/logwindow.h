@@ -3,6 +3,8 @@
 // statistics, the preview of the chosen row, the item menu (16) and the log
 // book that sends a picture of the window itself.
 
+#include "services/flow.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -25,13 +27,17 @@ public:
     explicit LogWindow(HistoryHost &host);
     ~LogWindow() override;
 
-    // Places and shows the window and runs the first listing.
+    // Places and shows the window and starts the first listing.
     void Form_Load();
-    // The listing for filter index (0 all, 1 callsign, 2 frequency). One runs
-    // at a time: a request during one runs one more listing after it.
+    // Starts the listing for filter index (0 all, 1 callsign, 2 frequency):
+    // the folder is read on a thread of its own. One runs at a time: a
+    // request during one runs one more listing after it. The first row is
+    // previewed at the end.
     void optSort_MouseDown(int index);
     // The reception archived an item: list all files again.
     void archiveChanged() { optSort_MouseDown(0); }
+    // Previews row `index`: the picture is decoded on a picture thread and
+    // shown when it arrives, unless another row was asked for meanwhile.
     void ShowLogPreview(int index);
     void previewPressed(Qt::MouseButton button, bool animation);
     void cmdOpen_Click();
@@ -57,6 +63,9 @@ public:
     UniLabel *imgLog = nullptr;
     AniPicture *aniLog = nullptr;
     int listings() const { return m_listings; }
+    // A listing runs, or the preview waits for its picture.
+    bool isListing() const { return m_listing; }
+    bool isPreviewing() const { return m_previewing; }
     bool isClosing() const { return m_closing; }
 
 protected:
@@ -67,7 +76,11 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    bool runListing(int index);   // false when the window went meanwhile
+    flow::Task<void> listings(int index);
+    flow::Task<void> runListing(int index);
+    flow::Task<void> showPreview(int request, QString path, QString call, QString kind);
+    flow::Task<void> copyPreview(int request, QString file);
+    flow::Task<void> markDeleted(QString path, QImage placeholder);
     QString rowPath(int row, QString *callsign = nullptr);
     QString selectedSender();
     void previewError();
@@ -88,6 +101,9 @@ private:
     bool m_archiveEmpty = false; // nothing archived yet: nothing to preview
     QString m_statistics;        // the statistics as they were made, unshortened
     QString m_statisticsFolder;  // their folder ("" for the empty archive's text)
+    bool m_previewing = false;
+    int m_previewRequest = 0;
+    int m_copyRequest = 0;
     QImage m_preview;        // the previewed video's still
     QString m_previewFile;   // the previewed picture's file
 };

@@ -18,7 +18,6 @@
 #include "widgets/tooltip.h"
 #include "widgets/unicontrols.h"
 #include "widgets/viewer.h"
-#include "services/waitingcalls.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -66,10 +65,10 @@ Tooltip *MainWindowHost::tooltip()
 
 void MainWindowHost::openViewer()
 {
+    // The viewer reads every kind the picture service decodes (JPEG 2000,
+    // PNG and BMP too): a file it cannot show has nothing a conversion by the
+    // same service could show, so none is offered.
     ViewerHooks hooks;
-    hooks.convert = [](const QString &source, const QString &target) {
-        return ConvertPictureFileWaiting(source, target, 100);
-    };
     hooks.mainWindow = m_window;
     hooks.tooltip = tooltip();
     PictureViewer::open(m_app, hooks);
@@ -224,12 +223,17 @@ void MainWindowHost::showTxPage()
     showPage(2);
 }
 
-bool MainWindowHost::uploadCurrentItem(const QString &uploadPath, const QString &itemPath)
+flow::Task<bool> MainWindowHost::uploadCurrentItem(QString uploadPath, QString itemPath)
 {
     m_app.setUploadFailed(false);
-    const bool ok = Waited(m_server.upload(m_app, uploadPath, itemPath));
+    const bool ok = co_await m_server.upload(m_app, uploadPath, itemPath);
     m_app.setUploadFailed(false);
-    return ok;
+    co_return ok;
+}
+
+QObject *MainWindowHost::handOverOwner()
+{
+    return m_window;
 }
 
 void MainWindowHost::showUploadFailure()

@@ -54,10 +54,11 @@ public:
     void showTxAnimation(const QString &path, const QRectF &fit) override;
     QSize playTxVideo(const QString &path) override;
     void showTxPage() override;
-    bool uploadCurrentItem(const QString &uploadPath, const QString &itemPath) override;
+    flow::Task<bool> uploadCurrentItem(QString uploadPath, QString itemPath) override;
     void showUploadFailure() override;
     void setTxCaptions(const QString *sender, const QString &itemLine) override;
     void focusTxButton() override;
+    QObject *handOverOwner() override;
 
 private:
     AppState &m_app;

@@ -230,6 +230,8 @@ inline std::vector<PathCase> picturePaths(Station &st, const QString &file, cons
                        writeFile(st.data(QStringLiteral("archive/20240615154530_QQ9QQ_Jan--5Doe_14--1230_S--4N--612dB_.jpg")),
                                  bytes);
                        st.pages->showLog();
+                       // The folder is listed on a thread of its own.
+                       (void)QTest::qWaitFor([&st] { return !st.pages->log() || !st.pages->log()->isListing(); }, 20000);
                    },
                    [&st] {
                        if (st.pages->log())

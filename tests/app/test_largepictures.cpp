@@ -162,8 +162,8 @@ private Q_SLOTS:
         st.w->infoBox()->hide();
         PathCase log = findPath(st, file, huge, QStringLiteral("log preview"), &shown);
         log.prepare();
-        log.run();
-        QCOMPARE(infoShown(st), QStringLiteral("The picture from QQ9QQ") + why);
+        log.run();   // the preview's picture is decoded on a picture thread
+        QTRY_COMPARE_WITH_TIMEOUT(infoShown(st), QStringLiteral("The picture from QQ9QQ") + why, 30000);
 
         PathCase gallery = findPath(st, file, received, QStringLiteral("received gallery"), &shown);
         gallery.prepare();

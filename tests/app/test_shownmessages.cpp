@@ -162,6 +162,8 @@ private Q_SLOTS:
         log->ShowLogPreview(1);
         log->mnuLogDeleteImageClick();
         more("log trash");
+        // A deleted item's placeholder is written on the file thread.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(st.state.SelectedFile).isFile(), 20000);
         seen.acceptNextBox = true;   // the item goes: its preview says so
         log->mnuLogDeleteImageClick();
         more("log item deleted");

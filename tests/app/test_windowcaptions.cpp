@@ -99,6 +99,8 @@ private Q_SLOTS:
         }
 
         st.w->lblTab_Click(5);
+        // The tiles' captions come with their pictures, on the event loop.
+        QVERIFY(QTest::qWaitFor([&st] { return !st.pages->rx30() || st.pages->rx30()->isFilled(); }, 30000));
         check("rx30", st.pages->rx30());
         // The trash question over the gallery: the item as the tile names
         // it, Qt's own Yes and No in the language, nothing clipped.

@@ -3,6 +3,7 @@
 #include "digisites/mapwindow.h"
 #include "digisites/projection.h"
 #include "services/appstate.h"
+#include "services/flow.h"
 #include "widgets/unicontrols.h"
 
 #include <QDir>
@@ -113,6 +114,7 @@ private slots:
     void choicesAreStoredAndPanningIsBounded();
     void badRowsAndOddMapFolders();
     void pasteCapturesTheViewport();
+    void aNewerChoiceReplacesADrawingUnderWay();
     void labelsKeepTheirPlacesAndTakeTheMouse_data();
     void labelsKeepTheirPlacesAndTakeTheMouse();
     void pointerOnTheMap();
@@ -303,18 +305,46 @@ void TestMapWindow::pasteCapturesTheViewport()
     w->pasteWaitMs = 20;
     QVERIFY(w->pasteLink()->isVisibleTo(w));
     const QSize expected(w->viewport()->width(), w->height() - 2 * w->menuBarHeight());
+    // The pause runs on the event loop: the press returns at once, and a
+    // second press during it is ignored.
+    w->lblPaste_MouseDown();
+    QVERIFY(w && w->isVisible());
+    QCOMPARE(f.pastes.size(), 0);
     w->lblPaste_MouseDown();
     QTRY_VERIFY(!w);
     QCOMPARE(f.pastes.size(), 1);
     QCOMPARE(f.pastes[0].size(), expected);
 
-    // Closed during the wait: nothing is pasted.
+    // Closed during the pause: nothing is pasted, also once the pause is over.
     QPointer<MapWindow> v = f.open();
     QVERIFY(v);
     v->pasteWaitMs = 300;
-    QTimer::singleShot(50, v.data(), &QWidget::close);
     v->lblPaste_MouseDown();
+    v->close();
+    QTRY_VERIFY(!v);
+    QTRY_COMPARE_WITH_TIMEOUT(flow::RunningFlows(), 0, 20000);
     QCOMPARE(f.pastes.size(), 1);
+}
+
+// A map chosen while the previous choice's picture is still being decoded
+// is the one drawn; the earlier drawing is dropped unfinished.
+void TestMapWindow::aNewerChoiceReplacesADrawingUnderWay()
+{
+    Fixture f;
+    f.rx = {QStringLiteral("QA1AA\t\t40.7\t-74.0\tAnn")};
+    QPointer<MapWindow> w = f.open();
+    QVERIFY(w);
+    const int drawn = w->drawings();
+    w->lstMaps_Click(3);   // Japan
+    w->Timer2_Timer();
+    w->lstMaps_Click(2);   // Europe, 1600 x 1300
+    w->Timer2_Timer();
+    QTRY_COMPARE_WITH_TIMEOUT(flow::RunningFlows(), 0, 20000);
+    QCOMPARE(w->drawings(), drawn + 1);
+    QCOMPARE(w->mapName(), QStringLiteral("Europe Map"));
+    QCOMPARE(w->canvas()->size(), QSize(1600, 1300));
+    w->close();
+    QTRY_VERIFY(!w);
 }
 
 void TestMapWindow::labelsKeepTheirPlacesAndTakeTheMouse_data()

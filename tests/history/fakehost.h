@@ -142,12 +142,12 @@ struct FakeHost : history::HistoryHost, history::TxHandOverTarget {
         return {320, 240};
     }
     void showTxPage() override { showPage(2); }
-    bool uploadCurrentItem(const QString &uploadPath, const QString &itemPath) override
+    flow::Task<bool> uploadCurrentItem(QString uploadPath, QString itemPath) override
     {
         state.setUploadFailed(false);
-        const bool ok = flow::WaitFor(server.upload(state, uploadPath, itemPath));
+        const bool ok = co_await server.upload(state, uploadPath, itemPath);
         state.setUploadFailed(false);
-        return ok;
+        co_return ok;
     }
     void showUploadFailure() override { ++failures; }
     void setTxCaptions(const QString *sender, const QString &line) override

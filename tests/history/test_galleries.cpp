@@ -2,6 +2,7 @@
 // menus, save, delete, hand-over and the sent gallery's Digi-Sites copy.
 #include "fakehost.h"
 #include "fixtures.h"
+#include "pagewaits.h"
 #include "history/gallerygrid.h"
 #include "services/filekind.h"
 #include "testservers.h"
@@ -15,6 +16,8 @@
 
 using namespace history;
 using namespace fixtures;
+using pagewaits::filled;
+using pagewaits::flowsEnded;
 
 namespace {
 bool setTime(const QString &path, const QDateTime &t)
@@ -90,7 +93,7 @@ private Q_SLOTS:
         QFile::remove(rx(5));
         pages->showRx30(&host->page5);
         Rx30Window *w = pages->rx30();
-        QVERIFY(w);
+        QVERIFY(filled(w));
         // The gap at 5 is closed: 5..29 hold the former 6..30.
         QCOMPARE(w->slot(5).caption->text(), QStringLiteral("de QQ6QQ"));
         QCOMPARE(w->slot(29).caption->text(), QStringLiteral("de QQ30QQ"));
@@ -125,12 +128,30 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(rx(30)));
     }
 
+    // The page fills on the event loop, slot by slot as the pictures arrive,
+    // and stops where it was when the page closes: the gap further on is left
+    // for the next opening.
+    void fillRunsOnTheEventLoop()
+    {
+        fillRx();
+        QFile::remove(rx(5));
+        pages->showRx30(&host->page5);
+        Rx30Window *w = pages->rx30();
+        QVERIFY(w && !w->isFilled());
+        QVERIFY(!w->slot(1).hasPicture);
+        pages->closeRx30();
+        QVERIFY(flowsEnded());
+        QVERIFY(!QFile::exists(rx(5)));
+        QVERIFY(QFile::exists(rx(30)));
+    }
+
     void hoverAndClicks()
     {
         fillRx();
         QVERIFY(setTime(rx(1), QDateTime(QDate(2024, 7, 25), QTime(15, 45))));
         pages->showRx30(&host->page5);
         Rx30Window *w = pages->rx30();
+        QVERIFY(filled(w));
         emit w->slot(1).thumb->MouseMove(Qt::NoButton, {}, QPoint(3, 3));
         QCOMPARE(host->tip.text(), QStringLiteral(" S/N=12dB  07/25/2024  3:45 pm "));
         QCOMPARE(w->hoverSlot(), 1);
@@ -171,8 +192,9 @@ private Q_SLOTS:
 
         // Copy puts the whole picture on the clipboard.
         emit w->slot(1).thumb->MouseDown(Qt::RightButton, {}, QPoint(3, 3));
+        QGuiApplication::clipboard()->clear();
         w->mnuCopyLastRxClick();
-        QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(640, 480));
+        QTRY_COMPARE(QGuiApplication::clipboard()->image().size(), QSize(640, 480));
     }
 
     void saveAs()
@@ -180,6 +202,7 @@ private Q_SLOTS:
         fillRx();
         pages->showRx30(&host->page5);
         Rx30Window *w = pages->rx30();
+        QVERIFY(filled(w));
         const QString target = data.filePath("saved/copy.jpg");
         QDir().mkpath(data.filePath("saved"));
         QVERIFY(write(target, "older file"));
@@ -201,12 +224,14 @@ private Q_SLOTS:
         fillRx();
         const QByteArray second = read(rx(2));
         pages->showRx30(&host->page5);
+        QVERIFY(filled(pages->rx30()));
         // Refused: nothing changes, the page is built again.
         host->confirmAnswer = false;
         emit pages->rx30()->slot(1).thumb->MouseDown(Qt::RightButton, {}, QPoint(3, 3));
         QPointer<Rx30Window> before = pages->rx30();
         pages->rx30()->mnuLast30DeleteClick(1);
         QVERIFY(pages->rx30() != before.data());
+        QVERIFY(filled(pages->rx30()));
         QCOMPARE(read(rx(2)), second);
         QCOMPARE(host->rxReloads, 1);
 
@@ -215,6 +240,7 @@ private Q_SLOTS:
         const QByteArray first = read(rx(1));
         emit pages->rx30()->slot(1).thumb->MouseDown(Qt::RightButton, {}, QPoint(3, 3));
         pages->rx30()->mnuLast30DeleteClick(1);
+        QVERIFY(filled(pages->rx30()));
         QCOMPARE(read(rx(1)), second);
         QCOMPARE(pages->rx30()->slot(1).caption->text(), QStringLiteral("de QQ2QQ"));
         QCOMPARE(host->rxReloads, 2);
@@ -230,6 +256,7 @@ private Q_SLOTS:
         };
         pages->rx30()->mnuLast30DeleteClick(1);
         host->duringConfirm = nullptr;
+        QVERIFY(filled(pages->rx30()));
         QCOMPARE(read(rx(2)), shown);
         QVERIFY(read(rx(1)).endsWith(trailer("NEW1")));
     }
@@ -239,8 +266,10 @@ private Q_SLOTS:
         fillRx();
         pages->showRx30(&host->page5);
         Rx30Window *w = pages->rx30();
+        QVERIFY(filled(w));
         emit w->slot(2).thumb->MouseDown(Qt::RightButton, {}, QPoint(3, 3));   // the PNG
         w->mnuLast30RxToTxClick();
+        QVERIFY(pagewaits::itemFree(app));
         QVERIFY(!pages->rx30());   // the gallery ends closed
         QCOMPARE(FileKindOfBytes(srv.readFile("Talvo/image1")), QStringLiteral("jpg"));
         QCOMPARE(host->txItem, rx(2));
@@ -261,6 +290,7 @@ private Q_SLOTS:
         const QStringList listing = QDir(app.dataPath("Last30Tx")).entryList(QDir::Files);
         pages->showTx30(&host->page6);
         Tx30Window *w = pages->tx30();
+        QVERIFY(filled(w));
         QCOMPARE(QDir(app.dataPath("Last30Tx")).entryList(QDir::Files), listing);
         QCOMPARE(w->slot(1).caption->text(), QStringLiteral("03/01/2024  10:05 am"));
         QCOMPARE(w->slot(8).caption->text(), QStringLiteral("03/08/2024  5:05 pm"));   // a text message: no picture
@@ -281,11 +311,24 @@ private Q_SLOTS:
         QCOMPARE(app.ViewerTitle, w->slot(5).caption->text());
         QCOMPARE(app.SelectedFile, tx(5));
 
+        // Copying a slot without a still (the GIF) empties the clipboard; a
+        // copy asked for before it and still being decoded stays away.
+        emit w->slot(1).thumb->MouseDown(Qt::RightButton, {}, QPoint(3, 3));
+        w->mnuCopyLastTxClick();
+        emit w->slot(5).ani->MouseDown(Qt::RightButton, {}, QPointF(3, 3));
+        w->mnuCopyLastTxClick();
+        QVERIFY(flowsEnded());
+        QVERIFY(QGuiApplication::clipboard()->image().isNull());
+        emit w->slot(1).thumb->MouseDown(Qt::RightButton, {}, QPoint(3, 3));
+        w->mnuCopyLastTxClick();
+        QTRY_COMPARE(QGuiApplication::clipboard()->image().size(), QSize(640, 480));
+
         // Digi-Sites: the slot's bytes and a trailer of its own as image1.
         srv.writeFile("ds/QQ9QQ/image1", "previous");
         const QByteArray hist = read(tx(3));
         emit w->slot(3).thumb->MouseDown(Qt::RightButton, {}, QPoint(3, 3));
         w->mnuTx30DigiClick();
+        QVERIFY(flowsEnded());
         QCOMPARE(srv.readFile("ds/QQ9QQ/image1"),
                  hist + QByteArray("***QQ9QQ-TALVO-*Last 30 Tx*03/07/2024  9:05 pm\r\n"));
         QCOMPARE(srv.readFile("ds/QQ9QQ/image2"), QByteArray("previous"));
@@ -303,6 +346,7 @@ private Q_SLOTS:
         app.settings.DigiSitesPassword = QStringLiteral("wrong");
         app.setUploadFailed(false);
         w->mnuTx30DigiClick();
+        QVERIFY(flowsEnded());
         QVERIFY(!app.uploadFailed());
         QCOMPARE(host->statuses, QStringList{QStringLiteral("  Digi-Sites upload failed  ")});
         app.settings.DigiSitesPassword = srv.ftpPassword();
@@ -310,6 +354,7 @@ private Q_SLOTS:
         // Hand-over: focus to the Tx button, the gallery closes.
         emit w->slot(1).thumb->MouseDown(Qt::RightButton, {}, QPoint(3, 3));
         w->mnuLast30TxToTxClick();
+        QVERIFY(pagewaits::itemFree(app));
         QVERIFY(!pages->tx30());
         QCOMPARE(host->txSender, QStringLiteral("de QQ9QQ"));
         QCOMPARE(host->focus, 1);

@@ -31,6 +31,17 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+HandOverResult handOver(AppState &app, TxHandOverTarget &tx, const QString &path, const HandOverOptions &o,
+                        const QLocale &locale)
+{
+    return flow::WaitFor(HandOverFlow(app, tx, path, o, locale));
+}
+
+HandOverResult pasteToTx(AppState &app, TxHandOverTarget &tx, const QImage &capture)
+{
+    return flow::WaitFor(PasteFlow(app, tx, capture));
+}
+
 struct RecordingPane : TxHandOverTarget {
     AppState &app;
     ServerItem server;
@@ -44,6 +55,9 @@ struct RecordingPane : TxHandOverTarget {
     int failures = 0, pages = 0, focus = 0, clears = 0;
     QSize videoSize{320, 240};
     QString uploadedAs;
+    bool busyAtUploadEnd = false;
+    QObject *owner = nullptr;
+    QObject *handOverOwner() override { return owner; }
 
     void setUploadStatus(const QString &text, bool done) override
     {
@@ -73,13 +87,14 @@ struct RecordingPane : TxHandOverTarget {
     }
     QSize playTxVideo(const QString &) override { return videoSize; }
     void showTxPage() override { ++pages; }
-    bool uploadCurrentItem(const QString &uploadPath, const QString &itemPath) override
+    flow::Task<bool> uploadCurrentItem(QString uploadPath, QString itemPath) override
     {
         uploadedAs = itemPath;
         app.setUploadFailed(false);
-        const bool ok = flow::WaitFor(server.upload(app, uploadPath, itemPath));
+        const bool ok = co_await server.upload(app, uploadPath, itemPath);
+        busyAtUploadEnd = app.itemBusy();
         app.setUploadFailed(false);
-        return ok;
+        co_return ok;
     }
     void showUploadFailure() override { ++failures; }
     void setTxCaptions(const QString *s, const QString &line) override
@@ -122,7 +137,7 @@ private Q_SLOTS:
         const QString png = writePicture(data.filePath("tower.png"), 480, 640, "PNG");
         RecordingPane pane(app);
         const HandOverOptions o{QStringLiteral("de DL1ABC"), true, false};
-        QCOMPARE(HandOverToTx(app, pane, png, o, en), HandOverResult::Done);
+        QCOMPARE(handOver(app, pane, png, o, en), HandOverResult::Done);
         const QByteArray onServer = srv.readFile(QStringLiteral("Talvo/image1"));
         QCOMPARE(FileKindOfBytes(onServer), QStringLiteral("jpg"));
         QCOMPARE(QImage::fromData(onServer).size(), QSize(480, 640));
@@ -148,12 +163,12 @@ private Q_SLOTS:
     {
         RecordingPane pane(app);
         const HandOverOptions o{QStringLiteral("de QQ9QQ"), true, true};
-        QVERIFY(HandOverToTx(app, pane, writePicture(data.filePath("w.jpg"), 400, 300, "JPEG"), o, en) ==
+        QVERIFY(handOver(app, pane, writePicture(data.filePath("w.jpg"), 400, 300, "JPEG"), o, en) ==
                 HandOverResult::Done);
         QCOMPARE(pane.fit, FitPicture(400, 300, panes::kPaneWidth, panes::kPaneHeight));
         QCOMPARE(pane.fit.width(), 685.0);
         QCOMPARE(pane.focus, 1);
-        QVERIFY(HandOverToTx(app, pane, writePicture(data.filePath("h.bmp"), 400, 301, "BMP"), o, en) ==
+        QVERIFY(handOver(app, pane, writePicture(data.filePath("h.bmp"), 400, 301, "BMP"), o, en) ==
                 HandOverResult::Done);
         QCOMPARE(pane.fit.height(), 514.0);
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), readAll(data.filePath("h.bmp")));
@@ -166,7 +181,7 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(EncodeGif(g));
         }
-        QVERIFY(HandOverToTx(app, pane, gif, o, en) == HandOverResult::Done);
+        QVERIFY(handOver(app, pane, gif, o, en) == HandOverResult::Done);
         QCOMPARE(pane.animation, gif);
         QVERIFY(pane.still.isNull());
 
@@ -174,7 +189,7 @@ private Q_SLOTS:
         QVERIFY(v.open(QIODevice::WriteOnly));
         v.write(QByteArray("\0\0\0\x18" "ftypmp42", 12) + QByteArray(2000, 'v'));
         v.close();
-        QVERIFY(HandOverToTx(app, pane, v.fileName(), o, en) == HandOverResult::Done);
+        QVERIFY(handOver(app, pane, v.fileName(), o, en) == HandOverResult::Done);
         QCOMPARE(pane.itemLine, QStringLiteral("clip.mp4  320 x 240  1.96 KB"));
     }
 
@@ -182,7 +197,7 @@ private Q_SLOTS:
     {
         RecordingPane pane(app);
         const HandOverOptions o{QStringLiteral("de QQ9QQ"), false, false};
-        QVERIFY(HandOverToTx(app, pane, writePicture(data.filePath("Temp.bmp"), 200, 100, "BMP"), o, en) ==
+        QVERIFY(handOver(app, pane, writePicture(data.filePath("Temp.bmp"), 200, 100, "BMP"), o, en) ==
                 HandOverResult::Done);
         QCOMPARE(pane.itemLine, QStringLiteral("Temp.bmp  200 x 100  "));
     }
@@ -208,7 +223,7 @@ private Q_SLOTS:
         const QByteArray before = srv.readFile(QStringLiteral("Talvo/image1"));
         RecordingPane pane(app);
         pane.item = QStringLiteral("previous");
-        QCOMPARE(HandOverToTx(app, pane, p, {}, en), HandOverResult::NoPicture);
+        QCOMPARE(handOver(app, pane, p, {}, en), HandOverResult::NoPicture);
         QCOMPARE(pane.failures, 1);
         QCOMPARE(pane.item, QStringLiteral("previous"));
         QCOMPARE(pane.clears, 0);
@@ -241,15 +256,50 @@ private Q_SLOTS:
                 app.setUploadRunning(true);
             else
                 preparing.emplace(app);
-            QCOMPARE(HandOverToTx(app, pane, jpg, {}, en), HandOverResult::Refused);
-            QCOMPARE(PasteToTx(app, pane, QImage(8, 8, QImage::Format_RGB32)), HandOverResult::Refused);
+            QCOMPARE(handOver(app, pane, jpg, {}, en), HandOverResult::Refused);
+            QCOMPARE(pasteToTx(app, pane, QImage(8, 8, QImage::Format_RGB32)), HandOverResult::Refused);
             app.setUploadRunning(false);
         }
         app.showInfoBox = nullptr;
         QCOMPARE(infos, QStringList(2, LanguageText(app, reason)));
         QVERIFY(pane.item.isEmpty() && pane.clears == 0 && pane.failures == 0 && pane.status.isEmpty());
         QVERIFY(!app.itemBusy());
-        QCOMPARE(HandOverToTx(app, pane, QString(), {}, en), HandOverResult::NoFile);
+        QCOMPARE(handOver(app, pane, QString(), {}, en), HandOverResult::NoFile);
+    }
+
+    // A hand-over runs on the event loop: the press returns at once, and the
+    // item stays busy from the conversion to the upload's end, so a second
+    // press meanwhile is refused with the reason. When the hand-over's owner
+    // goes first, the preparation and the upload's copy go with it.
+    void preparationHeldForTheWholeHandOver()
+    {
+        QStringList infos;
+        app.showInfoBox = [&infos](const QString &p) { infos << p; };
+        const QString png = writePicture(data.filePath("held.png"), 320, 240, "PNG");
+        const QString jpg = writePicture(data.filePath("other.jpg"), 64, 48, "JPEG");
+        RecordingPane pane(app);
+        HandOverToTx(app, pane, png, {}, en);
+        QVERIFY(app.itemBusy());
+        QVERIFY(pane.status.isEmpty() && pane.item.isEmpty());   // converting on a picture thread
+        HandOverToTx(app, pane, jpg, {}, en);
+        QCOMPARE(infos, QStringList{LanguageText(app, kTextItemStillPreparing)});
+        QTRY_VERIFY_WITH_TIMEOUT(!app.itemBusy(), 30000);
+        QVERIFY(pane.green);
+        QVERIFY(pane.busyAtUploadEnd);
+        QCOMPARE(pane.item, png);
+        QVERIFY(leftovers().isEmpty());
+
+        RecordingPane gone(app);
+        auto owner = std::make_unique<QObject>();
+        gone.owner = owner.get();
+        HandOverToTx(app, gone, png, {}, en);
+        QVERIFY(app.itemBusy());
+        owner.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(flow::RunningFlows(), 0, 30000);
+        QVERIFY(!app.itemBusy());
+        QVERIFY(gone.item.isEmpty() && gone.uploadedAs.isEmpty());
+        QVERIFY(leftovers().isEmpty());
+        app.showInfoBox = nullptr;
     }
 
     void failedUploadShowsTheBox()
@@ -258,7 +308,7 @@ private Q_SLOTS:
         app.settings.TxServerPassword = QStringLiteral("wrong");
         RecordingPane pane(app);
         const HandOverOptions o{QStringLiteral("de QQ9QQ"), true, true};
-        QCOMPARE(HandOverToTx(app, pane, jpg, o, en), HandOverResult::UploadFailed);
+        QCOMPARE(handOver(app, pane, jpg, o, en), HandOverResult::UploadFailed);
         app.settings.TxServerPassword = srv.ftpPassword();
         QCOMPARE(pane.failures, 1);
         QCOMPARE(pane.focus, 0);
@@ -273,7 +323,7 @@ private Q_SLOTS:
         map.fill(Qt::blue);
         RecordingPane pane(app);
         pane.sender = QStringLiteral("kept");
-        QCOMPARE(PasteToTx(app, pane, map), HandOverResult::Done);
+        QCOMPARE(pasteToTx(app, pane, map), HandOverResult::Done);
         const QString paste = app.dataPath(QStringLiteral("Paste.jpg"));
         QCOMPARE(pane.item, paste);
         QCOMPARE(pane.itemName, QStringLiteral("Paste.jpg"));
@@ -281,7 +331,7 @@ private Q_SLOTS:
         QCOMPARE(pane.sender, QStringLiteral("kept"));
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), readAll(paste));
         QCOMPARE(FileKindOfBytes(readAll(paste)), QStringLiteral("jpg"));
-        QCOMPARE(PasteToTx(app, pane, QImage()), HandOverResult::NoPicture);
+        QCOMPARE(pasteToTx(app, pane, QImage()), HandOverResult::NoPicture);
     }
 };
 

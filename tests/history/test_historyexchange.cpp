@@ -3,6 +3,7 @@
 // lists it first with all files shown, and B's received gallery shows it in
 // slot 1.
 #include "mainwindow/panes.h"
+#include "pagewaits.h"
 #include "programstation.h"
 #include "widgets/unicontrols.h"
 
@@ -34,8 +35,10 @@ private Q_SLOTS:
         b.w->MnuSettingsClick(2);   // the log
         history::LogWindow *log = b.pages->log();
         QVERIFY(log && log->isVisible());
+        QVERIFY(pagewaits::settled(log));
         QCOMPARE(log->lstLog->count(), 1);
         log->optSort_MouseDown(2);   // 14.230: none yet
+        QVERIFY(pagewaits::settled(log));
         QCOMPARE(log->lstLog->count(), 0);
 
         const QByteArray pic = fixtures::itemBytes("jpg", 640, 480);
@@ -50,7 +53,7 @@ private Q_SLOTS:
         QVERIFY(log->lstLog->item(0)->text().contains(QStringLiteral("\tQQ9QQ\tJan Doe\t14.230\t")));
 
         b.w->lblTab_Click(5);
-        QVERIFY(b.pages->rx30());
+        QVERIFY(pagewaits::filled(b.pages->rx30()));
         QCOMPARE(b.pages->rx30()->slot(1).caption->text(), QStringLiteral("de QQ9QQ"));
         QTRY_VERIFY_WITH_TIMEOUT(!a.link->Timer5->isActive(), 120000);
     }

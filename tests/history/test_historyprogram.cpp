@@ -3,6 +3,7 @@
 // Pages 5 and 6 open and close with the tabs, menu 5 reaches the gallery, and
 // the hand-over fills the real TX pane.
 #include "mainwindow/panes.h"
+#include "pagewaits.h"
 #include "programstation.h"
 #include "services/filekind.h"
 #include "services/language.h"
@@ -57,6 +58,7 @@ private Q_SLOTS:
         p.w->lblTab_Click(5);
         history::Rx30Window *rx = p.pages->rx30();
         QVERIFY(rx && rx->isVisible());
+        QVERIFY(pagewaits::filled(rx));
         QCOMPARE(rx->slot(1).caption->text(), QStringLiteral("de DL1AB"));
         p.shot("main-page5.png");
         p.w->lblTab_Click(6);
@@ -69,9 +71,11 @@ private Q_SLOTS:
         // Menu 5, row 3 on the PNG of slot 2: the real TX pane shows it.
         p.w->lblTab_Click(5);
         rx = p.pages->rx30();
+        QVERIFY(pagewaits::filled(rx));
         emit rx->slot(2).thumb->MouseDown(Qt::RightButton, {}, QPoint(2, 2));
         p.w->popupMenus()->closeAll();
         QVERIFY(p.w->popupMenus()->tables().press(5, 3, QString(), 2));
+        QVERIFY(pagewaits::itemFree(p.state));
         QVERIFY(!p.pages->rx30());
         QCOMPARE(p.state.CurrentTab, 2);
         QCOMPARE(FileKindOfBytes(srv.readFile("Talvo/image1")), QStringLiteral("jpg"));
@@ -116,6 +120,7 @@ private Q_SLOTS:
             {"received gallery",
              [&] {
                  p.w->lblTab_Click(5);
+                 [&] { QVERIFY(pagewaits::filled(p.pages->rx30())); }();
                  emit p.pages->rx30()->slot(2).thumb->MouseDown(Qt::RightButton, {}, QPoint(2, 2));
                  p.w->popupMenus()->closeAll();
                  menus.press(5, 4, QString(), 2);
@@ -124,6 +129,7 @@ private Q_SLOTS:
             {"log",
              [&] {
                  p.pages->showLog();
+                 [&] { QVERIFY(pagewaits::settled(p.pages->log())); }();
                  p.pages->log()->ShowLogPreview(0);
                  menus.press(16, 3, QString(), 0);
                  return archived;
@@ -133,7 +139,9 @@ private Q_SLOTS:
             srv.writeFile("ds/QQ9QQ/image1", "previous");
             StatusProbe probe(panel);
             const QString file = c.publish();
-            QCOMPARE(srv.readFile("ds/QQ9QQ/image1"), read(file));
+            // Published on the event loop: the panel goes at the end.
+            QTRY_COMPARE_WITH_TIMEOUT(srv.readFile("ds/QQ9QQ/image1"), read(file), pagewaits::kTimeout);
+            QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), pagewaits::kTimeout);
             QCOMPARE(srv.readFile("ds/QQ9QQ/image2"), QByteArray("previous"));
             QVERIFY2(probe.shown.contains(notice), c.path);
             QVERIFY2(probe.bar.size() >= 2 && probe.bar.first() == 0, c.path);
@@ -165,11 +173,13 @@ private Q_SLOTS:
             const QString txCaption = tx->transmitButton.cmd->text();
             auto handOver = [&](int slot) {
                 p.w->lblTab_Click(6);
+                QVERIFY(pagewaits::filled(p.pages->tx30()));
                 emit p.pages->tx30()->slot(slot).thumb->MouseDown(Qt::RightButton, {}, QPoint(2, 2));
                 p.w->popupMenus()->closeAll();
                 QVERIFY(p.w->popupMenus()->tables().press(6, 1, QString(), 0));
             };
             handOver(2);   // the item before
+            QVERIFY(pagewaits::itemFree(p.state));
             QCOMPARE(p.state.txItemPath(), p.state.dataPath("Last30Tx/image2"));
 
             struct {
@@ -188,6 +198,7 @@ private Q_SLOTS:
             });
             press.start(0);
             handOver(1);
+            QVERIFY(pagewaits::itemFree(p.state));
             press.stop();
             QVERIFY(during.seen);
             QVERIFY(!during.tx && !during.cq && !during.load);
@@ -216,8 +227,14 @@ private Q_SLOTS:
         connect(&press, &QTimer::timeout, this, [&] {
             if (seen || !q.state.uploadRunning() || tx->lblTxProg->width() == 0)
                 return;
+            // The sent gallery opens and fills while the upload runs.
+            if (!q.pages->tx30() || q.pages->tx30()->isClosed()) {
+                q.w->lblTab_Click(6);
+                return;
+            }
+            if (!q.pages->tx30()->isFilled())
+                return;
             seen = true;
-            q.w->lblTab_Click(6);
             emit q.pages->tx30()->slot(2).thumb->MouseDown(Qt::RightButton, {}, QPoint(2, 2));
             q.w->popupMenus()->closeAll();
             q.w->popupMenus()->tables().press(6, 1, QString(), 0);
@@ -225,8 +242,8 @@ private Q_SLOTS:
         });
         press.start(20);
         tx->loadPicButton.cmd->click();
+        QTRY_VERIFY_WITH_TIMEOUT(seen && !q.state.itemBusy(), pagewaits::kTimeout);
         press.stop();
-        QVERIFY(seen);
         QCOMPARE(notice, q.state.LangText.value(90));
         QCOMPARE(infos, QStringList{LanguageText(q.state, kTextUploadStillRunning)});
         QCOMPARE(tx->lblUploading->text(), q.state.LangText.value(108));
@@ -238,10 +255,11 @@ private Q_SLOTS:
     {
         Program p(srv, "1.5");
         p.w->lblTab_Click(5);
-        QVERIFY(p.pages->rx30());
+        QVERIFY(pagewaits::filled(p.pages->rx30()));
         QCOMPARE(p.pages->rx30()->size(), p.pages->rx30()->parentWidget()->size());
         p.shot("main-page5-scale15.png");
         p.w->lblTab_Click(6);
+        QVERIFY(pagewaits::filled(p.pages->tx30()));
         p.shot("main-page6-scale15.png");
     }
 };

@@ -2,6 +2,7 @@
 // filters, statistics, position, preview, menu 16 and the log book.
 #include "fakehost.h"
 #include "fixtures.h"
+#include "pagewaits.h"
 #include "history/loglist.h"
 #include "services/filekind.h"
 #include "services/language.h"
@@ -9,7 +10,9 @@
 #include "widgets/anipicture.h"
 #include "widgets/unicontrols.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,10 +38,22 @@ class TestLogWindow : public QObject {
     QString archive;
 
     QString arch(const QString &name) const { return archive + name; }
+    // The log opened, its listing and first preview done.
     LogWindow *openLog()
     {
         pages->showLog();
-        return pages->log();
+        return pagewaits::settled(pages->log()) ? pages->log() : nullptr;
+    }
+    // A listing or a preview asked for, and done.
+    static bool listed(LogWindow *w, int index)
+    {
+        w->optSort_MouseDown(index);
+        return pagewaits::settled(w);
+    }
+    static bool previewed(LogWindow *w, int row)
+    {
+        w->ShowLogPreview(row);
+        return pagewaits::settled(w);
     }
     void closeLog()
     {
@@ -143,18 +158,19 @@ private Q_SLOTS:
     {
         LogWindow *w = openLog();
         w->txtCall->setText(QStringLiteral("qq9qq"));
-        w->optSort_MouseDown(1);
+        QVERIFY(listed(w, 1));
         QCOMPARE(w->lstLog->count(), 2);
         w->txtCall->setText(QStringLiteral(" QQ9QQ"));
-        w->optSort_MouseDown(1);
+        QVERIFY(listed(w, 1));
         QCOMPARE(w->lstLog->count(), 0);
         QCOMPARE(host->infoBoxes.last(), QStringLiteral("text109"));
         w->cboFreq->setCurrentText(QStringLiteral(" 7.040 "));
-        w->optSort_MouseDown(2);
+        QVERIFY(listed(w, 2));
         QCOMPARE(w->lstLog->count(), 2);
         QVERIFY(w->optSort[2]->isChecked());
         // An archived arrival: option 0 again, every file.
         pages->archiveChanged();
+        QVERIFY(pagewaits::settled(w));
         QVERIFY(w->optSort[0]->isChecked());
         QCOMPARE(w->lstLog->count(), 4);
     }
@@ -165,48 +181,67 @@ private Q_SLOTS:
         LogWindow *w = openLog();
         const int before = w->listings();
         w->txtCall->setText(QStringLiteral("DL2XYZ"));
-        QTimer::singleShot(0, w, [w] { w->optSort_MouseDown(1); });
         w->optSort_MouseDown(0);
+        QVERIFY(w->isListing());   // the folder is read away from the window's thread
+        w->optSort_MouseDown(1);
+        QCOMPARE(w->listings(), before + 1);
+        QVERIFY(pagewaits::settled(w));
         QCOMPARE(w->listings(), before + 2);
         QVERIFY(w->optSort[1]->isChecked());
         QCOMPARE(w->lstLog->count(), 2);
-        w->optSort_MouseDown(0);
+        QVERIFY(listed(w, 0));
     }
 
     void preview()
     {
         LogWindow *w = openLog();
         // Row 1: the 640 x 480 JPEG fills the box; its name holds a blank.
-        w->ShowLogPreview(1);
+        QVERIFY(previewed(w, 1));
         QCOMPARE(app.SelectedFile, arch(kJan));
         QCOMPARE(w->txtCall->text(), QStringLiteral("QQ9QQ"));
         QCOMPARE(w->imgLog->geometry(), QRect(0, 0, 168, 126));
-        w->ShowLogPreview(0);   // 480 x 640
+        QVERIFY(previewed(w, 0));   // 480 x 640
         QCOMPARE(w->imgLog->geometry(), PreviewRect(480, 640).toAlignedRect());
         // The GIF animates; its menu has copy disabled.
-        w->ShowLogPreview(3);
+        QVERIFY(previewed(w, 3));
         QVERIFY(w->aniLog->isVisibleTo(w) && !w->imgLog->isVisibleTo(w));
         emit w->aniLog->MouseDown(Qt::RightButton, {}, QPointF(2, 2));
         QCOMPARE(host->lastMenu, 16);
         QCOMPARE(app.MenuItems[16][0], QStringLiteral("Copy<"));
         QCOMPARE(app.MenuItems[16][3], QStringLiteral("Digi-Sites<"));
         // The video shows the placeholder and plays with source 4.
-        w->ShowLogPreview(2);
+        QVERIFY(previewed(w, 2));
         QVERIFY(w->imgLog->isVisibleTo(w));
         emit w->imgLog->MouseDown(Qt::LeftButton, {}, QPoint(2, 2));
         QCOMPARE(host->videoSource, 4);
         QVERIFY(host->videoPath.endsWith(QStringLiteral(".mp4")));
         // A still picture is viewed from the archive file itself.
-        w->ShowLogPreview(0);
+        QVERIFY(previewed(w, 0));
         emit w->imgLog->MouseDown(Qt::LeftButton, {}, QPoint(2, 2));
         QVERIFY(app.SelectedFile.endsWith(QStringLiteral(".png")));
         QVERIFY(!QFile::exists(app.dataPath("Temp.bmp")));
     }
 
+    // A row chosen while the previous row's picture is still being decoded
+    // keeps the preview: the late picture is dropped.
+    void aLatePictureGivesWayToTheRowChosenSince()
+    {
+        LogWindow *w = openLog();
+        w->ShowLogPreview(1);   // the JPEG, decoded on a picture thread
+        QVERIFY(w->isPreviewing());
+        QVERIFY(previewed(w, 2));   // the video's still, at once
+        QVERIFY(pagewaits::flowsEnded());
+        QVERIFY(app.SelectedFile.endsWith(QStringLiteral(".mp4")));
+        QCOMPARE(w->imgLog->geometry(), PreviewRect(92, 84).toAlignedRect());
+        w->mnuCopyLogClick();
+        QVERIFY(pagewaits::flowsEnded());
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(92, 84));
+    }
+
     void saveAndDelete()
     {
         LogWindow *w = openLog();
-        w->ShowLogPreview(1);
+        QVERIFY(previewed(w, 1));
         const QString target = data.filePath("copy.jpg");
         write(target, "old");
         host->saveAnswer = target;
@@ -228,6 +263,7 @@ private Q_SLOTS:
         app.LangText[kTextImageDeleted] = QStringLiteral("Bild gel\u00f6scht");
         host->confirmAnswer = true;
         w->mnuLogDeleteImageClick();
+        QVERIFY(pagewaits::flowsEnded());
         QCOMPARE(read(data.filePath("xdg/Trash/files/") + kJan), original);
         QCOMPARE(FileKindOfBytes(read(arch(kJan))), QStringLiteral("bmp"));
         const QImage shown = QImage(arch(kJan), "BMP").convertToFormat(QImage::Format_RGB32);
@@ -254,8 +290,9 @@ private Q_SLOTS:
     void logBook()
     {
         LogWindow *w = openLog();
-        w->ShowLogPreview(0);
+        QVERIFY(previewed(w, 0));
         w->mnuLogBookToTxClick();
+        QVERIFY(pagewaits::itemFree(app));
         const QString temp = app.dataPath("Temp.bmp");
         const QByteArray bmp = read(temp);
         QVERIFY(bmp.startsWith("BM"));
@@ -266,9 +303,20 @@ private Q_SLOTS:
         QCOMPARE(host->txSender, QStringLiteral("de QQ9QQ"));
         QVERIFY(pages->log());   // the log stays open
 
+        // The log closed while its picture is handed over: the hand-over
+        // goes on to its end.
+        host->txLine.clear();
+        w->mnuLogBookToTxClick();
+        QVERIFY(app.itemBusy());
+        closeLog();
+        QVERIFY(pagewaits::itemFree(app));
+        QCOMPARE(host->txLine, QStringLiteral("Temp.bmp  %1 x %2  ").arg(img.width()).arg(img.height()));
+        w = openLog();
+
         // A row handed over: its own file, with size; a text file fails.
-        w->ShowLogPreview(1);
+        QVERIFY(previewed(w, 1));
         w->mnuLogToTxClick();
+        QVERIFY(pagewaits::itemFree(app));
         QCOMPARE(host->txItem, app.SelectedFile);
         QVERIFY(host->txLine.endsWith(QStringLiteral(" KB")));
     }
