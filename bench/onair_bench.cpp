@@ -123,9 +123,9 @@ int main(int argc, char **argv)
             const QString read = flow::WaitFor(ReadFolderListing(state, QStringLiteral("TalvoOnAir")));
             const double readMs = double(p.nsecsElapsed()) / 1e6;
             p.start();
-            other.applyListing(read, inputs(), net::pumpEvents);
+            other.applyListing(read, inputs());
             std::printf("  UTF-8 %.0f ms, page to text %.0f ms, list building %.0f ms; shared-server read (fetch and "
-                        "text) %.0f ms, list building pumping events %.0f ms\n", decode, toText, build, readMs,
+                        "text) %.0f ms, list building again %.0f ms\n", decode, toText, build, readMs,
                         double(p.nsecsElapsed()) / 1e6);
         }
         std::printf("round %d: plain fetch %.0f ms, on-air refresh %.0f ms (%d rows)\n", r + 1, fetchMs.back(),

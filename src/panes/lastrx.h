@@ -45,9 +45,5 @@ QString RefusedItemText(const AppState &app, const QString &path, const PictureR
 flow::Task<LastRxPane> LoadLastRxAsync(const AppState &app, std::function<QString(const QString &)> playVideo = {},
                                        QLocale locale = QLocale(), QSize box = kPanePictureBox);
 
-// The waiting form for the callers not yet written as flows: it nests an
-// event loop on the window's thread and may not stay (paneswaiting.cpp).
-LastRxPane LoadLastRx(const AppState &app, const std::function<QString(const QString &)> &playVideo = {},
-                      const QLocale &locale = QLocale(), QSize box = kPanePictureBox);
 
 } // namespace panes

@@ -63,10 +63,5 @@ using UploadNotice = std::function<void(const QString &text, bool done)>;
 // failed!", never the running one. A step of a flow.
 flow::Task<bool> UploadTxItemAsync(AppState &app, ServerItem &server, QString path, UploadNotice notice = {});
 
-// Waiting forms for the callers not yet written as flows: each nests an
-// event loop on the window's thread, none may stay (panes/paneswaiting.cpp).
-TxItem PrepareTxItem(const AppState &app, const QString &path, const QString &kind,
-                     const QLocale &locale = QLocale(), QSize videoSize = {}, QSize box = kPanePictureBox);
-bool UploadTxItem(AppState &app, ServerItem &server, const QString &path);
 
 } // namespace panes

@@ -228,12 +228,6 @@ long UploadReplySeconds(long baseSec, qint64 bytes, qint64 ms)
     return long(std::min<qint64>(baseSec + drainSec, kMostSec));
 }
 
-void pumpEvents()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
-}
-
 bool splitHostPort(const QString &hostField, QString *host, int *port)
 {
     QString f = hostField.trimmed();

@@ -32,9 +32,6 @@ namespace net {
 class CallerQueue;
 class SessionThread;
 
-// Pumps pending window events once: a nested loop, for callers not yet
-// written as flows; none may stay.
-void pumpEvents();
 
 // A transfer that progresses is never cut by a clock: one that does not
 // move usefully (a stall, or a server that trickles a few bytes a second) is

@@ -91,12 +91,9 @@ flow::Task<void> PictureViewer::ShowPicture()
     int w = m_pic->FrameWidth(0), h = m_pic->FrameHeight(0);
     const QString temp = m_state.dataPath(QStringLiteral("Temp.jpg"));
     bool converted = false;
-    if ((w == 0 || h == 0) && (m_hooks.convertStep || m_hooks.convert)) {
+    if ((w == 0 || h == 0) && m_hooks.convertStep) {
         QFile::remove(temp); // never show an earlier conversion for this file
-        if (m_hooks.convertStep)
-            converted = co_await m_hooks.convertStep(file, temp);
-        else
-            converted = m_hooks.convert(file, temp);
+        converted = co_await m_hooks.convertStep(file, temp);
         if (converted) {
             co_await m_pic->Load(temp);
             w = m_pic->FrameWidth(0);

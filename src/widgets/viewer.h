@@ -22,9 +22,6 @@ struct ViewerHooks {
     // Converts a picture the control cannot read into a JPEG at target; ends
     // true when target holds the converted picture.
     std::function<flow::Task<bool>(QString source, QString target)> convertStep;
-    // The same as a call that returns with the picture converted, for the
-    // hosts not yet written as flows (convertStep goes first).
-    std::function<bool(const QString &source, const QString &target)> convert;
     // Shows the drop target again after a double-click closed the viewer.
     std::function<void()> restoreDropTarget;
     QPointer<QWidget> mainWindow;

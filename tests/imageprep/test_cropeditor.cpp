@@ -1,5 +1,6 @@
 // The crop and colour editor offscreen: its layout, the crop and the colour
 // preview, and Done against real FTP and web servers.
+#include "services/flowwait.h"
 #include "imageprep/cropeditor.h"
 #include "imageprep/edithost.h"
 #include "imageprep/editsave.h"
@@ -45,7 +46,7 @@ public:
     void uploadItem(const QString &path) override
     {
         uploads << path;
-        if (!panes::UploadTxItem(*app, server, path))
+        if (!flow::WaitFor(panes::UploadTxItemAsync(*app, server, path)))
             ++failures;
     }
     void info(const QString &m) override { messages << m; }

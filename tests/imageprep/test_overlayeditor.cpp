@@ -1,5 +1,6 @@
 // The overlay editor offscreen: opening and the canvas, the menus' places,
 // overlays, the card, texts and translations, and the closing hand-over.
+#include "services/flowwait.h"
 #include "imageprep/overlayeditor.h"
 #include "imageprep/overlayhost.h"
 #include "imageprep/overlaywidgets.h"
@@ -46,7 +47,7 @@ public:
     {
         handed << path;
         handedPicture = picture;
-        if (!panes::UploadTxItem(*app, server, path))
+        if (!flow::WaitFor(panes::UploadTxItemAsync(*app, server, path)))
             ++uploadFailures;
     }
     void closeVideoPlayer() override { ++videoCloses; }

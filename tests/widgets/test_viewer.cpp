@@ -227,7 +227,7 @@ private slots:
         // An earlier conversion's result must not be shown for this file.
         picture(QStringLiteral("Temp.jpg"), QSize(10, 10), "JPG");
         ViewerHooks hooks = quietHooks();
-        hooks.convert = [](const QString &, const QString &) { return false; };
+        hooks.convertStep = [](QString, QString) -> flow::Task<bool> { co_return false; };
         QPointer<PictureViewer> v = PictureViewer::open(st, hooks);
         QTRY_COMPARE_WITH_TIMEOUT(shown, QStringList{QStringLiteral("404 error\r\nImage not found\r\n")}, 20000);
         QVERIFY(!v || !v->isVisible());
