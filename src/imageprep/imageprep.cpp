@@ -168,13 +168,14 @@ flow::Task<void> ImagePrep::uploadFlow(QString path)
     if (frame)
         frame->setUploadNoticeColour(QColor(240, 240, 240));
     // The notice says what the upload did, whatever it did.
-    const bool ok = co_await panes::UploadTxItemAsync(m_app, m_server, path, [frame](const QString &text, bool done) {
+    const panes::UploadNotice notice = [frame](const QString &text, bool done) {
         if (!frame)
             return;
         frame->setUploadNotice(text);
         if (done)
             frame->setUploadNoticeColour(QColor(0, 255, 0));
-    });
+    };
+    const bool ok = co_await panes::UploadTxItemAsync(m_app, m_server, path, notice);
     if (!ok)
         m_window.showTimedBox(panes::UploadFailureText(m_app), failureBoxMs);   // the hand-overs' failure box
 }

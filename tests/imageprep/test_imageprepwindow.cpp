@@ -119,6 +119,7 @@ private Q_SLOTS:
         const QString x = s.dir.filePath("x.jpg");
         QVERIFY(PicSave::SavePicture(pattern(640, 480), x, PicSave::Jpeg, 90));
         s.link->DragDrop(x);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.state.itemBusy(), 30000);
         QCOMPARE(s.state.txItemPath(), x);
 
         QVERIFY(s.press(3, 1));
@@ -141,7 +142,7 @@ private Q_SLOTS:
         QByteArray bytes;
         QVERIFY(EncodePicture(expected, PicSave::Jpeg, 70, &bytes));
         QCOMPARE(readAll(own), bytes);
-        QCOMPARE(srv.readFile("Talvo/image1"), bytes);
+        QTRY_COMPARE_WITH_TIMEOUT(srv.readFile("Talvo/image1"), bytes, 30000);
         QCOMPARE(flow::WaitFor(net::httpGet(srv.webBase() + "Talvo/image1", "test")).body, bytes);
         TxPane *tx = s.w->panes().tx;
         QCOMPARE(tx->picture()->geometry(), mainlayout::unitRect(0, 0.125, 685, 513.75, tx->size(),
@@ -160,6 +161,7 @@ private Q_SLOTS:
         QDir().mkpath(s.dir.filePath("pics"));
         QVERIFY(PicSave::SavePicture(pattern(640, 480), x, PicSave::Jpeg, 90));
         s.link->DragDrop(x);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.state.itemBusy(), 30000);
         QVERIFY(s.press(3, 3));
         shown(s);
         QVERIFY(s.state.EditCropMode);
@@ -172,7 +174,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!s.prep->pictureEditor());
         QVERIFY(s.w->isEnabled() && !s.w->closeBlocked());
         QCOMPARE(QImage(x).size(), QSize(320, 240));
-        QCOMPARE(srv.readFile("Talvo/image1"), readAll(x));
+        QTRY_COMPARE_WITH_TIMEOUT(srv.readFile("Talvo/image1"), readAll(x), 30000);
         QCOMPARE(s.state.txItemPath(), x);
         QCOMPARE(s.w->panes().tx->picture()->pixmap().size(), QSize(320, 240));
         // The caption tells the written picture, not the one before the crop.
@@ -235,7 +237,7 @@ private Q_SLOTS:
         shown(s);
         s.prep->overlayEditor()->close();
         QTRY_VERIFY(!s.prep->overlayEditor());
-        QCOMPARE(s.w->timedBoxesShown.size(), before + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(s.w->timedBoxesShown.size(), before + 1, 30000);
         QCOMPARE(s.w->timedBoxesShown.last(), panes::UploadFailureText(s.state));
         QVERIFY(!s.state.uploadFailed());
     }

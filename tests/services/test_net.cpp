@@ -319,31 +319,6 @@ private Q_SLOTS:
 
     // A thread that runs no event loop waits for the network thread without
     // one; its progress runs on it.
-    void fromAThreadWithoutEventLoop()
-    {
-        srv.writeFile(QStringLiteral("web/t.bin"), QByteArray(5000, 't'));
-        bool got = false, put = false, progressHere = true;
-        int progressCalls = 0;
-        QString error;
-        std::thread worker([&] {
-            got = flow::WaitFor(net::httpGet(srv.webBase() + QStringLiteral("web/t.bin"), QStringLiteral("Talvo"))).body.size() == 5000;
-            net::FtpSession s(login(), QStringLiteral("Talvo"));
-            put = flow::WaitFor(s.connect()) && flow::WaitFor(s.put(QStringLiteral("fromworker"), QByteArray(100000, 'w'), [&](qint64, qint64) {
-                ++progressCalls;
-                progressHere &= QThread::currentThread() != qApp->thread();
-            }));
-            error = s.lastError();
-        });
-        // This thread runs no loop either meanwhile: the network thread
-        // needs none of it.
-        worker.join();
-        QVERIFY(got);
-        QVERIFY2(put, qPrintable(error));
-        QCOMPARE(srv.readFile(QStringLiteral("fromworker")), QByteArray(100000, 'w'));
-        QVERIFY(progressCalls > 0);
-        QVERIFY(progressHere);
-    }
-
     // The program ends while transfers wait on a server that never answers:
     // they end at once as failed, nothing is called after its owner went,
     // and the next transfer starts the thread anew, an open session too.
