@@ -1,5 +1,8 @@
 #include "testhooks.h"
 
+#include "services/appstate.h"
+#include "services/flow.h"
+
 #include "digisites/mapwindow.h"
 #include "mainwindow/mainwindow.h"
 #include "modem/modem.h"
@@ -36,6 +39,15 @@ void addRows(QString &out, const char *name, const QListWidget *list)
         addLine(out, name, list->item(i)->text());
 }
 
+// Presses Tx once the item just loaded is uploaded: a press while it is
+// still prepared or uploaded would be refused, as an operator's is.
+flow::Task<void> transmitWhenLoaded(MainWindow *w)
+{
+    while (w->state().itemBusy())
+        co_await flow::Sleep(50);
+    w->panes().txFrame->transmitButton.cmd->click();
+}
+
 // Runs one line of the command file.
 void runCommand(MainWindow &w, const std::function<void(const QString &path)> &loadItem, const QString &line)
 {
@@ -44,7 +56,7 @@ void runCommand(MainWindow &w, const std::function<void(const QString &path)> &l
     if (verb == QLatin1String("send")) {
         if (loadItem)
             loadItem(rest);
-        w.panes().txFrame->transmitButton.cmd->click();
+        flow::Start(&w, transmitWhenLoaded(&w));
     } else if (verb == QLatin1String("text")) {
         w.lblTab_Click(4);
         w.panes().text->txtTxText->setPlainText(rest);
@@ -157,7 +169,7 @@ void install(MainWindow &w, const std::function<void(const QString &path)> &load
             timer->deleteLater();
             if (loadItem)
                 loadItem(picture);
-            w.panes().txFrame->transmitButton.cmd->click();
+            flow::Start(&w, transmitWhenLoaded(&w));
         });
         timer->start(100);
     }

@@ -160,6 +160,9 @@ private Q_SLOTS:
         font.setItalic(true);
         text->txtTxText->setFont(font);
         text->txTextButton.cmd->click();
+        // The text is uploaded and its call keyed (it waits for the
+        // receivers of the CQ call) before B hears it.
+        QTRY_VERIFY_WITH_TIMEOUT(!a.state.itemBusy(), 60000);
         // B's receive busy state of the picture ends (Timer1) before A is
         // heard again.
         b.link->Timer1->stop();
