@@ -19,6 +19,7 @@
 #include "modem/modem.h"
 #include "services/language.h"
 #include "services/appstate.h"
+#include "services/flow.h"
 #include "services/sharedserver.h"
 #include "settings/settingswindows.h"
 #include "settingshost.h"
@@ -101,6 +102,8 @@ struct Station {
         host = std::make_unique<MainSetupHost>(state, *w, *link);
         settings = std::make_unique<SettingsWindows>(state, *host);
         w->ports().settings = settings.get();
+        // The start-up is a flow: the station is ready when it has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(!w->startingUp(), 60000);
     }
     // Plugs in every subsystem, as the program does.
     void attachAll()
@@ -401,9 +404,12 @@ private Q_SLOTS:
         QTRY_VERIFY(setup.isNull());
         // The entry the drop-down shows is the station's frequency...
         QCOMPARE(st.w->panes().txFrame->cboFreq->currentText().trimmed(), QStringLiteral("145.500"));
-        QCOMPARE(st.state.settings.CurrentFrequency, QStringLiteral("145.500"));
+        // (taken once the old entry is withdrawn)...
+        QTRY_COMPARE_WITH_TIMEOUT(st.state.settings.CurrentFrequency, QStringLiteral("145.500"), 30000);
         QCOMPARE(st.state.modemMode(), QStringLiteral("FSK-W"));
-        // ...and its on-air entry carries it; none is left without one.
+        // ...and its on-air entry carries it once published; none is left
+        // without one.
+        QTRY_COMPARE_WITH_TIMEOUT(flow::RunningFlows(), 0, 30000);
         const QStringList entries = onAir.entryList(QDir::Files);
         QVERIFY2(entries.filter(QRegularExpression(QStringLiteral("^QA1ABC_") + QRegularExpression::escape(EscapedName(QStringLiteral("145.500"))) + QStringLiteral("_Anna_"))).size() == 1, qPrintable(entries.join(u' ')));
         QVERIFY2(entries.filter(QStringLiteral("QA1ABC__")).isEmpty(), qPrintable(entries.join(u' ')));
