@@ -224,9 +224,10 @@ private Q_SLOTS:
             notice = tx->lblUploading->text();
         });
         press.start(20);
-        tx->loadPicButton.cmd->click();
+        tx->loadPicButton.cmd->click();   // loads and uploads as a flow
+        QTRY_VERIFY_WITH_TIMEOUT(seen, 60000);
         press.stop();
-        QVERIFY(seen);
+        QTRY_COMPARE_WITH_TIMEOUT(flow::RunningFlows(), 0, 120000);
         QCOMPARE(notice, q.state.LangText.value(90));
         QCOMPARE(infos, QStringList{LanguageText(q.state, kTextUploadStillRunning)});
         QCOMPARE(tx->lblUploading->text(), q.state.LangText.value(108));
