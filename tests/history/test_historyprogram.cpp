@@ -6,6 +6,7 @@
 #include "programstation.h"
 #include "services/filekind.h"
 #include "services/language.h"
+#include "services/sharedserver.h"
 #include "statusprobe.h"
 #include "testpictures.h"
 
@@ -191,6 +192,9 @@ private Q_SLOTS:
             press.stop();
             QVERIFY(during.seen);
             QVERIFY(!during.tx && !during.cq && !during.load);
+            // The RX-OK poll reads a list this server lacks every 4 s and
+            // says so, however long the hand-over takes: not the presses'.
+            infos.removeAll(ServerUnreachableText(p.state, 404));
             QCOMPARE(infos, QStringList(2, LanguageText(p.state, kTextItemStillPreparing)));
             QCOMPARE(tx->transmitButton.cmd->text(), txCaption);
             QVERIFY(!QFile::exists(p.state.dataPath("Last30Tx/image13")));   // nothing sent: no history shift

@@ -19,7 +19,6 @@
 #include "modem/modem.h"
 #include "services/language.h"
 #include "services/appstate.h"
-#include "services/flow.h"
 #include "services/sharedserver.h"
 #include "settings/settingswindows.h"
 #include "settingshost.h"
@@ -409,9 +408,9 @@ private Q_SLOTS:
         QCOMPARE(st.state.modemMode(), QStringLiteral("FSK-W"));
         // ...and its on-air entry carries it once published; none is left
         // without one.
-        QTRY_COMPARE_WITH_TIMEOUT(flow::RunningFlows(), 0, 30000);
+        const QRegularExpression published(QStringLiteral("^QA1ABC_") + QRegularExpression::escape(EscapedName(QStringLiteral("145.500"))) + QStringLiteral("_Anna_"));
+        QTRY_COMPARE_WITH_TIMEOUT(onAir.entryList(QDir::Files).filter(published).size(), 1, 30000);
         const QStringList entries = onAir.entryList(QDir::Files);
-        QVERIFY2(entries.filter(QRegularExpression(QStringLiteral("^QA1ABC_") + QRegularExpression::escape(EscapedName(QStringLiteral("145.500"))) + QStringLiteral("_Anna_"))).size() == 1, qPrintable(entries.join(u' ')));
         QVERIFY2(entries.filter(QStringLiteral("QA1ABC__")).isEmpty(), qPrintable(entries.join(u' ')));
         // The on-air list that the main window shows holds it too.
         QTRY_VERIFY(!st.w->panes().onAirFrame->lstOnAir->findItems(QStringLiteral("145.500"), Qt::MatchContains).isEmpty());
