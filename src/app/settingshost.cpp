@@ -6,6 +6,7 @@
 #include "mainwindow/panes.h"
 #include "modem/modem.h"
 #include "services/appstate.h"
+#include "services/flow.h"
 #include "stationlink/stationlink.h"
 
 MainSetupHost::MainSetupHost(AppState &app, MainWindow &window, stationlink::StationLink &link)
@@ -41,7 +42,9 @@ void MainSetupHost::setModemMode(const QString &mode)
 
 void MainSetupHost::chooseFrequency(const QString &entry)
 {
-    m_link.transmitter().chooseFrequency(entry);
+    // The old on-air entry is withdrawn and the new one published as a flow
+    // of the link's.
+    flow::Start(&m_link, m_link.transmitter().chooseFrequency(entry));
 }
 
 void MainSetupHost::showIndicators(bool cwId, bool repeaterTone)

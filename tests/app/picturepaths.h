@@ -21,6 +21,7 @@
 #include "panes/panesowner.h"
 #include "services/appstate.h"
 #include "services/clipboard.h"
+#include "services/flow.h"
 #include "settingshost.h"
 #include "settings/settingswindows.h"
 #include "stationlink/stationlink.h"
@@ -163,9 +164,14 @@ struct Station {
         w->quitOnUnload = false;
         w->timedBoxMs = 200;
         w->Form_Load();
+        // The start-up is a flow: the station is ready when it has ended
+        // (a start-up that never ends fails the paths, which wait on it).
+        (void)QTest::qWaitFor([this] { return !w->startingUp(); }, 60000);
     }
     ~Station()
     {
+        // What the station started ends before the state its flows use goes.
+        (void)QTest::qWaitFor([] { return flow::RunningFlows() == 0; }, 60000);
         link->Timer5->stop();
         pages.reset();
         settings.reset();

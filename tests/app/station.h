@@ -21,6 +21,7 @@
 #include "panes/cqgallery.h"
 #include "panes/panesowner.h"
 #include "services/appstate.h"
+#include "services/flow.h"
 #include "services/itemhistory.h"
 #include "settings/credits.h"
 #include "settings/settingswindows.h"
@@ -104,9 +105,11 @@ struct Station {
         w = std::make_unique<MainWindow>(state, nullptr);
         link = std::make_unique<stationlink::StationLink>(state, nullptr);
         link->speechAllowed = false;
+        link->failureBoxMs = 200;
         link->attach(*w);
         w->ports().link = link.get();
         prep = std::make_unique<imageprep::ImagePrep>(state, *w, link->serverItem());
+        prep->failureBoxMs = 200;
         w->ports().imagePrep = prep.get();
         panesOwner = std::make_unique<panes::PanesOwner>(state, *w, link->serverItem());
         w->ports().panes = panesOwner.get();
@@ -127,9 +130,13 @@ struct Station {
         w->quitOnUnload = false;
         w->timedBoxMs = 200;
         w->Form_Load();
+        // The start-up is a flow: the station is ready when it has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(!w->startingUp(), 60000);
     }
     ~Station()
     {
+        // What the station started ends before the state its flows use goes.
+        (void)QTest::qWaitFor([] { return flow::RunningFlows() == 0; }, 60000);
         link->Timer5->stop();
         digiSites->closeMap();
         digiSites.reset();

@@ -146,6 +146,7 @@ private Q_SLOTS:
         // The same item at start-up: the same refusal, no caption.
         rx->setCaptions(QString(), QString());
         st.link->loadLastRx();
+        QTRY_COMPARE_WITH_TIMEOUT(flow::RunningFlows(), 0, 30000);
         QVERIFY(rx->refusalLabel()->isVisible());
         QCOMPARE(rx->refusalLabel()->text(), fromSender);
         QCOMPARE(rx->captionLabel()->text(), QString());
@@ -155,6 +156,7 @@ private Q_SLOTS:
         PathCase drop = findPath(st, file, huge, QStringLiteral("Tx drop"), &shown);
         drop.prepare();
         drop.run();
+        QTRY_COMPARE_WITH_TIMEOUT(flow::RunningFlows(), 0, 30000);
         QCOMPARE(infoShown(st), QStringLiteral("huge.jpg") + why);
         QCOMPARE(st.state.txItemPath(), earlier);
         QVERIFY(!drop.shown());
@@ -162,8 +164,9 @@ private Q_SLOTS:
         st.w->infoBox()->hide();
         PathCase log = findPath(st, file, huge, QStringLiteral("log preview"), &shown);
         log.prepare();
-        log.run();   // the preview's picture is decoded on a picture thread
-        QTRY_COMPARE_WITH_TIMEOUT(infoShown(st), QStringLiteral("The picture from QQ9QQ") + why, 30000);
+        log.run();
+        QTRY_COMPARE_WITH_TIMEOUT(flow::RunningFlows(), 0, 30000);
+        QCOMPARE(infoShown(st), QStringLiteral("The picture from QQ9QQ") + why);
 
         PathCase gallery = findPath(st, file, received, QStringLiteral("received gallery"), &shown);
         gallery.prepare();

@@ -194,8 +194,8 @@ private Q_SLOTS:
         run();
         if (board)
             QVERIFY(QTest::qWaitFor([&] { return board->allShown(); }, 60000));
-        else
-            QVERIFY(control && !control->shownFrame().isNull());
+        else   // its first frame comes composed from a picture thread
+            QTRY_VERIFY_WITH_TIMEOUT(control && !control->shownFrame().isNull(), 30000);
         // Frames go by: one loop of the 8191 screen's animation at least.
         QTest::qWait(2500);
         const qint64 stall = meter.longestMs();
@@ -230,14 +230,16 @@ private Q_SLOTS:
         const QByteArray photo = testpictures::cameraJpeg(4000, 3000, 80);
         const QString tx = data.filePath(QStringLiteral("tx.jpg"));
         writeFile(tx, testpictures::cameraJpeg(640, 480, 80));
-        // The received picture as the editor's overlay 0 takes it.
+        // The received picture as the editor's overlay 0 takes it, once the
+        // editor shows its picture and the received one has been read.
         auto overlaySource = [&](Station &st) {
             st.state.SelectedFile = tx;
             st.prep->showOverlayEditor(tx);
             imageprep::Form3 *editor = st.prep->overlayEditor();
-            if (!editor)
+            if (!editor || !QTest::qWaitFor([editor] { return !editor->basePicture().isNull(); }, 30000))
                 return QSize();
             editor->AddLastRxOverlay();
+            (void)QTest::qWaitFor([editor] { return !editor->overlaySource(0).isNull(); }, 30000);
             const QSize size = editor->overlaySource(0).size();
             editor->close();
             return size;
@@ -254,7 +256,7 @@ private Q_SLOTS:
         }
         Station restarted(data.path());
         restarted.link->loadLastRx();
-        QVERIFY(!restarted.w->panes().rx->lastPicture().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!restarted.w->panes().rx->lastPicture().isNull(), 30000);
         QVERIFY(restarted.w->panes().rx->lastPicture().width() < 4000);
         QCOMPARE(overlaySource(restarted), QSize(4000, 3000));
     }

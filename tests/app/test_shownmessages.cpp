@@ -54,9 +54,9 @@ private Q_SLOTS:
         QVERIFY(german.value(kTextTrashOne) != QString::fromUtf8(kEnglishLines[kTextTrashOne - 1].text));
         QTRY_VERIFY_WITH_TIMEOUT(!seen.shown.isEmpty(), 20000); // no shared server: the start-up's box
         int before = int(seen.shown.size());
+        // Each path shows its message as its flow goes on.
         auto more = [&](const char *path) {
-            QCoreApplication::processEvents();
-            QVERIFY2(seen.shown.size() > before, path);
+            QTRY_VERIFY2_WITH_TIMEOUT(seen.shown.size() > before, path, 20000);
             before = int(seen.shown.size());
         };
 

@@ -17,6 +17,7 @@
 
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest>
 #include <functional>
 #include <memory>
 
@@ -78,6 +79,8 @@ struct ProgramStation {
         w->quitOnUnload = false;
         w->timedBoxMs = 200;
         w->Form_Load();
+        // The start-up is a flow: the station is ready when it has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(!w->startingUp(), 60000);
     }
     ~ProgramStation()
     {

@@ -7,6 +7,7 @@
 #include "programstation.h"
 #include "services/filekind.h"
 #include "services/language.h"
+#include "services/sharedserver.h"
 #include "statusprobe.h"
 #include "testpictures.h"
 
@@ -202,6 +203,9 @@ private Q_SLOTS:
             press.stop();
             QVERIFY(during.seen);
             QVERIFY(!during.tx && !during.cq && !during.load);
+            // The RX-OK poll reads a list this server lacks every 4 s and
+            // says so, however long the hand-over takes: not the presses'.
+            infos.removeAll(ServerUnreachableText(p.state, 404));
             QCOMPARE(infos, QStringList(2, LanguageText(p.state, kTextItemStillPreparing)));
             QCOMPARE(tx->transmitButton.cmd->text(), txCaption);
             QVERIFY(!QFile::exists(p.state.dataPath("Last30Tx/image13")));   // nothing sent: no history shift
@@ -241,9 +245,10 @@ private Q_SLOTS:
             notice = tx->lblUploading->text();
         });
         press.start(20);
-        tx->loadPicButton.cmd->click();
-        QTRY_VERIFY_WITH_TIMEOUT(seen && !q.state.itemBusy(), pagewaits::kTimeout);
+        tx->loadPicButton.cmd->click();   // loads and uploads as a flow
+        QTRY_VERIFY_WITH_TIMEOUT(seen, 60000);
         press.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(flow::RunningFlows(), 0, 120000);
         QCOMPARE(notice, q.state.LangText.value(90));
         QCOMPARE(infos, QStringList{LanguageText(q.state, kTextUploadStillRunning)});
         QCOMPARE(tx->lblUploading->text(), q.state.LangText.value(108));

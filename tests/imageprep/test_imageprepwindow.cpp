@@ -86,6 +86,8 @@ struct Station {
         w->quitOnUnload = false;
         w->timedBoxMs = 200;
         w->Form_Load();
+        // The start-up is a flow: the station is ready when it has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(!w->startingUp(), 60000);
     }
     ~Station()
     {
@@ -94,6 +96,13 @@ struct Station {
         w.reset();
     }
     bool press(int menu, int row) { return w->popupMenus()->tables().press(menu, row, QString(), 0); }
+    // Drops the picture on the TX pane; true once it is shown and uploaded
+    // (the drop's flow has ended).
+    bool drop(const QString &path)
+    {
+        link->DragDrop(path);
+        return QTest::qWaitFor([] { return flow::RunningFlows() == 0; }, 30000);
+    }
 };
 
 } // namespace
@@ -118,8 +127,7 @@ private Q_SLOTS:
         Station s(srv, "QA1ABC", srv.ftpPassword());
         const QString x = s.dir.filePath("x.jpg");
         QVERIFY(PicSave::SavePicture(pattern(640, 480), x, PicSave::Jpeg, 90));
-        s.link->DragDrop(x);
-        QTRY_VERIFY_WITH_TIMEOUT(!s.state.itemBusy(), 30000);
+        QVERIFY(s.drop(x));
         QCOMPARE(s.state.txItemPath(), x);
 
         QVERIFY(s.press(3, 1));
@@ -160,8 +168,7 @@ private Q_SLOTS:
         const QString x = s.dir.filePath("pics/x.jpg");
         QDir().mkpath(s.dir.filePath("pics"));
         QVERIFY(PicSave::SavePicture(pattern(640, 480), x, PicSave::Jpeg, 90));
-        s.link->DragDrop(x);
-        QTRY_VERIFY_WITH_TIMEOUT(!s.state.itemBusy(), 30000);
+        QVERIFY(s.drop(x));
         QVERIFY(s.press(3, 3));
         shown(s);
         QVERIFY(s.state.EditCropMode);

@@ -101,6 +101,8 @@ struct Station {
         host = std::make_unique<MainSetupHost>(state, *w, *link);
         settings = std::make_unique<SettingsWindows>(state, *host);
         w->ports().settings = settings.get();
+        // The start-up is a flow: the station is ready when it has ended.
+        QTRY_VERIFY_WITH_TIMEOUT(!w->startingUp(), 60000);
     }
     // Plugs in every subsystem, as the program does.
     void attachAll()
@@ -401,11 +403,14 @@ private Q_SLOTS:
         QTRY_VERIFY(setup.isNull());
         // The entry the drop-down shows is the station's frequency...
         QCOMPARE(st.w->panes().txFrame->cboFreq->currentText().trimmed(), QStringLiteral("145.500"));
-        QCOMPARE(st.state.settings.CurrentFrequency, QStringLiteral("145.500"));
+        // (taken once the old entry is withdrawn)...
+        QTRY_COMPARE_WITH_TIMEOUT(st.state.settings.CurrentFrequency, QStringLiteral("145.500"), 30000);
         QCOMPARE(st.state.modemMode(), QStringLiteral("FSK-W"));
-        // ...and its on-air entry carries it; none is left without one.
+        // ...and its on-air entry carries it once published; none is left
+        // without one.
+        const QRegularExpression published(QStringLiteral("^QA1ABC_") + QRegularExpression::escape(EscapedName(QStringLiteral("145.500"))) + QStringLiteral("_Anna_"));
+        QTRY_COMPARE_WITH_TIMEOUT(onAir.entryList(QDir::Files).filter(published).size(), 1, 30000);
         const QStringList entries = onAir.entryList(QDir::Files);
-        QVERIFY2(entries.filter(QRegularExpression(QStringLiteral("^QA1ABC_") + QRegularExpression::escape(EscapedName(QStringLiteral("145.500"))) + QStringLiteral("_Anna_"))).size() == 1, qPrintable(entries.join(u' ')));
         QVERIFY2(entries.filter(QStringLiteral("QA1ABC__")).isEmpty(), qPrintable(entries.join(u' ')));
         // The on-air list that the main window shows holds it too.
         QTRY_VERIFY(!st.w->panes().onAirFrame->lstOnAir->findItems(QStringLiteral("145.500"), Qt::MatchContains).isEmpty());
