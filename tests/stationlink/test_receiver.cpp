@@ -830,9 +830,11 @@ private Q_SLOTS:
         QVERIFY(entryWritten);
         QCOMPARE(requestsWhenListed, 0);
         QVERIFY(view.listOnAirRuns > runs);
+        // The fetch the second look-up started is a flow: it runs on.
+        QTRY_COMPARE_WITH_TIMEOUT(view.sender, QStringLiteral("de QD4DD"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(flow::RunningFlows(), 0, 30000);
         QCOMPARE(requestsFor(QStringLiteral("/qd/Talvo/image1")), 1);
         QCOMPARE(rx->receivedCallsign(), QStringLiteral("QD4DD"));
-        QCOMPARE(view.sender, QStringLiteral("de QD4DD"));
         QCOMPARE(flow::WaitFor(MeasurePicture(image1())).size, QSize(300, 200));
 
         QFile::remove(srv.root() + u'/' + entry);
