@@ -826,8 +826,10 @@ private Q_SLOTS:
         QCOMPARE(b.w->panes().text->txtRxText->font().pointSizeF(), 14.0);
         QVERIFY(b.w->panes().text->txtRxText->font().italic() && !b.w->panes().text->txtRxText->font().bold());
         QCOMPARE(b.w->panes().text->lblDe->text(), QStringLiteral("de QQ9QQ"));
-        QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoRxOk")).entryList(QDir::Files).join(u' ').contains(
-            QStringLiteral("QB2BB_QQ9QQ")));
+        // The report goes beside the shown message.
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(srv.root() + QStringLiteral("/TalvoRxOk")).entryList(QDir::Files).join(u' ').contains(
+                                     QStringLiteral("QB2BB_QQ9QQ")),
+                                 30000);
 
         // Tx after the message: the web space gets the TX pane's picture back
         // before anyone is told to fetch.
