@@ -139,8 +139,10 @@ void StationLink::pictureAreaPressed(Qt::MouseButton button, const QPoint &globa
         m_app.SelectedFile = item;
         if (item.isEmpty())
             return;
-        // An upload that started and has not ended well: nothing to open yet.
-        if (m_panes.txFrame->lblUploading->text() == lang(90))
+        // An upload that started and has not ended well (still running, or
+        // its notice tells the failure): nothing to open yet.
+        const QString notice = m_panes.txFrame->lblUploading->text();
+        if (notice == lang(90) || notice == LanguageText(m_app, kTextUploadFailed))
             return;
         m_app.ViewerTitle = m_panes.tx->senderLabel()->text() + QStringLiteral("   ")
                             + m_panes.tx->captionLabel()->text();
@@ -207,7 +209,10 @@ void StationLink::MnuRxMenuClick(int index)
 
 flow::Task<void> StationLink::publishShown(QString file, PublishPanel panel)
 {
-    if (!co_await PublishWithPanel(m_app, file, panel)) {
+    // Awaited as a statement of its own: within the condition, the compiler
+    // (GCC 12) built a flow that never ran past its start.
+    const bool published = co_await PublishWithPanel(m_app, file, panel);
+    if (!published) {
         showStatus(QStringLiteral("  ") + LanguageText(m_app, kTextDigiSitesUploadFailed) + QStringLiteral("  "), true);
         startStatusTimer();
     }

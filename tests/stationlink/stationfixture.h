@@ -7,6 +7,7 @@
 #include "modem/air.h"
 #include "modem/modem.h"
 #include "services/appstate.h"
+#include "services/flow.h"
 #include "stationlink/stationlink.h"
 #include "testservers.h"
 
@@ -80,8 +81,10 @@ struct Station {
         w->quitOnUnload = false;
         w->timedBoxMs = 200;
         w->Form_Load();
-        // The start-up is a flow: the station is ready when it has ended.
+        // The start-up is a flow: the station is ready when it has ended,
+        // with the new-version check it started (whose box may come later).
         QTRY_VERIFY_WITH_TIMEOUT(!w->startingUp(), 60000);
+        QVERIFY(QTest::qWaitFor([] { return flow::RunningFlows() == 0; }, 60000));
     }
     ~Station()
     {

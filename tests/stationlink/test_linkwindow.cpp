@@ -97,6 +97,7 @@ private Q_SLOTS:
         QCOMPARE(a.modem->Mode(), mode);
         // B sees A, which started after it, once its on-air count is clicked.
         QTest::mouseClick(b.w->panes().onAirFrame->lblOnAir, Qt::LeftButton);
+        QVERIFY(flowsEnded());
         QCOMPARE(b.w->panes().onAirFrame->lstOnAir->count(), 2);
 
         // A loads a 640 x 480 JPEG.
@@ -105,6 +106,7 @@ private Q_SLOTS:
         QVERIFY(writeBytes(file, pic));
         a.link->openPictureDialog = [&] { return file; };
         a.w->panes().txFrame->loadPicButton.cmd->click();
+        QVERIFY(flowsEnded());
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), pic);
         QCOMPARE(a.state.txItemPath(), file);
         QCOMPARE(a.w->panes().tx->captionLabel()->text(),
@@ -120,12 +122,15 @@ private Q_SLOTS:
         connect(&watch, &QTimer::timeout, this, [&] { widest = std::max(widest, a.w->panes().txFrame->lblTxProg->width()); });
         watch.start(5);
         a.w->panes().txFrame->transmitButton.cmd->click();
-        QCOMPARE(a.link->transmitter().progress().scale(), 96);
-        QCOMPARE(a.w->panes().txFrame->transmitButton.cmd->text(), a.state.LangText.value(11));
+        QTRY_COMPARE_WITH_TIMEOUT(a.w->panes().txFrame->transmitButton.cmd->text(), a.state.LangText.value(11), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(a.link->transmitter().progress().scale(), 96, 30000);
         QCOMPARE(readBytes(a.path(QStringLiteral("Last30Tx/image1"))), pic);
 
         const QString bImage1 = b.path(QStringLiteral("Last30Rx/image1"));
         QTRY_VERIFY_WITH_TIMEOUT(readBytes(bImage1).endsWith("\r\n"), 120000);
+        // Shown, archived, published and reported once B's flows have ended.
+        QTRY_VERIFY_WITH_TIMEOUT(b.w->panes().rx->captionLabel()->text().contains(QStringLiteral("640 x 480 pixels")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(srv.exists(QStringLiteral("bob/checknew.jpg")), 60000);
         const QByteArray got = readBytes(bImage1);
         QVERIFY(got.startsWith(pic));
         QVERIFY(QRegularExpression(QStringLiteral(
@@ -156,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(a.w->panes().onAirFrame->lstRxOk->count(), 1);
         QVERIFY(a.w->panes().onAirFrame->lstRxOk->item(0)->text().startsWith(QStringLiteral("QB2BB\t")));
         QTRY_VERIFY_WITH_TIMEOUT(!a.link->Timer5->isActive(), 120000);
-        QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoRxOk")).entryList(QDir::Files).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(srv.root() + QStringLiteral("/TalvoRxOk")).entryList(QDir::Files).isEmpty(), 30000);
         QVERIFY(a.w->panes().txFrame->loadPicButton.cmd->isEnabled());
     }
 
@@ -221,8 +226,9 @@ private Q_SLOTS:
         press.start(20);
         const QString txCaption = tx->transmitButton.cmd->text(), cqCaption = tx->cqButton.cmd->text();
         tx->loadPicButton.cmd->click();
+        QTRY_VERIFY_WITH_TIMEOUT(during.seen, 60000);
         press.stop();
-        QVERIFY(during.seen);
+        QVERIFY(flowsEnded());
         QVERIFY(!during.tx);
         QVERIFY(!during.cq);
         QVERIFY(!during.text);
@@ -265,8 +271,9 @@ private Q_SLOTS:
         });
         box.start(20);
         tx->loadPicButton.cmd->click();
+        QTRY_VERIFY_WITH_TIMEOUT(boxShown, 60000);
         box.stop();
-        QVERIFY(boxShown);
+        QVERIFY(flowsEnded());
         QVERIFY(!a.state.uploadFailed());
         QVERIFY(a.link->failureBoxesShown.isEmpty());
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), pic2);
@@ -275,10 +282,10 @@ private Q_SLOTS:
         // Now Tx sends: the item is on the server and the button says Stop.
         QVERIFY(tx->transmitButton.cmd->isEnabled());
         tx->transmitButton.cmd->click();
-        QCOMPARE(tx->transmitButton.cmd->text(), a.state.LangText.value(11));
-        QCOMPARE(readBytes(a.path(QStringLiteral("Last30Tx/image1"))), pic2);
+        QTRY_COMPARE_WITH_TIMEOUT(tx->transmitButton.cmd->text(), a.state.LangText.value(11), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(readBytes(a.path(QStringLiteral("Last30Tx/image1"))), pic2, 30000);
         tx->transmitButton.cmd->click();
-        QCOMPARE(tx->transmitButton.cmd->text(), txCaption);
+        QTRY_COMPARE_WITH_TIMEOUT(tx->transmitButton.cmd->text(), txCaption, 30000);
     }
 
     // Transmit, CQ/73, the text's Transmit and a drop pressed while a newly
@@ -324,8 +331,9 @@ private Q_SLOTS:
         });
         press.start(0);
         tx->loadPicButton.cmd->click();
+        QTRY_VERIFY_WITH_TIMEOUT(during.seen, 60000);
         press.stop();
-        QVERIFY(during.seen);
+        QVERIFY(flowsEnded());
         QVERIFY(!during.tx && !during.cq && !during.text && !during.load);
         QCOMPARE(infos, QStringList(4, LanguageText(a.state, kTextItemStillPreparing)));
         QCOMPARE(tx->transmitButton.cmd->text(), txCaption);
@@ -366,6 +374,7 @@ private Q_SLOTS:
         QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(list->item(0)).center());
         QVERIFY(a.w->popupMenus()->menu());
         a.link->Timer5_Timer();   // the first pass: nobody has confirmed yet
+        QVERIFY(flowsEnded());
         QCOMPARE(list->count(), 0);
         QVERIFY(a.w->popupMenus()->tables().press(9, 0, QString(), 0));
         QPointer<maps::MapWindow> map = ds.map();
@@ -378,11 +387,13 @@ private Q_SLOTS:
         srv.writeFile(QStringLiteral("TalvoRxOk/QC3CC_QQ9QQ_1_2_Cy_.txt"), "x\r\n");
         srv.writeFile(QStringLiteral("TalvoRxOk/QB2BB_QQ9QQ_40--1_-74_Bob_.txt"), "x\r\n");
         a.link->Timer5_Timer();
+        QVERIFY(flowsEnded());
         QCOMPARE(list->count(), 2);
         const int bob = list->item(0)->text().startsWith(QStringLiteral("QB2BB")) ? 0 : 1;
         list->setCurrentRow(bob);
         srv.writeFile(QStringLiteral("TalvoRxOk/QA1AA_QQ9QQ_3_4_Al_.txt"), "x\r\n");
         a.link->Timer5_Timer();
+        QVERIFY(flowsEnded());
         QCOMPARE(list->count(), 3);
         QVERIFY(list->currentItem() && list->currentItem()->text().startsWith(QStringLiteral("QB2BB")));
         // A map command draws the rows as they are now.
@@ -403,6 +414,7 @@ private Q_SLOTS:
         Station a(srv, {"QQ9QQ", "Jan Doe", "14.230", "", {}, {}, {}}, nullptr);
         Station b(srv, {"QB2BB", "Bob", "14.230", "qb/", {}, {}, {}}, nullptr);
         b.link->ListOnAir();
+        QVERIFY(flowsEnded());
         const QString announcement = BuildAnnouncement(QStringLiteral("QQ9QQ"));
         QStringList shown;
         connect(b.w->panes().status, &StatusPanel::statusShown, this, [&](const QString &t) { shown << t; });
@@ -468,6 +480,7 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(reports.entryList(QDir::Files).join(u' ').contains(QStringLiteral("QB2BB_QQ9QQ")),
                                       !c.size.isEmpty(), 10000);
             if (!c.size.isEmpty()) {
+                QVERIFY2(flowsEnded(), c.what);
                 const QPixmap shown = b.w->panes().rx->lastPicture();
                 QVERIFY2(!shown.isNull(), c.what);
                 QVERIFY2(shown.width() <= 1920 && shown.height() <= 1440, c.what);
@@ -572,6 +585,7 @@ private Q_SLOTS:
         TxPane *tx = a.w->panes().tx;
 
         a.link->DragDrop(video);
+        QVERIFY(flowsEnded());
         QVERIFY2(tx->captionLabel()->text().startsWith(QStringLiteral("video.mp4  320 x 240")),
                  qPrintable(tx->captionLabel()->text()));
         QCOMPARE(tx->picture()->pixmap().size(), QSize(320, 240));
@@ -579,6 +593,7 @@ private Q_SLOTS:
         VideoPlayer::closePlayer();
 
         a.link->DragDrop(sound);
+        QVERIFY(flowsEnded());
         QVERIFY2(tx->captionLabel()->text().startsWith(QStringLiteral("audio_only.mp4  0 x 0")),
                  qPrintable(tx->captionLabel()->text()));
         QCOMPARE(a.state.txItemPath(), sound);
@@ -625,6 +640,13 @@ private Q_SLOTS:
                 PlayerHooks hooks;
                 hooks.framesReachWindow = false;
                 startupWaited(state, path, source, hooks);
+            }
+            // The reception's own start: a step of its flow.
+            flow::Task<VideoStart> playVideo(QString path, int source) override
+            {
+                PlayerHooks hooks;
+                hooks.framesReachWindow = false;
+                co_return co_await VideoPlayer::start(state, path, source, hooks);
             }
             void closeVideoPlayer() override { VideoPlayer::closePlayer(); }
         };
@@ -689,6 +711,7 @@ private Q_SLOTS:
         Station b(srv, {"QB2BB", "Bob", "14.230", "qb/", {}, {}, {}}, nullptr);
         srv.writeFile(QStringLiteral("Talvo/image1"), pictureBytes(400, 300));
         b.link->ListOnAir();
+        QVERIFY(flowsEnded());
         const QString announcement = BuildAnnouncement(QStringLiteral("QQ9QQ"));
 
         // The block panel: typing turns into capitals; Close writes Block.txt
@@ -702,6 +725,7 @@ private Q_SLOTS:
         if (const QString shots = qEnvironmentVariable("TALVO_SHOTS"); !shots.isEmpty())
             b.w->grab().save(shots + QStringLiteral("/blockpanel.png"));
         b.w->panes().block->closeButton.cmd->click();
+        QVERIFY(flowsEnded());
         QVERIFY(!b.w->panes().block->isVisible());
         QCOMPARE(readBytes(b.path(QStringLiteral("Block.txt"))), QByteArray("QQ9QQ\r\n"));
         const int row = b.link->onAir().find(QStringLiteral("QQ9QQ"));
@@ -748,6 +772,7 @@ private Q_SLOTS:
         // The pane refresh rebuilds the captions from the file alone.
         b.w->panes().rx->senderLabel()->clear();
         b.link->loadLastRx();
+        QVERIFY(flowsEnded());
         QCOMPARE(b.w->panes().rx->senderLabel()->text(), QStringLiteral("de QQ9QQ"));
         QVERIFY(b.w->panes().rx->captionLabel()->text().startsWith(QStringLiteral("  S/N=12dB    ")));
         QVERIFY(b.w->panes().rx->captionLabel()->text().contains(QStringLiteral("m   400 x 300 pixels    ")));
@@ -755,6 +780,7 @@ private Q_SLOTS:
         // The received picture to TX: uploaded with its trailer, TX captions.
         const QString image1 = b.path(QStringLiteral("Last30Rx/image1"));
         QVERIFY(b.w->popupMenus()->tables().press(2, 3, QString(), 0)); // the RX menu's row of the link
+        QVERIFY(flowsEnded());
         QCOMPARE(b.state.txItemPath(), image1);
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), readBytes(image1));
         QVERIFY(b.w->panes().tx->captionLabel()->text().startsWith(QStringLiteral("image1  400 x 300  ")));
@@ -779,6 +805,7 @@ private Q_SLOTS:
         QVERIFY(writeBytes(file, pic));
         a.link->openPictureDialog = [&] { return file; };
         a.w->panes().txFrame->loadPicButton.cmd->click();
+        QVERIFY(flowsEnded());
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), pic);
 
         const QString message = QStringLiteral("Hello Bob, 73 \u00e9");
@@ -788,8 +815,9 @@ private Q_SLOTS:
         font.setItalic(true);
         a.w->panes().text->txtTxText->setFont(font);
         a.w->panes().text->txTextButton.cmd->click();
+        QTRY_VERIFY_WITH_TIMEOUT(srv.readFile(QStringLiteral("Talvo/image1")).startsWith(QByteArray("\xff\xfet\0x\0t\0_\0", 10)),
+                                 30000);
         QVERIFY(a.link->failureBoxesShown.isEmpty());
-        QVERIFY(srv.readFile(QStringLiteral("Talvo/image1")).startsWith(QByteArray("\xff\xfet\0x\0t\0_\0", 10)));
 
         for (QChar c : BuildAnnouncement(QStringLiteral("QQ9QQ")))
             b.link->receiver().rxChar(QString(c), false);
@@ -798,14 +826,16 @@ private Q_SLOTS:
         QCOMPARE(b.w->panes().text->txtRxText->font().pointSizeF(), 14.0);
         QVERIFY(b.w->panes().text->txtRxText->font().italic() && !b.w->panes().text->txtRxText->font().bold());
         QCOMPARE(b.w->panes().text->lblDe->text(), QStringLiteral("de QQ9QQ"));
-        QVERIFY(QDir(srv.root() + QStringLiteral("/TalvoRxOk")).entryList(QDir::Files).join(u' ').contains(
-            QStringLiteral("QB2BB_QQ9QQ")));
+        // The report goes beside the shown message.
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(srv.root() + QStringLiteral("/TalvoRxOk")).entryList(QDir::Files).join(u' ').contains(
+                                     QStringLiteral("QB2BB_QQ9QQ")),
+                                 30000);
 
         // Tx after the message: the web space gets the TX pane's picture back
         // before anyone is told to fetch.
         a.w->panes().txFrame->transmitButton.cmd->click();
+        QTRY_COMPARE_WITH_TIMEOUT(a.w->panes().txFrame->transmitButton.cmd->text(), a.state.LangText.value(11), 60000);
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), pic);
-        QCOMPARE(a.w->panes().txFrame->transmitButton.cmd->text(), a.state.LangText.value(11));
     }
 
     // Send to TX edge cases and the frequency choice in the window.
@@ -823,10 +853,11 @@ private Q_SLOTS:
         QVERIFY(writeBytes(file, pictureBytes(480, 640)));
         a.link->openPictureDialog = [&] { return file; };
         a.w->panes().txFrame->loadPicButton.cmd->click();
+        QVERIFY(flowsEnded());
         QCOMPARE(a.w->panes().tx->picture()->geometry(), unitsToPixels(QRectF(149.75, 0, 385.5, 514), a.w->panes().tx->size()));
         QCOMPARE(a.link->failureBoxesShown, QStringList{panes::UploadFailureText(a.state)});
         QVERIFY(!a.state.uploadFailed());
-        QCOMPARE(a.w->panes().txFrame->lblUploading->text(), a.state.LangText.value(90));
+        QCOMPARE(a.w->panes().txFrame->lblUploading->text(), LanguageText(a.state, kTextUploadFailed));
         QVERIFY(!srv.exists(QStringLiteral("Talvo/image1")));
 
         // A video's caption names its size, read from the media.
@@ -838,10 +869,12 @@ private Q_SLOTS:
         QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
         a.link->openPictureDialog = [&] { return clip; };
         a.w->panes().txFrame->loadPicButton.cmd->click();
+        QVERIFY(flowsEnded());
         QVERIFY2(a.w->panes().tx->captionLabel()->text().startsWith(QStringLiteral("clip.mp4  320 x 240  ")),
                  qPrintable(a.w->panes().tx->captionLabel()->text()));
         a.link->openPictureDialog = [&] { return file; };
         a.w->panes().txFrame->loadPicButton.cmd->click();
+        QVERIFY(flowsEnded());
 
         // The program's own Open dialog, offering the videos it sends too;
         // cancelled, nothing changes.
@@ -869,17 +902,20 @@ private Q_SLOTS:
         QVERIFY(i7 >= 0);
         a.w->panes().txFrame->cboFreq->setCurrentIndex(i7);
         emit a.w->panes().txFrame->cboFreq->activated(i7);
+        QVERIFY(flowsEnded());
         QCOMPARE(a.w->panes().rxFrame->lblMode->text(), QStringLiteral("Mode GMSK"));
         QVERIFY(a.w->panes().rxFrame->ModemView->LowerSideband());
         QCOMPARE(a.w->panes().rxFrame->ModemView->RfFrequency(), 7171000);
         QCOMPARE(a.state.settings.CurrentFrequency, QStringLiteral("7.171"));
         const int i144 = a.w->panes().txFrame->cboFreq->findText(QStringLiteral("144.000"), Qt::MatchContains);
         emit a.w->panes().txFrame->cboFreq->activated(i144);
+        QVERIFY(flowsEnded());
         QCOMPARE(a.w->panes().rxFrame->lblMode->text(), QStringLiteral("Mode FSK-W"));
         QCOMPARE(a.state.modemMode(), QStringLiteral("FSK-W"));
         // Incomplete settings: only the mode changes.
         a.state.settings.OperatorName.clear();
         emit a.w->panes().txFrame->cboFreq->activated(i7);
+        QVERIFY(flowsEnded());
         QCOMPARE(a.w->panes().rxFrame->lblMode->text(), QStringLiteral("Mode GMSK"));
         QCOMPARE(a.state.settings.CurrentFrequency, QStringLiteral("144.000"));
         // The scale label toggles the dial; its tooltip, set as the mouse
@@ -905,6 +941,7 @@ private Q_SLOTS:
         UniButton *cq = a.w->panes().txFrame->cqButton.cmd;
         QTest::mousePress(cq, Qt::RightButton, {}, QPoint(cq->width() * 3 / 4, cq->height() / 2));
         QTest::mouseRelease(cq, Qt::RightButton, {}, QPoint(cq->width() * 3 / 4, cq->height() / 2));
+        QVERIFY(flowsEnded());
         QVERIFY(!a.state.cqMode());
         QCOMPARE(infos, QStringList{a.state.LangText.value(97)});
     }

@@ -107,6 +107,10 @@ struct Station {
         w->timedBoxMs = 200;
         w->popupMenus()->setOpenPause(0);
         w->Form_Load();
+        // The start-up is a flow, and so is the new-version check it starts:
+        // the station is ready, and its boxes told, when both have ended.
+        QTRY_VERIFY_WITH_TIMEOUT(!w->startingUp(), 60000);
+        QVERIFY(flowsEnded());
         state.showInfoBox = [this](const QString &p) { infos << p; };
     }
     ~Station()
@@ -196,8 +200,10 @@ private Q_SLOTS:
         Station a(srv);
         const QByteArray pic = pictureBytes(320, 240);
         a.link->DragDrop(a.file(QStringLiteral("item.jpg"), pic));
+        QVERIFY(flowsEnded());
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), pic);
         a.link->ListOnAir();
+        QVERIFY(flowsEnded());
         QListWidget *list = a.w->panes().onAirFrame->lstOnAir;
         QCOMPARE(list->count(), 1);
         a.w->show();
@@ -221,9 +227,12 @@ private Q_SLOTS:
         QVERIFY(writeBytes(a.path(QStringLiteral("image1")), "stale"));
         a.link->PreviewStationPicture(QStringLiteral("http://127.0.0.1:1/x"));
         QVERIFY(!QFile::exists(a.path(QStringLiteral("image1"))));
+        QVERIFY(flowsEnded());
+        QVERIFY(!QFile::exists(a.path(QStringLiteral("image1"))));
         QVERIFY(a.infos.join(u' ').contains(QStringLiteral("404")));
 
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row0.center());
+        QVERIFY(flowsEnded());
         QCOMPARE(readBytes(a.path(QStringLiteral("image1"))), pic);
         QVERIFY(!viewerTitle().isEmpty());
         QCOMPARE(a.state.SelectedFile, a.path(QStringLiteral("image1")));
@@ -240,6 +249,7 @@ private Q_SLOTS:
         QCOMPARE(a.state.MenuItems[8][1], QStringLiteral("144.800 first"));
         QVERIFY(a.w->popupMenus()->tables().press(8, 1, QString(), 0));
         QCOMPARE(a.state.settings.OnAirOrder, qint16(1));
+        QVERIFY(flowsEnded());
         QCOMPARE(list->count(), 1); // refreshed
     }
 
@@ -257,11 +267,13 @@ private Q_SLOTS:
         const QString f3 = a.file(QStringLiteral("three.jpg"), third);
         dropFiles(a.zone(), {QUrl::fromLocalFile(f1), QUrl::fromLocalFile(f2), QUrl::fromLocalFile(f3),
                              QUrl(QStringLiteral("http://example.invalid/x.jpg"))});
+        QVERIFY(flowsEnded());
         QCOMPARE(a.link->failureBoxesShown, QStringList());
         QCOMPARE(a.state.txItemPath(), f3);
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), third);
         QVERIFY(a.link->failureBoxesShown.isEmpty());
         dropFiles(a.zone(), {QUrl(QStringLiteral("http://example.invalid/x.jpg"))});
+        QVERIFY(flowsEnded());
         QCOMPARE(a.link->failureBoxesShown.size(), 1);
     }
 
@@ -289,6 +301,7 @@ private Q_SLOTS:
         const QByteArray picture = pictureBytes(100, 80);
         const QString jpg = a.file(QStringLiteral("one.jpg"), picture);
         a.link->DragDrop(jpg);
+        QVERIFY(flowsEnded());
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), picture);
         auto *notice = a.w->panes().txFrame->lblUploading;
         QCOMPARE(notice->text(), a.state.LangText.value(108));
@@ -303,6 +316,7 @@ private Q_SLOTS:
             a.link->openPictureDialog = [&] { return bad; };
             a.w->panes().txFrame->loadPicButton.cmd->click();
         }
+        QVERIFY(flowsEnded());
         QCOMPARE(a.infos, QStringList{LanguageText(a.state, kTextNotAPictureRefused, {name})});
         QVERIFY(a.link->failureBoxesShown.isEmpty());
         QCOMPARE(srv.ftpPassArrivals(), passes);   // no login was made
@@ -323,6 +337,7 @@ private Q_SLOTS:
         Station a(srv);
         const QString jpg = a.file(QStringLiteral("one.jpg"), pictureBytes(100, 80));
         a.link->DragDrop(jpg);
+        QVERIFY(flowsEnded());
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), readBytes(jpg));
         QVERIFY(a.link->failureBoxesShown.isEmpty());
         UniLabel *panel = a.w->panes().status->lblMsg;
@@ -333,6 +348,7 @@ private Q_SLOTS:
         const QString other = a.file(QStringLiteral("two.jpg"), pictureBytes(120, 80));
         const QStringList passes = srv.ftpPassArrivals();
         a.link->DragDrop(other);
+        QVERIFY(flowsEnded());
         QCOMPARE(srv.ftpPassArrivals(), passes);   // no password went out
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), readBytes(jpg)); // not replaced
         QCOMPARE(a.link->failureBoxesShown.size(), 1);
@@ -359,6 +375,7 @@ private Q_SLOTS:
         const QString image1 = a.path(QStringLiteral("Last30Rx/image1"));
         QVERIFY(writeBytes(image1, gifBytes));
         a.link->loadLastRx();
+        QVERIFY(flowsEnded());
         const QStringList before = a.state.MenuItems[2];
         a.press(Qt::RightButton);
         QCOMPARE(a.openMenu(), 2);
@@ -371,12 +388,14 @@ private Q_SLOTS:
             QCOMPARE(rows[r], before[r]);
         QVERIFY(writeBytes(image1, pictureBytes(64, 48) + "***QQ9QQ-TALVO-*S/N=12dB*06/15/2024  9:41 am\r\n"));
         a.link->loadLastRx();
+        QVERIFY(flowsEnded());
         a.press(Qt::RightButton);
         rows = a.state.MenuItems[2];
         QVERIFY(!rows[0].contains(u'<') && !rows[2].contains(u'<'));
 
         // RX left click: the viewer's title is the RX sender and caption.
         a.press(Qt::LeftButton);
+        QVERIFY(flowsEnded());
         QCOMPARE(viewerTitle(), QStringLiteral("Talvo    de QQ9QQ   ") + a.w->panes().rx->captionLabel()->text());
         QCOMPARE(a.state.rxItemPath(), image1);
 
@@ -386,13 +405,17 @@ private Q_SLOTS:
         QVERIFY(sunset.save(png, "PNG"));
         a.state.settings.TxServerPassword = QStringLiteral("wrong");
         a.link->DragDrop(png);
+        QVERIFY(flowsEnded());
         delete PictureViewer::current();
         a.press(Qt::LeftButton);
-        QCOMPARE(a.w->panes().txFrame->lblUploading->text(), a.state.LangText.value(90));
+        QVERIFY(flowsEnded());
+        QCOMPARE(a.w->panes().txFrame->lblUploading->text(), LanguageText(a.state, kTextUploadFailed));
         QVERIFY(!PictureViewer::current());
         a.state.settings.TxServerPassword = srv.ftpPassword();
         a.link->DragDrop(png);
+        QVERIFY(flowsEnded());
         a.press(Qt::LeftButton);
+        QVERIFY(flowsEnded());
         QCOMPARE(viewerTitle(), QStringLiteral("Talvo    de QQ9QQ   sunset.png  640 x 480  ")
                                     + panes::fileSize(QFileInfo(png).size()));
         QCOMPARE(a.state.txItemPath(), png); // the tags still name the PNG
@@ -430,7 +453,9 @@ private Q_SLOTS:
         const QString jpg = a.dir.filePath(QStringLiteral("sunset.jpg"));
         QVERIFY(start.save(jpg, "JPEG", 100));
         a.link->DragDrop(jpg);
+        QVERIFY(flowsEnded());
         QVERIFY(a.w->popupMenus()->tables().pressSubmenu(3, 2, 0));
+        QVERIFY(flowsEnded());
         const QString picTemp = a.path(QStringLiteral("picTemp.jpg"));
         const QImage turned(picTemp);
         QCOMPARE(turned.size(), QSize(480, 640));
@@ -444,6 +469,7 @@ private Q_SLOTS:
         QCOMPARE(a.w->panes().txFrame->lblUploading->text(), a.state.LangText.value(108));
         // 270 more degrees: the starting orientation (the red corner back at the top left).
         a.link->mnuRotateTx(2);
+        QVERIFY(flowsEnded());
         const QImage back(picTemp);
         QCOMPARE(back.size(), QSize(640, 480));
         QVERIFY(qRed(back.pixel(5, 5)) > 200 && qGreen(back.pixel(5, 5)) < 60);
@@ -452,6 +478,7 @@ private Q_SLOTS:
         // A failed rotation upload is told and leaves no failed flag behind.
         a.state.settings.TxServerPassword = QStringLiteral("wrong");
         a.link->mnuRotateTx(1);
+        QVERIFY(flowsEnded());
         QCOMPARE(a.link->failureBoxesShown.size(), 1);
         QVERIFY(!a.state.uploadFailed());
         a.state.settings.TxServerPassword = srv.ftpPassword();
@@ -459,9 +486,11 @@ private Q_SLOTS:
         // Paste: only a picture does something.
         QGuiApplication::clipboard()->setText(QStringLiteral("text"));
         a.link->mnuTxOptionsClick(0);
+        QVERIFY(flowsEnded());
         QVERIFY(!QFile::exists(a.path(QStringLiteral("Paste.jpg"))));
         QGuiApplication::clipboard()->setImage(solid(320, 240));
         a.link->mnuTxOptionsClick(0);
+        QVERIFY(flowsEnded());
         const QString paste = a.path(QStringLiteral("Paste.jpg"));
         QCOMPARE(QImage(paste).size(), QSize(320, 240));
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), readBytes(paste));
@@ -475,9 +504,11 @@ private Q_SLOTS:
         const QByteArray original = pictureBytes(200, 100);
         QVERIFY(writeBytes(a.dir.filePath(QStringLiteral("[Originals]/sunset.jpg")), original));
         a.link->DragDrop(jpg);
+        QVERIFY(flowsEnded());
         a.press(Qt::RightButton);
         a.w->popupMenus()->closeAll();
         a.link->mnuTxOptionsClick(5);
+        QVERIFY(flowsEnded());
         QCOMPARE(readBytes(jpg), original);
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), original);
         QCOMPARE(a.state.txItemPath(), jpg);
@@ -500,9 +531,12 @@ private Q_SLOTS:
         }
         QVERIFY(writeBytes(image1, jpeg + trailer));
         a.link->loadLastRx();
+        QVERIFY(flowsEnded());
         a.w->lblTab_Click(1);
         a.link->mnuRotateRx(0);
+        QVERIFY(flowsEnded());
         a.link->mnuRotateRx(0);
+        QVERIFY(flowsEnded());
         const QByteArray after = readBytes(image1);
         QVERIFY(after.endsWith(trailer));
         QVERIFY(!after.endsWith("***" + trailer)); // the trailer line once, not nested
@@ -517,6 +551,7 @@ private Q_SLOTS:
             return target;
         };
         a.link->MnuRxMenuClick(1);
+        QVERIFY(flowsEnded());
         QCOMPARE(proposed, QStringLiteral("de QQ9QQ 06-15-2024.jpg"));
         QVERIFY(filter.startsWith(QStringLiteral("Image Files (.bmp, .jpg,  .gif, .png, .jp2)")));
         QCOMPARE(readBytes(target), after);
@@ -534,6 +569,7 @@ private Q_SLOTS:
         {
             StatusProbe probe(a.w->panes().status);
             a.link->MnuRxMenuClick(4);
+            QVERIFY(flowsEnded());
             QCOMPARE(srv.readFile(QStringLiteral("DS/image1")), after);
             QCOMPARE(probe.shown, QStringList{QStringLiteral("  ") + a.state.LangText.value(88) + QStringLiteral("  ")});
             QVERIFY(probe.bar.size() >= 2);
@@ -545,12 +581,14 @@ private Q_SLOTS:
         // transmit side's upload state stays as it was.
         set.DigiSitesPassword = QStringLiteral("wrong");
         a.link->MnuRxMenuClick(4);
+        QVERIFY(flowsEnded());
         QVERIFY(!a.state.uploadFailed());
         QVERIFY(a.w->panes().status->lblMsg->text().contains(QStringLiteral("Digi-Sites upload failed")));
 
         const QByteArray gif = QByteArray("GIF89a") + QByteArray(30, 'x') + trailer;
         QVERIFY(writeBytes(image1, gif));
         a.link->mnuRotateRx(0);
+        QVERIFY(flowsEnded());
         QCOMPARE(readBytes(image1), gif);
     }
 
@@ -567,6 +605,7 @@ private Q_SLOTS:
         const QByteArray received = pictureBytes(300, 200) + trailer;
         QVERIFY(writeBytes(image1, received));
         a.link->loadLastRx();
+        QVERIFY(flowsEnded());
         const QString copy = a.dir.filePath(QStringLiteral("copy.jpg"));
         a.link->saveCopyDialog = [&](const QString &, const QString &) { return copy; };
         const QString txItem = a.dir.filePath(QStringLiteral("sunset.jpg"));
@@ -600,6 +639,7 @@ private Q_SLOTS:
                 FileSizeLimit full(100);
                 QVERIFY(full.active());
                 w.act();
+                QVERIFY2(flowsEnded(), w.name);   // the write runs inside the limit
             }
             QVERIFY2(readBytes(w.file) == before, w.name);
             QVERIFY2(a.infos.size() == 1 && a.infos.first().contains(w.told), w.name);
@@ -656,9 +696,11 @@ private Q_SLOTS:
         const QString txItem = a.dir.filePath(QStringLiteral("sunset.jpg"));
         QVERIFY(solid(64, 48).save(txItem, "JPEG", 100));
         a.link->DragDrop(txItem);
+        QVERIFY(flowsEnded());
         QVERIFY(writeBytes(txItem, damaged));   // spoilt after it was loaded
         QVERIFY(writeBytes(image1, received));
         a.link->loadLastRx();
+        QVERIFY(flowsEnded());
         const QString notAPicture = LanguageText(a.state, kTextNotAPicture, {QDir::toNativeSeparators(image1)});
         struct Case {
             const char *name;
@@ -684,6 +726,7 @@ private Q_SLOTS:
         for (const Case &c : cases) {
             a.infos.clear();
             c.act();
+            QVERIFY2(flowsEnded(), c.name);
             QVERIFY2(a.infos == QStringList{c.told}, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.name),
                                                                                           a.infos.join(u'|'))));
             if (shown)
@@ -725,13 +768,19 @@ private Q_SLOTS:
         Station a(srv, {}, Who(), air);
         Station b(srv, {}, Who{QStringLiteral("QB2BB"), QStringLiteral("Bob"), QStringLiteral("qb/")}, air);
         b.link->ListOnAir();
+        QVERIFY(flowsEnded());
         const QString jpg = a.dir.filePath(QStringLiteral("sunset.jpg"));
         QVERIFY(solid(640, 480).save(jpg, "JPEG", 100));
         a.link->DragDrop(jpg);
+        QVERIFY(flowsEnded());
         QVERIFY(a.w->popupMenus()->tables().pressSubmenu(3, 2, 0));
+        QVERIFY(flowsEnded());
         const QByteArray turned = readBytes(a.path(QStringLiteral("picTemp.jpg")));
         QVERIFY(!turned.isEmpty());
         a.w->panes().txFrame->transmitButton.cmd->click();
+        // Keyed (the button says Stop) with what the server held: the
+        // original was not uploaded again.
+        QTRY_COMPARE_WITH_TIMEOUT(a.w->panes().txFrame->transmitButton.cmd->text(), a.state.LangText.value(11), 30000);
         QCOMPARE(srv.readFile(QStringLiteral("Talvo/image1")), turned);
         const QString bImage1 = b.path(QStringLiteral("Last30Rx/image1"));
         QTRY_VERIFY_WITH_TIMEOUT(readBytes(bImage1).startsWith(turned), 120000);
@@ -742,6 +791,7 @@ private Q_SLOTS:
         const int row = b.link->onAir().find(QStringLiteral("QQ9QQ"));
         QVERIFY(row >= 0);
         b.link->lstOnAir_MouseDown(Qt::LeftButton, QPoint(), row);
+        QVERIFY(flowsEnded());
         QCOMPARE(readBytes(b.path(QStringLiteral("image1"))), turned);
         QVERIFY(list->count() >= 1);
     }
@@ -760,6 +810,7 @@ private Q_SLOTS:
         // Start-up reads the on-air list and asks for a new version: one box.
         a.link->ListOnAir();
         a.link->CheckNewVersion();
+        QVERIFY(flowsEnded());
         const QString noServer = NoSharedServerText(a.state);
         QCOMPARE(a.infos, QStringList{noServer});
         QVERIFY2(noServer.contains(QStringLiteral("Server.txt")) && noServer.contains(a.state.DataFolder),
@@ -771,6 +822,7 @@ private Q_SLOTS:
         a.state.setDigiSitesRows({QStringLiteral("OLD1")});
         srv.writeFile(QStringLiteral("updates/updates.txt"), updateFile(QStringLiteral("1*") + QDate::currentDate().toString(Qt::ISODate), {"QQ9QQ*", "http://x/"}));
         a.link->CheckNewVersion();
+        QVERIFY(flowsEnded());
         QCOMPARE(a.infos, QStringList{LanguageText(a.state, kTextServerListNotFound, {QStringLiteral("404")})});
         QCOMPARE(a.state.digiSitesRows(), QStringList{QStringLiteral("OLD1")});
 
@@ -785,6 +837,7 @@ private Q_SLOTS:
             srv.writeFile(QStringLiteral("NewVersion/") + QString::fromLatin1(l.file), "x");
             a.infos.clear();
             a.link->CheckNewVersion();
+            QVERIFY(flowsEnded());
             const QStringList expected = l.newer ? QStringList{a.state.LangText.value(99) + "\r\n" + srv.webBase() + "NewVersion/"} : QStringList{};
             QCOMPARE(a.infos, expected);
         }
@@ -802,10 +855,12 @@ private Q_SLOTS:
                                     QStringLiteral("2*") + QDate::currentDate().addDays(-31).toString(Qt::ISODate)}) {
             srv.writeFile(QStringLiteral("updates/updates.txt"), updateFile(head, pairs));
             a.link->UpdateDigiSitesList();
+            QVERIFY(flowsEnded());
             QCOMPARE(a.state.digiSitesRows().size(), 3);
         }
         srv.writeFile(QStringLiteral("updates/updates.txt"), updateFile(QStringLiteral("2*") + today, pairs));
         a.link->UpdateDigiSitesList();
+        QVERIFY(flowsEnded());
         QCOMPARE(a.state.digiSitesRows(), (QStringList{same, newQ}));
     }
 };
