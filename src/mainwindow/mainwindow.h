@@ -206,6 +206,8 @@ private:
     void fillLists();
     flow::Task<void> speakAndWait(QString text);
     flow::Task<void> startUp();
+    flow::Task<void> showTxClip(QString txItem);
+    quint64 m_txClipSerial = 0;
     flow::Task<void> shutDown();
     flow::Task<void> timedBoxTurns();
     flow::Task<void> timedBox(QString text, int ms);

@@ -87,31 +87,8 @@ void MainWindow::showPage(int index)
         AniPicture *AniGifTX = picTx->animation();
         imgTX->setVisible(kind != QLatin1String("gif"));
         AniGifTX->setVisible(kind == QLatin1String("gif"));
-        if (IsVideoKind(kind)) {
-            m_ports.video->startVideo(txItem, 1);
-            AniGifTX->LoadFile(QString());
-            const QString stillFile = m_state.dataPath(QStringLiteral("VideoCapture.bmp"));
-            if (!QFileInfo::exists(stillFile)) {
-                // A clip with sound only leaves no still: no earlier clip's
-                // picture stands for it.
-                picGetSize->clear();
-            } else if (const QPixmap still(stillFile); !still.isNull()) {
-                picGetSize->setPixmap(still); // a still that cannot be read leaves the one before
-                picGetSize->adjustSize();
-            }
-            imgTX->hide();
-            imgSize->clear();
-            AniGifTX->hide();
-            AniGifTX->LoadFile(QString());
-            const QPixmap shown = picGetSize->pixmap();
-            if (!shown.isNull()) {
-                // the still fitted into the pane's 685 x 514 units, centred
-                const QRectF f = FitPicture(shown.width(), shown.height(), 685, 514);
-                imgTX->setGeometry(mainlayout::unitRect(f.x(), f.y(), f.width(), f.height(), picTx->size(), 685, 514));
-            }
-            imgTX->setPixmap(shown);
-            imgTX->show();
-        }
+        if (IsVideoKind(kind))
+            flow::Start(this, showTxClip(txItem));
         break;
     }
     case 3:
@@ -143,3 +120,38 @@ void MainWindow::showPage(int index)
     }
 }
 
+
+// The TX page of a clip: the clip plays, and its still (none for a clip with
+// sound only) stands in the pane once the player has written it.
+flow::Task<void> MainWindow::showTxClip(QString txItem)
+{
+    const quint64 serial = ++m_txClipSerial;
+    TxPane *picTx = m_panes.tx;
+    AniPicture *AniGifTX = picTx->animation();
+    AniGifTX->LoadFile(QString());
+    co_await m_ports.video->playVideo(txItem, 1);
+    if (serial != m_txClipSerial || m_state.txItemPath() != txItem)
+        co_return;   // another page or item since
+    QLabel *imgTX = picTx->picture();
+    const QString stillFile = m_state.dataPath(QStringLiteral("VideoCapture.bmp"));
+    if (!QFileInfo::exists(stillFile)) {
+        // A clip with sound only leaves no still: no earlier clip's
+        // picture stands for it.
+        picGetSize->clear();
+    } else if (const QPixmap still(stillFile); !still.isNull()) {
+        picGetSize->setPixmap(still); // a still that cannot be read leaves the one before
+        picGetSize->adjustSize();
+    }
+    imgTX->hide();
+    imgSize->clear();
+    AniGifTX->hide();
+    AniGifTX->LoadFile(QString());
+    const QPixmap shown = picGetSize->pixmap();
+    if (!shown.isNull()) {
+        // the still fitted into the pane's 685 x 514 units, centred
+        const QRectF f = FitPicture(shown.width(), shown.height(), 685, 514);
+        imgTX->setGeometry(mainlayout::unitRect(f.x(), f.y(), f.width(), f.height(), picTx->size(), 685, 514));
+    }
+    imgTX->setPixmap(shown);
+    imgTX->show();
+}

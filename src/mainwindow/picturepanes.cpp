@@ -145,10 +145,17 @@ void RxPane::showAnimation(const QString &path, const QRectF &fit)
 {
     m_refusal->hide();
     place(m_animation, fit);
+    // The last picture is the first frame, once the picture service has it.
+    m_last->clear();
+    QObject::disconnect(m_lastFrame);
+    m_lastFrame = connect(m_animation, &AniPicture::Loaded, this, [this](bool ok) {
+        QObject::disconnect(m_lastFrame);
+        if (ok)
+            m_last->setPixmap(QPixmap::fromImage(m_animation->FramePicture(0)));
+    });
     m_animation->LoadFile(path);
     m_animation->show();
     m_animation->Play();
-    m_last->setPixmap(QPixmap::fromImage(m_animation->FramePicture(0)));
 }
 
 void RxPane::showPicture(const QImage &picture, const QRectF &fit)

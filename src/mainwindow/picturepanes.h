@@ -79,6 +79,7 @@ private:
     void placeRefusal();
 
     QLabel *m_last = nullptr;
+    QMetaObject::Connection m_lastFrame;
     QLabel *m_refusal = nullptr;
     PictureWork *m_fitting = nullptr;
 };
