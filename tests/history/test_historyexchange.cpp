@@ -46,6 +46,8 @@ private Q_SLOTS:
         QVERIFY(fixtures::write(file, pic));
         a.link->openPictureDialog = [&] { return file; };
         a.w->panes().txFrame->loadPicButton.cmd->click();
+        // Loaded and uploaded as a flow: Tx is pressed once the item is there.
+        QTRY_VERIFY_WITH_TIMEOUT(!a.state.itemBusy(), 60000);
         a.w->panes().txFrame->transmitButton.cmd->click();
 
         QTRY_COMPARE_WITH_TIMEOUT(log->lstLog->count(), 2, 120000);
