@@ -35,7 +35,10 @@
 //   shared_ptr) into its captures inside a `co_await` expression: the
 //   compiler frees such a closure twice. Capture by reference there (the
 //   frame outlives the step), or make the std::function a named local first;
-// - no `co_await` inside `&&` or `||`: split the condition.
+// - no `co_await` inside `&&` or `||`: split the condition; and where the
+//   awaited call takes a copy of a struct of functions (a panel, hooks),
+//   await it into a named local first and test that (the compiler has left
+//   such a flow suspended for good inside an `if`).
 
 #include <QObject>
 #include <QPointer>

@@ -834,9 +834,14 @@ private slots:
             return shown;
         };
         QTRY_COMPARE_WITH_TIMEOUT(healthyShown(), kTiles - slowSites, 60000);
-        // The slow reads still run: none was ended to make room for the others.
-        for (int k = 1; k <= slowSites; ++k)
-            QVERIFY2(dl.isPending(QString::number(k)), qPrintable(dl.PendingKeys().join(u' ')));
+        // The slow reads still run: none was ended to make room for the
+        // others. A read slower than the low-speed guard takes is ended by
+        // the guard after its time, however busy the machine: only the
+        // faster row holds it to running (and there the healthy tiles could
+        // never be shown if the slow reads held them).
+        if (bytes / seconds >= 100)
+            for (int k = 1; k <= slowSites; ++k)
+                QVERIFY2(dl.isPending(QString::number(k)), qPrintable(dl.PendingKeys().join(u' ')));
         const QStringList arrived = servers.webArrivals();
         const auto at = [&](int k) {
             const QString path = QStringLiteral("/S%1/image1?").arg(k, 2, 10, QLatin1Char('0'));
