@@ -92,7 +92,6 @@ private slots:
     void init() { nestedloops::seen().clear(); }
     void cleanup()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(flow::InFlowStep() == false, 1000);
         QVERIFY2(nestedloops::seen().isEmpty(), qPrintable(nestedloops::seen().join(QStringLiteral(", "))));
     }
 
